@@ -1,0 +1,1 @@
+# One vemo_add_benchmark(...) call per benchmark.

@@ -1,0 +1,2 @@
+set(VEMO_AREA_SOURCES
+)

@@ -1,0 +1,4 @@
+set(VEMO_FRAMEWORK_SOURCES
+  vemoSourcePath.cpp
+  vemoLogger.cpp
+)

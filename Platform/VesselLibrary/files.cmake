@@ -1,0 +1,2 @@
+set(VEMO_DUCTRA_SOURCES
+)

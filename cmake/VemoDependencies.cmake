@@ -1,0 +1,56 @@
+# Third-party libraries, all from Debian 12 packages.
+
+find_package(ITK 5.2 REQUIRED COMPONENTS
+  ITKCommon
+  ITKIOImageBase
+  ITKImageIntensity
+  ITKImageGrid
+  ITKImageFilterBase
+  ITKThresholding
+  ITKDistanceMap
+  ITKBinaryMathematicalMorphology
+  ITKMathematicalMorphology
+  ITKSmoothing
+  ITKLabelMap
+  ITKIONIFTI
+  ITKIONRRD
+  ITKIOMeta
+  ITKIOPNG
+)
+
+find_package(VTK 9.1 REQUIRED COMPONENTS
+  CommonCore
+  CommonDataModel
+  CommonExecutionModel
+  CommonTransforms
+  CommonMath
+  FiltersCore
+  FiltersGeneral
+  FiltersSources
+  FiltersModeling
+  FiltersExtraction
+  ImagingCore
+  ImagingGeneral
+  IOLegacy
+  IOXML
+  IOGeometry
+  IOImage
+  RenderingCore
+  RenderingOpenGL2
+  RenderingFreeType
+  InteractionStyle
+)
+
+find_path(TinyXML_INCLUDE_DIR tinyxml.h REQUIRED)
+find_library(TinyXML_LIBRARY tinyxml REQUIRED)
+if(NOT TARGET TinyXML::TinyXML)
+  add_library(TinyXML::TinyXML UNKNOWN IMPORTED)
+  set_target_properties(TinyXML::TinyXML PROPERTIES
+    IMPORTED_LOCATION "${TinyXML_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${TinyXML_INCLUDE_DIR}"
+    INTERFACE_COMPILE_DEFINITIONS "TIXML_USE_STL")
+endif()
+
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -100,6 +101,11 @@ struct Case
   double maskDensity;    // 1 gives a full mask, below 0 a ball
   unsigned int threads;
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+  *os << c.name;
+}
 
 std::vector<Seed> MakeSeeds(const Case& c, std::mt19937& random)
 {

@@ -127,6 +127,35 @@ const Scene& GetScene()
   return scene;
 }
 
+/** Vessels numbered breadth first from 1 have the children 2k and 2k + 1, so
+ * the subtree of vessel 8 holds the ids whose binary form starts with 1000. */
+const Scene& GetSubtreeScene()
+{
+  static const Scene scene = [] {
+    const Scene& all = GetScene();
+    Scene s;
+    s.mask = all.mask;
+    s.organVoxels = all.organVoxels;
+    for (const Seed& seed : all.seeds)
+    {
+      std::uint32_t id = seed.id;
+      while (id >= 16)
+        id >>= 1;
+      if (id == 8)
+        s.seeds.push_back(seed);
+    }
+    for (std::uint32_t id = 1; id <= all.vessels; ++id)
+    {
+      std::uint32_t prefix = id;
+      while (prefix >= 16)
+        prefix >>= 1;
+      s.vessels += prefix == 8 ? 1 : 0;
+    }
+    return s;
+  }();
+  return scene;
+}
+
 /** A field of /proc/self/status in KiB, or -1. */
 long StatusKiB(const std::string& field)
 {
@@ -181,9 +210,12 @@ bool SpotCheck(const Scene& scene, const std::vector<std::uint32_t>& labels)
   return true;
 }
 
+/** Labels with the seeds of all vessels, or with those of one subtree only (an
+ * eighth of the tree, as when only a few vessels are classified), which
+ * leaves much of the organ far from any seed. */
 void BM_LabelLiverBySupplyingVessel(benchmark::State& state)
 {
-  const Scene& scene = GetScene();
+  const Scene& scene = state.range(1) == 0 ? GetScene() : GetSubtreeScene();
   std::vector<std::uint32_t> labels(scene.mask.size(), 0);
   const unsigned int threads = static_cast<unsigned int>(state.range(0));
 
@@ -205,7 +237,12 @@ void BM_LabelLiverBySupplyingVessel(benchmark::State& state)
     state.SkipWithError("labels differ from the nearest seed");
 }
 
-BENCHMARK(BM_LabelLiverBySupplyingVessel)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LabelLiverBySupplyingVessel)
+  ->ArgNames({ "threads", "subtree" })
+  ->Args({ 2, 0 })
+  ->Args({ 1, 0 })
+  ->Args({ 2, 1 })
+  ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

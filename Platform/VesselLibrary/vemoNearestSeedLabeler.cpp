@@ -194,16 +194,11 @@ private:
     {
       m_Matches.clear();
       m_Volume.tree.radiusSearch(centre, radiusSquared, m_Matches, nanoflann::SearchParams(32, 0.0f, false));
-      // Seeds are sorted by vessel id; keeping index order keeps that order.
-      m_Indices.clear();
+      // Seeds are sorted by vessel id; index order keeps that order.
+      std::sort(m_Matches.begin(), m_Matches.end());
       for (const auto& match : m_Matches)
       {
-        m_Indices.push_back(match.first);
-      }
-      std::sort(m_Indices.begin(), m_Indices.end());
-      for (std::uint32_t index : m_Indices)
-      {
-        candidates.push_back(m_Volume.seeds[index]);
+        candidates.push_back(m_Volume.seeds[match.first]);
       }
     }
     LabelOctant(block, BlockSize, 0);
@@ -367,7 +362,6 @@ private:
   std::vector<Candidate> m_Levels[LevelCount];
   std::vector<double> m_Squared;
   std::vector<std::pair<std::uint32_t, double>> m_Matches;
-  std::vector<std::uint32_t> m_Indices;
 };
 
 [[noreturn]] void ThrowInvalidArgument(unsigned int line, const std::string& message)

@@ -25,6 +25,7 @@ namespace vemo
  * dx*dx + dy*dy + dz*dz (dx = voxel x - seed x, and so on, in double).
  * Ties: among seeds whose squared distances are exactly equal, the smallest
  * vessel id wins, so the result does not depend on the order of the seeds.
+ * Vessel ids should not be 0, which marks voxels outside the organ.
  *
  * Method: the volume is cut into blocks of 16^3 voxels. For a block with
  * organ voxels, the nearest seed to the block centre is found in a k-d tree;

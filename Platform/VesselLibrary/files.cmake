@@ -1,2 +1,3 @@
 set(VEMO_DUCTRA_SOURCES
+  vemoNearestSeedLabeler.cpp
 )

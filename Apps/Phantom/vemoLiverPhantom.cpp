@@ -24,7 +24,7 @@ namespace
 constexpr double SurfaceMargin = 5.0;
 // How far the two roots start outside the liver.
 constexpr double EntryLength = 8.0;
-constexpr double TumorDepthMargin = 3.0;    // tumour surface to liver surface, at least
+constexpr double TumorDepthMargin = 3.0;     // tumour surface to liver surface, at least
 constexpr double TumorTrunkClearance = 10.0; // tumour surface to trunk centre lines, at least
 constexpr double RiskShell = 10.0;           // width of the shell that decides the area at risk
 
@@ -66,7 +66,8 @@ RandomInFieldOfView(PhantomRandom & random)
 {
   const PhantomPoint c = PhantomAnatomy::FieldOfViewCentre();
   const PhantomPoint e = PhantomAnatomy::FieldOfViewExtent() * 0.5;
-  return { random.Uniform(c.x - e.x, c.x + e.x), random.Uniform(c.y - e.y, c.y + e.y),
+  return { random.Uniform(c.x - e.x, c.x + e.x),
+           random.Uniform(c.y - e.y, c.y + e.y),
            random.Uniform(c.z - e.z, c.z + e.z) };
 }
 
@@ -86,8 +87,8 @@ PointOutside(const PhantomAnatomy & anatomy, const PhantomPoint & from, const Ph
 std::vector<PhantomPoint>
 InsidePart(const PhantomAnatomy & anatomy, std::vector<PhantomPoint> path)
 {
-  const auto shallow = std::find_if(path.begin() + 1, path.end(),
-                                    [&](const PhantomPoint & p) { return anatomy.Depth(p) < SurfaceMargin; });
+  const auto shallow = std::find_if(
+    path.begin() + 1, path.end(), [&](const PhantomPoint & p) { return anatomy.Depth(p) < SurfaceMargin; });
   path.erase(shallow, path.end());
   if (path.size() < 2)
   {
@@ -109,14 +110,16 @@ struct Trunks
   std::vector<PhantomPoint> venaCava;
   std::array<std::vector<PhantomPoint>, 3> hepatic;
 
-  Trunks(const PhantomAnatomy & anatomy)
+  explicit Trunks(const PhantomAnatomy & anatomy)
   {
     const PhantomPoint bifurcation = anatomy.GetPortalBifurcation();
     portal = Straight(PointOutside(anatomy, bifurcation, Normalized({ 0.4, 0.35, -1.0 })), bifurcation);
     portalRight = InsidePart(anatomy, Straight(bifurcation, bifurcation + PhantomPoint{ -40.0, -4.0, 4.0 }));
     // The left branch runs to the left, then turns forward (its umbilical part).
-    portalLeft = InsidePart(anatomy, PhantomTreeGrower::Curve(bifurcation, bifurcation + PhantomPoint{ 26.0, -6.0, 3.0 },
-                                                              bifurcation + PhantomPoint{ 38.0, -30.0, 6.0 }));
+    portalLeft = InsidePart(anatomy,
+                            PhantomTreeGrower::Curve(bifurcation,
+                                                     bifurcation + PhantomPoint{ 26.0, -6.0, 3.0 },
+                                                     bifurcation + PhantomPoint{ 38.0, -30.0, 6.0 }));
 
     // The veins meet at the highest point of the vena cava axis that lies well inside the liver.
     PhantomPoint confluence = anatomy.GetVenaCavaAxis();
@@ -142,7 +145,8 @@ struct Trunks
   Distance(const PhantomPoint & p) const
   {
     double nearest = std::numeric_limits<double>::max();
-    const auto visit = [&](const std::vector<PhantomPoint> & path) {
+    const auto visit = [&](const std::vector<PhantomPoint> & path)
+    {
       for (const PhantomPoint & q : path)
       {
         nearest = std::min(nearest, SquaredDistance(p, q));
@@ -190,7 +194,7 @@ PlaceTumor(const PhantomAnatomy & anatomy, const Trunks & trunks, std::uint32_t 
 
 /** Points spread evenly over the liver (apart from the surface margin and the
  * tumour), grouped by the territory code that classify() gives them. */
-template <typename Classify>
+template<typename Classify>
 std::map<int, std::vector<PhantomPoint>>
 AttractionPoints(const PhantomAnatomy & anatomy,
                  const Tumor & tumor,
@@ -229,7 +233,11 @@ GeneratePortalTree(const PhantomAnatomy & anatomy,
                    double step)
 {
   using namespace PhantomCode;
-  const auto points = AttractionPoints(anatomy, tumor, seed, PortalPointStream, PortalAttractionPoints,
+  const auto points = AttractionPoints(anatomy,
+                                       tumor,
+                                       seed,
+                                       PortalPointStream,
+                                       PortalAttractionPoints,
                                        [&](const PhantomPoint & p) { return anatomy.CouinaudSegment(p); });
   PhantomRandom random(seed, PortalTreeStream);
   PhantomTreeGrower grower(random, LeafSize);
@@ -239,16 +247,18 @@ GeneratePortalTree(const PhantomAnatomy & anatomy,
   const int left = grower.AddBranch(trunk, bifurcation, trunks.portalLeft, SegmentUndefined);
 
   const double clearance = (tumor.radius + 1.0) * (tumor.radius + 1.0);
-  const auto reachable = [&](const PhantomPoint & p) {
-    return anatomy.Depth(p) >= SurfaceMargin && SquaredDistance(p, tumor.centre) >= clearance;
-  };
-  const std::pair<int, int> segments[] = { { right, S_V },  { right, S_VI },  { right, S_VII },
+  const auto reachable = [&](const PhantomPoint & p)
+  { return anatomy.Depth(p) >= SurfaceMargin && SquaredDistance(p, tumor.centre) >= clearance; };
+  const std::pair<int, int> segments[] = { { right, S_V },    { right, S_VI }, { right, S_VII },
                                            { right, S_VIII }, { left, S_I },   { left, S_II },
-                                           { left, S_III },  { left, S_IVa }, { left, S_IVb } };
+                                           { left, S_III },   { left, S_IVa }, { left, S_IVb } };
   for (const auto & [lobar, segment] : segments)
   {
     const int code = segment;
-    grower.GrowSubtree(lobar, Group(points, code), code, reachable,
+    grower.GrowSubtree(lobar,
+                       Group(points, code),
+                       code,
+                       reachable,
                        [&](const PhantomPoint & p) { return anatomy.CouinaudSegment(p) == code; });
   }
   grower.ComputeDiameters(PortalLeafDiameter);
@@ -272,7 +282,10 @@ Nearest(const std::vector<PhantomPoint> & points, const PhantomPoint & p)
 /** Sets the resection status of each drainage region's first branch from the
  * share of the tumour (and of a shell around it) that the region drains. */
 void
-SetHepaticStatuses(PhantomTreeGrower & grower, const std::vector<int> & regionRoots, const Tumor & tumor, std::uint32_t seed)
+SetHepaticStatuses(PhantomTreeGrower & grower,
+                   const std::vector<int> & regionRoots,
+                   const Tumor & tumor,
+                   std::uint32_t seed)
 {
   using namespace PhantomCode;
   // Centre-line points every millimetre, each with the region it belongs to (-1 for root and trunks).
@@ -323,7 +336,9 @@ SetHepaticStatuses(PhantomTreeGrower & grower, const std::vector<int> & regionRo
   int insideTotal = 0, shellTotal = 0;
   while (insideTotal + shellTotal < 3000)
   {
-    const PhantomPoint offset{ random.Uniform(-outer, outer), random.Uniform(-outer, outer), random.Uniform(-outer, outer) };
+    const PhantomPoint offset{ random.Uniform(-outer, outer),
+                               random.Uniform(-outer, outer),
+                               random.Uniform(-outer, outer) };
     const double distance = Norm(offset);
     if (distance > outer)
     {
@@ -375,7 +390,11 @@ GenerateHepaticTree(const PhantomAnatomy & anatomy,
                     double step)
 {
   using namespace PhantomCode;
-  const auto points = AttractionPoints(anatomy, tumor, seed, HepaticPointStream, HepaticAttractionPoints,
+  const auto points = AttractionPoints(anatomy,
+                                       tumor,
+                                       seed,
+                                       HepaticPointStream,
+                                       HepaticAttractionPoints,
                                        [&](const PhantomPoint & p) { return anatomy.HepaticRegion(p); });
   PhantomRandom random(seed, HepaticTreeStream);
   PhantomTreeGrower grower(random, LeafSize);
@@ -383,9 +402,8 @@ GenerateHepaticTree(const PhantomAnatomy & anatomy,
   grower.SetResectionStatus(root, StatusNotToBeResected);
 
   const double clearance = (tumor.radius + 1.0) * (tumor.radius + 1.0);
-  const auto reachable = [&](const PhantomPoint & p) {
-    return anatomy.Depth(p) >= SurfaceMargin && SquaredDistance(p, tumor.centre) >= clearance;
-  };
+  const auto reachable = [&](const PhantomPoint & p)
+  { return anatomy.Depth(p) >= SurfaceMargin && SquaredDistance(p, tumor.centre) >= clearance; };
   const int trunkCodes[3] = { HS_RSV, HS_SMM, HS_LSV };
   const std::vector<int> regions[3] = { { HS_RRS, HS_RRI, HS_RLS, HS_RLI },
                                         { HS_MRS, HS_MRI, HS_MLS, HS_MLI },
@@ -397,8 +415,12 @@ GenerateHepaticTree(const PhantomAnatomy & anatomy,
     grower.SetResectionStatus(trunk, StatusNotToBeResected);
     for (int code : regions[vein])
     {
-      regionRoots.push_back(grower.GrowSubtree(trunk, Group(points, code), code, reachable,
-                                               [&](const PhantomPoint & p) { return anatomy.HepaticRegion(p) == code; }));
+      regionRoots.push_back(grower.GrowSubtree(trunk,
+                                               Group(points, code),
+                                               code,
+                                               reachable,
+                                               [&](const PhantomPoint & p)
+                                               { return anatomy.HepaticRegion(p) == code; }));
     }
   }
   SetHepaticStatuses(grower, regionRoots, tumor, seed);
@@ -414,8 +436,10 @@ RasterizeLiver(const PhantomAnatomy & anatomy, PhantomVolume & volume)
 {
   constexpr int Block = 8;
   const std::array<int, 3> & n = volume.size;
-  const auto position = [&](double i, double j, double k) {
-    return PhantomPoint{ volume.origin[0] + i * volume.spacing[0], volume.origin[1] + j * volume.spacing[1],
+  const auto position = [&](double i, double j, double k)
+  {
+    return PhantomPoint{ volume.origin[0] + i * volume.spacing[0],
+                         volume.origin[1] + j * volume.spacing[1],
                          volume.origin[2] + k * volume.spacing[2] };
   };
   volume.liver.assign(volume.VoxelCount(), 0);
@@ -471,7 +495,8 @@ RasterizeTumor(const Tumor & tumor, PhantomVolume & volume)
     {
       for (int i = low[0]; i <= high[0]; ++i)
       {
-        const PhantomPoint p{ volume.origin[0] + i * volume.spacing[0], volume.origin[1] + j * volume.spacing[1],
+        const PhantomPoint p{ volume.origin[0] + i * volume.spacing[0],
+                              volume.origin[1] + j * volume.spacing[1],
                               volume.origin[2] + k * volume.spacing[2] };
         if (SquaredDistance(p, tumor.centre) <= tumor.radius * tumor.radius)
         {
@@ -537,9 +562,8 @@ LiverPhantom::DescribeAsJson(const PhantomCase & phantom)
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << std::setprecision(12);
-  const auto triple = [&](const auto & values) {
-    out << "[" << values[0] << ", " << values[1] << ", " << values[2] << "]";
-  };
+  const auto triple = [&](const auto & values)
+  { out << "[" << values[0] << ", " << values[1] << ", " << values[2] << "]"; };
   const double voxelMl = volume.spacing[0] * volume.spacing[1] * volume.spacing[2] / 1000.0;
   const std::size_t liverVoxels = CountSet(volume.liver);
   const std::size_t tumorVoxels = CountSet(volume.tumor);

@@ -10,7 +10,7 @@ namespace vemo
 /** Generates a synthetic liver case: liver and tumour masks, a portal vein tree
  * and a hepatic vein tree. The same parameters always give the same case, on
  * every platform; the anatomy depends only on the seed, the image size only
- * changes the voxel grid and the sample spacing of the vessels (one sample per
+ * changes the voxel grid and the sample spacing of the vessels (two samples per
  * smallest voxel edge, plus every branch point).
  *
  * Portal vein tree (type PortalVein, resection status undefined throughout): a

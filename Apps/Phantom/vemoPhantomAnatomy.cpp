@@ -18,8 +18,8 @@ double
 Ellipsoid(const PhantomPoint & p, const PhantomPoint & centre, const PhantomPoint & axes)
 {
   const PhantomPoint d = p - centre;
-  const double q = std::sqrt((d.x / axes.x) * (d.x / axes.x) + (d.y / axes.y) * (d.y / axes.y) +
-                             (d.z / axes.z) * (d.z / axes.z));
+  const double q =
+    std::sqrt((d.x / axes.x) * (d.x / axes.x) + (d.y / axes.y) * (d.y / axes.y) + (d.z / axes.z) * (d.z / axes.z));
   return (q - 1.0) * std::min({ axes.x, axes.y, axes.z });
 }
 
@@ -46,7 +46,8 @@ Jitter(PhantomRandom & random, double amount)
 PhantomPoint
 Scaled(const PhantomPoint & axes, PhantomRandom & random, double amount)
 {
-  return { axes.x * random.Uniform(1.0 - amount, 1.0 + amount), axes.y * random.Uniform(1.0 - amount, 1.0 + amount),
+  return { axes.x * random.Uniform(1.0 - amount, 1.0 + amount),
+           axes.y * random.Uniform(1.0 - amount, 1.0 + amount),
            axes.z * random.Uniform(1.0 - amount, 1.0 + amount) };
 }
 } // namespace
@@ -71,7 +72,8 @@ PhantomAnatomy::PhantomAnatomy(std::uint32_t seed)
   for (Bump & bump : m_Bumps)
   {
     bump.amplitude = random.Uniform(2.5, 5.0);
-    bump.frequency = { 2.0 * Pi / random.Uniform(180.0, 360.0), 2.0 * Pi / random.Uniform(180.0, 360.0),
+    bump.frequency = { 2.0 * Pi / random.Uniform(180.0, 360.0),
+                       2.0 * Pi / random.Uniform(180.0, 360.0),
                        2.0 * Pi / random.Uniform(180.0, 360.0) };
     bump.phase = { random.Uniform(0.0, 2.0 * Pi), random.Uniform(0.0, 2.0 * Pi), random.Uniform(0.0, 2.0 * Pi) };
     m_Lipschitz += bump.amplitude * Norm(bump.frequency);
@@ -81,7 +83,8 @@ PhantomAnatomy::PhantomAnatomy(std::uint32_t seed)
   m_PortalBifurcation = { -15.0 + Jitter(random, 3.0), 20.0 + Jitter(random, 3.0), m_PortalPlaneZ - 2.0 };
   m_VenaCava = { -15.0 + Jitter(random, 3.0), 38.0 + Jitter(random, 3.0), 0.0 };
   m_CaudateCentre = { 0.5 * (m_VenaCava.x + m_PortalBifurcation.x) + 8.0,
-                      0.5 * (m_VenaCava.y + m_PortalBifurcation.y) + 6.0, m_PortalPlaneZ + 8.0 };
+                      0.5 * (m_VenaCava.y + m_PortalBifurcation.y) + 6.0,
+                      m_PortalPlaneZ + 8.0 };
   m_CaudateAxes = Scaled({ 32.0, 18.0, 34.0 }, random, 0.05);
   m_VeinAngle[RightVein] = 204.0 + Jitter(random, 6.0);
   m_VeinAngle[MiddleVein] = 253.0 + Jitter(random, 6.0);

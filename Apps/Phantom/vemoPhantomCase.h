@@ -82,7 +82,8 @@ struct PhantomVolume
   std::size_t
   Index(int i, int j, int k) const
   {
-    return static_cast<std::size_t>(i) + static_cast<std::size_t>(size[0]) * (j + static_cast<std::size_t>(size[1]) * k);
+    return static_cast<std::size_t>(i) +
+           static_cast<std::size_t>(size[0]) * (j + static_cast<std::size_t>(size[1]) * k);
   }
 };
 

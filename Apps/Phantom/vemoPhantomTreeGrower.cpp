@@ -38,7 +38,8 @@ Perpendicular(const PhantomPoint & direction, PhantomRandom & random)
   PhantomPoint side = Cross(direction, RandomDirection(random));
   if (Norm(side) < 1e-3)
   {
-    side = Cross(direction, std::abs(direction.x) < 0.9 ? PhantomPoint{ 1.0, 0.0, 0.0 } : PhantomPoint{ 0.0, 1.0, 0.0 });
+    side =
+      Cross(direction, std::abs(direction.x) < 0.9 ? PhantomPoint{ 1.0, 0.0, 0.0 } : PhantomPoint{ 0.0, 1.0, 0.0 });
   }
   return Normalized(side);
 }
@@ -54,9 +55,10 @@ ByDistance(const std::vector<PhantomPoint> & points, const PhantomPoint & p)
   {
     distance[i] = SquaredDistance(points[i], p);
   }
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return distance[a] < distance[b] || (distance[a] == distance[b] && a < b);
-  });
+  std::sort(order.begin(),
+            order.end(),
+            [&](std::size_t a, std::size_t b)
+            { return distance[a] < distance[b] || (distance[a] == distance[b] && a < b); });
   return order;
 }
 } // namespace
@@ -249,13 +251,14 @@ PhantomTreeGrower::Split(const std::vector<PhantomPoint> & cloud,
   }
   std::vector<std::size_t> order(cloud.size());
   std::iota(order.begin(), order.end(), std::size_t{ 0 });
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return projection[a] < projection[b] || (projection[a] == projection[b] && a < b);
-  });
+  std::sort(order.begin(),
+            order.end(),
+            [&](std::size_t a, std::size_t b)
+            { return projection[a] < projection[b] || (projection[a] == projection[b] && a < b); });
   // Unequal parts give the asymmetric branching of real vessel trees.
   const auto n = static_cast<double>(cloud.size());
-  const std::size_t count = static_cast<std::size_t>(std::clamp(std::lround(m_Random.Uniform(0.3, 0.7) * n), 1L,
-                                                                static_cast<long>(cloud.size()) - 1));
+  const std::size_t count = static_cast<std::size_t>(
+    std::clamp(std::lround(m_Random.Uniform(0.3, 0.7) * n), 1L, static_cast<long>(cloud.size()) - 1));
   first.clear();
   second.clear();
   for (std::size_t i = 0; i < order.size(); ++i)
@@ -352,10 +355,13 @@ PhantomTreeGrower::Sample(double step, int bloodVesselType) const
       chosen.push_back(i);
     }
     std::vector<int> children = branch.children;
-    std::sort(children.begin(), children.end(), [&](int a, int b) {
-      return m_Branches[a].parentIndex < m_Branches[b].parentIndex ||
-             (m_Branches[a].parentIndex == m_Branches[b].parentIndex && a < b);
-    });
+    std::sort(children.begin(),
+              children.end(),
+              [&](int a, int b)
+              {
+                return m_Branches[a].parentIndex < m_Branches[b].parentIndex ||
+                       (m_Branches[a].parentIndex == m_Branches[b].parentIndex && a < b);
+              });
     for (int child : children)
     {
       chosen.push_back(m_Branches[child].parentIndex);

@@ -106,9 +106,7 @@ private:
        const Predicate & territory);
 
   void
-  Split(const std::vector<PhantomPoint> & cloud,
-        std::vector<PhantomPoint> & first,
-        std::vector<PhantomPoint> & second);
+  Split(const std::vector<PhantomPoint> & cloud, std::vector<PhantomPoint> & first, std::vector<PhantomPoint> & second);
 
   std::vector<PhantomPoint>
   Targets(const std::vector<PhantomPoint> & cloud, const PhantomPoint & start) const;

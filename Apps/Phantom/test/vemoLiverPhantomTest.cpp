@@ -141,7 +141,8 @@ TEST(LiverPhantom, SameSeedGivesSameCaseOtherSeedAnother)
     const auto & a = again.portal.vessels[v];
     const auto & b = first.portal.vessels[v];
     ASSERT_EQ(a.samples.size(), b.samples.size());
-    EXPECT_EQ(std::tie(a.id, a.parentId, a.segment, a.resectionStatus), std::tie(b.id, b.parentId, b.segment, b.resectionStatus));
+    EXPECT_EQ(std::tie(a.id, a.parentId, a.segment, a.resectionStatus),
+              std::tie(b.id, b.parentId, b.segment, b.resectionStatus));
     EXPECT_EQ(a.samples.back().x, b.samples.back().x);
   }
   EXPECT_EQ(LiverPhantom::DescribeAsJson(again), LiverPhantom::DescribeAsJson(first));
@@ -180,8 +181,9 @@ TEST_P(PhantomGrid, CoversTheSameFieldOfViewWithTheLiverInside)
   for (int a = 0; a < 3; ++a)
   {
     EXPECT_DOUBLE_EQ(volume.spacing[a], expected.spacing[a]);
-    EXPECT_NEAR(volume.origin[a] - 0.5 * volume.spacing[a], CachedCase(1, PhantomSize::Small).volume.origin[a] -
-                                                             0.5 * CachedCase(1, PhantomSize::Small).volume.spacing[a],
+    EXPECT_NEAR(volume.origin[a] - 0.5 * volume.spacing[a],
+                CachedCase(1, PhantomSize::Small).volume.origin[a] -
+                  0.5 * CachedCase(1, PhantomSize::Small).volume.spacing[a],
                 1e-9)
       << "the field of view starts at the same place for every size";
   }
@@ -216,10 +218,11 @@ TEST_P(PhantomGrid, CoversTheSameFieldOfViewWithTheLiverInside)
   EXPECT_LT(centreX, 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes,
-                         PhantomGrid,
-                         testing::Values(GridCase{ PhantomSize::Small, { { 64, 64, 64 } }, { { 5.6, 5.6, 4.0 } } },
-                                         GridCase{ PhantomSize::Medium, { { 256, 256, 160 } }, { { 1.4, 1.4, 1.6 } } }));
+INSTANTIATE_TEST_SUITE_P(
+  Sizes,
+  PhantomGrid,
+  testing::Values(GridCase{ PhantomSize::Small, { { 64, 64, 64 } }, { { 5.6, 5.6, 4.0 } } },
+                  GridCase{ PhantomSize::Medium, { { 256, 256, 160 } }, { { 1.4, 1.4, 1.6 } } }));
 
 TEST(LiverPhantom, SameAnatomyAtEverySize)
 {
@@ -230,14 +233,16 @@ TEST(LiverPhantom, SameAnatomyAtEverySize)
   EXPECT_NEAR(smallVolume / mediumVolume, 1.0, 0.02);
   EXPECT_EQ(small.tumorCenter, medium.tumorCenter);
 
-  for (const auto & trees : { std::make_pair(&small.portal, &medium.portal), std::make_pair(&small.hepatic, &medium.hepatic) })
+  for (const auto & trees :
+       { std::make_pair(&small.portal, &medium.portal), std::make_pair(&small.hepatic, &medium.hepatic) })
   {
     ASSERT_EQ(trees.first->vessels.size(), trees.second->vessels.size());
     for (std::size_t v = 0; v < trees.first->vessels.size(); ++v)
     {
       const PhantomVessel & a = trees.first->vessels[v];
       const PhantomVessel & b = trees.second->vessels[v];
-      EXPECT_EQ(std::tie(a.id, a.parentId, a.segment, a.resectionStatus), std::tie(b.id, b.parentId, b.segment, b.resectionStatus));
+      EXPECT_EQ(std::tie(a.id, a.parentId, a.segment, a.resectionStatus),
+                std::tie(b.id, b.parentId, b.segment, b.resectionStatus));
       EXPECT_EQ(a.samples.front().x, b.samples.front().x);
       EXPECT_EQ(a.samples.back().z, b.samples.back().z);
       EXPECT_GE(b.samples.size(), a.samples.size()) << "finer grids sample the centre lines more densely";
@@ -290,7 +295,7 @@ protected:
   CheckTree(const PhantomCase & phantom, const PhantomTree & tree, int type)
   {
     const PhantomVolume & volume = phantom.volume;
-    const double step = 0.5 * volume.spacing[2]; // the smallest voxel edge of the small size is z
+    const double step = 0.5 * *std::min_element(volume.spacing.begin(), volume.spacing.end());
     ASSERT_FALSE(tree.vessels.empty());
     const auto byId = ById(tree);
     std::vector<int> ancestors; // ids on the path from the root to the current vessel
@@ -317,9 +322,10 @@ protected:
         const PhantomVessel & parent = *byId.at(vessel.parentId);
         // Branch point: the first sample is one of the parent's samples.
         const PhantomSample & first = vessel.samples.front();
-        EXPECT_TRUE(std::any_of(parent.samples.begin(), parent.samples.end(), [&](const PhantomSample & s) {
-          return s.x == first.x && s.y == first.y && s.z == first.z;
-        }));
+        EXPECT_TRUE(std::any_of(parent.samples.begin(),
+                                parent.samples.end(),
+                                [&](const PhantomSample & s)
+                                { return s.x == first.x && s.y == first.y && s.z == first.z; }));
         EXPECT_LE(vessel.samples.front().diameter, parent.samples.back().diameter);
       }
       ancestors.push_back(vessel.id);
@@ -474,9 +480,10 @@ TEST_P(PhantomTrees, HepaticStatusesMarkTheTumourRegion)
         if (volume.tumor[volume.Index(i, j, k)])
         {
           ++tumorVoxels;
-          const std::size_t nearest =
-            NearestSample(samples, volume.origin[0] + i * volume.spacing[0], volume.origin[1] + j * volume.spacing[1],
-                          volume.origin[2] + k * volume.spacing[2]);
+          const std::size_t nearest = NearestSample(samples,
+                                                    volume.origin[0] + i * volume.spacing[0],
+                                                    volume.origin[1] + j * volume.spacing[1],
+                                                    volume.origin[2] + k * volume.spacing[2]);
           resected += status[nearest] == StatusToBeResected;
         }
   EXPECT_GT(resected, tumorVoxels / 2);
@@ -511,7 +518,8 @@ TEST(LiverPhantom, EverySegmentSuppliesAShareOfTheLiver)
         if (volume.liver[volume.Index(i, j, k)])
         {
           ++total;
-          ++share[segment[NearestSample(samples, volume.origin[0] + i * volume.spacing[0],
+          ++share[segment[NearestSample(samples,
+                                        volume.origin[0] + i * volume.spacing[0],
                                         volume.origin[1] + j * volume.spacing[1],
                                         volume.origin[2] + k * volume.spacing[2])]];
         }
@@ -534,7 +542,8 @@ TEST(LiverPhantom, DescribesTheCaseAsJson)
 {
   const PhantomCase & phantom = CachedCase(1, PhantomSize::Small);
   const std::string json = LiverPhantom::DescribeAsJson(phantom);
-  const auto number = [&](const std::string & key) {
+  const auto number = [&](const std::string & key)
+  {
     std::smatch match;
     const std::regex pattern("\"" + key + "\": ([-0-9.e]+)");
     EXPECT_TRUE(std::regex_search(json, match, pattern)) << key;

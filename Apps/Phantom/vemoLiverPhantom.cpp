@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iomanip>
 #include <limits>
 #include <locale>
@@ -142,7 +143,7 @@ struct Trunks
   }
 
   double
-  Distance(const PhantomPoint & p) const
+  DistanceTo(const PhantomPoint & p) const
   {
     double nearest = std::numeric_limits<double>::max();
     const auto visit = [&](const std::vector<PhantomPoint> & path)
@@ -183,7 +184,7 @@ PlaceTumor(const PhantomAnatomy & anatomy, const Trunks & trunks, std::uint32_t 
     {
       const PhantomPoint p = RandomInFieldOfView(random);
       if (anatomy.CouinaudSegment(p) == segment && anatomy.Depth(p) >= radius + TumorDepthMargin &&
-          trunks.Distance(p) >= radius + TumorTrunkClearance)
+          trunks.DistanceTo(p) >= radius + TumorTrunkClearance)
       {
         return { p, radius, segment };
       }
@@ -225,6 +226,15 @@ Group(const std::map<int, std::vector<PhantomPoint>> & groups, int code)
   return found == groups.end() ? std::vector<PhantomPoint>{} : found->second;
 }
 
+/** Where vessels may run: away from the liver surface and outside the tumour. */
+std::function<bool(const PhantomPoint &)>
+Reachable(const PhantomAnatomy & anatomy, const Tumor & tumor)
+{
+  const double clearance = (tumor.radius + 1.0) * (tumor.radius + 1.0);
+  return [&anatomy, centre = tumor.centre, clearance](const PhantomPoint & p)
+  { return anatomy.Depth(p) >= SurfaceMargin && SquaredDistance(p, centre) >= clearance; };
+}
+
 PhantomTree
 GeneratePortalTree(const PhantomAnatomy & anatomy,
                    const Trunks & trunks,
@@ -246,16 +256,14 @@ GeneratePortalTree(const PhantomAnatomy & anatomy,
   const int right = grower.AddBranch(trunk, bifurcation, trunks.portalRight, SegmentUndefined);
   const int left = grower.AddBranch(trunk, bifurcation, trunks.portalLeft, SegmentUndefined);
 
-  const double clearance = (tumor.radius + 1.0) * (tumor.radius + 1.0);
-  const auto reachable = [&](const PhantomPoint & p)
-  { return anatomy.Depth(p) >= SurfaceMargin && SquaredDistance(p, tumor.centre) >= clearance; };
+  const auto reachable = Reachable(anatomy, tumor);
   const std::pair<int, int> segments[] = { { right, S_V },    { right, S_VI }, { right, S_VII },
                                            { right, S_VIII }, { left, S_I },   { left, S_II },
                                            { left, S_III },   { left, S_IVa }, { left, S_IVb } };
-  for (const auto & [lobar, segment] : segments)
+  for (const auto & lobarAndSegment : segments)
   {
-    const int code = segment;
-    grower.GrowSubtree(lobar,
+    const int code = lobarAndSegment.second;
+    grower.GrowSubtree(lobarAndSegment.first,
                        Group(points, code),
                        code,
                        reachable,
@@ -401,9 +409,7 @@ GenerateHepaticTree(const PhantomAnatomy & anatomy,
   const int root = grower.AddBranch(-1, 0, trunks.venaCava, SegmentUndefined);
   grower.SetResectionStatus(root, StatusNotToBeResected);
 
-  const double clearance = (tumor.radius + 1.0) * (tumor.radius + 1.0);
-  const auto reachable = [&](const PhantomPoint & p)
-  { return anatomy.Depth(p) >= SurfaceMargin && SquaredDistance(p, tumor.centre) >= clearance; };
+  const auto reachable = Reachable(anatomy, tumor);
   const int trunkCodes[3] = { HS_RSV, HS_SMM, HS_LSV };
   const std::vector<int> regions[3] = { { HS_RRS, HS_RRI, HS_RLS, HS_RLI },
                                         { HS_MRS, HS_MRI, HS_MLS, HS_MLI },

@@ -178,14 +178,14 @@ TEST_P(PhantomGrid, CoversTheSameFieldOfViewWithTheLiverInside)
   const GridCase & expected = GetParam();
   const PhantomVolume & volume = CachedCase(1, expected.size).volume;
   EXPECT_EQ(volume.size, expected.dimensions);
+  // Every size covers the box from (-204.2, -179.2, -128) to (154.2, 179.2, 128) mm.
+  const double fieldStart[3] = { -204.2, -179.2, -128.0 };
+  const double fieldExtent[3] = { 358.4, 358.4, 256.0 };
   for (int a = 0; a < 3; ++a)
   {
     EXPECT_DOUBLE_EQ(volume.spacing[a], expected.spacing[a]);
-    EXPECT_NEAR(volume.origin[a] - 0.5 * volume.spacing[a],
-                CachedCase(1, PhantomSize::Small).volume.origin[a] -
-                  0.5 * CachedCase(1, PhantomSize::Small).volume.spacing[a],
-                1e-9)
-      << "the field of view starts at the same place for every size";
+    EXPECT_NEAR(volume.origin[a] - 0.5 * volume.spacing[a], fieldStart[a], 1e-9) << "axis " << a;
+    EXPECT_NEAR(volume.size[a] * volume.spacing[a], fieldExtent[a], 1e-9) << "axis " << a;
   }
   ASSERT_EQ(volume.liver.size(), volume.VoxelCount());
   ASSERT_EQ(volume.tumor.size(), volume.VoxelCount());

@@ -2,3 +2,6 @@
 vemo_add_benchmark(NAME vemoNearestSeedLabelerBenchmark
   SOURCES vemoNearestSeedLabelerBenchmark.cpp
   LIBRARIES Ductra)
+vemo_add_benchmark(NAME vemoPhantomBenchmark
+  SOURCES vemoPhantomBenchmark.cpp
+  LIBRARIES vemoPhantom)

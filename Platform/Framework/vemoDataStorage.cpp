@@ -216,7 +216,8 @@ DataStorage::GetDerivations(const DataNode * node,
 DataNode *
 DataStorage::GetNamedDerivedNode(const std::string & name, const DataNode * source, bool onlyDirectDerivations) const
 {
-  for (const DataNode::Pointer & node : *this->GetDerivations(source, nullptr, onlyDirectDerivations))
+  const SetOfObjects::Pointer derivations = this->GetDerivations(source, nullptr, onlyDirectDerivations);
+  for (const DataNode::Pointer & node : *derivations)
   {
     std::string nodeName;
     if (node->GetStringProperty("name", nodeName) && nodeName == name)

@@ -22,7 +22,7 @@ ProgressBar::AddStepsToDo(unsigned int steps)
     done = m_StepsDone;
     total = m_TotalSteps;
   }
-  this->Changed(done, total);
+  m_Observers.Notify(done, total);
 }
 
 void
@@ -30,20 +30,18 @@ ProgressBar::Progress(unsigned int steps)
 {
   unsigned int done = 0;
   unsigned int total = 0;
-  bool finished = false;
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_StepsDone = std::min(m_TotalSteps, m_StepsDone + steps);
     done = m_StepsDone;
     total = m_TotalSteps;
-    finished = m_StepsDone == m_TotalSteps;
-    if (finished)
+    if (m_StepsDone == m_TotalSteps)
     {
       m_StepsDone = 0;
       m_TotalSteps = 0;
     }
   }
-  this->Changed(done, total);
+  m_Observers.Notify(done, total);
 }
 
 void
@@ -54,7 +52,7 @@ ProgressBar::Reset()
     m_StepsDone = 0;
     m_TotalSteps = 0;
   }
-  this->Changed(0, 0);
+  m_Observers.Notify(0, 0);
 }
 
 unsigned int
@@ -69,11 +67,5 @@ ProgressBar::GetStepsDone() const
 {
   std::lock_guard<std::mutex> lock(m_Mutex);
   return m_StepsDone;
-}
-
-void
-ProgressBar::Changed(unsigned int done, unsigned int total)
-{
-  m_Observers.Notify(done, total);
 }
 } // namespace vemo

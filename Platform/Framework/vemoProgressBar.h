@@ -46,8 +46,6 @@ public:
 
 private:
   ProgressBar() = default;
-  void
-  Changed(unsigned int done, unsigned int total);
 
   mutable std::mutex m_Mutex;
   unsigned int m_TotalSteps = 0;

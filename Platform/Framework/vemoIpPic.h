@@ -43,6 +43,13 @@ constexpr unsigned int vemoIpPicNDIM = 8;
 
 struct vemoIpPicDescriptor
 {
+  vemoIpPicDescriptor() = default;
+  /** Not copyable: two descriptors owning one data block would free it twice
+   * (use vemoIpPicClone). */
+  vemoIpPicDescriptor(const vemoIpPicDescriptor &) = delete;
+  vemoIpPicDescriptor &
+  operator=(const vemoIpPicDescriptor &) = delete;
+
   vemoIpPicType_t type = vemoIpPicUnknown;
   /** Bits per element (8, 16, 32 or 64). */
   std::uint32_t bpe = 0;

@@ -36,7 +36,8 @@ itkEventMacroDeclaration(ProcessingError, itk::AnyEvent);
  * storage untouched. Run() runs synchronously from start to delivery.
  *
  * The control operations (StartAlgorithm, WaitForCompletion, DeliverResult,
- * Run) belong to the host's thread; parameters may be set from any thread.
+ * Run) belong to the host's thread, and so does setting a trigger parameter
+ * (which calls StartAlgorithm); other parameters may be set from any thread.
  * Subclasses are made with vemoAlgorithmNewMacro, which calls Initialize(). */
 class NonBlockingAlgorithm : public itk::Object
 {

@@ -1,2 +1,7 @@
 set(VEMO_DUCTRA_SOURCES
+  vemoAr.cpp
+  vemoVessel.cpp
+  vemoVesselClassification.cpp
+  vemoVesselTree.cpp
+  vemoVesselTreeTools.cpp
 )

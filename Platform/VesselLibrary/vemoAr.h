@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <type_traits>
 
@@ -25,10 +26,18 @@ protected:
   static void
   inc(void * p)
   {
-    if (p)
+    if (!p)
     {
-      ++counter[p];
+      return;
     }
+    // Fresh objects usually lie above every counted address (the heap grows
+    // upwards): then the entry goes in at the end without a search.
+    if (counter.empty() || counter.key_comp()(std::prev(counter.end())->first, p))
+    {
+      counter.emplace_hint(counter.end(), p, 1);
+      return;
+    }
+    ++counter[p];
   }
 
   /** Counts one handle less on p; true when that was the last one, in which

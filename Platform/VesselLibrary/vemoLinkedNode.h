@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,7 @@ public:
         continue;
       }
       child->setParent(nullptr);
-      if (auto * linked = dynamic_cast<LinkedNode *>(child))
+      if (LinkedNode * linked = asLinked(child))
       {
         path.push_back(linked);
       }
@@ -96,6 +97,19 @@ public:
         delete child;
       }
     }
+  }
+
+  /** n as a LinkedNode when it is exactly one (a type test much cheaper than
+   * dynamic_cast, which matters when whole trees are walked); null otherwise. */
+  static LinkedNode *
+  asLinked(NodeType * n)
+  {
+    return n && typeid(*n) == typeid(LinkedNode) ? static_cast<LinkedNode *>(n) : nullptr;
+  }
+  static const LinkedNode *
+  asLinked(const NodeType * n)
+  {
+    return n && typeid(*n) == typeid(LinkedNode) ? static_cast<const LinkedNode *>(n) : nullptr;
   }
 
   /** The value without copying the handle. */
@@ -200,6 +214,13 @@ public:
       }
     }
     return -1;
+  }
+
+  /** Makes room for n child slots (no slots are added). */
+  void
+  reserveChildren(int n)
+  {
+    m_Children.reserve(static_cast<std::size_t>(std::max(n, 0)));
   }
 
   void
@@ -358,7 +379,7 @@ protected:
   static T
   valueOf(const NodeType * n)
   {
-    if (auto * linked = dynamic_cast<const LinkedNode *>(n))
+    if (const LinkedNode * linked = asLinked(n))
     {
       return linked->m_Value;
     }
@@ -370,7 +391,7 @@ protected:
   beginNode(std::ostream & os, const NodeType * n, long long indent)
   {
     writeTreeIndent(os, 3 * indent);
-    if (auto * linked = dynamic_cast<const LinkedNode *>(n))
+    if (const LinkedNode * linked = asLinked(n))
     {
       os << linked->m_Value;
     }

@@ -7,12 +7,12 @@ namespace vemo
 {
 namespace detail
 {
-/** The value of a node, without copying the handle where the node type allows. */
+/** Whether n holds v, without copying the handle where the node type allows. */
 template <class T>
 bool
 nodeHolds(const Node<T> * n, const T & v)
 {
-  if (auto * linked = dynamic_cast<const LinkedNode<T> *>(n))
+  if (const LinkedNode<T> * linked = LinkedNode<T>::asLinked(n))
   {
     return linked->value() == v;
   }

@@ -13,9 +13,20 @@ using LinkedNodeType = LinkedNode<VesselHandle>;
 LinkedNodeType *
 copyNode(const NodeType * source, NodeType * parent)
 {
-  const auto * linked = dynamic_cast<const LinkedNodeType *>(source);
-  const VesselHandle value = linked ? linked->value() : source->get();
-  return new LinkedNodeType(value ? VesselHandle(new Vessel(*value)) : VesselHandle(), parent);
+  // The value is looked at through the node, not through a new handle: every
+  // handle copy is a registry look-up.
+  const Vessel * vessel = nullptr;
+  VesselHandle held;
+  if (const LinkedNodeType * linked = LinkedNodeType::asLinked(source))
+  {
+    vessel = linked->value().getPointer();
+  }
+  else
+  {
+    held = source->get();
+    vessel = held.getPointer();
+  }
+  return new LinkedNodeType(vessel ? VesselHandle(new Vessel(*vessel)) : VesselHandle(), parent);
 }
 } // namespace
 
@@ -38,12 +49,14 @@ VesselTreeTools::Clone(const VesselTreeHandle & tree)
   // Depth comes from data: copy with an explicit stack of (source, copy) pairs.
   LinkedNodeType * rootCopy = copyNode(sourceRoot, nullptr);
   VesselTreeHandle result(new LinkedVesselTree(rootCopy, false));
-  std::vector<std::pair<const NodeType *, NodeType *>> pending{ { sourceRoot, rootCopy } };
+  std::vector<std::pair<const NodeType *, LinkedNodeType *>> pending{ { sourceRoot, rootCopy } };
   while (!pending.empty())
   {
     const auto [source, copy] = pending.back();
     pending.pop_back();
-    for (int i = 0, slots = source->countChildren(); i < slots; ++i)
+    const int slots = source->countChildren();
+    copy->reserveChildren(slots);
+    for (int i = 0; i < slots; ++i)
     {
       const NodeType * child = source->getChild(i);
       if (!child)

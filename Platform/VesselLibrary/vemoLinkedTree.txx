@@ -1,6 +1,8 @@
 #ifndef vemoLinkedTree_txx
 #define vemoLinkedTree_txx
 
+#include <memory>
+
 #include "vemoLinkedTree.h"
 
 namespace vemo
@@ -232,7 +234,8 @@ LinkedTree<T>::readStream(std::istream & is)
   }
   m_StreamError.clear();
   std::string error;
-  NodeType * root = nullptr;
+  // Owned here until the whole tree is read, also when the stream throws.
+  std::unique_ptr<LinkedNode<T>> root;
   StreamScanner scanner(is);
   const auto fail = [&](const std::string & what) {
     const long long at = scanner.position();
@@ -242,7 +245,7 @@ LinkedTree<T>::readStream(std::istream & is)
       m_StreamError += " (at byte " + std::to_string(at) + ")";
     }
     m_StreamError += ": " + what;
-    delete root;
+    root.reset();
     scanner.setFailed();
   };
 
@@ -269,9 +272,8 @@ LinkedTree<T>::readStream(std::istream & is)
     fail("the stream ends before the opening brace");
     return is;
   }
-  auto * linkedRoot = new LinkedNode<T>(T(), nullptr);
-  root = linkedRoot;
-  if (!LinkedNode<T>::readSubtree(is, linkedRoot, error))
+  root = std::make_unique<LinkedNode<T>>(T(), nullptr);
+  if (!LinkedNode<T>::readSubtree(is, root.get(), error))
   {
     fail(error);
     return is;
@@ -282,7 +284,7 @@ LinkedTree<T>::readStream(std::istream & is)
     fail(length == 0 ? "the stream ends before the closing brace" : "the closing word is longer than 64 characters");
     return is;
   }
-  m_Root = root;
+  m_Root = root.release();
   scanner.finish();
   return is;
 }

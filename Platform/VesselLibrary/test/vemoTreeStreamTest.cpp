@@ -347,6 +347,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "bad element count \"zero\"" }),
   [](const ::testing::TestParamInfo<MalformedCase> & info) { return std::string(info.param.name); });
 
+TEST(TreeStream, StreamThatThrowsOnFailureLeavesNothingBehind)
+{
+  const auto registered = arBase::counter.size();
+  std::istringstream is(root + "0 0 < Vessel 2 1 0 0 1 1 0 0 - | Vessel 3 1 0 0 1 1 0");
+  is.exceptions(std::ios_base::failbit | std::ios_base::badbit);
+  VesselTreeHandle tree;
+  EXPECT_THROW(is >> tree, std::exception);
+  EXPECT_FALSE(tree);
+  EXPECT_EQ(arBase::counter.size(), registered);
+}
+
 TEST(TreeStream, ErrorNamesThePlace)
 {
   const std::string input = header + "Vessel 1 1 0 0 1 1 0 0 < Vessel 2 1 0 0 1 1 x 0 -";

@@ -1,4 +1,10 @@
 # One vemo_add_benchmark(...) call per benchmark.
+vemo_add_benchmark(NAME vemoNearestSeedLabelerBenchmark
+  SOURCES vemoNearestSeedLabelerBenchmark.cpp
+  LIBRARIES Ductra)
+vemo_add_benchmark(NAME vemoPhantomBenchmark
+  SOURCES vemoPhantomBenchmark.cpp
+  LIBRARIES vemoPhantom)
 vemo_add_benchmark(NAME vemoVesselTreeStreamBenchmark
   SOURCES vemoVesselTreeStreamBenchmark.cpp
   LIBRARIES Ductra)

@@ -1,4 +1,52 @@
 set(VEMO_FRAMEWORK_SOURCES
   vemoSourcePath.cpp
   vemoLogger.cpp
+  # properties and nodes
+  vemoBaseProperty.cpp
+  vemoColorProperty.cpp
+  vemoLevelWindow.cpp
+  vemoLookupTable.cpp
+  vemoLookupTableProperty.cpp
+  vemoMaterial.cpp
+  vemoSmartPointerProperty.cpp
+  vemoVtkScalarModeProperty.cpp
+  vemoPropertyList.cpp
+  vemoDataNode.cpp
+  vemoUIDGenerator.cpp
+  # storage and node selection
+  vemoDataStorage.cpp
+  vemoNodePredicateProperty.cpp
+  vemoNodePredicateAnd.cpp
+  vemoNodePredicateOr.cpp
+  vemoNodePredicateNot.cpp
+  vemoNodePredicateDataType.cpp
+  # geometry and data
+  vemoGeometry3D.cpp
+  vemoGeometry2D.cpp
+  vemoPlaneGeometry.cpp
+  vemoTimeGeometry.cpp
+  vemoBaseData.cpp
+  vemoGeometry2DData.cpp
+  vemoPixelType.cpp
+  vemoImageDataBuffer.cpp
+  vemoImage.cpp
+  vemoImageCast.cpp
+  vemoIpPic.cpp
+  vemoSurface.cpp
+  vemoPointSet.cpp
+  vemoPointLocator.cpp
+  # pipelines
+  vemoBaseDataSource.cpp
+  vemoImageSource.cpp
+  vemoImageToImageFilter.cpp
+  vemoSurfaceSource.cpp
+  vemoPointSetSource.cpp
+  vemoLookupTableSource.cpp
+  # undo, algorithms and feedback
+  vemoOperationEvent.cpp
+  vemoUndoController.cpp
+  vemoNonBlockingAlgorithm.cpp
+  vemoSegmentationSink.cpp
+  vemoProgressBar.cpp
+  vemoStatusBar.cpp
 )

@@ -1,5 +1,6 @@
 set(VEMO_DUCTRA_SOURCES
   vemoAr.cpp
+  vemoNearestSeedLabeler.cpp
   vemoVessel.cpp
   vemoVesselClassification.cpp
   vemoVesselTree.cpp

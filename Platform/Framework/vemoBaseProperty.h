@@ -1,0 +1,65 @@
+#ifndef vemoBaseProperty_h
+#define vemoBaseProperty_h
+
+#include <string>
+
+#include "vemoMacros.h"
+
+namespace vemo
+{
+/** Base of all node properties.
+ *
+ * A property is a reference-counted value. Two properties are equal when they
+ * are of the same class and their values compare equal; assignment copies the
+ * value of a property of the same class. Changing the value marks the property
+ * modified, so a property list (and the node holding it) sees the change in
+ * its modified time. Properties may be shared by several nodes. */
+class BaseProperty : public itk::Object
+{
+public:
+  vemoClassMacro(BaseProperty, itk::Object);
+
+  /** Human-readable form of the value. */
+  virtual std::string
+  GetValueAsString() const;
+
+  /** Same class and equal value. */
+  bool
+  operator==(const BaseProperty & other) const;
+  bool
+  operator!=(const BaseProperty & other) const
+  {
+    return !(*this == other);
+  }
+
+  /** Copies the value of a property of the same class; returns false (and
+   * changes nothing) for a property of another class. */
+  bool
+  AssignProperty(const BaseProperty & other);
+
+  /** A new property of the same class with the same value. */
+  Pointer
+  Clone() const;
+
+protected:
+  BaseProperty() = default;
+  ~BaseProperty() override = default;
+
+  /** Called with a property of exactly the same class. */
+  virtual bool
+  IsEqual(const BaseProperty & other) const = 0;
+  /** Called with a property of exactly the same class. */
+  virtual bool
+  Assign(const BaseProperty & other) = 0;
+
+  /** Default clone: a new instance of the same class that takes over the value. */
+  itk::LightObject::Pointer
+  InternalClone() const override;
+
+private:
+  BaseProperty(const BaseProperty &) = delete;
+  BaseProperty & operator=(const BaseProperty &) = delete;
+};
+} // namespace vemo
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef vemoGeometry2D_h
+#define vemoGeometry2D_h
+
+#include "vemoGeometry3D.h"
+
+namespace vemo
+{
+/** A two-dimensional geometry (a slice or a cutting surface) in world space.
+ *
+ * Index axes 0 and 1 span the surface; index axis 2 points to its upper side.
+ * Positions on the surface are given in millimetres along the first two axes
+ * from the origin. */
+class Geometry2D : public Geometry3D
+{
+public:
+  vemoClassMacro(Geometry2D, Geometry3D);
+  vemoNewMacro(Self);
+
+  /** World point to millimetres on the surface (the height is dropped). */
+  virtual void
+  Map(const Point3D & world, Point2D & onSurface) const;
+  /** Millimetres on the surface to the world point. */
+  virtual void
+  Map(const Point2D & onSurface, Point3D & world) const;
+  /** True when the point lies strictly on the upper side of the surface. */
+  virtual bool
+  IsAbove(const Point3D & world) const;
+
+protected:
+  Geometry2D() = default;
+  ~Geometry2D() override = default;
+};
+} // namespace vemo
+
+#endif

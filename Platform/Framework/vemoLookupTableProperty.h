@@ -1,0 +1,57 @@
+#ifndef vemoLookupTableProperty_h
+#define vemoLookupTableProperty_h
+
+#include "vemoBaseProperty.h"
+#include "vemoLookupTable.h"
+
+namespace vemo
+{
+/** A node's colour table ("LookupTable"). Assignment shares the other
+ * property's table; Clone() holds a copy of it. */
+class LookupTableProperty : public BaseProperty
+{
+public:
+  vemoClassMacro(LookupTableProperty, BaseProperty);
+  vemoNewMacro(Self);
+  static Pointer
+  New(LookupTable * table);
+
+  LookupTable *
+  GetLookupTable() const
+  {
+    return m_LookupTable;
+  }
+  LookupTable *
+  GetValue() const
+  {
+    return m_LookupTable;
+  }
+  /** Marks the property modified when the table differs. */
+  virtual void
+  SetLookupTable(LookupTable * table);
+  void
+  SetValue(LookupTable * table)
+  {
+    this->SetLookupTable(table);
+  }
+
+  std::string
+  GetValueAsString() const override;
+
+protected:
+  LookupTableProperty() = default;
+  ~LookupTableProperty() override = default;
+  /** Both without a table, or both tables equal. */
+  bool
+  IsEqual(const BaseProperty & other) const override;
+  bool
+  Assign(const BaseProperty & other) override;
+  itk::LightObject::Pointer
+  InternalClone() const override;
+
+private:
+  LookupTable::Pointer m_LookupTable;
+};
+} // namespace vemo
+
+#endif

@@ -77,8 +77,6 @@ template <class T>
 class ar : public arBase
 {
 public:
-  using element_type = T;
-
   ar() = default;
 
   ar(T * p)

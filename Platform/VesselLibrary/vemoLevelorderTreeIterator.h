@@ -46,16 +46,6 @@ public:
   {
     return m_MaximumLevel;
   }
-  int
-  getMinimumLevel() const
-  {
-    return m_MinimumLevel;
-  }
-  int
-  getMaximumLevel() const
-  {
-    return m_MaximumLevel;
-  }
 
 protected:
   NodeType *

@@ -98,12 +98,6 @@ public:
     return static_cast<long long>(m_Buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
   }
 
-  bool
-  atEnd() const
-  {
-    return m_AtEnd;
-  }
-
   /** Marks the stream failed (and at its end when the end was reached). */
   void
   setFailed()
@@ -119,12 +113,6 @@ public:
     {
       m_Stream.setstate(std::ios_base::eofbit);
     }
-  }
-
-  std::istream &
-  stream()
-  {
-    return m_Stream;
   }
 
 private:

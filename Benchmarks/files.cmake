@@ -5,3 +5,6 @@ vemo_add_benchmark(NAME vemoNearestSeedLabelerBenchmark
 vemo_add_benchmark(NAME vemoPhantomBenchmark
   SOURCES vemoPhantomBenchmark.cpp
   LIBRARIES vemoPhantom)
+vemo_add_benchmark(NAME vemoVesselTreeStreamBenchmark
+  SOURCES vemoVesselTreeStreamBenchmark.cpp
+  LIBRARIES Ductra)

@@ -1,0 +1,74 @@
+#include "vemoVesselTreeTools.h"
+
+#include <utility>
+#include <vector>
+
+namespace vemo
+{
+namespace
+{
+using NodeType = Node<VesselHandle>;
+using LinkedNodeType = LinkedNode<VesselHandle>;
+
+LinkedNodeType *
+copyNode(const NodeType * source, NodeType * parent)
+{
+  // The value is looked at through the node, not through a new handle: every
+  // handle copy is a registry look-up.
+  const Vessel * vessel = nullptr;
+  VesselHandle held;
+  if (const LinkedNodeType * linked = LinkedNodeType::asLinked(source))
+  {
+    vessel = linked->value().getPointer();
+  }
+  else
+  {
+    held = source->get();
+    vessel = held.getPointer();
+  }
+  return new LinkedNodeType(vessel ? VesselHandle(new Vessel(*vessel)) : VesselHandle(), parent);
+}
+} // namespace
+
+VesselTreeHandle
+VesselTreeTools::Clone(const VesselTreeHandle & tree)
+{
+  if (!tree)
+  {
+    return VesselTreeHandle();
+  }
+  NodeType * sourceRoot = nullptr;
+  {
+    VesselTreeIteratorHandle rootIterator(tree->preorderIterator());
+    sourceRoot = rootIterator->node();
+  }
+  if (!sourceRoot)
+  {
+    return VesselTreeHandle(new LinkedVesselTree());
+  }
+  // Depth comes from data: copy with an explicit stack of (source, copy) pairs.
+  LinkedNodeType * rootCopy = copyNode(sourceRoot, nullptr);
+  VesselTreeHandle result(new LinkedVesselTree(rootCopy, false));
+  std::vector<std::pair<const NodeType *, LinkedNodeType *>> pending{ { sourceRoot, rootCopy } };
+  while (!pending.empty())
+  {
+    const auto [source, copy] = pending.back();
+    pending.pop_back();
+    const int slots = source->countChildren();
+    copy->reserveChildren(slots);
+    for (int i = 0; i < slots; ++i)
+    {
+      const NodeType * child = source->getChild(i);
+      if (!child)
+      {
+        copy->addChild(nullptr);
+        continue;
+      }
+      LinkedNodeType * childCopy = copyNode(child, copy);
+      copy->addChild(childCopy);
+      pending.emplace_back(child, childCopy);
+    }
+  }
+  return result;
+}
+} // namespace vemo

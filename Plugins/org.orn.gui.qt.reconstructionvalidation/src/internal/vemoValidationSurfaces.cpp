@@ -3,6 +3,7 @@
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
 #include <vtkDelaunay2D.h>
+#include <vtkExecutive.h>
 #include <vtkNew.h>
 #include <vtkSTLReader.h>
 #include <vtkSTLWriter.h>
@@ -17,7 +18,8 @@ namespace
 class ErrorCollector
 {
 public:
-  explicit ErrorCollector(vtkObject * object)
+  /** Observes the algorithm and its executive, which reports failed requests. */
+  explicit ErrorCollector(vtkAlgorithm * algorithm)
   {
     m_Callback->SetClientData(&m_Messages);
     m_Callback->SetCallback([](vtkObject *, unsigned long, void * clientData, void * callData) {
@@ -27,7 +29,8 @@ public:
         *messages += static_cast<const char *>(callData);
       }
     });
-    object->AddObserver(vtkCommand::ErrorEvent, m_Callback);
+    algorithm->AddObserver(vtkCommand::ErrorEvent, m_Callback);
+    algorithm->GetExecutive()->AddObserver(vtkCommand::ErrorEvent, m_Callback);
   }
 
   const std::string & Messages() const { return m_Messages; }

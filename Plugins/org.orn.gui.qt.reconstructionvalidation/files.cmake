@@ -5,6 +5,7 @@ set(VEMO_RECONSTRUCTIONVALIDATION_SOURCES
   src/internal/vemoReconstructionPointReader.cpp
   src/internal/vemoReconstructionValidationRun.cpp
   src/internal/vemoSurfaceDistance.cpp
+  src/internal/vemoTriangleMeshDistance.cpp
   src/internal/vemoValidationCriteria.cpp
   src/internal/vemoValidationReport.cpp
   src/internal/vemoValidationSurfaces.cpp

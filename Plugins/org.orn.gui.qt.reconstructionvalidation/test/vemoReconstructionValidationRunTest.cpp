@@ -287,6 +287,11 @@ INSTANTIATE_TEST_SUITE_P(
     BrokenDataset{ "unreadable reference surface", "Stereo_SD_d_blood_1_CT_cut.stl",
                    [](const std::string & folder) {
                      WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl", "solid x\nfacet broken\n");
+                   } },
+    BrokenDataset{ "binary reference surface claiming 4294967295 triangles", "Stereo_SD_d_blood_1_CT_cut.stl",
+                   [](const std::string & folder) {
+                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
+                                   std::string(80, 'b') + "\xff\xff\xff\xff" + std::string(100, '\0'));
                    } }));
 
 TEST_F(ValidationRun, BrokenCoverageFileGivesCoverageZero)

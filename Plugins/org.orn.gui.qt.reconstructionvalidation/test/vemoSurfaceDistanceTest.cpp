@@ -9,7 +9,11 @@
 #include <vtkTriangle.h>
 #include <vtkTriangleFilter.h>
 
+#include <itkMacro.h>
+#include <vtkCellArray.h>
+
 #include "vemoSurfaceDistance.h"
+#include "vemoTriangleMeshDistance.h"
 #include "vemoValidationTestFiles.h"
 
 namespace
@@ -38,21 +42,27 @@ BumpySurface()
   return surface;
 }
 
-/** Squared distance to the closest of all triangles, without any search structure. */
-double
-ExhaustiveSquaredDistance(vtkPolyData * surface, const double point[3])
+/** Squared distance to the closest of all triangles, without any search
+ * structure: with VTK's triangle and with the search's own triangle distance. */
+std::pair<double, double>
+ExhaustiveSquaredDistances(vtkPolyData * surface, const double point[3])
 {
-  double best = std::numeric_limits<double>::infinity();
-  vtkNew<vtkTriangle> triangle;
+  double vtkBest = std::numeric_limits<double>::infinity();
+  double ownBest = vtkBest;
   for (vtkIdType cellId = 0; cellId < surface->GetNumberOfCells(); ++cellId)
   {
     vtkCell * cell = surface->GetCell(cellId);
     double closest[3], pcoords[3], weights[3], squared = 0.0;
     int subId = 0;
     cell->EvaluatePosition(point, closest, subId, pcoords, squared, weights);
-    best = std::min(best, squared);
+    vtkBest = std::min(vtkBest, squared);
+    double a[3], b[3], c[3];
+    cell->GetPoints()->GetPoint(0, a);
+    cell->GetPoints()->GetPoint(1, b);
+    cell->GetPoints()->GetPoint(2, c);
+    ownBest = std::min(ownBest, vemo::TriangleMeshDistance::SquaredDistanceToTriangle(point, a, b, c));
   }
-  return best;
+  return { vtkBest, ownBest };
 }
 
 TEST(SurfaceDistance, EqualsExhaustiveSearchOverAllTriangles)
@@ -74,11 +84,74 @@ TEST(SurfaceDistance, EqualsExhaustiveSearchOverAllTriangles)
   ASSERT_EQ(squared.size(), static_cast<size_t>(points->GetNumberOfPoints()));
   for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i)
   {
-    const double expected = ExhaustiveSquaredDistance(surface, points->GetPoint(i));
-    // The reported distance is sqrtf of the squared distance: it must be identical.
-    ASSERT_EQ(std::sqrt(static_cast<float>(squared[i])), std::sqrt(static_cast<float>(expected))) << "point " << i;
-    ASSERT_NEAR(squared[i], expected, 1e-9 * std::max(1.0, expected)) << "point " << i;
+    const auto [vtkExpected, ownExpected] = ExhaustiveSquaredDistances(surface, points->GetPoint(i));
+    // Identical to testing every triangle ...
+    ASSERT_EQ(squared[i], ownExpected) << "point " << i;
+    // ... and to VTK's triangle distance up to rounding; the reported sqrtf value is the same.
+    ASSERT_NEAR(squared[i], vtkExpected, 1e-9 * std::max(1.0, vtkExpected)) << "point " << i;
+    ASSERT_EQ(std::sqrt(static_cast<float>(squared[i])), std::sqrt(static_cast<float>(vtkExpected))) << "point " << i;
   }
+}
+
+struct TriangleCase
+{
+  const char * description;
+  std::array<double, 3> point, a, b, c;
+  double squared;
+};
+
+class TriangleDistance : public ::testing::TestWithParam<TriangleCase>
+{
+};
+
+TEST_P(TriangleDistance, MeasuresToTheClosestPointOfTheTriangle)
+{
+  const TriangleCase & t = GetParam();
+  EXPECT_DOUBLE_EQ(
+    vemo::TriangleMeshDistance::SquaredDistanceToTriangle(t.point.data(), t.a.data(), t.b.data(), t.c.data()),
+    t.squared)
+    << t.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, TriangleDistance,
+  ::testing::Values(
+    TriangleCase{ "above the face", { 1, 1, 2 }, { 0, 0, 0 }, { 4, 0, 0 }, { 0, 4, 0 }, 4.0 },
+    TriangleCase{ "beside edge ab", { 2, -3, 4 }, { 0, 0, 0 }, { 4, 0, 0 }, { 0, 4, 0 }, 25.0 },
+    TriangleCase{ "beside edge bc", { 3, 3, 0 }, { 0, 0, 0 }, { 4, 0, 0 }, { 0, 4, 0 }, 2.0 },
+    TriangleCase{ "beyond corner c", { -1, 5, 0 }, { 0, 0, 0 }, { 4, 0, 0 }, { 0, 4, 0 }, 2.0 },
+    TriangleCase{ "beyond corner a", { -1, -1, -1 }, { 0, 0, 0 }, { 4, 0, 0 }, { 0, 4, 0 }, 3.0 },
+    TriangleCase{ "collinear corners", { 1, 1, 0 }, { 0, 0, 0 }, { 2, 0, 0 }, { 4, 0, 0 }, 1.0 },
+    TriangleCase{ "collinear, beyond the end", { 6, 0, 0 }, { 0, 0, 0 }, { 4, 0, 0 }, { 2, 0, 0 }, 4.0 },
+    TriangleCase{ "two equal corners", { 1, 2, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, { 3, 0, 0 }, 4.0 },
+    TriangleCase{ "all corners equal", { 1, 2, 2 }, { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 }, 9.0 }));
+
+TEST(SurfaceDistance, TriangulatesPolygonsAndIgnoresNonFiniteTriangles)
+{
+  vtkNew<vtkPoints> points;
+  points->InsertNextPoint(0, 0, 0);
+  points->InsertNextPoint(10, 0, 0);
+  points->InsertNextPoint(10, 10, 0);
+  points->InsertNextPoint(0, 10, 0);
+  points->InsertNextPoint(std::numeric_limits<double>::quiet_NaN(), 0, 0);
+  vtkNew<vtkCellArray> polys;
+  const vtkIdType square[4] = { 0, 1, 2, 3 };
+  const vtkIdType broken[3] = { 0, 1, 4 };
+  polys->InsertNextCell(4, square);
+  polys->InsertNextCell(3, broken);
+  vtkNew<vtkPolyData> surface;
+  surface->SetPoints(points);
+  surface->SetPolys(polys);
+  const vemo::TriangleMeshDistance mesh(surface);
+  EXPECT_EQ(mesh.GetNumberOfTriangles(), 2u);
+  const double above[3] = { 5, 5, 3 };
+  EXPECT_DOUBLE_EQ(mesh.SquaredDistance(above), 9.0);
+
+  vtkNew<vtkPolyData> empty;
+  empty->SetPoints(points);
+  vtkNew<vtkPoints> query;
+  query->InsertNextPoint(0, 0, 0);
+  EXPECT_THROW(vemo::SquaredDistancesToSurface(empty, query), itk::ExceptionObject);
 }
 
 TEST(SurfaceDistance, MeasuresToAPlane)

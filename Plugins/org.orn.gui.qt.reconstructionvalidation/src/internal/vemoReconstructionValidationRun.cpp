@@ -231,7 +231,16 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
     }
   }
 
-  const DistanceStatistics statistics = ComputeDistanceStatistics(SquaredDistancesToSurface(referenceSurface, points));
+  DistanceStatistics statistics;
+  try
+  {
+    statistics = ComputeDistanceStatistics(SquaredDistancesToSurface(referenceSurface, points));
+  }
+  catch (const itk::ExceptionObject & error)
+  {
+    ornlog_error << "Dataset " << name << " skipped: " << surfacePath << ": " << error.GetDescription();
+    return;
+  }
   ValidationData record;
   record.id = entry.id;
   record.idInternal = entry.idInternal;

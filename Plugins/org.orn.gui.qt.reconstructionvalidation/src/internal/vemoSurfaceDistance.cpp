@@ -4,29 +4,26 @@
 #include <cmath>
 #include <limits>
 
-#include <vtkCellLocator.h>
-#include <vtkGenericCell.h>
-#include <vtkNew.h>
+#include "vemoMacros.h"
+#include "vemoTriangleMeshDistance.h"
 
 namespace vemo
 {
 std::vector<double>
 SquaredDistancesToSurface(vtkPolyData * surface, vtkPoints * points)
 {
-  vtkNew<vtkCellLocator> locator;
-  locator->SetDataSet(surface);
-  locator->BuildLocator();
-  vtkNew<vtkGenericCell> cell;
+  const TriangleMeshDistance mesh(surface);
+  if (mesh.GetNumberOfTriangles() == 0)
+  {
+    vemoGenericExceptionMacro(<< "The surface has no triangles to measure distances to");
+  }
   const vtkIdType n = points->GetNumberOfPoints();
   std::vector<double> squared(static_cast<size_t>(n));
   for (vtkIdType i = 0; i < n; ++i)
   {
     double point[3];
-    double closest[3];
-    vtkIdType cellId = -1;
-    int subId = 0;
     points->GetPoint(i, point);
-    locator->FindClosestPoint(point, closest, cell, cellId, subId, squared[static_cast<size_t>(i)]);
+    squared[static_cast<size_t>(i)] = mesh.SquaredDistance(point);
   }
   return squared;
 }

@@ -20,7 +20,8 @@ struct DistanceStatistics
 };
 
 /** Squared distance of every point to the closest point on the surface's
- * cells, in point order (a cell locator over the surface). */
+ * triangles, in point order. Throws itk::ExceptionObject when the surface has
+ * no usable triangle. */
 std::vector<double> SquaredDistancesToSurface(vtkPolyData * surface, vtkPoints * points);
 
 /** Statistics of the distances d_i = sqrtf(q_i) of the given squared distances

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include <vtkKdTreePointLocator.h>
+#include <vtkStaticPointLocator.h>
 #include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
@@ -34,7 +34,7 @@ public:
 
 private:
   vtkNew<vtkPolyData> m_Points;
-  vtkNew<vtkKdTreePointLocator> m_Locator;
+  vtkNew<vtkStaticPointLocator> m_Locator;
 };
 } // namespace
 

@@ -73,11 +73,10 @@ IsFinite(const double p[3])
 {
   return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
-} // namespace
 
-double
-TriangleMeshDistance::SquaredDistanceToTriangle(const double p[3], const double a[3], const double b[3],
-                                                const double c[3])
+
+inline double
+TriangleSquaredDistance(const double p[3], const double a[3], const double b[3], const double c[3])
 {
   // Regions of the triangle's Voronoi diagram: vertices, edges, face.
   double ab[3], ac[3], ap[3];
@@ -138,6 +137,14 @@ TriangleMeshDistance::SquaredDistanceToTriangle(const double p[3], const double 
     d[i] = p[i] - (a[i] + ab[i] * v + ac[i] * w);
   }
   return Dot(d, d);
+}
+} // namespace
+
+double
+TriangleMeshDistance::SquaredDistanceToTriangle(const double p[3], const double a[3], const double b[3],
+                                                const double c[3])
+{
+  return TriangleSquaredDistance(p, a, b, c);
 }
 
 TriangleMeshDistance::TriangleMeshDistance(vtkPolyData * surface)
@@ -280,7 +287,7 @@ TriangleMeshDistance::SquaredDistance(const double point[3]) const
       for (unsigned int i = node.index; i < node.index + node.count; ++i)
       {
         const Triangle & t = m_Triangles[i];
-        best = std::min(best, SquaredDistanceToTriangle(point, t.a.data(), t.b.data(), t.c.data()));
+        best = std::min(best, TriangleSquaredDistance(point, t.a.data(), t.b.data(), t.c.data()));
       }
       continue;
     }

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include <vtkStaticPointLocator.h>
 #include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
+#include <vtkStaticPointLocator.h>
 
 namespace vemo
 {

@@ -1,2 +1,4 @@
 set(VEMO_AREA_SOURCES
+  vemoResectionProposalSource.cpp
+  vemoResectionProposalGeneratorBase.cpp
 )

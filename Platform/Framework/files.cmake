@@ -42,6 +42,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoSurfaceSource.cpp
   vemoPointSetSource.cpp
   vemoLookupTableSource.cpp
+  vemoLabeledImageToSurfaceFilter.cpp
   # undo, algorithms and feedback
   vemoOperationEvent.cpp
   vemoUndoController.cpp

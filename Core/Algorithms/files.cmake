@@ -1,4 +1,5 @@
 set(VEMO_AREA_SOURCES
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
+  vemoAddMarginToSegmentation.cpp
 )

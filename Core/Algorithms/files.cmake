@@ -2,4 +2,6 @@ set(VEMO_AREA_SOURCES
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp
+  vemoResectionVolumetry.cpp
+  vemoCombineResectionProposalAndMarginAlgorithm.cpp
 )

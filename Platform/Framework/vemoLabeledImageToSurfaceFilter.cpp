@@ -1,6 +1,10 @@
 #include "vemoLabeledImageToSurfaceFilter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <map>
 #include <type_traits>
@@ -204,8 +208,6 @@ LabeledImageToSurfaceFilter::GenerateData()
 
   auto indexToWorld = vtkSmartPointer<vtkMatrix4x4>::New();
   geometry->GetVtkMatrix(indexToWorld);
-  auto transform = vtkSmartPointer<vtkTransform>::New();
-  transform->SetMatrix(indexToWorld);
 
   const unsigned int outputs = std::max<unsigned int>(1, static_cast<unsigned int>(selected.size()));
   this->SetNumberOfIndexedOutputs(outputs);
@@ -222,52 +224,96 @@ LabeledImageToSurfaceFilter::GenerateData()
     return;
   }
 
-  for (unsigned int i = 0; i < selected.size(); ++i)
+  // Labels are independent: make their surfaces side by side.
+  std::vector<vtkSmartPointer<vtkPolyData>> surfaces(selected.size());
+  std::atomic<std::size_t> next{ 0 };
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  auto work = [&]() {
+    for (std::size_t i = next++; i < selected.size(); i = next++)
+    {
+      try
+      {
+        surfaces[i] = this->MakeSurface(image, *selected[i], indexToWorld);
+      }
+      catch (...)
+      {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        failure = std::current_exception();
+      }
+    }
+  };
+  const std::size_t workers =
+    std::min<std::size_t>(selected.size(), std::max(1u, std::thread::hardware_concurrency())) - 1;
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < workers; ++t)
   {
-    vtkSmartPointer<vtkPolyData> surface = this->ExtractLabel(image, *selected[i], m_Smooth);
-    if (m_Smooth && surface->GetNumberOfPoints() == 0)
-    {
-      // The blur removed a region thinner than the smoothing: keep its voxel boundary.
-      surface = this->ExtractLabel(image, *selected[i], false);
-    }
-
-    auto toWorld = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-    toWorld->SetInputData(surface);
-    toWorld->SetTransform(transform);
-    toWorld->Update();
-    surface = toWorld->GetOutput();
-
-    if (m_Decimate == DecimatePro && surface->GetNumberOfPolys() > 0)
-    {
-      auto decimate = vtkSmartPointer<vtkDecimatePro>::New();
-      decimate->SetInputData(surface);
-      decimate->SetTargetReduction(m_TargetReduction);
-      decimate->PreserveTopologyOn();
-      decimate->Update();
-      surface = decimate->GetOutput();
-    }
-    else if (m_Decimate == QuadricDecimation && surface->GetNumberOfPolys() > 0)
-    {
-      auto decimate = vtkSmartPointer<vtkQuadricDecimation>::New();
-      decimate->SetInputData(surface);
-      decimate->SetTargetReduction(m_TargetReduction);
-      decimate->Update();
-      surface = decimate->GetOutput();
-    }
-
-    // The surfaces are closed, so normals can be oriented outwards whatever
-    // the handedness of the image's direction.
-    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
-    normals->SetInputData(surface);
-    normals->SplittingOff();
-    normals->ConsistencyOn();
-    normals->AutoOrientNormalsOn();
-    normals->Update();
-
-    vtkSmartPointer<vtkPolyData> result = vtkSmartPointer<vtkPolyData>::New();
-    result->ShallowCopy(normals->GetOutput());
-    this->GetOutput(i)->SetVtkPolyData(result);
+    threads.emplace_back(work);
   }
+  work();
+  for (std::thread & thread : threads)
+  {
+    thread.join();
+  }
+  if (failure)
+  {
+    std::rethrow_exception(failure);
+  }
+  for (unsigned int i = 0; i < surfaces.size(); ++i)
+  {
+    this->GetOutput(i)->SetVtkPolyData(surfaces[i]);
+  }
+}
+
+vtkSmartPointer<vtkPolyData>
+LabeledImageToSurfaceFilter::MakeSurface(const Image * image, const LabelStatistics & statistics,
+                                         vtkMatrix4x4 * indexToWorld) const
+{
+  vtkSmartPointer<vtkPolyData> surface = this->ExtractLabel(image, statistics, m_Smooth);
+  if (m_Smooth && surface->GetNumberOfPoints() == 0)
+  {
+    // The blur removed a region thinner than the smoothing: keep its voxel boundary.
+    surface = this->ExtractLabel(image, statistics, false);
+  }
+
+  auto transform = vtkSmartPointer<vtkTransform>::New();
+  transform->SetMatrix(indexToWorld);
+  auto toWorld = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+  toWorld->SetInputData(surface);
+  toWorld->SetTransform(transform);
+  toWorld->Update();
+  surface = toWorld->GetOutput();
+
+  if (m_Decimate == DecimatePro && surface->GetNumberOfPolys() > 0)
+  {
+    auto decimate = vtkSmartPointer<vtkDecimatePro>::New();
+    decimate->SetInputData(surface);
+    decimate->SetTargetReduction(m_TargetReduction);
+    decimate->PreserveTopologyOn();
+    decimate->Update();
+    surface = decimate->GetOutput();
+  }
+  else if (m_Decimate == QuadricDecimation && surface->GetNumberOfPolys() > 0)
+  {
+    auto decimate = vtkSmartPointer<vtkQuadricDecimation>::New();
+    decimate->SetInputData(surface);
+    decimate->SetTargetReduction(m_TargetReduction);
+    decimate->Update();
+    surface = decimate->GetOutput();
+  }
+
+  // The surfaces are closed, so normals can be oriented outwards whatever
+  // the handedness of the image's direction.
+  auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+  normals->SetInputData(surface);
+  normals->SplittingOff();
+  normals->ConsistencyOn();
+  normals->AutoOrientNormalsOn();
+  normals->Update();
+
+  auto result = vtkSmartPointer<vtkPolyData>::New();
+  result->ShallowCopy(normals->GetOutput());
+  return result;
 }
 
 vtkSmartPointer<vtkPolyData>

@@ -7,6 +7,7 @@
 #include "vemoSurfaceSource.h"
 
 class vtkPolyData;
+class vtkMatrix4x4;
 
 namespace vemo
 {
@@ -26,7 +27,7 @@ namespace vemo
  * blur remove a thin region entirely, the label gets its unsmoothed surface,
  * so that no label loses its surface. The surfaces may then be decimated
  * (topology-preserving or quadric) by the target reduction, and get normals
- * pointing outwards.
+ * pointing outwards. Labels are processed in parallel.
  *
  * Volumes are the label's voxel count times the voxel volume, in millilitres
  * (the spacing being millimetres).
@@ -116,6 +117,9 @@ private:
     int max[3] = { 0, 0, 0 };
   };
 
+  /** The finished surface of one label in world coordinates. */
+  vtkSmartPointer<vtkPolyData>
+  MakeSurface(const Image * image, const LabelStatistics & statistics, vtkMatrix4x4 * indexToWorld) const;
   /** The surface of one label in index coordinates. */
   vtkSmartPointer<vtkPolyData>
   ExtractLabel(const Image * image, const LabelStatistics & statistics, bool smooth) const;

@@ -121,7 +121,9 @@ AddMarginToSegmentation::ThreadedUpdateFunction()
     const auto spacing = image->GetSpacing();
     for (unsigned int a = 0; a < 3; ++a)
     {
-      const auto pad = static_cast<itk::IndexValueType>(std::max(0.0f, margin) / spacing[a] + 3.0);
+      // A margin wider than the image pads by the whole image at most.
+      const double padding = std::min(std::max(0.0f, margin) / spacing[a] + 3.0, static_cast<double>(size[a]));
+      const auto pad = static_cast<itk::IndexValueType>(padding);
       const itk::IndexValueType start = std::max<itk::IndexValueType>(0, lower[a] - pad);
       const itk::IndexValueType end = std::min<itk::IndexValueType>(static_cast<itk::IndexValueType>(size[a]) - 1, upper[a] + pad);
       region.SetIndex(a, start);

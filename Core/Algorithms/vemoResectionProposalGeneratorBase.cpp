@@ -104,9 +104,10 @@ ResectionProposalGeneratorBase::PublishSurfacesAndDescriptor(const Image * label
   }
   for (unsigned int i = 0; i < labels; ++i)
   {
+    const LabeledImageToSurfaceFilter::LabelType label = surfaces->GetLabelForNthOutput(i);
     LabelDescriptor descriptor;
-    descriptor.label = static_cast<int>(surfaces->GetLabelForNthOutput(i));
-    descriptor.volume = surfaces->GetVolumeForLabel(surfaces->GetLabelForNthOutput(i));
+    descriptor.label = static_cast<int>(label);
+    descriptor.volume = surfaces->GetVolumeForLabel(label);
     descriptor.surfaceIndex = static_cast<int>(i);
 
     Surface::Pointer surface = surfaces->GetOutput(i);

@@ -160,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     MarginCase{ "InTwoCorners", { 16, 16, 16 }, { 0.7, 0.7, 1 }, { { 0, 14, 0 }, { 1, 15, 15 } }, 2.0f, PixelType::UShort, 1, 0 },
     MarginCase{ "FloatHalfCountsAsForeground", { 15, 15, 15 }, { 1, 1, 1 }, { { 7, 7, 7 }, { 7, 7, 7 } }, 2.5f, PixelType::Float, 0.5, 0 },
     MarginCase{ "NegativeVoxelsAreBackground", { 15, 15, 15 }, { 1, 1, 1 }, { { 6, 7, 7 }, { 7, 7, 7 } }, 2.0f, PixelType::Double, 1, -1000 },
+    MarginCase{ "MarginWiderThanTheImage", { 10, 9, 8 }, { 1, 1, 1 }, { { 2, 2, 2 }, { 2, 2, 2 } }, 1e30f, PixelType::UChar, 1, 0 },
     MarginCase{ "SignedCharLabels", { 15, 15, 15 }, { 1, 1, 1 }, { { 6, 7, 7 }, { 7, 8, 7 } }, 3.0f, PixelType::Char, 5, 0 }),
   [](const testing::TestParamInfo<MarginCase> & info) { return std::string(info.param.name); });
 

@@ -22,6 +22,21 @@ Instances()
   static std::vector<BaseRenderer *> instances;
   return instances;
 }
+
+/** The process's one connection to the X display, opened on first use and
+ * kept open: VTK's X window aborts the process when it cannot open a display
+ * itself, and a virtual server resets (refusing connections for a moment)
+ * whenever its last client disconnects. Null when no display can be opened. */
+Display *
+SharedDisplay()
+{
+  static Display * display = nullptr;
+  if (display == nullptr)
+  {
+    display = XOpenDisplay(nullptr);
+  }
+  return display;
+}
 } // namespace
 
 BaseRenderer *
@@ -57,15 +72,24 @@ BaseRenderer::GetByName(const std::string & name)
 bool
 BaseRenderer::IsDisplayAvailable()
 {
-  // VTK's X window aborts the process when it cannot open the display, so the
-  // connection is tried here first.
-  Display * display = XOpenDisplay(nullptr);
+  return SharedDisplay() != nullptr;
+}
+
+void
+BaseRenderer::ConnectToDisplay(vtkRenderWindow * window)
+{
+  if (window == nullptr || window->GetGenericDisplayId() != nullptr)
+  {
+    return;
+  }
+  Display * display = SharedDisplay();
   if (display == nullptr)
   {
-    return false;
+    const char * name = std::getenv("DISPLAY");
+    vemoGenericExceptionMacro(<< "cannot render: no X display available (DISPLAY=\"" << (name != nullptr ? name : "")
+                              << "\"); run under an X server, e.g. xvfb-run");
   }
-  XCloseDisplay(display);
-  return true;
+  window->SetDisplayId(display);
 }
 
 BaseRenderer::BaseRenderer()
@@ -85,6 +109,8 @@ BaseRenderer::BaseRenderer()
 
 BaseRenderer::~BaseRenderer()
 {
+  // Releases the window's X resources while the display connection is known to be open.
+  m_RenderWindow->Finalize();
   RenderingManager::GetInstance()->RemoveRenderWindow(m_RenderWindow);
   auto & instances = Instances();
   instances.erase(std::remove(instances.begin(), instances.end(), this), instances.end());
@@ -164,13 +190,7 @@ BaseRenderer::SetOffScreenRendering(bool offScreen)
 void
 BaseRenderer::Render()
 {
-  // A window that has been drawn holds its own display connection.
-  if (m_RenderWindow->GetGenericDisplayId() == nullptr && !IsDisplayAvailable())
-  {
-    const char * display = std::getenv("DISPLAY");
-    vemoExceptionMacro(<< "cannot render \"" << m_Name << "\": no X display available (DISPLAY=\""
-                       << (display != nullptr ? display : "") << "\"); run under an X server, e.g. xvfb-run");
-  }
+  ConnectToDisplay(m_RenderWindow);
   this->PrepareRender();
   m_RenderWindow->Render();
 }

@@ -27,8 +27,9 @@ class CameraController;
  *
  * The window is an ordinary (on-screen) VTK window. Tests and command-line
  * tools switch it to off-screen rendering; that still needs an X display
- * (a virtual one such as Xvfb will do). Rendering without any display throws
- * instead of letting VTK abort the process. */
+ * (a virtual one such as Xvfb will do). All windows share one display
+ * connection of the process. Rendering without any display throws instead of
+ * letting VTK abort the process. */
 class BaseRenderer : public itk::Object
 {
 public:
@@ -42,9 +43,14 @@ public:
   /** The first living renderer with that name, or null. */
   static BaseRenderer *
   GetByName(const std::string & name);
-  /** True when an X display can be opened (DISPLAY names a running server). */
+  /** True when the process is connected to an X display (DISPLAY names a
+   * running server). The first call connects; the connection is kept. */
   static bool
   IsDisplayAvailable();
+  /** Gives a window that has no display yet the process's display
+   * connection. Throws itk::ExceptionObject when there is no display. */
+  static void
+  ConnectToDisplay(vtkRenderWindow * window);
 
   const std::string &
   GetName() const
@@ -98,7 +104,7 @@ public:
   virtual void
   PrepareRender() = 0;
   /** PrepareRender(), then draws the window. Throws itk::ExceptionObject when
-   * the window has never been drawn and no X display is available. */
+   * no X display is available. */
   virtual void
   Render();
 

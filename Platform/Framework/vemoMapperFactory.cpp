@@ -16,7 +16,7 @@ CreateFrameworkMapper(DataNode * node, DataNode::MapperSlotId slot)
 {
   if (slot == DataNode::Standard3D && dynamic_cast<Surface *>(node->GetData()) != nullptr)
   {
-    return SurfaceVtkMapper3D::New().GetPointer();
+    return VtkMapper::Pointer(SurfaceVtkMapper3D::New());
   }
   return nullptr;
 }

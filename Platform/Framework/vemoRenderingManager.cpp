@@ -97,13 +97,10 @@ RenderingManager::ForceImmediateUpdate(vtkRenderWindow * window)
   {
     renderer->Render();
   }
-  else if (BaseRenderer::IsDisplayAvailable())
-  {
-    window->Render();
-  }
   else
   {
-    vemoExceptionMacro(<< "cannot render: no X display available");
+    BaseRenderer::ConnectToDisplay(window);
+    window->Render();
   }
 }
 

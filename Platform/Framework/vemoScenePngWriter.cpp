@@ -26,11 +26,6 @@ ScenePngWriter::RenderToImage(BaseRenderer * renderer, const Options & options)
   {
     vemoGenericExceptionMacro(<< "ScenePngWriter: invalid image size " << options.width << " x " << options.height);
   }
-  if (renderer->GetRenderWindow()->GetGenericDisplayId() == nullptr && !BaseRenderer::IsDisplayAvailable())
-  {
-    vemoGenericExceptionMacro(<< "ScenePngWriter: no X display available for rendering; run under an X server, "
-                                 "e.g. xvfb-run");
-  }
   renderer->SetSize(options.width, options.height);
   renderer->GetVtkRenderer()->SetBackground(options.background.data());
   if (!renderer->GetCameraController()->SetStandardView(options.view))

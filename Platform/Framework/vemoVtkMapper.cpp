@@ -129,20 +129,30 @@ VtkMapper::ApplyColorAndOpacityProperties(const BaseRenderer * renderer, vtkActo
   {
     return;
   }
+  // The actor may be shared by several renderers: what another renderer set
+  // is replaced, by the material or else by white and opaque.
   vtkProperty * property = actor->GetProperty();
+  double rgb[3] = { 1.0, 1.0, 1.0 };
+  double opacity = 1.0;
   if (const auto * material = dynamic_cast<const Material *>(m_DataNode->GetProperty("material", renderer)))
   {
     ApplyMaterial(*material, property);
+    std::copy_n(material->GetColor().GetDataPointer(), 3, rgb);
+    opacity = material->GetOpacity();
   }
-  float rgb[3];
-  if (m_DataNode->GetColor(rgb, renderer))
+  float nodeColor[3];
+  if (m_DataNode->GetColor(nodeColor, renderer))
   {
-    property->SetColor(rgb[0], rgb[1], rgb[2]);
+    std::copy_n(nodeColor, 3, rgb);
   }
-  float opacity = 1.0f;
-  if (m_DataNode->GetOpacity(opacity, renderer))
+  float nodeOpacity = 1.0f;
+  if (m_DataNode->GetOpacity(nodeOpacity, renderer))
   {
-    property->SetOpacity(opacity);
+    opacity = nodeOpacity;
   }
+  // Ambient and diffuse only: a material's specular colour stays.
+  property->SetAmbientColor(rgb);
+  property->SetDiffuseColor(rgb);
+  property->SetOpacity(opacity);
 }
 } // namespace vemo

@@ -81,8 +81,10 @@ public:
   static void
   ApplyMaterial(const Material & material, vtkProperty * property);
   /** Applies the node's properties for the renderer to the actor's surface
-   * property: "material" (a Material) first, then "color" and "opacity",
-   * each only when the node has it. */
+   * property: "material" (a Material) when there is one, then "color" and
+   * "opacity". Colour and opacity without any of these are white and 1, so
+   * that an actor shared by several renderers does not keep what another
+   * renderer set. */
   void
   ApplyColorAndOpacityProperties(const BaseRenderer * renderer, vtkActor * actor) const;
 

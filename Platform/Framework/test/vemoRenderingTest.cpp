@@ -285,6 +285,28 @@ TEST_F(RenderingTest, ColourAndOpacityArePerRenderer)
   EXPECT_EQ(Classify(PixelAt(Draw(renderer), Size / 2, Size / 2)), Hue::Red) << "still opaque here";
 }
 
+TEST_F(RenderingTest, RendererTimeStepSelectsThePolyData)
+{
+  auto node = MakeSphere("moving", 0, 0, 0, 5, Hue::Red);
+  auto * surface = static_cast<Surface *>(node->GetData());
+  vtkNew<vtkSphereSource> moved;
+  moved->SetCenter(20, 0, 0);
+  moved->SetRadius(5);
+  moved->Update();
+  surface->SetVtkPolyData(moved->GetOutput(), 1);
+  storage->Add(node);
+  renderer->GetCameraController()->SetViewBounds({ -10, 30, -10, 10, -10, 10 });
+
+  const std::pair<unsigned int, bool> cases[] = { { 0, false }, { 1, true }, { 5, true } };
+  for (const auto & [step, shifted] : cases)
+  {
+    renderer->SetTimeStep(step);
+    auto image = Draw(renderer);
+    EXPECT_EQ(Classify(PixelAtWorld(image, renderer, 0, 0, 0)), shifted ? Hue::Black : Hue::Red) << "step " << step;
+    EXPECT_EQ(Classify(PixelAtWorld(image, renderer, 20, 0, 0)), shifted ? Hue::Red : Hue::Black) << "step " << step;
+  }
+}
+
 /** Where a part of the scene appears in the image. */
 enum class Place
 {

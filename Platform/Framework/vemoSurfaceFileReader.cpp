@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <vtkAlgorithm.h>
+#include <vtkErrorCode.h>
 #include <vtkExecutive.h>
 #include <vtkOBJReader.h>
 #include <vtkPolyData.h>
@@ -89,7 +90,9 @@ SurfaceFileReader::GenerateData()
   reader->Update();
   if (errors.HasErrors() || reader->GetErrorCode() != 0)
   {
-    vemoExceptionMacro(<< "cannot read surface \"" << fileName << "\": " << errors.GetMessages());
+    vemoExceptionMacro(<< "cannot read surface \"" << fileName << "\": "
+                       << (errors.HasErrors() ? errors.GetMessages()
+                                              : vtkErrorCode::GetStringFromErrorCode(reader->GetErrorCode())));
   }
   vtkSmartPointer<vtkPolyData> polyData = vtkPolyData::SafeDownCast(reader->GetOutputDataObject(0));
   if (polyData == nullptr)

@@ -10,6 +10,7 @@
 
 #include "vemoCommandLine.h"
 #include "vemoHXVersion.h"
+#include "vemoPhantomCommand.h"
 #include "vemoTreeCommand.h"
 
 namespace
@@ -48,6 +49,7 @@ const std::vector<Command> &
 Commands()
 {
   static const std::vector<Command> commands = {
+    { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
     { "version", VersionSummary, VersionHelp, RunVersion },
   };

@@ -45,16 +45,6 @@ CameraController::GetStandardViewByName(const std::string & name, StandardView &
 }
 
 void
-CameraController::GetStandardViewDirection(StandardView view, double directionOfProjection[3], double viewUp[3])
-{
-  for (int i = 0; i < 3; ++i)
-  {
-    directionOfProjection[i] = Views[view].directionOfProjection[i];
-    viewUp[i] = Views[view].viewUp[i];
-  }
-}
-
-void
 CameraController::SetViewBounds(const BoundsType & bounds)
 {
   m_ViewBounds = bounds;

@@ -56,9 +56,6 @@ public:
   /** The view of that name; false for an unknown name. */
   static bool
   GetStandardViewByName(const std::string & name, StandardView & view);
-  /** Direction from the camera to the scene and the view-up vector of a view. */
-  static void
-  GetStandardViewDirection(StandardView view, double directionOfProjection[3], double viewUp[3]);
 
   void
   SetRenderer(BaseRenderer * renderer)

@@ -8,3 +8,6 @@ vemo_add_benchmark(NAME vemoPhantomBenchmark
 vemo_add_benchmark(NAME vemoVesselTreeStreamBenchmark
   SOURCES vemoVesselTreeStreamBenchmark.cpp
   LIBRARIES Ductra)
+vemo_add_benchmark(NAME vemoReconstructionValidationBenchmark
+  SOURCES vemoReconstructionValidationBenchmark.cpp
+  LIBRARIES org_orn_gui_qt_reconstructionvalidation)

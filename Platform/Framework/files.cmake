@@ -42,6 +42,19 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoSurfaceSource.cpp
   vemoPointSetSource.cpp
   vemoLookupTableSource.cpp
+  # file reading and writing
+  vemoFileReader.cpp
+  vemoFileWriterWithInformation.cpp
+  vemoPicFile.cpp
+  vemoPicFileReader.cpp
+  vemoItkImageFileReader.cpp
+  vemoSurfaceFileReader.cpp
+  vemoPointSetReader.cpp
+  vemoFrameworkIOFactory.cpp
+  vemoDataNodeFactory.cpp
+  vemoImageWriter.cpp
+  vemoSurfaceVtkWriter.cpp
+  vemoPointSetWriter.cpp
   # undo, algorithms and feedback
   vemoOperationEvent.cpp
   vemoUndoController.cpp

@@ -1,2 +1,12 @@
 set(VEMO_RECONSTRUCTIONVALIDATION_SOURCES
+  src/internal/vemoEvaluationMask.cpp
+  src/internal/vemoPointSetFileReader.cpp
+  src/internal/vemoReconstructionCoverage.cpp
+  src/internal/vemoReconstructionPointReader.cpp
+  src/internal/vemoReconstructionValidationRun.cpp
+  src/internal/vemoSurfaceDistance.cpp
+  src/internal/vemoTriangleMeshDistance.cpp
+  src/internal/vemoValidationCriteria.cpp
+  src/internal/vemoValidationReport.cpp
+  src/internal/vemoValidationSurfaces.cpp
 )

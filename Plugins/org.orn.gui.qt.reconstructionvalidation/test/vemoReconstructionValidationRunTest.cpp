@@ -1,0 +1,392 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <vtkSTLReader.h>
+
+#include "vemoLogCapture.h"
+#include "vemoReconstructionValidationRun.h"
+#include "vemoValidationMessageSink.h"
+#include "vemoValidationProgress.h"
+#include "vemoValidationResultSink.h"
+#include "vemoValidationTestFiles.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using vemo::test::WriteTextFile;
+
+/** Records everything a run hands out. */
+class RecordingSinks : public vemo::ValidationMessageSink,
+                       public vemo::ValidationProgress,
+                       public vemo::ValidationResultSink
+{
+public:
+  void ShowWarning(const std::string & text) override { warnings.push_back(text); }
+  void AddStepsToDo(unsigned int steps) override { stepsToDo.push_back(steps); }
+  void Progress(unsigned int steps) override { progress.push_back(steps); }
+  void ReconstructionRead(const std::string & name, vtkPoints * points) override
+  {
+    reconstructions.emplace_back(name, points->GetNumberOfPoints());
+  }
+  void SurfacesReady(const vemo::ValidationSurfaceNode & reference,
+                     const vemo::ValidationSurfaceNode & reconstruction) override
+  {
+    surfaces.emplace_back(reference, reconstruction);
+  }
+
+  std::vector<std::string> warnings;
+  std::vector<unsigned int> stepsToDo;
+  std::vector<unsigned int> progress;
+  std::vector<std::pair<std::string, vtkIdType>> reconstructions;
+  std::vector<std::pair<vemo::ValidationSurfaceNode, vemo::ValidationSurfaceNode>> surfaces;
+};
+
+const std::string Blood = "Stereo_SD_d_blood";
+
+/** The blood criterion against the plane z = 0, so that every distance is |z|:
+ *  blood_1 (ID 1): distances 1, 2, 4; a masked point, a point at the origin and
+ *          a point outside the mask image are left out; coverage 2 of 4 points.
+ *  blood_2 (ID 2): two points left: skipped silently.
+ *  blood_3 (ID 3): distances 150, 160, 170, result file in the input criterion
+ *          folder, no coverage file.
+ *  blood_missing (ID 4): no result file anywhere.
+ *  blood_5 (ID 5): distances 1, 3, 5, 10, result file directly in the input
+ *          folder, empty coverage point set. */
+class ValidationRun : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    const std::string criterion = m_Reference + "/" + Blood;
+    WriteTextFile(criterion + "/mapping.csv", "Criterion ID_internal ID Name\n"
+                                              "Stereo_SD_d_all 7 1 blood_1\n"
+                                              "Stereo_SD_d_blood 11 1 blood_1\n"
+                                              "Stereo_SD_d_smoke 9 2 other\n"
+                                              "Stereo_SD_d_blood 12 2 blood_2\n"
+                                              "Stereo_SD_d_blood 13 3 blood_3\n"
+                                              "Stereo_SD_d_blood 14 4 blood_missing\n"
+                                              "Stereo_SD_d_blood\t15  5\r\nblood_5\n");
+    for (const char * name : { "blood_1", "blood_2", "blood_3", "blood_5" })
+    {
+      vemo::test::WriteMask(criterion + "/" + name + "/" + name + "_MASK_eval.png", 10, 10, { { 3, 4 } });
+      vemo::test::WriteMask(criterion + "/" + name + "/" + name + "_MASK_REC_eval.png", 10, 10);
+    }
+    const auto plane = vemo::test::PlaneSurface(1000.0);
+    for (const char * id : { "1", "2", "3", "5" })
+    {
+      vemo::test::WriteSurface(ReferenceFile(id, "_CT_cut.stl"), plane);
+    }
+    vemo::test::WritePointSetFile(ReferenceFile("1", "_CT_cut_coverage.mps"),
+                                  { { 0, 0, 1 }, { 5, 5, 2 }, { 500, 500, 0 }, { 600, 600, 0 } });
+    vemo::test::WritePointSetFile(ReferenceFile("5", "_CT_cut_coverage.mps"), {});
+
+    WriteTextFile(criterion + "/blood_1/blood_1_result.xyz", "1 1 0 0 1\n"
+                                                             "2 2 1 0 2\n"
+                                                             "3.7 4.2 9 9 9\n"
+                                                             "6 6 0 0 0\n"
+                                                             "5 5 5 5 4\n"
+                                                             "12 1 7 7 7\n");
+    WriteTextFile(criterion + "/blood_2/blood_2_result.xyz", "1 1 0 0 1\n2 2 0 0 2\n3 3 0 0 0\n");
+    WriteTextFile(m_Input + "/" + Blood + "/blood_3/blood_3_result.xyz", "1 1 0 0 150\n2 2 1 1 -160\n3 3 2 2 170");
+    WriteTextFile(m_Input + "/blood_5_result.xyz", "1 1 0 0 10\n2 2 0 0 1\n3 3 0 0 5\n4 4 0 0 -3\n");
+  }
+
+  std::string ReferenceFile(const std::string & id, const std::string & suffix) const
+  {
+    const std::string name = Blood + "_" + id;
+    return m_Reference + "/" + Blood + "/" + name + "/" + name + suffix;
+  }
+
+  std::string ReportPath() const { return m_Reference + "/" + Blood + "/results_" + Blood + ".csv"; }
+
+  void Run(const std::string & reference, bool rectified = false, bool saveSurfaces = false)
+  {
+    auto run = vemo::ReconstructionValidationRun::New();
+    run->SetInputPath(m_Input);
+    run->SetReferencePath(reference);
+    run->SetRectified(rectified);
+    run->SetSaveSurfaces(saveSurfaces);
+    run->SetMessageSink(&m_Sinks);
+    run->SetProgress(&m_Sinks);
+    run->SetResultSink(&m_Sinks);
+    run->Run();
+  }
+
+  vemo::test::TemporaryFolder m_Folder;
+  const std::string m_Reference = m_Folder / "reference";
+  const std::string m_Input = m_Folder / "input";
+  RecordingSinks m_Sinks;
+  vemo::LogCapture m_Log;
+};
+
+const std::string ExpectedReport =
+  "ID;ID_internal;Mean[mm];SD[mm];RMS[mm];Median[mm];Max[mm];Min[mm];#Points;Coverage[%]\n"
+  "1;11;2.33333;1.24722;2.64575;2;4;1;3;50\n"
+  "3;13;160;8.16497;160.208;160;170;150;3;0\n"
+  "5;15;4.75;3.34477;5.80947;4;10;1;4;0\n"
+  "\nOverallStatistic_no_blood;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
+  "\nRMS;2.64575;0;2.64575;2.64575;2.64575;2.64575;2.64575;2.64575"
+  "\nMedian;2;0;2;2;2;2;2;2"
+  "\n#Points;3;0;3;3;3;3;3;3"
+  "\nCoverage;50;0;50;50;50;50;50;50"
+  "\n"
+  "\nOverallStatistic_with_blood;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
+  "\nRMS;83.0088;77.1994;113.359;83.0088;83.0088;83.0088;5.80947;160.208"
+  "\nMedian;82;78;113.172;82;82;82;4;160"
+  "\n#Points;3.5;0.5;3.53553;3.5;3.5;3.5;3;4"
+  "\nCoverage;0;0;0;0;0;0;0;0"
+  "\n"
+  "\n";
+
+TEST_F(ValidationRun, WritesTheReportOfACriterion)
+{
+  Run(m_Reference);
+  EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport);
+  EXPECT_TRUE(m_Sinks.warnings.empty());
+  EXPECT_TRUE(m_Log.HasLog("Found 1 valid folders with 8 reconstructions."));
+  EXPECT_TRUE(m_Log.HasLog("blood_missing_result.xyz cannot be found"));
+  for (const char * name : { "blood_1", "blood_3", "blood_5" })
+  {
+    EXPECT_TRUE(m_Log.HasLog(std::string("Validation of ") + name + "_result.xyz is completed")) << name;
+  }
+  EXPECT_FALSE(m_Log.HasLog("Validation of blood_2_result.xyz"));
+  EXPECT_TRUE(m_Log.HasLog(std::string(56, '!')));
+  for (const auto & record : m_Log.LogRecords())
+  {
+    EXPECT_EQ(record.level, vemo::Logger::Level::Info) << record.message;
+  }
+}
+
+TEST_F(ValidationRun, ReportsProgressPerMappingEntry)
+{
+  Run(m_Reference);
+  EXPECT_EQ(m_Sinks.stepsToDo, std::vector<unsigned int>{ 8 });
+  EXPECT_EQ(m_Sinks.progress, (std::vector<unsigned int>{ 1, 1, 1, 1, 1, 10000 }));
+}
+
+TEST_F(ValidationRun, HandsOutKeptPointsAndSurfaces)
+{
+  Run(m_Reference);
+  EXPECT_EQ(m_Sinks.reconstructions, (std::vector<std::pair<std::string, vtkIdType>>{
+                                       { "blood_1", 3 }, { "blood_2", 2 }, { "blood_3", 3 }, { "blood_5", 4 } }));
+  ASSERT_EQ(m_Sinks.surfaces.size(), 3u);
+  const auto & [reference, reconstruction] = m_Sinks.surfaces[0];
+  EXPECT_EQ(reference.name, "blood_1_reference");
+  EXPECT_EQ(reference.surface->GetNumberOfCells(), 2);
+  EXPECT_FALSE(reference.visible);
+  EXPECT_EQ(reference.opacity, std::optional<float>(0.7f));
+  EXPECT_FALSE(reference.color.has_value());
+  EXPECT_EQ(reconstruction.name, "blood_1_reconstruction");
+  EXPECT_EQ(reconstruction.surface->GetNumberOfPoints(), 3);
+  EXPECT_EQ(reconstruction.surface->GetNumberOfPolys(), 1); // three kept points: one triangle
+  EXPECT_FALSE(reconstruction.visible);
+  EXPECT_FALSE(reconstruction.opacity.has_value());
+  EXPECT_EQ(reconstruction.color, (std::optional<std::array<float, 3>>{ { 1.0f, 0.2f, 0.6f } }));
+  EXPECT_EQ(m_Sinks.surfaces[2].second.name, "blood_5_reconstruction");
+  EXPECT_EQ(m_Sinks.surfaces[2].second.surface->GetNumberOfPoints(), 4);
+}
+
+TEST_F(ValidationRun, SecondRunAppendsToTheReport)
+{
+  Run(m_Reference);
+  Run(m_Reference);
+  EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport + ExpectedReport);
+}
+
+TEST_F(ValidationRun, ChosenCriterionFolderValidatesOnlyThatCriterion)
+{
+  WriteTextFile(m_Reference + "/Stereo_SD_d_smoke/mapping.csv", "Stereo_SD_d_smoke 1 1 smoke_1\n");
+  Run(m_Reference + "/" + Blood);
+  EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport);
+  EXPECT_FALSE(fs::exists(m_Reference + "/Stereo_SD_d_smoke/results_Stereo_SD_d_smoke.csv"));
+  EXPECT_TRUE(m_Log.HasLog("Found 1 valid folders with 8 reconstructions."));
+}
+
+TEST_F(ValidationRun, RectifiedOptionUsesTheRectifiedMask)
+{
+  Run(m_Reference, true);
+  // The rectified masks exclude nothing: blood_1 keeps its fourth point (distance 9).
+  EXPECT_NE(vemo::test::ReadTextFile(ReportPath()).find("\n1;11;4;"), std::string::npos);
+}
+
+TEST_F(ValidationRun, SavesTriangulatedReconstructionsOnRequest)
+{
+  const std::string saved = m_Reference + "/" + Blood + "/blood_1/blood_1_SURFACE.stl";
+  Run(m_Reference);
+  EXPECT_FALSE(fs::exists(saved));
+  Run(m_Reference, false, true);
+  vtkNew<vtkSTLReader> reader;
+  reader->SetFileName(saved.c_str());
+  reader->Update();
+  EXPECT_EQ(reader->GetOutput()->GetNumberOfCells(), 1);
+  EXPECT_TRUE(fs::exists(m_Reference + "/" + Blood + "/blood_5/blood_5_SURFACE.stl"));
+  EXPECT_FALSE(fs::exists(m_Reference + "/" + Blood + "/blood_2/blood_2_SURFACE.stl"));
+}
+
+TEST_F(ValidationRun, WarnsWhenNoCriterionIsFound)
+{
+  for (const std::string & reference : { m_Reference + "/" + Blood + "/blood_1", m_Folder / "missing", std::string() })
+  {
+    m_Sinks.warnings.clear();
+    Run(reference);
+    EXPECT_EQ(m_Sinks.warnings, std::vector<std::string>{ "No valid input Folders were found. Please select a valid Folder!" })
+      << reference;
+  }
+  EXPECT_FALSE(fs::exists(ReportPath()));
+}
+
+TEST_F(ValidationRun, GoesOnAfterAMissingMappingFile)
+{
+  fs::create_directories(m_Reference + "/Stereo_SD_d_smoke/smoke_1");
+  Run(m_Reference);
+  const std::string smokeReport = m_Reference + "/Stereo_SD_d_smoke/results_Stereo_SD_d_smoke.csv";
+  EXPECT_EQ(vemo::test::ReadTextFile(smokeReport),
+            "ID;ID_internal;Mean[mm];SD[mm];RMS[mm];Median[mm];Max[mm];Min[mm];#Points;Coverage[%]\n");
+  EXPECT_TRUE(m_Log.HasLog("Path wrong: " + m_Reference + "//Stereo_SD_d_smoke//mapping.csv cannot be found"));
+  EXPECT_EQ(m_Sinks.warnings, std::vector<std::string>{ "mapping.csv not found! Please select the correct data folder "
+                                                         "containing the mapping.csv file and data sets, e.g. "
+                                                         "Stereo_SD_d_all." });
+  EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport);
+}
+
+struct BrokenDataset
+{
+  const char * description;
+  const char * logText;
+  void (*damage)(const std::string & criterionFolder);
+};
+
+class ValidationRunBrokenDataset : public ValidationRun, public ::testing::WithParamInterface<BrokenDataset>
+{
+};
+
+TEST_P(ValidationRunBrokenDataset, IsSkippedWithAnErrorLogLine)
+{
+  GetParam().damage(m_Reference + "/" + Blood);
+  Run(m_Reference);
+  const std::string report = vemo::test::ReadTextFile(ReportPath());
+  EXPECT_EQ(report.find("\n1;11;"), std::string::npos) << report;
+  EXPECT_NE(report.find("\n3;13;"), std::string::npos) << report;
+  bool logged = false;
+  for (const auto & record : m_Log.LogRecords())
+  {
+    logged |= record.level == vemo::Logger::Level::Error && record.message.find(GetParam().logText) != std::string::npos;
+  }
+  EXPECT_TRUE(logged) << GetParam().description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, ValidationRunBrokenDataset,
+  ::testing::Values(
+    BrokenDataset{ "missing mask", "blood_1_MASK_eval.png",
+                   [](const std::string & folder) { fs::remove(folder + "/blood_1/blood_1_MASK_eval.png"); } },
+    BrokenDataset{ "unreadable mask", "blood_1_MASK_eval.png",
+                   [](const std::string & folder) { WriteTextFile(folder + "/blood_1/blood_1_MASK_eval.png", "no png"); } },
+    BrokenDataset{ "truncated result file", "ends inside point 2",
+                   [](const std::string & folder) { WriteTextFile(folder + "/blood_1/blood_1_result.xyz", "1 1 0 0 1\n2 2 1"); } },
+    BrokenDataset{ "unreadable reference surface", "Stereo_SD_d_blood_1_CT_cut.stl",
+                   [](const std::string & folder) {
+                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl", "solid x\nfacet broken\n");
+                   } },
+    BrokenDataset{ "binary reference surface claiming 4294967295 triangles", "Stereo_SD_d_blood_1_CT_cut.stl",
+                   [](const std::string & folder) {
+                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
+                                   std::string(80, 'b') + "\xff\xff\xff\xff" + std::string(100, '\0'));
+                   } }));
+
+TEST_F(ValidationRun, BrokenCoverageFileGivesCoverageZero)
+{
+  WriteTextFile(ReferenceFile("1", "_CT_cut_coverage.mps"), "<point_set_file><point_set>");
+  Run(m_Reference);
+  EXPECT_NE(vemo::test::ReadTextFile(ReportPath()).find("\n1;11;2.33333;1.24722;2.64575;2;4;1;3;0\n"),
+            std::string::npos);
+  EXPECT_TRUE(m_Log.HasLog("Coverage of blood_1 set to 0"));
+}
+
+TEST_F(ValidationRun, MissingReferenceSurfaceSkipsSilently)
+{
+  fs::remove(ReferenceFile("1", "_CT_cut.stl"));
+  Run(m_Reference);
+  EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()).find("\n1;11;"), std::string::npos);
+  for (const auto & record : m_Log.LogRecords())
+  {
+    EXPECT_EQ(record.level, vemo::Logger::Level::Info) << record.message;
+  }
+}
+
+TEST_F(ValidationRun, DatasetNamesCannotLeaveTheFolders)
+{
+  // Files that an escaping name would reach: reference/escape_result.xyz and its mask.
+  const std::string all = m_Reference + "/Stereo_SD_d_all";
+  WriteTextFile(all + "/mapping.csv", "Stereo_SD_d_all 1 1 ../escape\nStereo_SD_d_all 2 1 ..\n"
+                                      "Stereo_SD_d_all 3 1 sub/../../escape\nStereo_SD_d_all 4 1 ok\\..\\x\n");
+  WriteTextFile(m_Reference + "/escape_result.xyz", "1 1 0 0 1\n2 2 0 0 2\n3 3 0 0 3\n");
+  vemo::test::WriteMask(m_Reference + "/escape_MASK_eval.png", 10, 10);
+  vemo::test::WriteSurface(all + "/Stereo_SD_d_all_1/Stereo_SD_d_all_1_CT_cut.stl", vemo::test::PlaneSurface(10.0));
+  Run(m_Reference);
+  EXPECT_EQ(vemo::test::ReadTextFile(all + "/results_Stereo_SD_d_all.csv"),
+            "ID;ID_internal;Mean[mm];SD[mm];RMS[mm];Median[mm];Max[mm];Min[mm];#Points;Coverage[%]\n");
+  for (const char * name : { "\"../escape\"", "\"..\"", "\"sub/../../escape\"", "\"ok\\..\\x\"" })
+  {
+    EXPECT_TRUE(m_Log.HasLog(std::string("The dataset name ") + name)) << name;
+  }
+}
+
+TEST(ValidationRunNames, AcceptsOnlyPlainFolderNames)
+{
+  for (const char * name : { "Stereo_SD_d_complete_22", "a..b", "..a", "name.with.dots" })
+  {
+    EXPECT_TRUE(vemo::ReconstructionValidationRun::IsSafeDatasetName(name)) << name;
+  }
+  for (const std::string & name : std::vector<std::string>{ "", ".", "..", "../x", "x/..", "/abs", "a\\b", std::string("a\0b", 3), "a\nb" })
+  {
+    EXPECT_FALSE(vemo::ReconstructionValidationRun::IsSafeDatasetName(name)) << name;
+  }
+}
+
+TEST(ValidationRunRealData, ValidatesTheStereoCase)
+{
+  const fs::path source = fs::path(VEMO_SHARED_DATA_DIR) / "stereo-reconstruction" / "Stereo_SD_d_complete";
+  if (!fs::is_directory(source))
+  {
+    GTEST_SKIP() << "example data not available: " << source;
+  }
+  // The run writes its report into the reference folder: work on a copy.
+  vemo::test::TemporaryFolder folder;
+  fs::copy(source, folder.Path() / "Stereo_SD_d_complete", fs::copy_options::recursive);
+  RecordingSinks sinks;
+  vemo::LogCapture log;
+  auto run = vemo::ReconstructionValidationRun::New();
+  run->SetReferencePath(folder / "Stereo_SD_d_complete");
+  run->SetInputPath(folder / "nothing");
+  run->SetResultSink(&sinks);
+  run->Run();
+  const std::string report =
+    vemo::test::ReadTextFile(folder / "Stereo_SD_d_complete/results_Stereo_SD_d_complete.csv");
+  std::istringstream lines(report);
+  std::string header, row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  ASSERT_EQ(row.rfind("22;1;", 0), 0u) << report;
+  std::vector<double> fields;
+  std::istringstream columns(row);
+  for (std::string field; std::getline(columns, field, ';');)
+  {
+    fields.push_back(std::stod(field));
+  }
+  ASSERT_EQ(fields.size(), 10u);
+  // Simulated depth noise of 0.8 mm with 2 % outliers, failed points at the origin excluded.
+  EXPECT_GT(fields[2], 0.2);   // mean
+  EXPECT_LT(fields[2], 3.0);
+  EXPECT_LE(fields[7], fields[5]); // min <= median <= max
+  EXPECT_LE(fields[5], fields[6]);
+  EXPECT_GT(fields[8], 1000);  // points
+  EXPECT_LT(fields[8], 4973);  // some are failed or masked
+  EXPECT_GT(fields[9], 50.0);  // coverage
+  EXPECT_LE(fields[9], 100.0);
+  EXPECT_NE(report.find("\nOverallStatistic_complete;"), std::string::npos);
+  ASSERT_EQ(sinks.surfaces.size(), 1u);
+  EXPECT_EQ(sinks.surfaces[0].first.surface->GetNumberOfCells(), 9642);
+  EXPECT_GT(sinks.surfaces[0].second.surface->GetNumberOfPolys(), 1000);
+}
+} // namespace

@@ -25,7 +25,8 @@ VesselTreeToImageLookupTableFilter::FillLookupTable(VesselTreeLookupTable * tabl
   vtkSmartPointer<vtkLookupTable> vtkTable = GetVtkTableOf(table);
   vtkTable->SetNumberOfTableValues(NumberOfEntries);
 
-  const auto setEntry = [&vtkTable](vtkIdType index, VesselTreeLookupTable::ColorType color, double alpha) {
+  const auto setEntry = [&vtkTable](vtkIdType index, VesselTreeLookupTable::ColorType color, double alpha)
+  {
     color.SetAlpha(alpha);
     vtkTable->SetTableValue(index, color.GetDataPointer());
   };

@@ -166,9 +166,8 @@ VesselTreeToLookupTableFilter::FillLookupTable(VesselTreeLookupTable * table)
   const VesselTreeLookupTable::ColorListType byType = table->GetColorByType();
   const VesselTreeLookupTable::ColorListType bySegment = table->GetColorBySegment();
   const VesselTreeLookupTable::ColorListType byStatus = table->GetColorByResectionStatus();
-  const auto within = [](std::int32_t value, const VesselTreeLookupTable::ColorListType & list) {
-    return value >= 0 && static_cast<std::size_t>(value) < list.size();
-  };
+  const auto within = [](std::int32_t value, const VesselTreeLookupTable::ColorListType & list)
+  { return value >= 0 && static_cast<std::size_t>(value) < list.size(); };
 
   VesselTreeIteratorHandle it(input->GetVesselTreeData(0)->preorderIterator());
   while (it->hasNext())

@@ -13,7 +13,8 @@ public:
   VesselGraphOperation(OperationType operationType, unsigned int id)
     : Operation(operationType)
     , m_Id(id)
-  {}
+  {
+  }
 
   unsigned int
   GetId() const

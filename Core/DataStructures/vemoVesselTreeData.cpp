@@ -43,7 +43,7 @@ VesselTreeData::CheckTimeStepAndTree(int t) const
   return true;
 }
 
-template <class Visit>
+template<class Visit>
 void
 VesselTreeData::ForEachVessel(int t, Visit visit) const
 {
@@ -58,7 +58,7 @@ VesselTreeData::ForEachVessel(int t, Visit visit) const
   }
 }
 
-template <class Visit>
+template<class Visit>
 void
 VesselTreeData::ForEachActiveVessel(int t, Visit visit)
 {
@@ -66,14 +66,16 @@ VesselTreeData::ForEachActiveVessel(int t, Visit visit)
   {
     return;
   }
-  this->ForEachVessel(t, [&visit](Vessel & vessel) {
-    VesselProperties & properties = vessel.getProperties();
-    if (properties.isActive())
-    {
-      visit(properties);
-      properties.setActive(false);
-    }
-  });
+  this->ForEachVessel(t,
+                      [&visit](Vessel & vessel)
+                      {
+                        VesselProperties & properties = vessel.getProperties();
+                        if (properties.isActive())
+                        {
+                          visit(properties);
+                          properties.setActive(false);
+                        }
+                      });
   this->AttributesModified();
 }
 
@@ -250,9 +252,8 @@ VesselTreeData::GetVisibility(int id, int t) const
 void
 VesselTreeData::SetBloodVesselTypeForActive(const BloodVesselType & type, int t)
 {
-  this->ForEachActiveVessel(t, [type](VesselProperties & properties) {
-    VesselClassification::SetBloodVesselTypeOfVessel(properties, type);
-  });
+  this->ForEachActiveVessel(
+    t, [type](VesselProperties & properties) { VesselClassification::SetBloodVesselTypeOfVessel(properties, type); });
 }
 
 void
@@ -281,13 +282,15 @@ VesselTreeData::SetVisibilityForType(const BloodVesselType & type, const bool & 
   {
     return;
   }
-  this->ForEachVessel(t, [type, visible](Vessel & vessel) {
-    VesselProperties & properties = vessel.getProperties();
-    if (properties.getBloodVesselType() == type)
-    {
-      properties.setVisible(visible);
-    }
-  });
+  this->ForEachVessel(t,
+                      [type, visible](Vessel & vessel)
+                      {
+                        VesselProperties & properties = vessel.getProperties();
+                        if (properties.getBloodVesselType() == type)
+                        {
+                          properties.setVisible(visible);
+                        }
+                      });
   this->AttributesModified();
 }
 
@@ -574,9 +577,8 @@ VesselTreeData::PrintSelf(std::ostream & os, itk::Indent indent) const
   os << indent << "Initialized: " << m_Initialized << "\n";
   for (std::size_t t = 0; t < m_Trees.size(); ++t)
   {
-    os << indent << "Time step " << t << ": " << (m_Trees[t] ? "tree" : "no tree") << ", "
-       << m_VesselMaps[t].size() << " vessels, picked id " << m_PickedVesselIds[t] << ", activation mode "
-       << m_ActivationModes[t] << "\n";
+    os << indent << "Time step " << t << ": " << (m_Trees[t] ? "tree" : "no tree") << ", " << m_VesselMaps[t].size()
+       << " vessels, picked id " << m_PickedVesselIds[t] << ", activation mode " << m_ActivationModes[t] << "\n";
   }
   os << indent << "AttributesMTime: " << m_AttributesTime.GetMTime() << "\n";
   os << indent << "TopologyMTime: " << m_TopologyTime.GetMTime() << "\n";

@@ -171,11 +171,11 @@ private:
   bool
   CheckTimeStepAndTree(int t) const;
   /** Calls visit(vessel) for every vessel of the tree of step t, in preorder. */
-  template <class Visit>
+  template<class Visit>
   void
   ForEachVessel(int t, Visit visit) const;
   /** Calls visit(vessel) for every active vessel of step t and deactivates it. */
-  template <class Visit>
+  template<class Visit>
   void
   ForEachActiveVessel(int t, Visit visit);
   /** Sets the active flag of the relatives of the vessel with the given id

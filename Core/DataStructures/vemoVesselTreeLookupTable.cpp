@@ -151,7 +151,8 @@ VesselTreeLookupTable::SetColorByResectionStatus(const ColorListType & colors)
 const VesselTreeLookupTable::ListLayout &
 VesselTreeLookupTable::AllColorsLayout()
 {
-  static const ListLayout layout = [] {
+  static const ListLayout layout = []
+  {
     ListLayout entries{ { ColorKind::Active, 0 } };
     for (int type = 0; type <= 4; ++type)
     {
@@ -173,7 +174,8 @@ VesselTreeLookupTable::AllColorsLayout()
 const VesselTreeLookupTable::ListLayout &
 VesselTreeLookupTable::PortalVeinLayout()
 {
-  static const ListLayout layout = [] {
+  static const ListLayout layout = []
+  {
     ListLayout entries{ { ColorKind::Active, 0 },
                         { ColorKind::Type, VesselClassification::VT_Undefined },
                         { ColorKind::Type, VesselClassification::VT_PortalVein } };
@@ -189,7 +191,8 @@ VesselTreeLookupTable::PortalVeinLayout()
 const VesselTreeLookupTable::ListLayout &
 VesselTreeLookupTable::HepaticVeinLayout()
 {
-  static const ListLayout layout = [] {
+  static const ListLayout layout = []
+  {
     ListLayout entries{ { ColorKind::Active, 0 },
                         { ColorKind::Type, VesselClassification::VT_Undefined },
                         { ColorKind::Type, VesselClassification::VT_HepaticVein } };
@@ -526,7 +529,8 @@ VesselTreeLookupTable::PrintSelf(std::ostream & os, itk::Indent indent) const
   os << indent << "ColorForActive: " << m_ColorForActive << "\n";
   os << indent << "ColorForInvisible: " << m_ColorForInvisible << "\n";
   os << indent << "ColorForUnknown: " << m_ColorForUnknown << "\n";
-  const auto printList = [&os, indent](const char * name, const ColorListType & colors) {
+  const auto printList = [&os, indent](const char * name, const ColorListType & colors)
+  {
     os << indent << name << ":";
     for (const auto & color : colors)
     {

@@ -21,7 +21,8 @@ public:
   VesselTreeOperation(OperationType operationType, int vesselId)
     : Operation(operationType)
     , m_VesselId(vesselId)
-  {}
+  {
+  }
 
   int
   GetVesselId() const

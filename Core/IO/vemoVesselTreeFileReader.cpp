@@ -88,7 +88,6 @@ VesselTreeFileReader::PrintSelf(std::ostream & os, itk::Indent indent) const
   os << indent << "FileName: " << this->GetFileName() << "\n";
   os << indent << "FilePrefix: " << this->GetFilePrefix() << "\n";
   os << indent << "FilePattern: " << this->GetFilePattern() << "\n";
-  os << indent << "Tree cache: " << (m_TreeCache ? "filled" : "empty") << ", time " << m_CacheTime.GetMTime()
-     << "\n";
+  os << indent << "Tree cache: " << (m_TreeCache ? "filled" : "empty") << ", time " << m_CacheTime.GetMTime() << "\n";
 }
 } // namespace vemo

@@ -63,7 +63,7 @@ TEST(VesselTreeSource, SetAndGraftOutput)
 }
 
 /** Shows the pipeline's count of required inputs. */
-template <class Filter>
+template<class Filter>
 class InputProbe : public Filter
 {
 public:
@@ -75,9 +75,10 @@ protected:
   InputProbe() = default;
 };
 
-template <class Filter>
+template<class Filter>
 class VesselTreeFilterInputs : public ::testing::Test
-{};
+{
+};
 
 using FilterKinds = ::testing::Types<InputProbe<VesselTreeToVesselTreeFilter>, InputProbe<ImageToVesselTreeFilter>>;
 TYPED_TEST_SUITE(VesselTreeFilterInputs, FilterKinds);

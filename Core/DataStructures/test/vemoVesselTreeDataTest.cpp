@@ -169,7 +169,8 @@ struct PickCase
 class VesselTreeDataPick
   : public VesselTreeDataFixture
   , public ::testing::WithParamInterface<PickCase>
-{};
+{
+};
 
 TEST_P(VesselTreeDataPick, ActivatesByMode)
 {
@@ -196,18 +197,19 @@ TEST_P(VesselTreeDataPick, ActivatesByMode)
 INSTANTIATE_TEST_SUITE_P(
   Modes,
   VesselTreeDataPick,
-  ::testing::Values(PickCase{ "NoneDeactivatesAll", Data::AM_None, { 1, 5 }, 2, {}, nullptr },
-                    PickCase{ "SingleReplacesActive", Data::AM_Single, { 5 }, 2, { 2 }, nullptr },
-                    PickCase{ "SingleWithoutPick", Data::AM_Single, { 5 }, Data::ErrorId, {}, nullptr },
-                    PickCase{ "SingleUnknownId", Data::AM_Single, { 5 }, 99, {}, nullptr },
-                    PickCase{ "MultipleKeepsActive", Data::AM_Multiple, { 5 }, 2, { 2, 5 }, nullptr },
-                    PickCase{ "PathToRootOfLeaf", Data::AM_PathToRoot, { 5 }, 3, { 1, 2, 3 }, nullptr },
-                    PickCase{ "PathToRootOfRoot", Data::AM_PathToRoot, {}, 1, { 1 }, nullptr },
-                    PickCase{ "PathToRootWithoutPick", Data::AM_PathToRoot, { 5 }, Data::ErrorId, {}, nullptr },
-                    PickCase{ "PathToRootUnknownId", Data::AM_PathToRoot, { 5 }, 99, {}, "vessel with id 99 not found " },
-                    PickCase{ "SubTreeOfInnerVessel", Data::AM_SubTree, { 5 }, 2, { 2, 3, 4 }, nullptr },
-                    PickCase{ "SubTreeOfLeafIsTheLeaf", Data::AM_SubTree, {}, 4, { 4 }, nullptr },
-                    PickCase{ "SubTreeOfRootIsAll", Data::AM_SubTree, {}, 1, { 1, 2, 3, 4, 5 }, nullptr }),
+  ::testing::Values(
+    PickCase{ "NoneDeactivatesAll", Data::AM_None, { 1, 5 }, 2, {}, nullptr },
+    PickCase{ "SingleReplacesActive", Data::AM_Single, { 5 }, 2, { 2 }, nullptr },
+    PickCase{ "SingleWithoutPick", Data::AM_Single, { 5 }, Data::ErrorId, {}, nullptr },
+    PickCase{ "SingleUnknownId", Data::AM_Single, { 5 }, 99, {}, nullptr },
+    PickCase{ "MultipleKeepsActive", Data::AM_Multiple, { 5 }, 2, { 2, 5 }, nullptr },
+    PickCase{ "PathToRootOfLeaf", Data::AM_PathToRoot, { 5 }, 3, { 1, 2, 3 }, nullptr },
+    PickCase{ "PathToRootOfRoot", Data::AM_PathToRoot, {}, 1, { 1 }, nullptr },
+    PickCase{ "PathToRootWithoutPick", Data::AM_PathToRoot, { 5 }, Data::ErrorId, {}, nullptr },
+    PickCase{ "PathToRootUnknownId", Data::AM_PathToRoot, { 5 }, 99, {}, "vessel with id 99 not found " },
+    PickCase{ "SubTreeOfInnerVessel", Data::AM_SubTree, { 5 }, 2, { 2, 3, 4 }, nullptr },
+    PickCase{ "SubTreeOfLeafIsTheLeaf", Data::AM_SubTree, {}, 4, { 4 }, nullptr },
+    PickCase{ "SubTreeOfRootIsAll", Data::AM_SubTree, {}, 1, { 1, 2, 3, 4, 5 }, nullptr }),
   [](const ::testing::TestParamInfo<PickCase> & info) { return std::string(info.param.name); });
 
 struct ToggleCase
@@ -221,7 +223,8 @@ struct ToggleCase
 class VesselTreeDataToggle
   : public VesselTreeDataFixture
   , public ::testing::WithParamInterface<ToggleCase>
-{};
+{
+};
 
 TEST_P(VesselTreeDataToggle, TogglesByMode)
 {
@@ -307,7 +310,8 @@ TEST(VesselTreeData, ClassificationAppliesToActiveVesselsAndDeactivatesThem)
                                      { 4, 0, Data::VT_PortalVein, Data::S_V } });
   auto data = Data::New();
   data->SetVesselTreeData(tree, 0);
-  const auto activate = [&tree] {
+  const auto activate = [&tree]
+  {
     FindVessel(tree, 2)->getProperties().setActive(true);
     FindVessel(tree, 3)->getProperties().setActive(true);
   };
@@ -370,7 +374,8 @@ struct MisuseCase
 class VesselTreeDataMisuse
   : public VesselTreeDataFixture
   , public ::testing::WithParamInterface<MisuseCase>
-{};
+{
+};
 
 TEST_P(VesselTreeDataMisuse, WarnsAndChangesNothing)
 {
@@ -418,23 +423,18 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Data & d) { d.SetResectionStatusForActive(Data::RS_ToBeResected, 1); },
                 "internal vessel tree at time step 1 is NULL!" },
     MisuseCase{ "SegmentForActive", [](Data & d) { d.SetSegmentTypeForActive(Data::S_II, 5); }, OutOfRange },
-    MisuseCase{ "TypeForActive",
-                [](Data & d) { d.SetBloodVesselTypeForActive(Data::VT_Artery, 5); },
-                OutOfRange },
+    MisuseCase{ "TypeForActive", [](Data & d) { d.SetBloodVesselTypeForActive(Data::VT_Artery, 5); }, OutOfRange },
     MisuseCase{ "SetActivationMode", [](Data & d) { d.SetActivationMode(Data::AM_None, 5); }, OutOfRange },
-    MisuseCase{ "GetActivationMode",
-                [](Data & d) { EXPECT_EQ(d.GetActivationMode(5), Data::AM_None); },
-                OutOfRange5 },
+    MisuseCase{ "GetActivationMode", [](Data & d) { EXPECT_EQ(d.GetActivationMode(5), Data::AM_None); }, OutOfRange5 },
     MisuseCase{ "SetPickedVesselId", [](Data & d) { d.SetPickedVesselId(1, 5); }, OutOfRange5 },
-    MisuseCase{ "GetPickedVesselId",
-                [](Data & d) { EXPECT_EQ(d.GetPickedVesselId(5), Data::ErrorId); },
-                OutOfRange },
+    MisuseCase{ "GetPickedVesselId", [](Data & d) { EXPECT_EQ(d.GetPickedVesselId(5), Data::ErrorId); }, OutOfRange },
     MisuseCase{ "SetMultiplePickedVesselId", [](Data & d) { d.SetMultiplePickedVesselId(2, 5); }, OutOfRange5 },
     MisuseCase{ "UpdateActivation", [](Data & d) { d.UpdateActivation(5); }, OutOfRange },
     MisuseCase{ "MaxVesselId", [](Data & d) { EXPECT_EQ(d.GetMaxVesselId(5), Data::ErrorId); }, OutOfRange },
     MisuseCase{ "Visibility", [](Data & d) { EXPECT_FALSE(d.GetVisibility(2, 5)); }, OutOfRange },
     MisuseCase{ "EstimatedVisibility",
-                [](Data & d) {
+                [](Data & d)
+                {
                   bool a = false, b = false, c = false, e = false, f = false;
                   d.GetEstimatedVisibility(a, b, c, e, f, 5);
                   EXPECT_FALSE(a || b || c || e || f);
@@ -455,11 +455,8 @@ TEST(VesselTreeData, EstimatedVisibilityNeedsAtLeastHalfVisible)
     bool expected;
   };
   const Case cases[] = {
-    { "one of three", 3, 1, false },
-    { "one of two", 2, 1, true },
-    { "none of one", 1, 0, false },
-    { "two of three", 3, 2, true },
-    { "no arteries", 0, 0, true },
+    { "one of three", 3, 1, false }, { "one of two", 2, 1, true },  { "none of one", 1, 0, false },
+    { "two of three", 3, 2, true },  { "no arteries", 0, 0, true },
   };
   for (const Case & c : cases)
   {

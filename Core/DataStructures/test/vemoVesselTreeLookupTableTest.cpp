@@ -28,8 +28,10 @@ TEST(VesselTreeLookupTable, Defaults)
   EXPECT_EQ(table->GetColorForActive(), MakeColor(1, 1, 0, 1));
   EXPECT_EQ(table->GetColorForInvisible(), MakeColor(0, 0, 0, 0));
   EXPECT_EQ(table->GetColorForUnknown(), MakeColor(1, 1, 1, 1));
-  const Table::ColorListType types{ MakeColor(0.6, 0.6, 0.6, 1), MakeColor(0.2, 0.54, 1, 1),
-                                    MakeColor(0.5, 0.09, 0.72, 1), MakeColor(0.66, 0, 0, 1),
+  const Table::ColorListType types{ MakeColor(0.6, 0.6, 0.6, 1),
+                                    MakeColor(0.2, 0.54, 1, 1),
+                                    MakeColor(0.5, 0.09, 0.72, 1),
+                                    MakeColor(0.66, 0, 0, 1),
                                     MakeColor(0.34, 0.5, 0.09, 1) };
   EXPECT_EQ(table->GetColorByType(), types);
   EXPECT_EQ(table->GetNumberOfMaterials(), 36);
@@ -38,7 +40,8 @@ TEST(VesselTreeLookupTable, Defaults)
 
   // The random colours: srand(2), 27 segment colours, then 5 resection status colours.
   std::srand(2);
-  const auto draw = [] {
+  const auto draw = []
+  {
     const double r = std::rand() / 2147483647.0;
     const double g = std::rand() / 2147483647.0;
     const double b = std::rand() / 2147483647.0;
@@ -180,7 +183,8 @@ struct ListCase
 };
 
 class VesselTreeLookupTableList : public ::testing::TestWithParam<ListCase>
-{};
+{
+};
 
 TEST_P(VesselTreeLookupTableList, ListsShowTheirColoursAndWriteThemBack)
 {
@@ -222,33 +226,38 @@ TEST_P(VesselTreeLookupTableList, ListsShowTheirColoursAndWriteThemBack)
 INSTANTIATE_TEST_SUITE_P(
   Lists,
   VesselTreeLookupTableList,
-  ::testing::Values(
-    ListCase{ "All",
-              VesselClassification::VT_Undefined,
-              36,
-              { { 0, Kind::Active, 0, "Active" },
-                { 1, Kind::Type, 0, "Undefined" },
-                { 3, Kind::Type, 2, "Portal vein" },
-                { 6, Kind::Segment, 2, "S_I" },
-                { 31, Kind::Segment, 27, "HS_RLS" },
-                { 32, Kind::Status, 1, "Undefined resection status" },
-                { 35, Kind::Status, 4, "Area at risk" } } },
-    ListCase{ "PortalVein",
-              VesselClassification::VT_PortalVein,
-              12,
-              { { 0, Kind::Active, 0, "Active" },
-                { 1, Kind::Type, 0, "Undefined" },
-                { 2, Kind::Type, 2, "Portal vein" },
-                { 3, Kind::Segment, 2, "S_I" },
-                { 11, Kind::Segment, 10, "S_VIII" } } },
-    ListCase{ "HepaticVein",
-              VesselClassification::VT_HepaticVein,
-              19,
-              { { 2, Kind::Type, 1, "Hepatic vein" },
-                { 3, Kind::Segment, 12, "HS_LSV" },
-                { 18, Kind::Segment, 27, "HS_RLS" } } },
-    ListCase{ "Artery", VesselClassification::VT_Artery, 3, { { 0, Kind::Active, 0, "Active" }, { 2, Kind::Type, 3, "Artery" } } },
-    ListCase{ "BileDuct", VesselClassification::VT_BileDuct, 3, { { 1, Kind::Type, 0, "Undefined" }, { 2, Kind::Type, 4, "Bile duct" } } }),
+  ::testing::Values(ListCase{ "All",
+                              VesselClassification::VT_Undefined,
+                              36,
+                              { { 0, Kind::Active, 0, "Active" },
+                                { 1, Kind::Type, 0, "Undefined" },
+                                { 3, Kind::Type, 2, "Portal vein" },
+                                { 6, Kind::Segment, 2, "S_I" },
+                                { 31, Kind::Segment, 27, "HS_RLS" },
+                                { 32, Kind::Status, 1, "Undefined resection status" },
+                                { 35, Kind::Status, 4, "Area at risk" } } },
+                    ListCase{ "PortalVein",
+                              VesselClassification::VT_PortalVein,
+                              12,
+                              { { 0, Kind::Active, 0, "Active" },
+                                { 1, Kind::Type, 0, "Undefined" },
+                                { 2, Kind::Type, 2, "Portal vein" },
+                                { 3, Kind::Segment, 2, "S_I" },
+                                { 11, Kind::Segment, 10, "S_VIII" } } },
+                    ListCase{ "HepaticVein",
+                              VesselClassification::VT_HepaticVein,
+                              19,
+                              { { 2, Kind::Type, 1, "Hepatic vein" },
+                                { 3, Kind::Segment, 12, "HS_LSV" },
+                                { 18, Kind::Segment, 27, "HS_RLS" } } },
+                    ListCase{ "Artery",
+                              VesselClassification::VT_Artery,
+                              3,
+                              { { 0, Kind::Active, 0, "Active" }, { 2, Kind::Type, 3, "Artery" } } },
+                    ListCase{ "BileDuct",
+                              VesselClassification::VT_BileDuct,
+                              3,
+                              { { 1, Kind::Type, 0, "Undefined" }, { 2, Kind::Type, 4, "Bile duct" } } }),
   [](const ::testing::TestParamInfo<ListCase> & info) { return std::string(info.param.name); });
 
 TEST(VesselTreeLookupTable, MaterialListsOfWrongSizeOrTypeAreRefused)

@@ -23,10 +23,9 @@ using testtrees::MakeTree;
 TEST(VesselTreeFileReader, AcceptsTheVesExtensionInExactCase)
 {
   const std::pair<const char *, bool> cases[] = {
-    { "tree.ves", true },          { "/data/case 1/Tree.VES", true }, { ".ves", true },
-    { "tree.Ves", false },         { "tree.vES", false },             { "tree.ves.gz", false },
-    { "tree.ves.bak", false },     { "tree.uvg", false },             { "tree.dvg", false },
-    { "tree.ves/readme", false },  { "treeves", false },              { "", false },
+    { "tree.ves", true },  { "/data/case 1/Tree.VES", true }, { ".ves", true },          { "tree.Ves", false },
+    { "tree.vES", false }, { "tree.ves.gz", false },          { "tree.ves.bak", false }, { "tree.uvg", false },
+    { "tree.dvg", false }, { "tree.ves/readme", false },      { "treeves", false },      { "", false },
   };
   for (const auto & [name, expected] : cases)
   {

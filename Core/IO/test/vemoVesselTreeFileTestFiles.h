@@ -40,7 +40,8 @@ public:
     std::filesystem::remove_all(m_Path, ignored);
   }
   TempFolder(const TempFolder &) = delete;
-  TempFolder & operator=(const TempFolder &) = delete;
+  TempFolder &
+  operator=(const TempFolder &) = delete;
 
   std::string
   File(const std::string & name) const
@@ -90,8 +91,8 @@ SameTree(const VesselTreeHandle & a, const VesselTreeHandle & b)
     const VesselHandle vb = itB->next();
     if (itA->countChildren() != itB->countChildren())
     {
-      return ::testing::AssertionFailure() << "node " << index << " has " << itA->countChildren() << " vs "
-                                           << itB->countChildren() << " children";
+      return ::testing::AssertionFailure()
+             << "node " << index << " has " << itA->countChildren() << " vs " << itB->countChildren() << " children";
     }
     if (!va->hasSameContent(*vb))
     {

@@ -182,10 +182,14 @@ TEST(VesselTreeFileWriter, ClassifiedTreeSurvivesARoundTrip)
   // Classifications, invisible vessels, negative diameters, awkward floats and
   // a vessel without samples.
   VesselTreeHandle tree = MakeTree({
-    { 1, -1, VesselClassification::VT_PortalVein, VesselClassification::S_Undefined, 1, true,
+    { 1,
+      -1,
+      VesselClassification::VT_PortalVein,
+      VesselClassification::S_Undefined,
+      1,
+      true,
       { { -121.6119f, -83.2294f, -394.1724f, 11.907f }, { 1e-7f, 3.4e38f, -0.0f, -2.5f } } },
-    { 2, 0, VesselClassification::VT_PortalVein, VesselClassification::S_II, 3, false,
-      { { 0.1f, 0.2f, 0.3f, 1.0f } } },
+    { 2, 0, VesselClassification::VT_PortalVein, VesselClassification::S_II, 3, false, { { 0.1f, 0.2f, 0.3f, 1.0f } } },
     { 3, 1, VesselClassification::VT_HepaticVein, VesselClassification::HS_RLS, 4, true },
     { 4, 0, VesselClassification::VT_Artery, 1, 2, true, { { 5, 6, 7, 8 }, { 9, 10, 11, 12 } } },
   });

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "vemoCommandLine.h"
 #include "vemoHXVersion.h"
+#include "vemoPhantomCommand.h"
+#include "vemoTreeCommand.h"
 
 namespace
 {
@@ -16,48 +19,115 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
+struct Command
+{
+  const char * name;
+  const char * (*summary)();
+  void (*help)(std::ostream &);
+  int (*run)(const std::vector<std::string> &, std::ostream &);
+};
+
+const char *
+VersionSummary()
+{
+  return "print the module version";
+}
+void
+VersionHelp(std::ostream & out)
+{
+  out << "Usage: vemohx version\n";
+}
+int
+RunVersion(const std::vector<std::string> & arguments, std::ostream & out)
+{
+  vemo::CommandLine(arguments, {}).ExpectPositional(0, "no arguments");
+  out << vemo::GetHXVersion() << "\n";
+  return ExitOk;
+}
+
+const std::vector<Command> &
+Commands()
+{
+  static const std::vector<Command> commands = {
+    { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
+    { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
+    { "version", VersionSummary, VersionHelp, RunVersion },
+  };
+  return commands;
+}
+
 void
 PrintUsage(std::ostream & out)
 {
   out << "Usage: vemohx <command> [options]\n"
          "\n"
-         "Commands:\n"
-         "  version     print the module version\n"
-         "\n"
-         "Run 'vemohx <command> --help' for the options of a command.\n";
+         "Commands:\n";
+  for (const auto & command : Commands())
+  {
+    std::string name = command.name;
+    name.resize(12, ' ');
+    out << "  " << name << command.summary() << "\n";
+  }
+  out << "\nRun 'vemohx <command> --help' for the options of a command.\n";
 }
 
-int
-UsageError(const std::string & message)
+bool
+WantsHelp(const std::vector<std::string> & arguments)
 {
-  std::cerr << "vemohx: error: " << message << "\n";
-  PrintUsage(std::cerr);
-  return ExitUsage;
+  for (const auto & argument : arguments)
+  {
+    if (argument == "--help" || argument == "-h")
+    {
+      return true;
+    }
+  }
+  return false;
 }
 } // namespace
 
 int
 main(int argc, char * argv[])
 {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const Command * command = nullptr;
   try
   {
-    const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
     {
-      return UsageError("no command given");
+      throw vemo::UsageError("no command given; run 'vemohx --help'");
     }
-    const std::string & command = args[0];
-    if (command == "--help" || command == "-h" || command == "help")
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
     {
       PrintUsage(std::cout);
       return ExitOk;
     }
-    if (command == "version")
+    for (const auto & candidate : Commands())
     {
-      std::cout << vemo::GetHXVersion() << "\n";
+      if (args[0] == candidate.name)
+      {
+        command = &candidate;
+      }
+    }
+    if (!command)
+    {
+      throw vemo::UsageError("unknown command '" + args[0] + "'; run 'vemohx --help'");
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (WantsHelp(rest))
+    {
+      command->help(std::cout);
       return ExitOk;
     }
-    return UsageError("unknown command '" + command + "'");
+    return command->run(rest, std::cout);
+  }
+  catch (const vemo::UsageError & e)
+  {
+    std::cerr << "vemohx: error: " << e.what() << "\n";
+    if (command)
+    {
+      command->help(std::cerr);
+    }
+    return ExitUsage;
   }
   catch (const std::exception & e)
   {

@@ -1,4 +1,9 @@
 set(VEMO_AREA_SOURCES
+  vemoImageToVesselTreeFilter.cpp
+  vemoVesselTreeSource.cpp
+  vemoVesselTreeToImageLookupTableFilter.cpp
+  vemoVesselTreeToLookupTableFilter.cpp
+  vemoVesselTreeToVesselTreeFilter.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp

@@ -43,6 +43,19 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPointSetSource.cpp
   vemoLookupTableSource.cpp
   vemoLabeledImageToSurfaceFilter.cpp
+  # file reading and writing
+  vemoFileReader.cpp
+  vemoFileWriterWithInformation.cpp
+  vemoPicFile.cpp
+  vemoPicFileReader.cpp
+  vemoItkImageFileReader.cpp
+  vemoSurfaceFileReader.cpp
+  vemoPointSetReader.cpp
+  vemoFrameworkIOFactory.cpp
+  vemoDataNodeFactory.cpp
+  vemoImageWriter.cpp
+  vemoSurfaceVtkWriter.cpp
+  vemoPointSetWriter.cpp
   # undo, algorithms and feedback
   vemoOperationEvent.cpp
   vemoUndoController.cpp
@@ -50,4 +63,13 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoSegmentationSink.cpp
   vemoProgressBar.cpp
   vemoStatusBar.cpp
+  # rendering
+  vemoBaseRenderer.cpp
+  vemoVtkPropRenderer.cpp
+  vemoRenderingManager.cpp
+  vemoCameraController.cpp
+  vemoVtkMapper.cpp
+  vemoSurfaceVtkMapper3D.cpp
+  vemoMapperFactory.cpp
+  vemoScenePngWriter.cpp
 )

@@ -1,0 +1,135 @@
+#include "vemoCommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace vemo
+{
+CommandLine::CommandLine(const std::vector<std::string> & arguments, const std::vector<Option> & options)
+{
+  for (std::size_t i = 0; i < arguments.size(); ++i)
+  {
+    std::string argument = arguments[i];
+    if (argument.size() < 3 || argument.compare(0, 2, "--") != 0)
+    {
+      m_Positional.push_back(argument);
+      continue;
+    }
+    std::string inlineValue;
+    bool hasInlineValue = false;
+    const auto equals = argument.find('=');
+    if (equals != std::string::npos)
+    {
+      inlineValue = argument.substr(equals + 1);
+      argument.erase(equals);
+      hasInlineValue = true;
+    }
+    const Option * option = nullptr;
+    for (const auto & candidate : options)
+    {
+      if (candidate.name == argument)
+      {
+        option = &candidate;
+      }
+    }
+    if (!option)
+    {
+      throw UsageError("unknown option '" + argument + "'");
+    }
+    if (m_Values.count(argument))
+    {
+      throw UsageError("option '" + argument + "' given twice");
+    }
+    std::vector<std::string> values;
+    if (hasInlineValue)
+    {
+      if (option->values != 1)
+      {
+        throw UsageError("option '" + argument + "' does not take '=value'");
+      }
+      values.push_back(inlineValue);
+    }
+    else
+    {
+      for (unsigned int v = 0; v < option->values; ++v)
+      {
+        if (i + 1 >= arguments.size())
+        {
+          throw UsageError("option '" + argument + "' needs " + std::to_string(option->values) + " value" +
+                           (option->values == 1 ? "" : "s"));
+        }
+        values.push_back(arguments[++i]);
+      }
+    }
+    m_Values.emplace(argument, std::move(values));
+  }
+}
+
+bool
+CommandLine::Has(const std::string & name) const
+{
+  return m_Values.count(name) > 0;
+}
+
+const std::vector<std::string> &
+CommandLine::Values(const std::string & name) const
+{
+  static const std::vector<std::string> none;
+  const auto found = m_Values.find(name);
+  return found == m_Values.end() ? none : found->second;
+}
+
+std::string
+CommandLine::Get(const std::string & name, const std::string & fallback) const
+{
+  const auto & values = this->Values(name);
+  return values.empty() ? fallback : values.front();
+}
+
+std::string
+CommandLine::Require(const std::string & name) const
+{
+  if (!this->Has(name))
+  {
+    throw UsageError("missing option '" + name + "'");
+  }
+  return this->Get(name);
+}
+
+long long
+CommandLine::ToInteger(const std::string & name, const std::string & text, long long minimum, long long maximum)
+{
+  errno = 0;
+  char * end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE || value < minimum || value > maximum)
+  {
+    throw UsageError("option '" + name + "' needs a whole number from " + std::to_string(minimum) + " to " +
+                     std::to_string(maximum) + ", not '" + text + "'");
+  }
+  return value;
+}
+
+double
+CommandLine::ToReal(const std::string & name, const std::string & text)
+{
+  errno = 0;
+  char * end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+  {
+    throw UsageError("option '" + name + "' needs a number, not '" + text + "'");
+  }
+  return value;
+}
+
+void
+CommandLine::ExpectPositional(std::size_t count, const std::string & names) const
+{
+  if (m_Positional.size() != count)
+  {
+    throw UsageError("expected " + names);
+  }
+}
+} // namespace vemo

@@ -1,0 +1,72 @@
+#ifndef vemoCommandLine_h
+#define vemoCommandLine_h
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vemo
+{
+/** A wrong command line: the host prints the message and exits with 2. */
+class UsageError : public std::runtime_error
+{
+public:
+  using std::runtime_error::runtime_error;
+};
+
+/** Options and positional arguments of one command.
+ *
+ * Every option is declared with the number of values it takes ("--out" 1,
+ * "--json" 0, "--size" 2 ...). Options may stand anywhere among the
+ * positional arguments; "--name=value" is accepted for one-value options.
+ * Unknown options, missing values and repeated options are usage errors. */
+class CommandLine
+{
+public:
+  struct Option
+  {
+    std::string name;
+    unsigned int values;
+  };
+
+  CommandLine(const std::vector<std::string> & arguments, const std::vector<Option> & options);
+
+  const std::vector<std::string> &
+  Positional() const
+  {
+    return m_Positional;
+  }
+
+  bool
+  Has(const std::string & name) const;
+
+  /** The values of an option (empty when it is absent). */
+  const std::vector<std::string> &
+  Values(const std::string & name) const;
+
+  /** The single value of an option, or the fallback when it is absent. */
+  std::string
+  Get(const std::string & name, const std::string & fallback = std::string()) const;
+
+  /** The value of a required option; a usage error when it is absent. */
+  std::string
+  Require(const std::string & name) const;
+
+  /** Whole numbers and reals, refusing trailing garbage and out-of-range values. */
+  static long long
+  ToInteger(const std::string & name, const std::string & text, long long minimum, long long maximum);
+  static double
+  ToReal(const std::string & name, const std::string & text);
+
+  /** Exactly `count` positional arguments, else a usage error naming them. */
+  void
+  ExpectPositional(std::size_t count, const std::string & names) const;
+
+private:
+  std::vector<std::string> m_Positional;
+  std::map<std::string, std::vector<std::string>> m_Values;
+};
+} // namespace vemo
+
+#endif

@@ -1,0 +1,127 @@
+#include "vemoHostFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "vemoDataNodeFactory.h"
+#include "vemoImageWriter.h"
+
+namespace vemo
+{
+namespace
+{
+bool
+EndsWith(const std::string & text, const std::string & suffix)
+{
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+/** The message of a framework error without its "itk::ERROR: Class(0x...): " prefix. */
+std::string
+Describe(const itk::ExceptionObject & e)
+{
+  std::string text = e.GetDescription();
+  for (const char * prefix : { "itk::ERROR: ", "ITK ERROR: " })
+  {
+    if (text.rfind(prefix, 0) == 0)
+    {
+      const auto end = text.find("): ");
+      text = end == std::string::npos ? text.substr(std::string(prefix).size()) : text.substr(end + 3);
+    }
+  }
+  return text;
+}
+} // namespace
+
+bool
+HostFiles::IsImageFileName(const std::string & fileName)
+{
+  for (const char * extension : { ".nii", ".nii.gz", ".nrrd", ".mhd", ".pic", ".pic.gz" })
+  {
+    if (EndsWith(fileName, extension))
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+Image::Pointer
+HostFiles::ReadImage(const std::string & fileName)
+{
+  if (!IsImageFileName(fileName))
+  {
+    throw std::runtime_error(fileName + ": unknown image format (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error))
+  {
+    throw std::runtime_error(fileName + ": no such file");
+  }
+  auto factory = DataNodeFactory::New();
+  factory->SetFileName(fileName);
+  try
+  {
+    factory->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(fileName + ": " + Describe(e));
+  }
+  auto * node = factory->GetNumberOfOutputs() > 0 ? factory->GetOutput(0) : nullptr;
+  auto * image = node ? dynamic_cast<Image *>(node->GetData()) : nullptr;
+  if (!image || !image->IsInitialized())
+  {
+    throw std::runtime_error(fileName + ": holds no image");
+  }
+  return image;
+}
+
+void
+HostFiles::WriteImage(const Image * image, const std::string & fileName)
+{
+  if (!IsImageFileName(fileName))
+  {
+    throw std::runtime_error(fileName + ": unknown image format (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
+  }
+  auto writer = ImageWriter::New();
+  writer->SetInput(image);
+  writer->SetFileName(fileName);
+  try
+  {
+    writer->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(fileName + ": " + Describe(e));
+  }
+  if (!writer->GetSuccess())
+  {
+    throw std::runtime_error(fileName + ": writing failed");
+  }
+}
+
+void
+HostFiles::MakeDirectory(const std::string & directory)
+{
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error || !std::filesystem::is_directory(directory))
+  {
+    throw std::runtime_error(directory + ": cannot create the folder" + (error ? ": " + error.message() : ""));
+  }
+}
+
+void
+HostFiles::WriteText(const std::string & fileName, const std::string & text)
+{
+  std::ofstream out(fileName, std::ios::trunc | std::ios::binary);
+  out << text;
+  out.flush();
+  if (!out)
+  {
+    throw std::runtime_error(fileName + ": writing failed");
+  }
+}
+} // namespace vemo

@@ -1,0 +1,38 @@
+#ifndef vemoHostFiles_h
+#define vemoHostFiles_h
+
+#include <string>
+
+#include "vemoImage.h"
+
+namespace vemo
+{
+/** Reading and writing the command-line host's images through the framework's
+ * file loading, with the errors a user can act on. */
+class HostFiles
+{
+public:
+  /** ".nii", ".nii.gz", ".nrrd", ".mhd" or ".pic" (and ".pic.gz"); anything else is an error. */
+  static bool
+  IsImageFileName(const std::string & fileName);
+
+  /** Loads an image; throws std::runtime_error naming the file when it is
+   * missing, unreadable or holds no image. */
+  static Image::Pointer
+  ReadImage(const std::string & fileName);
+
+  /** Writes an image by the file name's extension; throws std::runtime_error on failure. */
+  static void
+  WriteImage(const Image * image, const std::string & fileName);
+
+  /** Creates the folder (and its parents) when missing; throws when that fails. */
+  static void
+  MakeDirectory(const std::string & directory);
+
+  /** Writes text to a file, replacing it; throws when writing fails. */
+  static void
+  WriteText(const std::string & fileName, const std::string & text);
+};
+} // namespace vemo
+
+#endif

@@ -1,0 +1,59 @@
+#include "vemoPhantomCommand.h"
+
+#include <ostream>
+
+#include "vemoCommandLine.h"
+#include "vemoHostFiles.h"
+#include "vemoLiverPhantom.h"
+#include "vemoPhantomData.h"
+#include "vemoVesselTreeFormats.h"
+
+namespace vemo
+{
+const char *
+PhantomCommand::Summary()
+{
+  return "write a synthetic liver case (masks, vessel trees)";
+}
+
+void
+PhantomCommand::PrintHelp(std::ostream & out)
+{
+  out << "Usage: vemohx phantom --out DIR [--seed N] [--size small|medium|large]\n"
+         "\n"
+         "Writes liver.nii.gz and tumor.nii.gz (unsigned 8-bit, 0/1), portal.ves (portal\n"
+         "vein tree, vessels with their Couinaud segment), hepatic.ves (hepatic vein tree\n"
+         "with HS_ territories and resection status) and case.json into DIR.\n"
+         "The same seed gives the same case; sizes: small (64^3 voxels, default), medium\n"
+         "(256x256x160) and large (512x512x256 at 0.7x0.7x1.0 mm).\n";
+}
+
+int
+PhantomCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
+{
+  CommandLine line(arguments, { { "--out", 1 }, { "--seed", 1 }, { "--size", 1 } });
+  line.ExpectPositional(0, "no positional arguments");
+  const std::string directory = line.Require("--out");
+  PhantomParameters parameters;
+  if (line.Has("--seed"))
+  {
+    parameters.seed = static_cast<std::uint32_t>(CommandLine::ToInteger("--seed", line.Get("--seed"), 0, 4294967295LL));
+  }
+  if (line.Has("--size") && !LiverPhantom::ParseSize(line.Get("--size"), parameters.size))
+  {
+    throw UsageError("option '--size' needs small, medium or large, not '" + line.Get("--size") + "'");
+  }
+
+  const PhantomCase phantom = LiverPhantom::Generate(parameters);
+  HostFiles::MakeDirectory(directory);
+  const std::string base = directory + "/";
+  HostFiles::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.liver), base + "liver.nii.gz");
+  HostFiles::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.tumor), base + "tumor.nii.gz");
+  VesselTreeFormats::WriteVes(PhantomData::ToVesselTree(phantom.portal), base + "portal.ves");
+  VesselTreeFormats::WriteVes(PhantomData::ToVesselTree(phantom.hepatic), base + "hepatic.ves");
+  HostFiles::WriteText(base + "case.json", LiverPhantom::DescribeAsJson(phantom));
+  out << "phantom (seed " << phantom.seed << ", " << LiverPhantom::GetSizeName(phantom.size) << ") written to "
+      << directory << "\n";
+  return 0;
+}
+} // namespace vemo

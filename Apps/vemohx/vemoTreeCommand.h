@@ -1,0 +1,24 @@
+#ifndef vemoTreeCommand_h
+#define vemoTreeCommand_h
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vemo
+{
+/** `vemohx tree info FILE [--json]` and `vemohx tree convert IN OUT`. */
+class TreeCommand
+{
+public:
+  static const char *
+  Summary();
+  static void
+  PrintHelp(std::ostream & out);
+  /** Returns the exit status; throws UsageError or std::exception on failure. */
+  static int
+  Run(const std::vector<std::string> & arguments, std::ostream & out);
+};
+} // namespace vemo
+
+#endif

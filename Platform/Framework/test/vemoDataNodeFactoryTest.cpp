@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include <itkCreateObjectFunction.h>
+#include <itkVersion.h>
+#include <vtkSphereSource.h>
+
+#include "vemoDataNodeFactory.h"
+#include "vemoFileReader.h"
+#include "vemoFrameworkIOFactory.h"
+#include "vemoIOAdapter.h"
+#include "vemoImageWriter.h"
+#include "vemoPicFileReader.h"
+#include "vemoPointSetSource.h"
+#include "vemoPointSetWriter.h"
+#include "vemoSurfaceVtkWriter.h"
+#include "vemoTemporaryDirectory.h"
+
+namespace vemo
+{
+namespace
+{
+/** A reader of ".fake" files that reads nothing from disk; its behaviour
+ * depends on the file name, and it counts its runs. */
+class FakeReader : public PointSetSource, public FileReader
+{
+public:
+  vemoClassMacro(FakeReader, PointSetSource);
+  itkFactorylessNewMacro(Self);
+
+  static int Runs;
+
+  static bool
+  CanReadFile(const std::string & fileName, const std::string &, const std::string &)
+  {
+    return HasExtension(fileName, ".fake");
+  }
+
+protected:
+  void
+  GenerateData() override
+  {
+    ++Runs;
+    const std::string & name = this->GetFileName();
+    if (name.find("logic") != std::string::npos)
+    {
+      throw std::logic_error("Always initialize the reader");
+    }
+    if (name.find("itkfail") != std::string::npos)
+    {
+      vemoExceptionMacro(<< "the content is broken");
+    }
+    if (name.find("nooutput") != std::string::npos)
+    {
+      this->SetNumberOfIndexedOutputs(0);
+      return;
+    }
+    Point3D point;
+    point.Fill(static_cast<double>(Runs));
+    this->GetOutput()->InsertPoint(0, point);
+  }
+};
+int FakeReader::Runs = 0;
+
+class FakeIOFactory : public itk::ObjectFactoryBase
+{
+public:
+  vemoClassMacro(FakeIOFactory, itk::ObjectFactoryBase);
+  itkFactorylessNewMacro(Self);
+  const char *
+  GetITKSourceVersion() const override
+  {
+    return ITK_SOURCE_VERSION;
+  }
+  const char *
+  GetDescription() const override
+  {
+    return "Fake IO factory of the tests";
+  }
+
+protected:
+  FakeIOFactory()
+  {
+    this->RegisterOverride(
+      "vemoIOAdapter", "vemoFakeReader", "fake IO", true, itk::CreateObjectFunction<IOAdapter<FakeReader>>::New());
+  }
+};
+
+std::string
+ErrorOf(const std::function<void()> & function)
+{
+  try
+  {
+    function();
+  }
+  catch (const itk::ExceptionObject & exception)
+  {
+    return exception.GetDescription();
+  }
+  return "(no exception)";
+}
+
+TEST(DataNodeFactory, NameIsTheFileNameWithoutDirectoryAndExtension)
+{
+  const std::pair<const char *, const char *> cases[] = {
+    { "/data/liver.nii.gz", "liver" },
+    { "liver.pic.gz", "liver" },
+    { "/data/LIVER.NII.GZ", "LIVER" },
+    { "case/tree.v2.ves", "tree.v2" },
+    { "points.mps", "points" },
+    { "/a.b/surface.vtp", "surface" },
+    { "noextension", "noextension" },
+    { "/data/.hidden", ".hidden" },
+    { "archive.gz", "archive" },
+  };
+  for (const auto & [fileName, name] : cases)
+  {
+    EXPECT_EQ(DataNodeFactory::GetNameFromFileName(fileName), name) << fileName;
+  }
+}
+
+class DataNodeFactoryFiles : public TemporaryDirectoryTest
+{
+protected:
+  DataNode *
+  Load(const std::string & path)
+  {
+    m_Factory = DataNodeFactory::New();
+    m_Factory->SetFileName(path);
+    m_Factory->Update();
+    EXPECT_EQ(m_Factory->GetNumberOfOutputs(), 1u);
+    return m_Factory->GetOutput();
+  }
+  DataNodeFactory::Pointer m_Factory;
+};
+
+TEST_F(DataNodeFactoryFiles, PicksTheReaderByExtensionAndNamesTheNode)
+{
+  auto image = Image::New();
+  const unsigned int dims[3] = { 3, 2, 2 };
+  image->Initialize(PixelType::Short, 3, dims);
+  auto imageWriter = ImageWriter::New();
+  imageWriter->SetInput(image);
+  for (const char * name : { "liver.pic", "liver2.pic.gz", "mask.nii.gz", "vol.nrrd" })
+  {
+    imageWriter->SetFileName(this->Path(name));
+    imageWriter->Update();
+  }
+  auto surface = Surface::New();
+  auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+  sphere->Update();
+  surface->SetVtkPolyData(sphere->GetOutput());
+  auto surfaceWriter = SurfaceVtkWriter::New();
+  surfaceWriter->SetInput(surface);
+  for (const char * name : { "portal.vtp", "tumour.stl", "legacy.vtk" })
+  {
+    surfaceWriter->SetFileName(this->Path(name));
+    surfaceWriter->Update();
+  }
+  auto pointSet = PointSet::New();
+  Point3D point;
+  point.Fill(1.0);
+  pointSet->InsertPoint(0, point);
+  auto pointSetWriter = PointSetWriter::New();
+  pointSetWriter->SetInput(pointSet);
+  pointSetWriter->SetFileName(this->Path("landmarks.mps"));
+  pointSetWriter->Update();
+
+  struct Case
+  {
+    const char * file;
+    const char * name;
+    const char * dataClass;
+  };
+  const Case cases[] = {
+    { "liver.pic", "liver", "Image" },         { "liver2.pic.gz", "liver2", "Image" },
+    { "mask.nii.gz", "mask", "Image" },        { "vol.nrrd", "vol", "Image" },
+    { "portal.vtp", "portal", "Surface" },     { "tumour.stl", "tumour", "Surface" },
+    { "legacy.vtk", "legacy", "Surface" },     { "landmarks.mps", "landmarks", "PointSet" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    DataNode * node = this->Load(this->Path(c.file));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetData(), nullptr);
+    EXPECT_STREQ(node->GetData()->GetNameOfClass(), c.dataClass);
+    EXPECT_EQ(node->GetName(), c.name);
+    // The data no longer hangs on the reader's pipeline.
+    EXPECT_EQ(node->GetData()->GetSource(), nullptr);
+  }
+}
+
+TEST_F(DataNodeFactoryFiles, UnknownAndUnreadableFilesNameTheFile)
+{
+  WriteBytes(this->Path("broken.pic"), "not a pic file");
+  struct Case
+  {
+    std::string file;
+    const char * message;
+  };
+  const Case cases[] = {
+    { this->Path("notes.txt"), "no reader accepts this file type" },
+    { this->Path("broken.pic"), "wrong magic" },
+    { this->Path("missing.mps"), "cannot be opened" },
+    { "", "no file name given" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    auto factory = DataNodeFactory::New();
+    factory->SetFileName(c.file);
+    const std::string error = ErrorOf([&] { factory->Update(); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find(c.file), std::string::npos) << error;
+    EXPECT_EQ(factory->GetOutput(), nullptr);
+  }
+}
+
+class DataNodeFactoryWithFakeReader : public ::testing::Test
+{
+protected:
+  void
+  SetUp() override
+  {
+    RegisterFrameworkIOFactories();
+    m_Factory = FakeIOFactory::New();
+    itk::ObjectFactoryBase::RegisterFactory(m_Factory);
+    FakeReader::Runs = 0;
+  }
+  void
+  TearDown() override
+  {
+    itk::ObjectFactoryBase::UnRegisterFactory(m_Factory);
+  }
+  FakeIOFactory::Pointer m_Factory;
+};
+
+TEST_F(DataNodeFactoryWithFakeReader, ReadersOfOtherModulesAreFoundThroughTheirIOFactory)
+{
+  auto factory = DataNodeFactory::New();
+  factory->SetFileName("/somewhere/case.fake");
+  factory->Update();
+  ASSERT_EQ(factory->GetNumberOfOutputs(), 1u);
+  EXPECT_EQ(factory->GetOutput()->GetName(), "case");
+  EXPECT_EQ(dynamic_cast<PointSet *>(factory->GetOutput()->GetData())->GetPoint(0)[0], 1.0);
+  EXPECT_EQ(factory->GetOutput(1), nullptr);
+
+  // An unchanged file name does not read again; a new one does.
+  factory->Update();
+  EXPECT_EQ(FakeReader::Runs, 1);
+  factory->SetFileName("/somewhere/case.fake");
+  factory->Update();
+  EXPECT_EQ(FakeReader::Runs, 1);
+  factory->SetFileName("/somewhere/other.fake");
+  factory->Update();
+  EXPECT_EQ(FakeReader::Runs, 2);
+  EXPECT_EQ(factory->GetOutput()->GetName(), "other");
+}
+
+TEST_F(DataNodeFactoryWithFakeReader, ReaderFailuresAndReadersWithoutOutputs)
+{
+  auto factory = DataNodeFactory::New();
+  factory->SetFileName("scene.nooutput.fake");
+  factory->Update();
+  EXPECT_EQ(factory->GetNumberOfOutputs(), 0u);
+
+  // An ITK error of the reader is reported with the file name.
+  factory->SetFileName("x.itkfail.fake");
+  const std::string error = ErrorOf([&] { factory->Update(); });
+  EXPECT_NE(error.find("cannot read \"x.itkfail.fake\""), std::string::npos) << error;
+  EXPECT_NE(error.find("the content is broken"), std::string::npos) << error;
+
+  // Other standard exceptions pass unchanged.
+  factory->SetFileName("x.logic.fake");
+  try
+  {
+    factory->Update();
+    ADD_FAILURE() << "no exception";
+  }
+  catch (const std::logic_error & exception)
+  {
+    EXPECT_STREQ(exception.what(), "Always initialize the reader");
+  }
+  // A failed load is tried again by the next Update.
+  const int runs = FakeReader::Runs;
+  EXPECT_THROW(factory->Update(), std::logic_error);
+  EXPECT_EQ(FakeReader::Runs, runs + 1);
+}
+
+TEST(FrameworkIOFactory, RegisteringTwiceRegistersOnce)
+{
+  RegisterFrameworkIOFactories();
+  RegisterFrameworkIOFactories();
+  int adapters = 0;
+  for (const auto & instance : itk::ObjectFactoryBase::CreateAllInstance("vemoIOAdapter"))
+  {
+    adapters += dynamic_cast<IOAdapterBase *>(instance.GetPointer()) != nullptr ? 1 : 0;
+  }
+  EXPECT_EQ(adapters, 4);
+}
+
+TEST(FileReader, SettingsMarkTheReaderModifiedOnlyWhenTheyChange)
+{
+  auto reader = PicFileReader::New();
+  using Setter = std::function<void(const char *)>;
+  const std::pair<const char *, Setter> settings[] = {
+    { "file name", [&](const char * v) { reader->SetFileName(v); } },
+    { "prefix", [&](const char * v) { reader->SetFilePrefix(v); } },
+    { "pattern", [&](const char * v) { reader->SetFilePattern(v); } },
+  };
+  for (const auto & [what, set] : settings)
+  {
+    SCOPED_TRACE(what);
+    set("a.pic");
+    const auto time = reader->GetMTime();
+    set("a.pic");
+    EXPECT_EQ(reader->GetMTime(), time);
+    set("b.pic");
+    EXPECT_GT(reader->GetMTime(), time);
+    const auto changed = reader->GetMTime();
+    set(nullptr);
+    EXPECT_GT(reader->GetMTime(), changed);
+  }
+  EXPECT_EQ(reader->GetFileName(), "");
+  EXPECT_EQ(reader->GetFilePrefix(), "");
+  EXPECT_EQ(reader->GetFilePattern(), "");
+}
+} // namespace
+} // namespace vemo

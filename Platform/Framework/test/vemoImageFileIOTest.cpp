@@ -1,0 +1,652 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include <itkVersor.h>
+
+#include "vemoImageWriter.h"
+#include "vemoItkImageFileReader.h"
+#include "vemoPicFile.h"
+#include "vemoPicFileReader.h"
+#include "vemoSurface.h"
+#include "vemoTemporaryDirectory.h"
+
+namespace vemo
+{
+namespace
+{
+const PixelType AllPixelTypes[] = { PixelType::Char,  PixelType::UChar, PixelType::Short, PixelType::UShort,
+                                    PixelType::Int,   PixelType::UInt,  PixelType::Float, PixelType::Double };
+
+/** An image with the type's extreme values and fractions among its voxels,
+ * and a rotated, anisotropic, shifted geometry. */
+Image::Pointer
+MakeTestImage(PixelType type, std::vector<unsigned int> dims)
+{
+  auto image = Image::New();
+  image->Initialize(type, static_cast<unsigned int>(dims.size()), dims.data());
+  DispatchPixelType(type, [&](auto zero) {
+    using T = decltype(zero);
+    auto * voxels = static_cast<T *>(image->GetData());
+    const std::size_t count = image->GetSizeInBytes() / sizeof(T);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      switch (i % 4)
+      {
+        case 0:
+          voxels[i] = std::numeric_limits<T>::lowest();
+          break;
+        case 1:
+          voxels[i] = std::numeric_limits<T>::max();
+          break;
+        default:
+          voxels[i] = static_cast<T>(static_cast<double>(i % 97) * 0.37 - (std::is_signed<T>::value ? 11.0 : 0.0));
+      }
+    }
+  });
+  itk::Versor<double> rotation;
+  itk::Versor<double>::VectorType axis;
+  axis[0] = 1.0;
+  axis[1] = 2.0;
+  axis[2] = 3.0;
+  rotation.Set(axis, 0.3);
+  const double spacing[3] = { 0.7, 1.3, 2.9 };
+  Matrix3D matrix;
+  for (unsigned int r = 0; r < 3; ++r)
+  {
+    for (unsigned int c = 0; c < 3; ++c)
+    {
+      matrix[r][c] = rotation.GetMatrix()[r][c] * spacing[c];
+    }
+  }
+  if (dims.size() == 2)
+  {
+    // A 2D image can only turn within its plane.
+    matrix.SetIdentity();
+    const double angle = 0.4;
+    matrix[0][0] = std::cos(angle) * spacing[0];
+    matrix[1][0] = std::sin(angle) * spacing[0];
+    matrix[0][1] = -std::sin(angle) * spacing[1];
+    matrix[1][1] = std::cos(angle) * spacing[1];
+  }
+  Point3D origin;
+  origin[0] = -12.5;
+  origin[1] = 3.25;
+  origin[2] = dims.size() == 2 ? 0.0 : 100.125;
+  TimeGeometry * timeGeometry = image->GetTimeGeometry();
+  if (dims.size() == 4)
+  {
+    timeGeometry->SetTimeBounds(2.5, 0.75);
+  }
+  image->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
+  timeGeometry->InitializeEvenlyTimed(image->GetGeometry(0), image->GetTimeSteps());
+  return image;
+}
+
+void
+ExpectSameImage(const Image * expected, const Image * actual, double tolerance)
+{
+  ASSERT_NE(actual, nullptr);
+  ASSERT_TRUE(actual->IsInitialized());
+  EXPECT_EQ(actual->GetPixelType(), expected->GetPixelType())
+    << actual->GetPixelType().GetTypeAsString() << " instead of " << expected->GetPixelType().GetTypeAsString();
+  ASSERT_EQ(actual->GetDimension(), expected->GetDimension());
+  for (unsigned int i = 0; i < Image::MaxDimension; ++i)
+  {
+    ASSERT_EQ(actual->GetDimension(i), expected->GetDimension(i)) << "axis " << i;
+  }
+  ASSERT_EQ(actual->GetSizeInBytes(), expected->GetSizeInBytes());
+  EXPECT_EQ(std::memcmp(actual->GetData(), expected->GetData(), expected->GetSizeInBytes()), 0) << "voxels differ";
+
+  ASSERT_EQ(actual->GetTimeSteps(), expected->GetTimeSteps());
+  for (unsigned int t : { 0u, actual->GetTimeSteps() - 1 })
+  {
+    const Geometry3D * a = actual->GetGeometry(t);
+    const Geometry3D * e = expected->GetGeometry(t);
+    for (unsigned int r = 0; r < 3; ++r)
+    {
+      EXPECT_NEAR(a->GetOrigin()[r], e->GetOrigin()[r], tolerance) << "origin " << r << ", time step " << t;
+      EXPECT_NEAR(a->GetSpacing()[r], e->GetSpacing()[r], tolerance) << "spacing " << r << ", time step " << t;
+      for (unsigned int c = 0; c < 3; ++c)
+      {
+        EXPECT_NEAR(a->GetDirection()[r][c], e->GetDirection()[r][c], tolerance) << "direction " << r << "," << c;
+      }
+    }
+  }
+  if (expected->GetDimension() == 4)
+  {
+    EXPECT_NEAR(actual->GetTimeGeometry()->GetFirstTimePoint(), 2.5, tolerance);
+    EXPECT_NEAR(actual->GetTimeGeometry()->GetStepDuration(), 0.75, tolerance);
+  }
+}
+
+Image::Pointer
+ReadWithReader(BaseDataSource * reader)
+{
+  reader->Update();
+  return dynamic_cast<Image *>(reader->GetOutput());
+}
+
+Image::Pointer
+ReadImageFile(const std::string & path)
+{
+  if (PicFileReader::CanReadFile(path, "", ""))
+  {
+    auto reader = PicFileReader::New();
+    reader->SetFileName(path);
+    return ReadWithReader(reader);
+  }
+  auto reader = ItkImageFileReader::New();
+  reader->SetFileName(path);
+  return ReadWithReader(reader);
+}
+
+void
+WriteImageFile(const Image * image, const std::string & path)
+{
+  auto writer = ImageWriter::New();
+  writer->SetInput(image);
+  writer->SetFileName(path);
+  writer->Update();
+  EXPECT_TRUE(writer->GetSuccess());
+}
+
+/** The message of the exception that `function` throws, or "(no exception)". */
+std::string
+ErrorOf(const std::function<void()> & function)
+{
+  try
+  {
+    function();
+  }
+  catch (const itk::ExceptionObject & exception)
+  {
+    return exception.GetDescription();
+  }
+  return "(no exception)";
+}
+
+struct FormatCase
+{
+  const char * extension;
+  /** Geometry tolerance: NIfTI and MetaImage store fewer digits. */
+  double tolerance;
+};
+
+class ImageRoundTrip
+  : public TemporaryDirectoryTest
+  , public ::testing::WithParamInterface<std::tuple<FormatCase, PixelType>>
+{};
+
+TEST_P(ImageRoundTrip, KeepsPixelTypeVoxelsAndGeometry)
+{
+  const auto [format, type] = GetParam();
+  const std::string path = this->Path(std::string("image") + format.extension);
+  Image::Pointer image = MakeTestImage(type, { 5, 4, 3 });
+  WriteImageFile(image, path);
+  ExpectSameImage(image, ReadImageFile(path), format.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats,
+                         ImageRoundTrip,
+                         ::testing::Combine(::testing::Values(FormatCase{ ".pic", 0.0 },
+                                                              FormatCase{ ".pic.gz", 0.0 },
+                                                              FormatCase{ ".nii.gz", 1e-5 },
+                                                              FormatCase{ ".nii", 1e-5 },
+                                                              FormatCase{ ".nrrd", 1e-12 },
+                                                              FormatCase{ ".mhd", 1e-5 }),
+                                            ::testing::ValuesIn(AllPixelTypes)),
+                         [](const auto & info) {
+                           std::string name = std::get<0>(info.param).extension + 1;
+                           for (char & c : name)
+                           {
+                             c = c == '.' ? '_' : c;
+                           }
+                           name += "_" + std::get<1>(info.param).GetTypeAsString();
+                           for (char & c : name)
+                           {
+                             c = c == ' ' ? '_' : c;
+                           }
+                           return name;
+                         });
+
+using ImageDimensions = TemporaryDirectoryTest;
+
+TEST_F(ImageDimensions, TwoAndFourDimensionalImagesRoundTrip)
+{
+  struct Case
+  {
+    const char * extension;
+    std::vector<unsigned int> dims;
+    double tolerance;
+  };
+  const Case cases[] = {
+    { ".pic", { 7, 6 }, 0.0 },         { ".pic.gz", { 4, 3, 2, 3 }, 0.0 }, { ".nrrd", { 7, 6 }, 1e-12 },
+    { ".nrrd", { 4, 3, 2, 3 }, 1e-12 }, { ".nii.gz", { 7, 6 }, 1e-5 },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.dims.size()) + "D");
+    const std::string path = this->Path("image" + std::to_string(c.dims.size()) + c.extension);
+    Image::Pointer image = MakeTestImage(PixelType::Short, c.dims);
+    WriteImageFile(image, path);
+    ExpectSameImage(image, ReadImageFile(path), c.tolerance);
+  }
+}
+
+TEST_F(ImageDimensions, PicGeometryRoundTripsToTheLastBit)
+{
+  Image::Pointer image = MakeTestImage(PixelType::Float, { 3, 3, 3 });
+  const std::string path = this->Path("exact.pic");
+  WriteImageFile(image, path);
+  Image::Pointer read = ReadImageFile(path);
+  const Geometry3D * a = read->GetGeometry(0);
+  const Geometry3D * e = image->GetGeometry(0);
+  for (unsigned int r = 0; r < 3; ++r)
+  {
+    EXPECT_EQ(a->GetOrigin()[r], e->GetOrigin()[r]);
+    EXPECT_DOUBLE_EQ(a->GetSpacing()[r], e->GetSpacing()[r]);
+    for (unsigned int c = 0; c < 3; ++c)
+    {
+      EXPECT_DOUBLE_EQ(a->GetIndexToWorldTransform()->GetMatrix()[r][c], e->GetIndexToWorldTransform()->GetMatrix()[r][c]);
+    }
+  }
+}
+
+TEST_F(ImageDimensions, CompressedPicIsSmallerAndPlainPicHasTheDocumentedSize)
+{
+  Image::Pointer image = Image::New();
+  const unsigned int dims[3] = { 64, 64, 16 };
+  image->Initialize(PixelType::UShort, 3, dims);
+  WriteImageFile(image, this->Path("zeros.pic"));
+  WriteImageFile(image, this->Path("zeros.pic.gz"));
+  EXPECT_EQ(std::filesystem::file_size(this->Path("zeros.pic")), PicFileHeaderSize + image->GetSizeInBytes());
+  EXPECT_LT(std::filesystem::file_size(this->Path("zeros.pic.gz")), image->GetSizeInBytes() / 20);
+}
+
+// --- hostile and broken Pic files -------------------------------------------
+
+void
+PutUInt32(std::string & bytes, std::size_t offset, std::uint32_t value)
+{
+  for (int i = 0; i < 4; ++i)
+  {
+    bytes[offset + i] = static_cast<char>(value >> (8 * i));
+  }
+}
+
+void
+PutDouble(std::string & bytes, std::size_t offset, double value)
+{
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; ++i)
+  {
+    bytes[offset + i] = static_cast<char>(bits >> (8 * i));
+  }
+}
+
+void
+WriteCompressed(const std::string & path, const std::string & bytes)
+{
+  gzFile file = gzopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(gzwrite(file, bytes.data(), static_cast<unsigned int>(bytes.size())), static_cast<int>(bytes.size()));
+  ASSERT_EQ(gzclose(file), Z_OK);
+}
+
+using PicFileFaults = TemporaryDirectoryTest;
+
+TEST_F(PicFileFaults, MalformedHeadersAndDataAreRefusedWithTheReason)
+{
+  // Header offsets: version 8, pixel type 12, dimension 16, extents 20/24/28,
+  // time steps 32, time bounds 36/44, origin 52, spacing 76, direction 100.
+  const std::string valid = [this] {
+    WriteImageFile(MakeTestImage(PixelType::UChar, { 5, 4, 3 }), this->Path("valid.pic"));
+    return ReadBytes(this->Path("valid.pic"));
+  }();
+  ASSERT_EQ(valid.size(), PicFileHeaderSize + 60);
+
+  struct Case
+  {
+    const char * what;
+    std::function<void(std::string &)> corrupt;
+    const char * message;
+  };
+  const Case cases[] = {
+    { "empty file", [](std::string & b) { b.clear(); }, "wrong magic" },
+    { "other magic", [](std::string & b) { b[0] = 'X'; }, "wrong magic" },
+    { "truncated header", [](std::string & b) { b.resize(100); }, "truncated header (100 of 172 bytes)" },
+    { "future version", [](std::string & b) { PutUInt32(b, 8, 2); }, "unsupported format version 2" },
+    { "pixel type 0", [](std::string & b) { PutUInt32(b, 12, 0); }, "unknown pixel type code 0" },
+    { "pixel type 9", [](std::string & b) { PutUInt32(b, 12, 9); }, "unknown pixel type code 9" },
+    { "dimension 1", [](std::string & b) { PutUInt32(b, 16, 1); }, "unsupported dimension 1" },
+    { "dimension 5", [](std::string & b) { PutUInt32(b, 16, 5); }, "unsupported dimension 5" },
+    { "zero extent", [](std::string & b) { PutUInt32(b, 24, 0); }, "extent 1 is 0" },
+    { "3D extents in a 2D image", [](std::string & b) { PutUInt32(b, 16, 2); }, "extent 2 is 3 in a 2D image" },
+    { "time steps in a 3D image", [](std::string & b) { PutUInt32(b, 32, 2); }, "invalid number of time steps 2" },
+    { "overflowing size",
+      [](std::string & b) {
+        PutUInt32(b, 16, 4);
+        for (std::size_t offset : { 20, 24, 28, 32 })
+        {
+          PutUInt32(b, offset, 0xFFFFFFFFu);
+        }
+      },
+      "the image size overflows" },
+    { "huge size in a small file",
+      [](std::string & b) {
+        for (std::size_t offset : { 20, 24, 28 })
+        {
+          PutUInt32(b, offset, 65536);
+        }
+      },
+      "truncated voxel data (the header needs 281474976710828 bytes, the file has 232)" },
+    { "truncated voxels", [](std::string & b) { b.pop_back(); }, "truncated voxel data" },
+    { "trailing bytes", [](std::string & b) { b += "xx"; }, "unexpected data after the voxels" },
+    { "zero spacing", [](std::string & b) { PutDouble(b, 84, 0.0); }, "spacing 1 is not a positive finite number" },
+    { "negative spacing", [](std::string & b) { PutDouble(b, 76, -1.0); }, "spacing 0 is not a positive finite number" },
+    { "NaN spacing", [](std::string & b) { PutDouble(b, 92, std::nan("")); }, "spacing 2 is not a positive" },
+    { "infinite origin",
+      [](std::string & b) { PutDouble(b, 60, std::numeric_limits<double>::infinity()); },
+      "the origin is not finite" },
+    { "zero step duration", [](std::string & b) { PutDouble(b, 44, 0.0); }, "invalid time bounds" },
+    { "direction column not a unit vector", [](std::string & b) { PutDouble(b, 100, 2.0); }, "direction column 0 is not a unit vector" },
+    { "parallel direction columns",
+      [](std::string & b) {
+        // Column 1 becomes a copy of column 0.
+        for (std::size_t r = 0; r < 3; ++r)
+        {
+          b.replace(100 + (3 * r + 1) * 8, 8, b.substr(100 + 3 * r * 8, 8));
+        }
+      },
+      "the direction matrix is singular" },
+    { "NaN direction", [](std::string & b) { PutDouble(b, 164, std::nan("")); }, "the direction is not finite" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::string bytes = valid;
+    c.corrupt(bytes);
+    const std::string path = this->Path("broken.pic");
+    WriteBytes(path, bytes);
+    const std::string error = ErrorOf([&] { ReadPicFile(path); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << "the message names the file: " << error;
+  }
+}
+
+TEST_F(PicFileFaults, BrokenCompressedFilesAreRefused)
+{
+  Image::Pointer image = MakeTestImage(PixelType::Int, { 16, 16, 8 });
+  const std::string validPath = this->Path("valid.pic.gz");
+  WriteImageFile(image, validPath);
+  const std::string compressed = ReadBytes(validPath);
+  const std::string plain = [&] {
+    WriteImageFile(image, this->Path("valid.pic"));
+    return ReadBytes(this->Path("valid.pic"));
+  }();
+
+  struct Case
+  {
+    const char * what;
+    std::function<void(const std::string & path)> make;
+    const char * message;
+  };
+  const Case cases[] = {
+    { "compressed stream cut in half",
+      [&](const std::string & path) { WriteBytes(path, compressed.substr(0, compressed.size() / 2)); },
+      "truncated voxel data" },
+    { "damaged compressed bytes",
+      [&](const std::string & path) {
+        std::string bytes = compressed;
+        for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i)
+        {
+          bytes[i] = static_cast<char>(~bytes[i]);
+        }
+        WriteBytes(path, bytes);
+      },
+      "corrupt compressed data" },
+    { "damaged checksum",
+      [&](const std::string & path) {
+        std::string bytes = compressed;
+        bytes[bytes.size() - 6] = static_cast<char>(~bytes[bytes.size() - 6]);
+        WriteBytes(path, bytes);
+      },
+      "corrupt compressed data" },
+    { "header claiming more than the file can hold",
+      [&](const std::string & path) {
+        std::string bytes = plain.substr(0, PicFileHeaderSize);
+        for (std::size_t offset : { 20, 24, 28 })
+        {
+          PutUInt32(bytes, offset, 60000);
+        }
+        WriteCompressed(path, bytes);
+      },
+      "more than a compressed file of" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string path = this->Path("broken.pic.gz");
+    c.make(path);
+    const std::string error = ErrorOf([&] { ReadPicFile(path); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST_F(PicFileFaults, MissingFileIsReported)
+{
+  const std::string path = this->Path("missing.pic");
+  const std::string error = ErrorOf([&] { ReadPicFile(path); });
+  EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+}
+
+// --- ITK formats -------------------------------------------------------------
+
+using ItkImageFiles = TemporaryDirectoryTest;
+
+TEST_F(ItkImageFiles, UnsupportedContentIsRefusedWithTheReason)
+{
+  struct Case
+  {
+    const char * what;
+    const char * header;
+    std::size_t dataBytes;
+    const char * message;
+  };
+  const Case cases[] = {
+    { "64-bit integers", "type: int64\ndimension: 2\nsizes: 2 2\n", 32, "unsupported pixel type" },
+    { "vectors", "type: float\ndimension: 3\nsizes: 3 2 2\nkinds: 3-vector domain domain\n", 48, "with 3 components" },
+    { "one dimension", "type: uchar\ndimension: 1\nsizes: 8\n", 8, "unsupported dimension 1" },
+    { "five dimensions", "type: uchar\ndimension: 5\nsizes: 2 2 2 2 2\n", 32, "unsupported dimension 5" },
+    { "missing voxels", "type: float\ndimension: 3\nsizes: 20 20 20\n", 10, "" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string path = this->Path("unsupported.nrrd");
+    WriteBytes(path,
+               std::string("NRRD0004\n") + c.header + "endian: little\nencoding: raw\n\n" + std::string(c.dataBytes, '\1'));
+    auto reader = ItkImageFileReader::New();
+    reader->SetFileName(path);
+    const std::string error = ErrorOf([&] { reader->Update(); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
+TEST_F(ItkImageFiles, GarbageAndMissingFilesAreReported)
+{
+  const std::string garbage = this->Path("garbage.nii.gz");
+  WriteBytes(garbage, "this is no image");
+  for (const std::string & path : { garbage, this->Path("missing.nrrd") })
+  {
+    auto reader = ItkImageFileReader::New();
+    reader->SetFileName(path);
+    const std::string error = ErrorOf([&] { reader->Update(); });
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
+TEST(ItkImageFileReader, AcceptsItsExtensionsInAnyCase)
+{
+  for (const char * name : { "a.nii", "a.nii.gz", "A.NII.GZ", "a.nrrd", "a.nhdr", "a.mhd", "a.mha", "mask.png" })
+  {
+    EXPECT_TRUE(ItkImageFileReader::CanReadFile(name, "", "")) << name;
+  }
+  for (const char * name : { "", "a.pic", "a.nii.gz.bak", "a.vtk", "nii" })
+  {
+    EXPECT_FALSE(ItkImageFileReader::CanReadFile(name, "", "")) << name;
+  }
+  EXPECT_TRUE(PicFileReader::CanReadFile("a.pic.gz", "", ""));
+  EXPECT_TRUE(PicFileReader::CanReadFile("A.PIC", "", ""));
+  EXPECT_FALSE(PicFileReader::CanReadFile("a.pic.bak", "", ""));
+}
+
+TEST(ItkImageFileReader, ReadsTheRealLiverMask)
+{
+  const std::string path = SharedDataPath("real-liver/liver.nii.gz");
+  if (path.empty())
+  {
+    GTEST_SKIP() << "shared example data not available";
+  }
+  Image::Pointer image = ReadImageFile(path);
+  ASSERT_TRUE(image->IsInitialized());
+  EXPECT_EQ(image->GetPixelType(), PixelType(PixelType::UChar));
+  EXPECT_EQ(image->GetDimension(), 3u);
+  EXPECT_EQ(image->GetDimension(0), 211u);
+  EXPECT_EQ(image->GetDimension(1), 166u);
+  EXPECT_EQ(image->GetDimension(2), 161u);
+  const double origin[3] = { -121.6119, -83.2294, -394.1724 };
+  for (unsigned int i = 0; i < 3; ++i)
+  {
+    EXPECT_NEAR(image->GetGeometry()->GetOrigin()[i], origin[i], 1e-3);
+    EXPECT_NEAR(image->GetGeometry()->GetSpacing()[i], 1.0, 1e-6);
+  }
+  const auto * voxels = static_cast<const unsigned char *>(image->GetData());
+  const std::size_t inside = std::count(voxels, voxels + image->GetSizeInBytes(), 1);
+  EXPECT_GT(inside, 0u);
+  EXPECT_EQ(inside + std::count(voxels, voxels + image->GetSizeInBytes(), 0), image->GetSizeInBytes());
+}
+
+TEST(ItkImageFileReader, ReadsTheRealEvaluationMaskAsTwoDimensionalImage)
+{
+  const std::string path =
+    SharedDataPath("stereo-reconstruction/Stereo_SD_d_complete/Stereo_SD_d_complete_22/Stereo_SD_d_complete_22_MASK_eval.png");
+  if (path.empty())
+  {
+    GTEST_SKIP() << "shared example data not available";
+  }
+  Image::Pointer image = ReadImageFile(path);
+  EXPECT_EQ(image->GetDimension(), 2u);
+  EXPECT_EQ(image->GetDimension(0), 720u);
+  EXPECT_EQ(image->GetDimension(1), 576u);
+  EXPECT_TRUE(image->GetPixelType().IsInteger());
+}
+
+// --- the writer ----------------------------------------------------------------
+
+using ImageWriterTest = TemporaryDirectoryTest;
+
+TEST_F(ImageWriterTest, AppendsTheExtensionToThePathWithoutExtension)
+{
+  Image::Pointer image = MakeTestImage(PixelType::UChar, { 3, 2, 2 });
+  auto writer = ImageWriter::New();
+  writer->SetInput(image);
+  writer->SetFileName(this->Path("liver.gz"));
+  writer->SetExtension(".pic");
+  writer->Update();
+  EXPECT_TRUE(writer->GetSuccess());
+  EXPECT_TRUE(std::filesystem::exists(this->Path("liver.gz.pic")));
+  EXPECT_FALSE(std::filesystem::exists(this->Path("liver.gz")));
+  ExpectSameImage(image, ReadImageFile(this->Path("liver.gz.pic")), 0.0);
+}
+
+TEST_F(ImageWriterTest, FailuresAreThrownAndLeaveNoSuccess)
+{
+  WriteBytes(this->Path("plainfile"), "x");
+  Image::Pointer image = MakeTestImage(PixelType::Float, { 3, 2, 2 });
+  struct Case
+  {
+    const char * what;
+    std::string fileName;
+    const Image * input;
+    const char * message;
+  };
+  Image::Pointer empty = Image::New();
+  const Case cases[] = {
+    { "no input", this->Path("a.pic"), nullptr, "Write:Please specify an input!" },
+    { "image without voxels", this->Path("a.pic"), empty, "the image has no voxels" },
+    { "unknown extension", this->Path("a.xyz"), image, "unknown extension" },
+    { "no file name", "", image, "no file name given" },
+    { "directory missing (Pic)", this->Path("missing/a.pic"), image, "cannot be opened for writing" },
+    { "directory is a file (Pic, compressed)", this->Path("plainfile/a.pic.gz"), image, "cannot be opened for writing" },
+    { "directory missing (NRRD)", this->Path("missing/a.nrrd"), image, "missing/a.nrrd" },
+    { "directory missing (NIfTI)", this->Path("missing/a.nii.gz"), image, "missing/a.nii.gz" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto writer = ImageWriter::New();
+    writer->SetInput(c.input);
+    writer->SetFileName(c.fileName);
+    const std::string error = ErrorOf([&] { writer->Update(); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_FALSE(writer->GetSuccess());
+  }
+}
+
+TEST_F(ImageWriterTest, FullDiskIsReported)
+{
+  if (!std::filesystem::exists("/dev/full"))
+  {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  Image::Pointer image = MakeTestImage(PixelType::Double, { 40, 40, 40 });
+  for (const char * name : { "full.pic", "full.pic.gz" })
+  {
+    SCOPED_TRACE(name);
+    std::filesystem::create_symlink("/dev/full", this->Path(name));
+    auto writer = ImageWriter::New();
+    writer->SetInput(image);
+    writer->SetFileName(this->Path(name));
+    const std::string error = ErrorOf([&] { writer->Update(); });
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_FALSE(writer->GetSuccess());
+  }
+}
+
+TEST_F(ImageWriterTest, DescribesItselfAndWritesOnlyImages)
+{
+  auto writer = ImageWriter::New();
+  EXPECT_EQ(writer->GetDefaultExtension(), ".pic");
+  EXPECT_EQ(writer->GetDefaultFilename(), "Image.pic");
+  const auto extensions = writer->GetPossibleFileExtensions();
+  ASSERT_FALSE(extensions.empty());
+  EXPECT_EQ(extensions.front(), ".pic");
+  for (const char * extension : { ".pic.gz", ".nrrd", ".nii", ".nii.gz", ".mhd" })
+  {
+    EXPECT_NE(std::find(extensions.begin(), extensions.end(), extension), extensions.end()) << extension;
+  }
+  EXPECT_FALSE(writer->CanWriteBaseDataType(nullptr));
+  EXPECT_FALSE(writer->CanWriteBaseDataType(Surface::New()));
+
+  Image::Pointer image = MakeTestImage(PixelType::UInt, { 2, 2, 2 });
+  EXPECT_TRUE(writer->CanWriteBaseDataType(image));
+  writer->SetFileName(this->Path("dowrite.nrrd"));
+  writer->DoWrite(Surface::New());
+  EXPECT_FALSE(std::filesystem::exists(this->Path("dowrite.nrrd")));
+  writer->DoWrite(image);
+  EXPECT_TRUE(writer->GetSuccess());
+  ExpectSameImage(image, ReadImageFile(this->Path("dowrite.nrrd")), 1e-12);
+}
+} // namespace
+} // namespace vemo

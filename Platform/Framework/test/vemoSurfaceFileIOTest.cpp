@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <vtkCellArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSphereSource.h>
+#include <vtkUnsignedIntArray.h>
+
+#include "vemoLogCapture.h"
+#include "vemoSurfaceFileReader.h"
+#include "vemoSurfaceVtkWriter.h"
+#include "vemoTemporaryDirectory.h"
+
+namespace vemo
+{
+namespace
+{
+/** A closed triangle mesh with a point array, as rendered vessels carry. */
+vtkSmartPointer<vtkPolyData>
+MakeMesh()
+{
+  auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+  sphere->SetThetaResolution(9);
+  sphere->SetPhiResolution(7);
+  sphere->SetCenter(1.25, -3.5, 40.0);
+  sphere->SetRadius(7.3);
+  sphere->Update();
+  vtkSmartPointer<vtkPolyData> mesh = sphere->GetOutput();
+  auto ids = vtkSmartPointer<vtkUnsignedIntArray>::New();
+  ids->SetName("vesselIds");
+  for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+  {
+    ids->InsertNextValue(static_cast<unsigned int>(i * 3 + 1));
+  }
+  mesh->GetPointData()->AddArray(ids);
+  return mesh;
+}
+
+Surface::Pointer
+MakeSurface(vtkPolyData * polyData)
+{
+  auto surface = Surface::New();
+  surface->SetVtkPolyData(polyData);
+  return surface;
+}
+
+void
+WriteSurface(const Surface * surface, const std::string & path)
+{
+  auto writer = SurfaceVtkWriter::New();
+  writer->SetInput(surface);
+  writer->SetFileName(path);
+  writer->Update();
+  EXPECT_TRUE(writer->GetSuccess());
+}
+
+vtkPolyData *
+ReadSurface(const std::string & path, Surface::Pointer & holder)
+{
+  auto reader = SurfaceFileReader::New();
+  reader->SetFileName(path);
+  reader->Update();
+  holder = reader->GetOutput();
+  return holder->GetVtkPolyData(0);
+}
+
+std::string
+ErrorOf(const std::function<void()> & function)
+{
+  try
+  {
+    function();
+  }
+  catch (const itk::ExceptionObject & exception)
+  {
+    return exception.GetDescription();
+  }
+  return "(no exception)";
+}
+
+using SurfaceFiles = TemporaryDirectoryTest;
+
+TEST_F(SurfaceFiles, VtkFormatsKeepPointsCellsAndPointArrays)
+{
+  vtkSmartPointer<vtkPolyData> mesh = MakeMesh();
+  for (const char * extension : { ".vtp", ".vtk" })
+  {
+    SCOPED_TRACE(extension);
+    const std::string path = this->Path(std::string("mesh") + extension);
+    WriteSurface(MakeSurface(mesh), path);
+    Surface::Pointer holder;
+    vtkPolyData * read = ReadSurface(path, holder);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetNumberOfPoints(), mesh->GetNumberOfPoints());
+    EXPECT_EQ(read->GetNumberOfPolys(), mesh->GetNumberOfPolys());
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+    {
+      double expected[3], actual[3];
+      mesh->GetPoint(i, expected);
+      read->GetPoint(i, actual);
+      for (int k = 0; k < 3; ++k)
+      {
+        ASSERT_EQ(actual[k], expected[k]) << "point " << i;
+      }
+    }
+    auto * ids = vtkUnsignedIntArray::SafeDownCast(read->GetPointData()->GetArray("vesselIds"));
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(ids->GetValue(5), 16u);
+    // The surface's geometry follows the poly data's bounds.
+    EXPECT_NEAR(holder->GetGeometry()->GetWorldBounds()[4], 40.0 - 7.3, 1e-5);
+  }
+}
+
+TEST_F(SurfaceFiles, StlKeepsTheTrianglesAndObjIsRead)
+{
+  vtkSmartPointer<vtkPolyData> mesh = MakeMesh();
+  const std::string stl = this->Path("mesh.stl");
+  WriteSurface(MakeSurface(mesh), stl);
+  Surface::Pointer holder;
+  vtkPolyData * read = ReadSurface(stl, holder);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetNumberOfPolys(), mesh->GetNumberOfPolys());
+  double expected[6], actual[6];
+  mesh->GetBounds(expected);
+  read->GetBounds(actual);
+  for (int k = 0; k < 6; ++k)
+  {
+    EXPECT_NEAR(actual[k], expected[k], 1e-5);
+  }
+
+  const std::string obj = this->Path("quad.obj");
+  WriteBytes(obj, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0.5\nf 1 2 3\nf 1 3 4\n");
+  read = ReadSurface(obj, holder);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetNumberOfPolys(), 2);
+  read->GetBounds(actual);
+  EXPECT_DOUBLE_EQ(actual[5], 0.5);
+}
+
+TEST_F(SurfaceFiles, WrongAndBrokenFilesAreRefused)
+{
+  const std::string vtp = this->Path("mesh.vtp");
+  WriteSurface(MakeSurface(MakeMesh()), vtp);
+  const std::string valid = ReadBytes(vtp);
+  struct Case
+  {
+    const char * fileName;
+    std::string content;
+    const char * message;
+  };
+  const Case cases[] = {
+    { "image.vtk",
+      "# vtk DataFile Version 3.0\nimage\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 2 2 1\n"
+      "SPACING 1 1 1\nORIGIN 0 0 0\nPOINT_DATA 4\nSCALARS s float 1\nLOOKUP_TABLE default\n0 1 2 3\n",
+      "not a legacy VTK poly data file" },
+    { "garbage.vtp", "no XML at all", "not a VTK XML poly data file" },
+    { "truncated.vtp", valid.substr(0, valid.size() / 2), "cannot read surface" },
+    { "garbage.stl", "solid x\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 zz\n", "cannot read surface" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.fileName);
+    const std::string path = this->Path(c.fileName);
+    WriteBytes(path, c.content);
+    Surface::Pointer holder;
+    const std::string error = ErrorOf([&] { ReadSurface(path, holder); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+  Surface::Pointer holder;
+  const std::string missing = this->Path("missing.vtp");
+  EXPECT_NE(ErrorOf([&] { ReadSurface(missing, holder); }).find("does not exist"), std::string::npos);
+}
+
+TEST_F(SurfaceFiles, WriterFailuresAreThrownAndLeaveNoSuccess)
+{
+  WriteBytes(this->Path("plainfile"), "x");
+  Surface::Pointer surface = MakeSurface(MakeMesh());
+  Surface::Pointer empty = Surface::New();
+  struct Case
+  {
+    const char * what;
+    std::string fileName;
+    const Surface * input;
+    const char * message;
+  };
+  const Case cases[] = {
+    { "no input", this->Path("a.vtp"), nullptr, "Write:Please specify an input!" },
+    { "no poly data", this->Path("a.vtp"), empty, "time step 0 has no poly data" },
+    { "unknown extension", this->Path("a.ply"), surface, "unknown extension" },
+    { "directory missing (vtp)", this->Path("missing/a.vtp"), surface, "cannot write surface" },
+    { "directory is a file (vtk)", this->Path("plainfile/a.vtk"), surface, "cannot write surface" },
+    { "directory missing (stl)", this->Path("missing/a.stl"), surface, "cannot write surface" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto writer = SurfaceVtkWriter::New();
+    writer->SetInput(c.input);
+    writer->SetFileName(c.fileName);
+    const std::string error = ErrorOf([&] { writer->Update(); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_FALSE(writer->GetSuccess());
+  }
+}
+
+TEST_F(SurfaceFiles, FullDiskIsReported)
+{
+  if (!std::filesystem::exists("/dev/full"))
+  {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  for (const char * name : { "full.vtp", "full.vtk", "full.stl" })
+  {
+    SCOPED_TRACE(name);
+    std::filesystem::create_symlink("/dev/full", this->Path(name));
+    auto writer = SurfaceVtkWriter::New();
+    writer->SetInput(MakeSurface(MakeMesh()));
+    writer->SetFileName(this->Path(name));
+    EXPECT_NE(ErrorOf([&] { writer->Update(); }).find("cannot write surface"), std::string::npos);
+    EXPECT_FALSE(writer->GetSuccess());
+  }
+}
+
+TEST_F(SurfaceFiles, OnlyTimeStepZeroIsWrittenWithAWarning)
+{
+  Surface::Pointer surface = MakeSurface(MakeMesh());
+  auto second = vtkSmartPointer<vtkSphereSource>::New();
+  second->Update();
+  surface->SetVtkPolyData(second->GetOutput(), 1);
+  LogCapture capture;
+  WriteSurface(surface, this->Path("steps.vtp"));
+  EXPECT_TRUE(capture.HasWarning("only time step 0 is written"));
+  Surface::Pointer holder;
+  EXPECT_EQ(ReadSurface(this->Path("steps.vtp"), holder)->GetNumberOfPoints(), MakeMesh()->GetNumberOfPoints());
+}
+
+TEST(SurfaceFileReader, ReadsTheRealExampleSurfaces)
+{
+  struct Case
+  {
+    const char * file;
+    vtkIdType cells;
+  };
+  const Case cases[] = {
+    { "real-liver/liver.vtk", 22000 },
+    { "stereo-reconstruction/Stereo_SD_d_complete/Stereo_SD_d_complete_22/Stereo_SD_d_complete_22_CT_cut.stl", 9642 },
+    { "real-liver/portal.vtp", 66 },
+  };
+  for (const Case & c : cases)
+  {
+    const std::string path = SharedDataPath(c.file);
+    if (path.empty())
+    {
+      GTEST_SKIP() << "shared example data not available";
+    }
+    SCOPED_TRACE(c.file);
+    Surface::Pointer holder;
+    vtkPolyData * polyData = ReadSurface(path, holder);
+    ASSERT_NE(polyData, nullptr);
+    EXPECT_EQ(polyData->GetNumberOfCells(), c.cells);
+  }
+}
+
+TEST(SurfaceFileReader, AcceptsItsExtensionsInAnyCase)
+{
+  for (const char * name : { "a.vtp", "a.vtk", "A.STL", "a.obj" })
+  {
+    EXPECT_TRUE(SurfaceFileReader::CanReadFile(name, "", "")) << name;
+  }
+  for (const char * name : { "", "a.ply", "a.vtp.bak", "vtk" })
+  {
+    EXPECT_FALSE(SurfaceFileReader::CanReadFile(name, "", "")) << name;
+  }
+}
+} // namespace
+} // namespace vemo

@@ -1,0 +1,52 @@
+#ifndef vemoFrameworkIOFactory_h
+#define vemoFrameworkIOFactory_h
+
+#include <itkObjectFactoryBase.h>
+
+#include "vemoMacros.h"
+
+namespace vemo
+{
+/** Makes the framework's own file readers known to file loading.
+ *
+ * Registers one override of "vemoIOAdapter" per reader, each made by the
+ * reader's `IOAdapter`: images in the Pic format (".pic", ".pic.gz") and in
+ * ITK's formats (".nii", ".nii.gz", ".nrrd", ".nhdr", ".mhd", ".mha",
+ * ".png"), surfaces (".vtp", ".vtk", ".stl", ".obj") and point sets
+ * (".mps"). */
+class FrameworkIOFactory : public itk::ObjectFactoryBase
+{
+public:
+  vemoClassMacro(FrameworkIOFactory, itk::ObjectFactoryBase);
+  itkFactorylessNewMacro(Self);
+
+  const char *
+  GetITKSourceVersion() const override;
+  const char *
+  GetDescription() const override;
+
+protected:
+  FrameworkIOFactory();
+  ~FrameworkIOFactory() override = default;
+
+private:
+  /** Registers the IOAdapter of TReader as an override of "vemoIOAdapter". */
+  template <typename TReader>
+  void
+  RegisterReader(const char * overrideName, const char * description);
+};
+
+/** Registers, once per process, ITK's image IO factories for the formats the
+ * framework reads and writes (NIfTI, NRRD, MetaImage, PNG) and the
+ * FrameworkIOFactory, each at the back of ITK's factory list. Factories
+ * already registered (by class name) are not registered again, so calling
+ * this repeatedly, or after another part registered some of them, is safe.
+ *
+ * DataNodeFactory, the image readers and the image writer call it
+ * themselves; other code that reads images through ITK directly may call it
+ * too. */
+void
+RegisterFrameworkIOFactories();
+} // namespace vemo
+
+#endif

@@ -1,0 +1,218 @@
+#include "vemoImageWriter.h"
+
+#include <itkImageIOFactory.h>
+
+#include "vemoFrameworkIOFactory.h"
+#include "vemoPicFile.h"
+
+namespace vemo
+{
+namespace
+{
+itk::IOComponentEnum
+ItkComponentType(const PixelType & type)
+{
+  using C = itk::IOComponentEnum;
+  switch (type.GetComponentType())
+  {
+    case PixelType::Char:
+      return C::CHAR;
+    case PixelType::UChar:
+      return C::UCHAR;
+    case PixelType::Short:
+      return C::SHORT;
+    case PixelType::UShort:
+      return C::USHORT;
+    case PixelType::Int:
+      return C::INT;
+    case PixelType::UInt:
+      return C::UINT;
+    case PixelType::Float:
+      return C::FLOAT;
+    case PixelType::Double:
+    default:
+      return C::DOUBLE;
+  }
+}
+} // namespace
+
+void
+ImageWriter::SetInput(const Image * image)
+{
+  this->SetNthInput(0, const_cast<Image *>(image));
+}
+
+const Image *
+ImageWriter::GetInput()
+{
+  return dynamic_cast<const Image *>(this->itk::ProcessObject::GetInput(0));
+}
+
+void
+ImageWriter::SetExtension(const std::string & extension)
+{
+  if (m_Extension != extension)
+  {
+    m_Extension = extension;
+    this->Modified();
+  }
+}
+
+std::string
+ImageWriter::GetDefaultFilename()
+{
+  return "Image.pic";
+}
+
+std::string
+ImageWriter::GetFileDialogPattern()
+{
+  return "Images (*.pic *.pic.gz *.nrrd *.nhdr *.nii *.nii.gz *.mhd *.mha)";
+}
+
+std::string
+ImageWriter::GetDefaultExtension()
+{
+  return ".pic";
+}
+
+std::vector<std::string>
+ImageWriter::GetPossibleFileExtensions()
+{
+  return { ".pic", ".pic.gz", ".nrrd", ".nhdr", ".nii", ".nii.gz", ".mhd", ".mha" };
+}
+
+bool
+ImageWriter::CanWriteBaseDataType(BaseData * data)
+{
+  return dynamic_cast<Image *>(data) != nullptr;
+}
+
+void
+ImageWriter::DoWrite(BaseData * data)
+{
+  if (this->CanWriteBaseDataType(data))
+  {
+    this->SetInput(static_cast<Image *>(data));
+    this->Update();
+  }
+}
+
+void
+ImageWriter::GenerateData()
+{
+  this->SetSuccess(false);
+  const Image * image = this->GetInput();
+  const std::string path = this->GetFileName() + m_Extension;
+  if (image == nullptr)
+  {
+    vemoExceptionMacro(<< "no image to write to \"" << path << "\"");
+  }
+  if (this->GetFileName().empty())
+  {
+    vemoExceptionMacro(<< "no file name given");
+  }
+  if (!image->IsInitialized())
+  {
+    vemoExceptionMacro(<< "cannot write image \"" << path << "\": the image has no voxels");
+  }
+  const std::string extension = FindExtension(path, this->GetPossibleFileExtensions());
+  if (extension.empty())
+  {
+    vemoExceptionMacro(<< "cannot write image \"" << path << "\": unknown extension (possible: .pic, .pic.gz, .nrrd, "
+                          ".nhdr, .nii, .nii.gz, .mhd, .mha)");
+  }
+  if (extension == ".pic" || extension == ".pic.gz")
+  {
+    WritePicFile(image, path);
+  }
+  else
+  {
+    this->WriteWithItk(image, path);
+  }
+  this->SetSuccess(true);
+}
+
+void
+ImageWriter::WriteWithItk(const Image * image, const std::string & path)
+{
+  RegisterFrameworkIOFactories();
+  itk::ImageIOBase::Pointer io = itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::IOFileModeEnum::WriteMode);
+  if (io.IsNull())
+  {
+    vemoExceptionMacro(<< "cannot write image \"" << path << "\": no image IO writes this format");
+  }
+  const unsigned int dimension = image->GetDimension();
+  const unsigned int spatial = dimension < 3 ? dimension : 3;
+  const Geometry3D * geometry = image->GetGeometry(0);
+  const Point3D origin = geometry->GetOrigin();
+  const Vector3D spacing = geometry->GetSpacing();
+  const Matrix3D direction = geometry->GetDirection();
+
+  io->SetNumberOfDimensions(dimension);
+  itk::ImageIORegion region(dimension);
+  for (unsigned int i = 0; i < dimension; ++i)
+  {
+    io->SetDimensions(i, image->GetDimension(i));
+    region.SetIndex(i, 0);
+    region.SetSize(i, image->GetDimension(i));
+    std::vector<double> axis(dimension, 0.0);
+    if (i < spatial)
+    {
+      io->SetOrigin(i, origin[i]);
+      io->SetSpacing(i, spacing[i]);
+      for (unsigned int r = 0; r < spatial; ++r)
+      {
+        axis[r] = direction[r][i];
+      }
+    }
+    else
+    {
+      // The fourth axis is time.
+      io->SetOrigin(i, image->GetTimeGeometry()->GetFirstTimePoint());
+      io->SetSpacing(i, image->GetTimeGeometry()->GetStepDuration());
+      axis[i] = 1.0;
+    }
+    io->SetDirection(i, axis);
+  }
+  io->SetPixelType(itk::IOPixelEnum::SCALAR);
+  io->SetComponentType(ItkComponentType(image->GetPixelType()));
+  io->SetNumberOfComponents(1);
+  io->SetFileName(path);
+  io->SetIORegion(region);
+  try
+  {
+    io->Write(image->GetData());
+  }
+  catch (const itk::ExceptionObject & exception)
+  {
+    vemoExceptionMacro(<< "cannot write image \"" << path << "\": " << exception.GetDescription());
+  }
+
+  // Some of ITK's image IOs only print a message when they cannot open the
+  // file; read the header back to be sure the file is there and complete.
+  bool verified = false;
+  try
+  {
+    itk::ImageIOBase::Pointer check = itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::IOFileModeEnum::ReadMode);
+    if (check.IsNotNull())
+    {
+      check->SetFileName(path);
+      check->ReadImageInformation();
+      verified = check->GetNumberOfDimensions() == dimension && check->GetComponentType() == io->GetComponentType();
+      for (unsigned int i = 0; verified && i < dimension; ++i)
+      {
+        verified = check->GetDimensions(i) == image->GetDimension(i);
+      }
+    }
+  }
+  catch (const itk::ExceptionObject &)
+  {
+    verified = false;
+  }
+  if (!verified)
+  {
+    vemoExceptionMacro(<< "cannot write image \"" << path << "\": the written file cannot be read back");
+  }
+}
+} // namespace vemo

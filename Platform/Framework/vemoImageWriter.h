@@ -1,0 +1,72 @@
+#ifndef vemoImageWriter_h
+#define vemoImageWriter_h
+
+#include "vemoFileWriterWithInformation.h"
+#include "vemoImage.h"
+
+namespace vemo
+{
+/** Writes an image (all time steps, its pixel type and geometry).
+ *
+ * The file written is the file name followed by the extension (empty by
+ * default, so a file name with its extension works as well as a path without
+ * extension plus SetExtension(".pic")). That path must end in one of the
+ * possible extensions, which chooses the format: the framework's Pic format
+ * (".pic", gzip-compressed ".pic.gz") or, through ITK's image IO, NRRD
+ * (".nrrd", ".nhdr"), NIfTI (".nii", ".nii.gz") and MetaImage (".mhd",
+ * ".mha").
+ *
+ * Failures (no input, an image without voxels, an unknown extension, a file
+ * that cannot be opened or written completely) throw itk::ExceptionObject
+ * and leave GetSuccess() false. */
+class ImageWriter : public FileWriterWithInformation
+{
+public:
+  vemoClassMacro(ImageWriter, FileWriterWithInformation);
+  vemoNewMacro(Self);
+
+  void
+  SetInput(const Image * image);
+  const Image *
+  GetInput();
+
+  /** Appended to the file name; marks the writer modified when it changes. */
+  void
+  SetExtension(const std::string & extension);
+  const std::string &
+  GetExtension() const
+  {
+    return m_Extension;
+  }
+
+  /** "Image.pic" */
+  std::string
+  GetDefaultFilename() override;
+  std::string
+  GetFileDialogPattern() override;
+  /** ".pic" */
+  std::string
+  GetDefaultExtension() override;
+  /** ".pic", ".pic.gz", ".nrrd", ".nhdr", ".nii", ".nii.gz", ".mhd", ".mha" */
+  std::vector<std::string>
+  GetPossibleFileExtensions() override;
+  bool
+  CanWriteBaseDataType(BaseData * data) override;
+  void
+  DoWrite(BaseData * data) override;
+
+protected:
+  ImageWriter() = default;
+  ~ImageWriter() override = default;
+  void
+  GenerateData() override;
+
+private:
+  void
+  WriteWithItk(const Image * image, const std::string & path);
+
+  std::string m_Extension;
+};
+} // namespace vemo
+
+#endif

@@ -1,0 +1,56 @@
+#ifndef vemoPointSetWriter_h
+#define vemoPointSetWriter_h
+
+#include "vemoFileWriterWithInformation.h"
+#include "vemoPointSet.h"
+
+namespace vemo
+{
+/** Writes a point set file (".mps", XML; layout in PointSetReader).
+ *
+ * Every time step becomes one "time_series" (empty ones too, so that the
+ * number of time steps survives), its points in id order with
+ * "specification" 0. Coordinates are written in the shortest "C" number form
+ * that reads back to the same double, so a written file reads back exactly.
+ * Selection states are not stored.
+ *
+ * Failures (no input, no file name, a file that cannot be opened or written
+ * completely) throw itk::ExceptionObject, leave GetSuccess() false and
+ * remove a partly written file. */
+class PointSetWriter : public FileWriterWithInformation
+{
+public:
+  vemoClassMacro(PointSetWriter, FileWriterWithInformation);
+  vemoNewMacro(Self);
+
+  void
+  SetInput(const PointSet * pointSet);
+  const PointSet *
+  GetInput();
+
+  /** "PointSet.mps" */
+  std::string
+  GetDefaultFilename() override;
+  /** "Point sets (*.mps)" */
+  std::string
+  GetFileDialogPattern() override;
+  /** ".mps" */
+  std::string
+  GetDefaultExtension() override;
+  /** ".mps" */
+  std::vector<std::string>
+  GetPossibleFileExtensions() override;
+  bool
+  CanWriteBaseDataType(BaseData * data) override;
+  void
+  DoWrite(BaseData * data) override;
+
+protected:
+  PointSetWriter() = default;
+  ~PointSetWriter() override = default;
+  void
+  GenerateData() override;
+};
+} // namespace vemo
+
+#endif

@@ -4,6 +4,7 @@
 #include <itkOrImageFilter.h>
 
 #include "vemoImageAccess.h"
+#include "vemoRenderingManager.h"
 
 namespace vemo
 {
@@ -63,6 +64,7 @@ CombineResectionProposalAndMarginAlgorithm::ThreadedUpdateSuccessful()
   {
     node->SetData(m_ResultImage);
   }
+  RenderingManager::GetInstance()->RequestUpdateAll();
   Superclass::ThreadedUpdateSuccessful();
 }
 } // namespace vemo

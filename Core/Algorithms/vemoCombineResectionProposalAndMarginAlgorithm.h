@@ -39,7 +39,8 @@ protected:
 
   bool
   ThreadedUpdateFunction() override;
-  /** The result becomes the data of "Proposal node". */
+  /** The result becomes the data of "Proposal node"; every render window
+   * is marked for drawing. */
   void
   ThreadedUpdateSuccessful() override;
 

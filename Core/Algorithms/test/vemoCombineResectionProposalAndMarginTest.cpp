@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <vtkRenderWindow.h>
+#include <vtkSmartPointer.h>
+
 #include "vemoCombineResectionProposalAndMarginAlgorithm.h"
 #include "vemoLogCapture.h"
+#include "vemoRenderingManager.h"
 #include "vemoTestImages.h"
 
 namespace vemo
@@ -100,6 +104,20 @@ TEST_F(Combination, SixteenBitProposalWithEightBitMarginAndLiver)
   EXPECT_EQ(result->GetPixelType(), MakePixelType<unsigned short>());
   EXPECT_EQ(result->GetGeometry()->GetSpacing(), proposal->GetGeometry()->GetSpacing());
   ExpectCombined(result);
+}
+
+TEST_F(Combination, MarksRenderWindowsForDrawing)
+{
+  auto window = vtkSmartPointer<vtkRenderWindow>::New();
+  RenderingManager * manager = RenderingManager::GetInstance();
+  manager->AddRenderWindow(window);
+  ASSERT_FALSE(manager->IsUpdatePending(window));
+  const bool combined = Combine(TestImages::Make<unsigned char>(8, 8, 4, Proposal),
+                                TestImages::Make<unsigned char>(8, 8, 4, Liver), TestImages::Make<unsigned char>(8, 8, 4, Margin));
+  const bool pending = manager->IsUpdatePending(window);
+  manager->RemoveRenderWindow(window);
+  EXPECT_TRUE(combined) << algorithm->GetLastError();
+  EXPECT_TRUE(pending);
 }
 
 TEST_F(Combination, RefusedInputsLeaveTheNodeAlone)

@@ -11,3 +11,9 @@ vemo_add_benchmark(NAME vemoVesselTreeStreamBenchmark
 vemo_add_benchmark(NAME vemoReconstructionValidationBenchmark
   SOURCES vemoReconstructionValidationBenchmark.cpp
   LIBRARIES org_orn_gui_qt_reconstructionvalidation)
+vemo_add_benchmark(NAME vemoSafetyMarginBenchmark
+  SOURCES vemoSafetyMarginBenchmark.cpp
+  LIBRARIES VemoHX)
+vemo_add_benchmark(NAME vemoLabeledSurfaceBenchmark
+  SOURCES vemoLabeledSurfaceBenchmark.cpp
+  LIBRARIES vemoFramework)

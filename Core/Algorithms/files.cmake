@@ -4,4 +4,9 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeToImageLookupTableFilter.cpp
   vemoVesselTreeToLookupTableFilter.cpp
   vemoVesselTreeToVesselTreeFilter.cpp
+  vemoResectionProposalSource.cpp
+  vemoResectionProposalGeneratorBase.cpp
+  vemoAddMarginToSegmentation.cpp
+  vemoResectionVolumetry.cpp
+  vemoCombineResectionProposalAndMarginAlgorithm.cpp
 )

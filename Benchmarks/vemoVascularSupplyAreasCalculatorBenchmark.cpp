@@ -5,12 +5,14 @@
 // classification and relabelling, the label image in the output.
 //
 // Target: Update() in at most 1.5 s on two cores, with well below 1 GiB of
-// memory beyond the input images (counter "extra_peak_MiB").
+// memory beyond the input images (counter "extra_peak_MiB"). The counter
+// "cpu_all_threads_ms" is the CPU time of all threads per run.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -90,8 +92,10 @@ BM_SupplyAreasOfTheLargePhantom(benchmark::State & state)
   const long residentBefore = StatusKiB("VmRSS");
   const bool peakReset = ResetPeakResidentSize();
   std::size_t labelled = 0;
+  double cpuSeconds = 0.0;
   for (auto _ : state)
   {
+    const std::clock_t cpuStart = std::clock();
     auto calculator = Calculator::New();
     calculator->SetOrganSegmentation(fixture.liver);
     calculator->SetVesselTree(hepatic ? fixture.hepatic : fixture.portal);
@@ -99,6 +103,7 @@ BM_SupplyAreasOfTheLargePhantom(benchmark::State & state)
     calculator->Update();
     const auto * labels = static_cast<const unsigned char *>(calculator->GetOutput()->GetData());
     benchmark::DoNotOptimize(labels);
+    cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     state.PauseTiming();
     labelled = static_cast<std::size_t>(
       std::count_if(labels, labels + calculator->GetOutput()->GetNumberOfVoxelsPerVolume(),
@@ -109,6 +114,9 @@ BM_SupplyAreasOfTheLargePhantom(benchmark::State & state)
   {
     state.counters["extra_peak_MiB"] = (StatusKiB("VmHWM") - residentBefore) / 1024.0;
   }
+  // CPU time of all threads per run: on a busy machine the wall time says
+  // little, and half of this is what two free cores need.
+  state.counters["cpu_all_threads_ms"] = 1000.0 * cpuSeconds / static_cast<double>(state.iterations());
   state.counters["liver_voxels"] = static_cast<double>(fixture.liverVoxels);
   state.counters["portal_vessels"] = static_cast<double>(fixture.portalVessels);
   state.counters["portal_samples"] = static_cast<double>(fixture.portalSamples);

@@ -38,7 +38,8 @@ struct Fixture
 const Fixture &
 GetFixture()
 {
-  static const Fixture fixture = [] {
+  static const Fixture fixture = []
+  {
     vemo::PhantomParameters parameters;
     parameters.size = vemo::PhantomSize::Large;
     const vemo::PhantomCase phantom = vemo::LiverPhantom::Generate(parameters);
@@ -105,9 +106,9 @@ BM_SupplyAreasOfTheLargePhantom(benchmark::State & state)
     benchmark::DoNotOptimize(labels);
     cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     state.PauseTiming();
-    labelled = static_cast<std::size_t>(
-      std::count_if(labels, labels + calculator->GetOutput()->GetNumberOfVoxelsPerVolume(),
-                    [](unsigned char label) { return label != 0; }));
+    labelled = static_cast<std::size_t>(std::count_if(labels,
+                                                      labels + calculator->GetOutput()->GetNumberOfVoxelsPerVolume(),
+                                                      [](unsigned char label) { return label != 0; }));
     state.ResumeTiming();
   }
   if (peakReset)

@@ -76,7 +76,7 @@ MakeRule(std::int32_t mode, const VesselTreeHandle & tree)
 }
 } // namespace
 
-#define vemoSupplyAreasError(description)                                                                   \
+#define vemoSupplyAreasError(description)                                                                              \
   throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__, description, "unknown")
 
 VascularSupplyAreasCalculator::VascularSupplyAreasCalculator()
@@ -204,8 +204,7 @@ VascularSupplyAreasCalculator::GenerateData()
   const auto accessor = std::make_unique<SuppliedTissueClassifier::TissueVolume>(mask.get());
   SuppliedTissueClassifier classifier(accessor.get(), tree);
   classifier.setOwnerOfTissueVolume(false);
-  accessor->setSizeXYZ(static_cast<float>(spacing[0]), static_cast<float>(spacing[1]),
-                       static_cast<float>(spacing[2]));
+  accessor->setSizeXYZ(static_cast<float>(spacing[0]), static_cast<float>(spacing[1]), static_cast<float>(spacing[2]));
   accessor->setOriginXYZ(0.0f, 0.0f, 0.0f);
   classifier.setCalculateDistanceVolume(false);
 
@@ -243,8 +242,7 @@ VascularSupplyAreasCalculator::GenerateData()
   labels->Initialize(MakePixelType<unsigned char>(), 3, segmentation->GetDimensions());
   PicPointer labelPic(vemoIpPicNew());
   CastToIpPicDescriptor(labels, labelPic.get());
-  if (idVolume == nullptr ||
-      !VesselIDRelabeling::relabelInto(idVolume->getIpPicDescriptor(), *rule, labelPic.get()))
+  if (idVolume == nullptr || !VesselIDRelabeling::relabelInto(idVolume->getIpPicDescriptor(), *rule, labelPic.get()))
   {
     vemoWarningMacro(<< "labeledOrganSegmentation is NULL!");
     return;

@@ -11,12 +11,14 @@ AbstractVesselTreeSampler::sampleWhere(const VesselTreeHandle & tree,
                                        const std::function<bool(const Vessel &)> & takesPart)
 {
   std::vector<SampledVessel> sampled;
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel *) {
-    if (takesPart(vessel))
-    {
-      sampled.push_back({ &vessel, vessel.getId() });
-    }
-  });
+  VesselTreeTools::ForEachVessel(tree,
+                                 [&](const Vessel & vessel, const Vessel *)
+                                 {
+                                   if (takesPart(vessel))
+                                   {
+                                     sampled.push_back({ &vessel, vessel.getId() });
+                                   }
+                                 });
   return sampled;
 }
 } // namespace vemo

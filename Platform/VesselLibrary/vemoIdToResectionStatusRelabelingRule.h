@@ -5,7 +5,9 @@
 
 namespace vemo
 {
-/** Labels a vessel id with the vessel's resection status code (0 to 4; other values give 0). With the flagged ResectionStatusVesselTreeSampler the id volume holds the ids of the status carriers, so this yields the inherited status. */
+/** Labels a vessel id with the vessel's resection status code (0 to 4; other values give 0). With the flagged
+ * ResectionStatusVesselTreeSampler the id volume holds the ids of the status carriers, so this yields the inherited
+ * status. */
 class IdToResectionStatusRelabelingRule : public VesselPropertyRelabelingRule
 {
 public:

@@ -28,8 +28,8 @@ SuppliedTissueClassifier::SuppliedTissueClassifier(TissueVolume * tissueVolume, 
 {
   if (tissueVolume == nullptr)
   {
-    throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__, "SuppliedTissueClassifier: no tissue volume",
-                                    ITK_LOCATION);
+    throw itk::InvalidArgumentError(
+      VEMO_SOURCE_PATH, __LINE__, "SuppliedTissueClassifier: no tissue volume", ITK_LOCATION);
   }
 }
 
@@ -65,8 +65,7 @@ SuppliedTissueClassifier::computeSuppliedTissue()
                                 static_cast<std::size_t>(m_TissueVolume->getDimY()),
                                 static_cast<std::size_t>(m_TissueVolume->getDimZ()) };
   const double spacing[3] = { m_TissueVolume->getSizeX(), m_TissueVolume->getSizeY(), m_TissueVolume->getSizeZ() };
-  const double origin[3] = { m_TissueVolume->getOriginX(), m_TissueVolume->getOriginY(),
-                             m_TissueVolume->getOriginZ() };
+  const double origin[3] = { m_TissueVolume->getOriginX(), m_TissueVolume->getOriginY(), m_TissueVolume->getOriginZ() };
 
   // Seeds in the labeler's frame, where voxel (0, 0, 0) lies at the origin.
   std::vector<NearestSeedLabeler::Seed> seeds;
@@ -94,8 +93,12 @@ SuppliedTissueClassifier::computeSuppliedTissue()
     message << "cannot allocate the vessel-id volume of " << voxels << " voxels";
     fail(message.str());
   }
-  NearestSeedLabeler::Label(static_cast<const unsigned char *>(tissue->data), size, spacing, seeds,
-                            reinterpret_cast<std::uint32_t *>(idVoxels.get()), m_Threads);
+  NearestSeedLabeler::Label(static_cast<const unsigned char *>(tissue->data),
+                            size,
+                            spacing,
+                            seeds,
+                            reinterpret_cast<std::uint32_t *>(idVoxels.get()),
+                            m_Threads);
 
   vemoIpPicDescriptor * header = vemoIpPicNew();
   header->type = vemoIpPicInt;

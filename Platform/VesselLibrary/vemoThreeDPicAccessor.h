@@ -28,7 +28,7 @@ namespace vemo
  * construction (instead of ending the process), and the caller keeps the
  * descriptor even when it asked the accessor to own it. An owning accessor
  * frees the descriptor (header and data) with vemoIpPicFree on destruction. */
-template <typename T>
+template<typename T>
 class ThreeDPicAccessor
 {
 public:
@@ -131,7 +131,9 @@ public:
   virtual T *
   getNeighbourhood6(const std::int16_t & x, const std::int16_t & y, const std::int16_t & z) const
   {
-    static const int offsets[6][3] = { { 0, 0, 1 }, { 0, 0, -1 }, { -1, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 } };
+    static const int offsets[6][3] = {
+      { 0, 0, 1 }, { 0, 0, -1 }, { -1, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }
+    };
     T * values = new T[6];
     for (int n = 0; n < 6; ++n)
     {

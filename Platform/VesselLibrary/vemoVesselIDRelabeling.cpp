@@ -22,9 +22,12 @@ isIdVolume(const vemoIpPicDescriptor * pic)
 
 /** Maps ids[begin, end) through the rule. Territories are large, so
  * neighbouring voxels mostly hold the same id: the last look-up is reused. */
-template <typename TLabel>
+template<typename TLabel>
 void
-relabelRange(const std::int32_t * ids, TLabel * labels, std::size_t begin, std::size_t end,
+relabelRange(const std::int32_t * ids,
+             TLabel * labels,
+             std::size_t begin,
+             std::size_t end,
              const AbstractRelabelingRule & rule)
 {
   std::int32_t lastId = 0;
@@ -41,7 +44,7 @@ relabelRange(const std::int32_t * ids, TLabel * labels, std::size_t begin, std::
   }
 }
 
-template <typename TLabel>
+template<typename TLabel>
 void
 relabelAll(const std::int32_t * ids, TLabel * labels, std::size_t count, const AbstractRelabelingRule & rule)
 {
@@ -90,7 +93,8 @@ VesselIDRelabeling::relabel(vemoIpPicDescriptor * idVolume, const AbstractRelabe
 }
 
 bool
-VesselIDRelabeling::relabelInto(const vemoIpPicDescriptor * idVolume, const AbstractRelabelingRule & rule,
+VesselIDRelabeling::relabelInto(const vemoIpPicDescriptor * idVolume,
+                                const AbstractRelabelingRule & rule,
                                 vemoIpPicDescriptor * labels)
 {
   if (!isIdVolume(idVolume) || labels == nullptr || labels->data == nullptr || labels->type != vemoIpPicUInt ||
@@ -98,8 +102,10 @@ VesselIDRelabeling::relabelInto(const vemoIpPicDescriptor * idVolume, const Abst
   {
     return false;
   }
-  relabelAll(static_cast<const std::int32_t *>(idVolume->data), static_cast<std::uint8_t *>(labels->data),
-             vemoIpPicElements(idVolume), rule);
+  relabelAll(static_cast<const std::int32_t *>(idVolume->data),
+             static_cast<std::uint8_t *>(labels->data),
+             vemoIpPicElements(idVolume),
+             rule);
   return true;
 }
 } // namespace vemo

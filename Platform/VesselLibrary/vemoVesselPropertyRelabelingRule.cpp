@@ -8,9 +8,10 @@ namespace vemo
 VesselPropertyRelabelingRule::VesselPropertyRelabelingRule(const VesselTreeHandle & tree,
                                                            std::uint8_t (*labelOf)(const VesselProperties &))
 {
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel *) {
-    m_Labels.emplace(SuppliedTissueClassifier::volumeIdOf(vessel.getId()), labelOf(vessel.getProperties()));
-  });
+  VesselTreeTools::ForEachVessel(
+    tree,
+    [&](const Vessel & vessel, const Vessel *)
+    { m_Labels.emplace(SuppliedTissueClassifier::volumeIdOf(vessel.getId()), labelOf(vessel.getProperties())); });
 }
 
 std::uint8_t

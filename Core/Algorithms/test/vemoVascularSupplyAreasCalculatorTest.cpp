@@ -25,7 +25,7 @@ using Calculator = VascularSupplyAreasCalculator;
 using supplytest::MakeTree;
 using supplytest::VesselSpec;
 
-template <typename T>
+template<typename T>
 Image::Pointer
 MakeImage(std::vector<unsigned int> dims, T value)
 {
@@ -94,21 +94,33 @@ TEST(VascularSupplyAreasCalculator, RefusesUnusableInputsWithTheirDescriptions)
   };
   const std::vector<Case> cases{
     { "no segmentation", nullptr, goodTrees, "No valid organ segmentation found" },
-    { "2D segmentation", MakeImage<std::uint8_t>({ 4, 4 }, 1), goodTrees,
-      "Organ segmentation has wrong dimension" },
-    { "4D segmentation", MakeImage<std::uint8_t>({ 4, 4, 4, 2 }, 1), goodTrees,
+    { "2D segmentation", MakeImage<std::uint8_t>({ 4, 4 }, 1), goodTrees, "Organ segmentation has wrong dimension" },
+    { "4D segmentation",
+      MakeImage<std::uint8_t>({ 4, 4, 4, 2 }, 1),
+      goodTrees,
       "Organ segmentation has wrong dimension" },
     { "uninitialised segmentation", Image::New(), goodTrees, "Organ segmentation has wrong dimension" },
     // The type is checked before the vessel tree is looked at.
-    { "16-bit segmentation", MakeImage<std::uint16_t>({ 4, 4, 4 }, 1), nullptr,
+    { "16-bit segmentation",
+      MakeImage<std::uint16_t>({ 4, 4, 4 }, 1),
+      nullptr,
       "Organ segmentation has wrong type ( should be vemoIpUInt1_t)" },
-    { "signed 8-bit segmentation", MakeImage<char>({ 4, 4, 4 }, 1), nullptr,
+    { "signed 8-bit segmentation",
+      MakeImage<char>({ 4, 4, 4 }, 1),
+      nullptr,
       "Organ segmentation has wrong type ( should be vemoIpUInt1_t)" },
-    { "no tree data", MakeImage<std::uint8_t>({ 4, 4, 4 }, 1), nullptr,
+    { "no tree data",
+      MakeImage<std::uint8_t>({ 4, 4, 4 }, 1),
+      nullptr,
       "VascularSupplyAreasCalculator: No VesselTreeData found" },
-    { "an image as tree data", MakeImage<std::uint8_t>({ 4, 4, 4 }, 1), nullptr,
-      "VascularSupplyAreasCalculator: No VesselTreeData found", MakeImage<std::uint8_t>({ 4, 4, 4 }, 1) },
-    { "no tree at time step 0", MakeImage<std::uint8_t>({ 4, 4, 4 }, 1), noTree,
+    { "an image as tree data",
+      MakeImage<std::uint8_t>({ 4, 4, 4 }, 1),
+      nullptr,
+      "VascularSupplyAreasCalculator: No VesselTreeData found",
+      MakeImage<std::uint8_t>({ 4, 4, 4 }, 1) },
+    { "no tree at time step 0",
+      MakeImage<std::uint8_t>({ 4, 4, 4 }, 1),
+      noTree,
       "VascularSupplyAreasCalculator: No legacy vessel tree found inside VesselTreeData" },
   };
   for (const Case & c : cases)
@@ -167,10 +179,10 @@ TEST(VascularSupplyAreasCalculator, UnknownModeWarnsAndKeepsTheOutput)
 TEST(VascularSupplyAreasCalculator, EveryModeSamplesAndRelabelsItsWay)
 {
   // id, parent, type, segment, status, element
-  const VesselTreeHandle tree = MakeTree({ { 1, -1, 2, 3, 2, { { 2.f, 2.f, 2.f } } },   // portal S_II, keep
-                                           { 2, 0, 2, 1, 1, { { 8.f, 2.f, 2.f } } },    // portal, undefined
-                                           { 3, 0, 2, 7, 3, { { 15.f, 2.f, 2.f } } },   // portal S_V, resect
-                                           { 4, 0, 1, 13, 4, { { 21.f, 2.f, 2.f } } },  // hepatic HS_LS, at risk
+  const VesselTreeHandle tree = MakeTree({ { 1, -1, 2, 3, 2, { { 2.f, 2.f, 2.f } } },    // portal S_II, keep
+                                           { 2, 0, 2, 1, 1, { { 8.f, 2.f, 2.f } } },     // portal, undefined
+                                           { 3, 0, 2, 7, 3, { { 15.f, 2.f, 2.f } } },    // portal S_V, resect
+                                           { 4, 0, 1, 13, 4, { { 21.f, 2.f, 2.f } } },   // hepatic HS_LS, at risk
                                            { 5, 3, 1, 2, 1, { { 27.f, 2.f, 2.f } } } }); // hepatic, S_I invalid
   const Image::Pointer organ = MakeImage<std::uint8_t>({ 30, 5, 5 }, 1);
   static_cast<std::uint8_t *>(organ->GetData())[0] = 0; // voxel (0, 0, 0) outside the organ

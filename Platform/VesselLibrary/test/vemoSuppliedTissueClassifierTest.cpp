@@ -148,12 +148,13 @@ TEST(SuppliedTissueClassifier, AgreesWithBruteForceOnRandomRotatedAnisotropicCas
       VesselSpec spec{ v - 2, v == 0 ? -1 : static_cast<int>(random() % v), 2, 1, 1, {} };
       for (int e = 1 + random() % 6; e > 0; --e)
       {
-        const double local[3] = { origin[0] + unit(random) * extentMm[0], origin[1] + unit(random) * extentMm[1],
+        const double local[3] = { origin[0] + unit(random) * extentMm[0],
+                                  origin[1] + unit(random) * extentMm[1],
                                   origin[2] + unit(random) * extentMm[2] };
         double world[3];
         toWorld.Apply(local, world);
-        spec.points.push_back({ static_cast<float>(world[0]), static_cast<float>(world[1]),
-                                static_cast<float>(world[2]) });
+        spec.points.push_back(
+          { static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2]) });
       }
       specs.push_back(spec);
     }
@@ -306,8 +307,8 @@ TEST(VesselIDRelabeling, RefusesVolumesThatDoNotFit)
   PicPointer unsignedIds = MakePic(vemoIpPicUInt, 32, 2, 2, 2);
   PicPointer tooSmall = MakePic(vemoIpPicUInt, 8, 2, 2, 1);
   PicPointer empty(vemoIpPicNew());
-  for (vemoIpPicDescriptor * bad : { static_cast<vemoIpPicDescriptor *>(nullptr), bytes.get(), unsignedIds.get(),
-                                     empty.get() })
+  for (vemoIpPicDescriptor * bad :
+       { static_cast<vemoIpPicDescriptor *>(nullptr), bytes.get(), unsignedIds.get(), empty.get() })
   {
     EXPECT_EQ(VesselIDRelabeling::relabel(bad, rule, false), nullptr);
     EXPECT_FALSE(VesselIDRelabeling::relabelInto(bad, rule, bytes.get()));

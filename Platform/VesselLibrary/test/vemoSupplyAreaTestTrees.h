@@ -48,7 +48,8 @@ MakeTree(const std::vector<VesselSpec> & specs)
       parent->addChild(nodes.back());
     }
   }
-  return nodes.empty() ? VesselTreeHandle(new LinkedVesselTree()) : VesselTreeHandle(new LinkedVesselTree(nodes[0], false));
+  return nodes.empty() ? VesselTreeHandle(new LinkedVesselTree())
+                       : VesselTreeHandle(new LinkedVesselTree(nodes[0], false));
 }
 } // namespace supplytest
 } // namespace vemo

@@ -105,8 +105,8 @@ TEST(ThreeDPicAccessor, OutsideTheVolumeReadsBackgroundAndIgnoresWrites)
   Accessor accessor(pic.get());
   const std::vector<unsigned char> before(static_cast<unsigned char *>(pic->data),
                                           static_cast<unsigned char *>(pic->data) + 24);
-  const std::vector<Coordinates> outside{ { -1, 0, 0 }, { 4, 0, 0 },  { 0, -1, 0 },         { 0, 3, 0 },
-                                          { 0, 0, -1 }, { 0, 0, 2 },  { -32768, -32768, 0 }, { 32767, 32767, 32767 } };
+  const std::vector<Coordinates> outside{ { -1, 0, 0 }, { 4, 0, 0 }, { 0, -1, 0 },          { 0, 3, 0 },
+                                          { 0, 0, -1 }, { 0, 0, 2 }, { -32768, -32768, 0 }, { 32767, 32767, 32767 } };
   for (const Coordinates & c : outside)
   {
     EXPECT_EQ(accessor.getValueAt(c[0], c[1], c[2]), 0) << c[0] << " " << c[1] << " " << c[2];
@@ -123,8 +123,9 @@ TEST(ThreeDPicAccessor, Neighbourhood6Order)
   Accessor accessor(pic.get());
 
   std::unique_ptr<unsigned char[]> inner(accessor.getNeighbourhood6(1, 1, 0));
-  const std::vector<unsigned char> expectedInner{ ValueOf(1, 1, 1), 0, ValueOf(0, 1, 0),
-                                                  ValueOf(2, 1, 0), ValueOf(1, 2, 0), ValueOf(1, 0, 0) };
+  const std::vector<unsigned char> expectedInner{ ValueOf(1, 1, 1), 0,
+                                                  ValueOf(0, 1, 0), ValueOf(2, 1, 0),
+                                                  ValueOf(1, 2, 0), ValueOf(1, 0, 0) };
   EXPECT_EQ(std::vector<unsigned char>(inner.get(), inner.get() + 6), expectedInner);
 
   // Corner: z-1, x-1 and y-1 lie outside.
@@ -151,8 +152,7 @@ TEST(ThreeDPicAccessor, Neighbourhood26Order)
           const bool inside = z + dz >= 0 && z + dz < 2;
           expected.push_back(inside ? ValueOf(x + dx, y + dy, z + dz) : 0);
         }
-    std::unique_ptr<unsigned char[]> values(
-      accessor.getNeighbourhood26(x, y, static_cast<std::int16_t>(z)));
+    std::unique_ptr<unsigned char[]> values(accessor.getNeighbourhood26(x, y, static_cast<std::int16_t>(z)));
     EXPECT_EQ(std::vector<unsigned char>(values.get(), values.get() + 26), expected) << "z " << z;
   }
   // Spot values of the fixed order at (1, 1, 0): the first entry is (0, 2, 1),
@@ -175,8 +175,10 @@ TEST(ThreeDPicAccessor, RefusesDescriptorsItCannotRead)
   noData->bpe = 8;
   noData->dim = 3;
   const std::vector<std::pair<vemoIpPicDescriptor *, std::string>> cases{
-    { nullptr, "pic->dim!=3! " },       { twoD.get(), "pic->dim!=3! " },
-    { sixteenBit.get(), "voxel type of the descriptor" }, { signedVoxels.get(), "voxel type of the descriptor" },
+    { nullptr, "pic->dim!=3! " },
+    { twoD.get(), "pic->dim!=3! " },
+    { sixteenBit.get(), "voxel type of the descriptor" },
+    { signedVoxels.get(), "voxel type of the descriptor" },
     { noData.get(), "the descriptor holds no voxels" }
   };
   for (const auto & [pic, text] : cases)

@@ -153,12 +153,10 @@ TEST(RelabelingRule, MapsIdsToTheVesselsClassification)
     int type;
     int status;
   };
-  const std::vector<Case> cases{ { 0, 0, 0, 0 },
-                                 { 2, 3, Porta, 4 },
-                                 { SuppliedTissueClassifier::ZeroVesselVolumeId, 12, Hepa, 3 },
-                                 { -7, 27, 4, 2 },
-                                 { 5, 0, 0, 0 },
-                                 { 99, 0, 0, 0 } };
+  const std::vector<Case> cases{
+    { 0, 0, 0, 0 },   { 2, 3, Porta, 4 }, { SuppliedTissueClassifier::ZeroVesselVolumeId, 12, Hepa, 3 },
+    { -7, 27, 4, 2 }, { 5, 0, 0, 0 },     { 99, 0, 0, 0 }
+  };
   for (const Case & c : cases)
   {
     EXPECT_EQ(segment.getLabel(c.volumeId), c.segment) << c.volumeId;

@@ -23,7 +23,7 @@ namespace
 {
 using Calculator = VascularSupplyAreasCalculator;
 using supplytest::MakeTree;
-using supplytest::VesselSpec;
+using supplytest::TestVessel;
 
 template<typename T>
 Image::Pointer
@@ -256,12 +256,12 @@ TEST(VascularSupplyAreasCalculator, AgreesWithBruteForceInRotatedAnisotropicGeom
 
   // Vessels 1..10 (segments 2..11, all portal, all defined): the first
   // elements at world positions of voxel centres, then random ones nearby.
-  std::vector<VesselSpec> specs;
+  std::vector<TestVessel> testVessels;
   std::vector<Index3D> owned;
   std::uniform_real_distribution<double> continuous(-2.0, 16.0);
   for (int v = 0; v < 10; ++v)
   {
-    VesselSpec spec{ v + 1, v == 0 ? -1 : 0, 2, 2 + v, 1, {} };
+    TestVessel testVessel{ v + 1, v == 0 ? -1 : 0, 2, 2 + v, 1, {} };
     Index3D index;
     for (int a = 0; a < 3; ++a)
     {
@@ -270,7 +270,8 @@ TEST(VascularSupplyAreasCalculator, AgreesWithBruteForceInRotatedAnisotropicGeom
     owned.push_back(index);
     Point3D world;
     geometry->IndexToWorld(index, world);
-    spec.points.push_back({ static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2]) });
+    testVessel.points.push_back(
+      { static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2]) });
     for (int e = 0; e < 2; ++e)
     {
       ContinuousIndex3D c;
@@ -279,14 +280,14 @@ TEST(VascularSupplyAreasCalculator, AgreesWithBruteForceInRotatedAnisotropicGeom
         c[a] = continuous(random) * n[a] / 16.0;
       }
       geometry->IndexToWorld(c, world);
-      spec.points.push_back(
+      testVessel.points.push_back(
         { static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2]) });
     }
-    specs.push_back(spec);
+    testVessels.push_back(testVessel);
   }
   auto calculator = Calculator::New();
   calculator->SetOrganSegmentation(organ);
-  calculator->SetVesselTree(MakeTreeData(MakeTree(specs)));
+  calculator->SetVesselTree(MakeTreeData(MakeTree(testVessels)));
   calculator->Update();
   const Image * output = calculator->GetOutput();
 
@@ -303,7 +304,7 @@ TEST(VascularSupplyAreasCalculator, AgreesWithBruteForceInRotatedAnisotropicGeom
     const Index3D & i = owned[v];
     if (mask[i[0] + n[0] * (i[1] + n[1] * i[2])] != 0)
     {
-      EXPECT_EQ(LabelAt(output, i[0], i[1], i[2]), specs[v].segment) << "vessel " << specs[v].id;
+      EXPECT_EQ(LabelAt(output, i[0], i[1], i[2]), testVessels[v].segment) << "vessel " << testVessels[v].id;
     }
   }
   std::size_t mismatches = 0;
@@ -321,15 +322,15 @@ TEST(VascularSupplyAreasCalculator, AgreesWithBruteForceInRotatedAnisotropicGeom
           Point3D world;
           geometry->IndexToWorld(index, world);
           double best = std::numeric_limits<double>::infinity();
-          for (const VesselSpec & spec : specs)
-            for (const auto & p : spec.points)
+          for (const TestVessel & testVessel : testVessels)
+            for (const auto & p : testVessel.points)
             {
               const double d = (world[0] - p[0]) * (world[0] - p[0]) + (world[1] - p[1]) * (world[1] - p[1]) +
                                (world[2] - p[2]) * (world[2] - p[2]);
               if (d < best)
               {
                 best = d;
-                expected = spec.segment;
+                expected = testVessel.segment;
               }
             }
         }

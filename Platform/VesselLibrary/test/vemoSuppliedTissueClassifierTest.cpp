@@ -20,7 +20,7 @@ namespace vemo
 namespace
 {
 using supplytest::MakeTree;
-using supplytest::VesselSpec;
+using supplytest::TestVessel;
 
 struct PicDeleter
 {
@@ -141,11 +141,11 @@ TEST(SuppliedTissueClassifier, AgreesWithBruteForceOnRandomRotatedAnisotropicCas
     // ids including 0 and negative ones.
     const double extentMm[3] = { n[0] * spacing[0], n[1] * spacing[1], n[2] * spacing[2] };
     std::uniform_real_distribution<double> unit(-0.2, 1.2);
-    std::vector<VesselSpec> specs;
+    std::vector<TestVessel> testVessels;
     const int vessels = 1 + trial * 7;
     for (int v = 0; v < vessels; ++v)
     {
-      VesselSpec spec{ v - 2, v == 0 ? -1 : static_cast<int>(random() % v), 2, 1, 1, {} };
+      TestVessel testVessel{ v - 2, v == 0 ? -1 : static_cast<int>(random() % v), 2, 1, 1, {} };
       for (int e = 1 + random() % 6; e > 0; --e)
       {
         const double local[3] = { origin[0] + unit(random) * extentMm[0],
@@ -153,12 +153,12 @@ TEST(SuppliedTissueClassifier, AgreesWithBruteForceOnRandomRotatedAnisotropicCas
                                   origin[2] + unit(random) * extentMm[2] };
         double world[3];
         toWorld.Apply(local, world);
-        spec.points.push_back(
+        testVessel.points.push_back(
           { static_cast<float>(world[0]), static_cast<float>(world[1]), static_cast<float>(world[2]) });
       }
-      specs.push_back(spec);
+      testVessels.push_back(testVessel);
     }
-    const VesselTreeHandle tree = MakeTree(specs);
+    const VesselTreeHandle tree = MakeTree(testVessels);
 
     SuppliedTissueClassifier::TissueVolume accessor(mask.get());
     accessor.setSizeXYZ(spacing[0], spacing[1], spacing[2]);
@@ -186,15 +186,15 @@ TEST(SuppliedTissueClassifier, AgreesWithBruteForceOnRandomRotatedAnisotropicCas
             double world[3];
             toWorld.Apply(local, world);
             double best = std::numeric_limits<double>::infinity();
-            for (const VesselSpec & spec : specs)
-              for (const auto & p : spec.points)
+            for (const TestVessel & testVessel : testVessels)
+              for (const auto & p : testVessel.points)
               {
                 const double d = (world[0] - p[0]) * (world[0] - p[0]) + (world[1] - p[1]) * (world[1] - p[1]) +
                                  (world[2] - p[2]) * (world[2] - p[2]);
                 if (d < best)
                 {
                   best = d;
-                  expected = SuppliedTissueClassifier::volumeIdOf(spec.id);
+                  expected = SuppliedTissueClassifier::volumeIdOf(testVessel.id);
                 }
               }
           }

@@ -12,7 +12,7 @@ namespace supplytest
 {
 /** One vessel of a test tree: its parent is given by index into the list
  * (-1 for the root, which must come first; parents before children). */
-struct VesselSpec
+struct TestVessel
 {
   int id;
   int parent;
@@ -23,17 +23,17 @@ struct VesselSpec
 };
 
 inline VesselTreeHandle
-MakeTree(const std::vector<VesselSpec> & specs)
+MakeTree(const std::vector<TestVessel> & testVessels)
 {
   using NodeType = LinkedNode<VesselHandle>;
   std::vector<NodeType *> nodes;
-  for (const VesselSpec & spec : specs)
+  for (const TestVessel & testVessel : testVessels)
   {
-    VesselHandle vessel(new Vessel(spec.id));
-    vessel->getProperties().setBloodVesselType(spec.type);
-    vessel->getProperties().setSegment(spec.segment);
-    vessel->getProperties().setResectionStatus(spec.status);
-    for (const auto & p : spec.points)
+    VesselHandle vessel(new Vessel(testVessel.id));
+    vessel->getProperties().setBloodVesselType(testVessel.type);
+    vessel->getProperties().setSegment(testVessel.segment);
+    vessel->getProperties().setResectionStatus(testVessel.status);
+    for (const auto & p : testVessel.points)
     {
       VesselElement e;
       e.x = p[0];
@@ -41,7 +41,7 @@ MakeTree(const std::vector<VesselSpec> & specs)
       e.z = p[2];
       vessel->getElementsList().add(e);
     }
-    NodeType * parent = spec.parent < 0 ? nullptr : nodes.at(spec.parent);
+    NodeType * parent = testVessel.parent < 0 ? nullptr : nodes.at(testVessel.parent);
     nodes.push_back(new NodeType(vessel, parent));
     if (parent)
     {

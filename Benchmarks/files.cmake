@@ -17,3 +17,6 @@ vemo_add_benchmark(NAME vemoSafetyMarginBenchmark
 vemo_add_benchmark(NAME vemoLabeledSurfaceBenchmark
   SOURCES vemoLabeledSurfaceBenchmark.cpp
   LIBRARIES vemoFramework)
+vemo_add_benchmark(NAME vemoVascularSupplyAreasCalculatorBenchmark
+  SOURCES vemoVascularSupplyAreasCalculatorBenchmark.cpp
+  LIBRARIES VemoHX vemoPhantomData)

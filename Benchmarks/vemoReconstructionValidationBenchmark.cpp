@@ -100,7 +100,12 @@ BENCHMARK(BM_SurfaceDistancesAndStatistics)->Unit(benchmark::kMillisecond)->Iter
 void
 BM_CheckCover(benchmark::State & state)
 {
-  const auto coverage = ReconstructedPoints(2000);
+  const auto coveragePoints = ReconstructedPoints(2000);
+  auto coverage = vemo::PointSet::New();
+  for (vtkIdType i = 0; i < coveragePoints->GetNumberOfPoints(); ++i)
+  {
+    coverage->InsertPoint(static_cast<int>(i), vemo::Point3D(coveragePoints->GetPoint(i)));
+  }
   const auto points = ReconstructedPoints(NumberOfPoints);
   for (auto _ : state)
   {

@@ -12,6 +12,7 @@
 #include "vemoHXVersion.h"
 #include "vemoPhantomCommand.h"
 #include "vemoTreeCommand.h"
+#include "vemoValidateCommand.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ Commands()
   static const std::vector<Command> commands = {
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
+    { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },
     { "version", VersionSummary, VersionHelp, RunVersion },
   };
   return commands;

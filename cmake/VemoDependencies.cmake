@@ -53,4 +53,6 @@ endif()
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
 find_package(ZLIB REQUIRED)
+# Rendering checks for an X display before VTK's X window tries to open one.
+find_package(X11 REQUIRED)
 find_package(Threads REQUIRED)

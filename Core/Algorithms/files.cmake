@@ -1,2 +1,7 @@
 set(VEMO_AREA_SOURCES
+  vemoImageToVesselTreeFilter.cpp
+  vemoVesselTreeSource.cpp
+  vemoVesselTreeToImageLookupTableFilter.cpp
+  vemoVesselTreeToLookupTableFilter.cpp
+  vemoVesselTreeToVesselTreeFilter.cpp
 )

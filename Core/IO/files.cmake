@@ -1,2 +1,5 @@
 set(VEMO_AREA_SOURCES
+  vemoVesselTreeFileIOFactory.cpp
+  vemoVesselTreeFileReader.cpp
+  vemoVesselTreeFileWriter.cpp
 )

@@ -62,4 +62,13 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoSegmentationSink.cpp
   vemoProgressBar.cpp
   vemoStatusBar.cpp
+  # rendering
+  vemoBaseRenderer.cpp
+  vemoVtkPropRenderer.cpp
+  vemoRenderingManager.cpp
+  vemoCameraController.cpp
+  vemoVtkMapper.cpp
+  vemoSurfaceVtkMapper3D.cpp
+  vemoMapperFactory.cpp
+  vemoScenePngWriter.cpp
 )

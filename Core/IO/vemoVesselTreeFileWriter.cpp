@@ -1,0 +1,117 @@
+#include "vemoVesselTreeFileWriter.h"
+
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+namespace vemo
+{
+namespace
+{
+/** An object error of the writer, located "unknown". */
+[[noreturn]] void
+ThrowWriterError(const itk::Object * writer, unsigned int line, const std::string & text)
+{
+  std::ostringstream message;
+  message << "itk::ERROR: " << writer->GetNameOfClass() << "(" << writer << "): " << text;
+  throw itk::ExceptionObject(VEMO_SOURCE_PATH, line, message.str(), "unknown");
+}
+} // namespace
+
+void
+VesselTreeFileWriter::SetInputVesselTree(InputType * tree)
+{
+  this->SetNthInput(0, tree);
+}
+
+VesselTreeFileWriter::InputType *
+VesselTreeFileWriter::GetInput()
+{
+  if (this->GetNumberOfIndexedInputs() == 0)
+  {
+    return nullptr;
+  }
+  return dynamic_cast<InputType *>(this->itk::ProcessObject::GetInput(0));
+}
+
+std::string
+VesselTreeFileWriter::GetDefaultFilename()
+{
+  return "VesselTree.ves";
+}
+
+std::string
+VesselTreeFileWriter::GetFileDialogPattern()
+{
+  return "VEMO VesselTree (*.ves)";
+}
+
+std::string
+VesselTreeFileWriter::GetDefaultExtension()
+{
+  return ".ves";
+}
+
+std::vector<std::string>
+VesselTreeFileWriter::GetPossibleFileExtensions()
+{
+  return { ".ves", ".uvg", ".dvg" };
+}
+
+bool
+VesselTreeFileWriter::CanWriteBaseDataType(BaseData * data)
+{
+  return dynamic_cast<InputType *>(data) != nullptr;
+}
+
+void
+VesselTreeFileWriter::DoWrite(BaseData * data)
+{
+  if (this->CanWriteBaseDataType(data))
+  {
+    this->SetInputVesselTree(static_cast<InputType *>(data));
+    this->Update();
+  }
+}
+
+void
+VesselTreeFileWriter::GenerateData()
+{
+  this->SetSuccess(false);
+  InputType * input = this->GetInput();
+  if (input == nullptr)
+  {
+    vemoWarningMacro(<< "Sorry, input to VesselTreeFileWriter is NULL!");
+    return;
+  }
+  const std::string & fileName = this->GetFileName();
+  if (fileName.empty())
+  {
+    vemoWarningMacro(<< "Sorry, filename has not been set!");
+    return;
+  }
+  const VesselTreeHandle tree = input->GetVesselTreeData(0);
+  if (!tree)
+  {
+    vemoWarningMacro(<< "Sorry, input vessel tree is empty!");
+    return;
+  }
+
+  std::ofstream stream(fileName.c_str(), std::ios::out | std::ios::trunc);
+  if (!stream.is_open())
+  {
+    ThrowWriterError(this, __LINE__, "Sorry, file " + fileName + " could not be opened for writing!");
+  }
+  stream.imbue(std::locale::classic());
+  stream << tree;
+  stream.flush();
+  // Closing flushes what is left; a full disk may only show here.
+  const bool written = stream.good();
+  stream.close();
+  if (!written || stream.fail())
+  {
+    ThrowWriterError(this, __LINE__, "Some error writing vessel tree.");
+  }
+  this->SetSuccess(true);
+}
+} // namespace vemo

@@ -1,0 +1,43 @@
+#ifndef vemoMapperFactory_h
+#define vemoMapperFactory_h
+
+#include <functional>
+
+#include "vemoVtkMapper.h"
+
+namespace vemo
+{
+/** The registry through which renderers obtain the mapper of a node.
+ *
+ * A creator looks at a node and a mapper slot (1 = 2D, 2 = 3D) and returns a
+ * new mapper for it, or null when the node's data is not its kind. When a
+ * renderer meets a node without a mapper for its slot, CreateMapper asks the
+ * creators, most recently registered first, and the first mapper returned is
+ * bound to the node and kept in the node's slot. So a module registers a
+ * creator for its own data types (and may override the framework's choice
+ * for others) at start-up, and unregisters it with the handle it got when it
+ * is unloaded.
+ *
+ * The framework's own creator is always there and is asked last: a
+ * SurfaceVtkMapper3D for Surface data in the 3D slot. */
+class MapperFactory
+{
+public:
+  using Creator = std::function<VtkMapper::Pointer(DataNode * node, DataNode::MapperSlotId slot)>;
+  using CreatorId = unsigned int;
+
+  /** Registers a creator (an empty function is ignored and gets id 0). */
+  static CreatorId
+  RegisterCreator(Creator creator);
+  /** Removes a registered creator; false for an unknown id. */
+  static bool
+  UnregisterCreator(CreatorId id);
+
+  /** A new mapper bound to the node, or null when no creator accepts it (or
+   * the node is null). The node's slot is not changed. */
+  static VtkMapper::Pointer
+  CreateMapper(DataNode * node, DataNode::MapperSlotId slot);
+};
+} // namespace vemo
+
+#endif

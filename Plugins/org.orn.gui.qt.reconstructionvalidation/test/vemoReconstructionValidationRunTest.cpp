@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 #include <vtkSTLReader.h>
 
+#include "vemoCameraController.h"
 #include "vemoDataStorageValidationResults.h"
 #include "vemoLogCapture.h"
 #include "vemoProgressBar.h"
 #include "vemoProgressBarValidationProgress.h"
 #include "vemoReconstructionValidationRun.h"
+#include "vemoRenderingManager.h"
 #include "vemoValidationMessageSink.h"
 #include "vemoValidationProgress.h"
 #include "vemoValidationResultSink.h"
 #include "vemoValidationTestFiles.h"
+#include "vemoVtkPropRenderer.h"
 
 namespace
 {
@@ -206,6 +209,8 @@ TEST_F(ValidationRun, PutsSurfacesIntoTheDataStorage)
 
   vemo::DataStorageValidationResults results(storage);
   EXPECT_EQ(results.GetCurrentReconstruction(), nullptr);
+  // A view (without display: initialising marks it and places its camera).
+  auto view = vemo::VtkPropRenderer::New("validation.view");
   Run(m_Reference, false, false, &results);
   Run(m_Reference, false, false, &results); // a second run finds its nodes again
 
@@ -254,6 +259,11 @@ TEST_F(ValidationRun, PutsSurfacesIntoTheDataStorage)
               ->GetVtkPolyData()
               ->GetNumberOfCells(),
             2);
+
+  // The views show the last reconstruction surface: blood_5's points lie on the z axis from -3 to 10.
+  ASSERT_TRUE(view->GetCameraController()->HasViewBounds());
+  EXPECT_EQ(view->GetCameraController()->GetViewBounds(), (vemo::CameraController::BoundsType{ 0, 0, 0, 0, -3, 10 }));
+  EXPECT_TRUE(vemo::RenderingManager::GetInstance()->IsUpdatePending(view->GetRenderWindow()));
 
   // The current reconstruction is the last dataset read: blood_5 with its kept points in file order.
   const vemo::PointSet * current = results.GetCurrentReconstruction();

@@ -1,6 +1,7 @@
 #include "vemoDataStorageValidationResults.h"
 
 #include "vemoMacros.h"
+#include "vemoRenderingManager.h"
 
 namespace vemo
 {
@@ -61,5 +62,9 @@ DataStorageValidationResults::SurfacesReady(const ValidationSurfaceNode & refere
 {
   this->PutSurface(reference);
   this->PutSurface(reconstruction);
+  if (reconstruction.surface)
+  {
+    RenderingManager::GetInstance()->InitializeViews(reconstruction.surface->GetTimeGeometry());
+  }
 }
 } // namespace vemo

@@ -12,8 +12,10 @@ namespace vemo
  * "{NAME}_reconstruction" (looked up by name, or made with the name, the
  * surface and the bool property "binary" false and added without parent; an
  * existing node only gets the new surface), then the node properties the run
- * asks for ("visible", and "opacity" or "color"). It also keeps the current
- * reconstruction point set: the kept points of the last dataset read. */
+ * asks for ("visible", and "opacity" or "color"), and the views of the
+ * rendering manager are initialised to the reconstruction surface's time
+ * geometry. It also keeps the current reconstruction point set: the kept
+ * points of the last dataset read. */
 class DataStorageValidationResults : public ValidationResultSink
 {
 public:

@@ -60,6 +60,7 @@ PixelTypeFromItk(itk::IOComponentEnum component, PixelType & type)
       return false;
   }
 }
+
 /** Decodes a whole PNG file through libpng's checked interface. ITK's PNG
  * reader lets libpng abort the process on some broken files (a read error
  * inside the image data), so a PNG goes to ITK only after it has decoded here

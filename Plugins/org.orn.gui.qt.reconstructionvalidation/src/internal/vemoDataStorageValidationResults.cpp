@@ -28,7 +28,7 @@ DataStorageValidationResults::ReconstructionRead(const std::string &, vtkPoints 
   m_CurrentReconstruction = pointSet;
 }
 
-DataNode *
+void
 DataStorageValidationResults::PutSurface(const ValidationSurfaceNode & surface)
 {
   DataNode::Pointer node = m_Storage->GetNamedNode(surface.name);
@@ -53,7 +53,6 @@ DataStorageValidationResults::PutSurface(const ValidationSurfaceNode & surface)
     node->SetColor((*surface.color)[0], (*surface.color)[1], (*surface.color)[2]);
   }
   node->SetVisibility(surface.visible);
-  return node;
 }
 
 void

@@ -28,7 +28,7 @@ public:
   PointSet * GetCurrentReconstruction() const { return m_CurrentReconstruction; }
 
 private:
-  DataNode * PutSurface(const ValidationSurfaceNode & surface);
+  void PutSurface(const ValidationSurfaceNode & surface);
 
   DataStorage::Pointer m_Storage;
   PointSet::Pointer m_CurrentReconstruction;

@@ -19,6 +19,7 @@
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
 #include "vemoTreeCommand.h"
+#include "vemoValidateCommand.h"
 #include "vemoVolumetryCommand.h"
 
 namespace
@@ -60,6 +61,7 @@ Commands()
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
+    { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },
     { "version", VersionSummary, VersionHelp, RunVersion },
     { "volumetry", vemo::VolumetryCommand::Summary, vemo::VolumetryCommand::PrintHelp, vemo::VolumetryCommand::Run },
   };

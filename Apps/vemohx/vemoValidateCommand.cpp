@@ -1,8 +1,10 @@
 #include "vemoValidateCommand.h"
 
 #include <iostream>
+#include <stdexcept>
 
 #include "vemoCommandLine.h"
+#include "vemoLogger.h"
 #include "vemoDataStorageValidationResults.h"
 #include "vemoProgressBarValidationProgress.h"
 #include "vemoReconstructionValidationRun.h"
@@ -74,9 +76,24 @@ ValidateCommand::Run(const std::vector<std::string> & arguments, std::ostream & 
   run->SetMessageSink(&warnings);
   run->SetResultSink(&results);
   run->SetProgress(&progress);
-  if (!run->Run())
+  // The run's log lines tell which datasets were validated or skipped and why.
+  const int sink = Logger::AddSink([](const Logger::Record & record) {
+    std::cerr << "vemohx: " << Logger::LevelName(record.level) << ": " << record.message << "\n";
+  });
+  bool completed = false;
+  try
   {
-    return 1;
+    completed = run->Run();
+  }
+  catch (...)
+  {
+    Logger::RemoveSink(sink);
+    throw;
+  }
+  Logger::RemoveSink(sink);
+  if (!completed)
+  {
+    throw std::runtime_error("no criterion folder found in " + reference);
   }
   out << "validation completed; reports appended below " << reference << "\n";
   return 0;

@@ -90,7 +90,7 @@ TEST_F(ValidateCommand, ValidatesTheCriteriaAndPrintsWarningsOnStandardError)
                                "\n#Points;3;0;3;3;3;3;3;3"
                                "\nCoverage;50;0;50;50;50;50;50;50"
                                "\n\n");
-  EXPECT_NE(outcome.err.find("\nvemohx: warning: mapping.csv not found! Please select the correct data folder "
+  EXPECT_NE(outcome.err.find("vemohx: warning: mapping.csv not found! Please select the correct data folder "
                              "containing the mapping.csv file and data sets, e.g. Stereo_SD_d_all.\n"),
             std::string::npos)
     << outcome.err;

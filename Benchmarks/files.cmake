@@ -11,3 +11,6 @@ vemo_add_benchmark(NAME vemoVesselTreeStreamBenchmark
 vemo_add_benchmark(NAME vemoReconstructionValidationBenchmark
   SOURCES vemoReconstructionValidationBenchmark.cpp
   LIBRARIES org_orn_gui_qt_reconstructionvalidation)
+vemo_add_benchmark(NAME vemoVesselTreeMapperBenchmark
+  SOURCES vemoVesselTreeMapperBenchmark.cpp
+  LIBRARIES VemoHX vemoPhantomData)

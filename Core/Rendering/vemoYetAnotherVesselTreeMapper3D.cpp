@@ -200,25 +200,28 @@ YetAnotherVesselTreeMapper3D::GenerateData()
     return;
   }
   const itk::ModifiedTimeType lastBuild = m_LastBuildTime.GetMTime();
-  const itk::ModifiedTimeType attributes = input->GetAttributesMTime();
-  const bool attributesChanged = attributes > lastBuild && attributes != m_OwnAttributesMTime;
+  const bool attributesChanged = input->GetAttributesMTime() > lastBuild;
   // Hidden vessels are not part of the geometry, so a visibility change (an
   // attribute change) rebuilds it as well.
-  if (input->GetTopologyMTime() > lastBuild || (attributesChanged && this->CollectVisibleVesselIds() != m_BuiltVisibleIds))
+  const bool rebuildGeometry = input->GetTopologyMTime() > lastBuild ||
+                               (attributesChanged && this->CollectVisibleVesselIds() != m_BuiltVisibleIds);
+  if (rebuildGeometry)
   {
     this->BuildSkeleton();
     this->BuildSkeletonSurface();
   }
   this->SelectDrawnPolyData();
-  if (attributesChanged)
+  // New geometry may hold new vessel ids, which need colours as well.
+  if (attributesChanged || rebuildGeometry)
   {
     this->BuildLookupTable();
     // The colours are now up to date: the per-renderer step need not build
     // the table a second time.
     m_LastBuildTime.Modified();
   }
-  else if (attributes != m_OwnAttributesMTime)
+  else if (input->GetMTime() != m_OwnInputMTime)
   {
+    // (The input's modification by BuildLookupTable itself is no news.)
     vemoWarningMacro(<< "Strange: generate data was called, but vessels seem to be up to date!");
   }
 }
@@ -459,6 +462,6 @@ YetAnotherVesselTreeMapper3D::BuildLookupTable()
     m_PolyDataMapper->Update();
   }
   input->AttributesModified();
-  m_OwnAttributesMTime = input->GetAttributesMTime();
+  m_OwnInputMTime = input->GetMTime();
 }
 } // namespace vemo

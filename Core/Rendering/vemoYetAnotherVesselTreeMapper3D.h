@@ -34,8 +34,8 @@ class VesselTreeLookupTable;
  *   when an attribute change altered which vessels are visible (vessels with
  *   the visibility flag off are left out of the geometry, so hiding a vessel
  *   has to rebuild it);
- * - colours when the tree's attribute time or the node's lookup table is
- *   newer than the last build.
+ * - colours when the geometry was rebuilt, or the tree's attribute time or
+ *   the node's lookup table is newer than the last build.
  *
  * Tube radius at each centre-line point is half the absolute diameter of its
  * sample. A diameter of 0 would make the tube filter divide by zero; such
@@ -147,9 +147,10 @@ private:
   itk::TimeStamp m_LastBuildTime;
   /** The visible vessels the geometry was built from. */
   std::vector<int> m_BuiltVisibleIds;
-  /** The attribute time that BuildLookupTable itself gave the input, so that
-   * the update it causes is not taken for a change of the tree. */
-  itk::ModifiedTimeType m_OwnAttributesMTime = 0;
+  /** The input's modification time after BuildLookupTable marked its
+   * attributes modified, so that the update this causes is not taken for a
+   * change of the tree. */
+  itk::ModifiedTimeType m_OwnInputMTime = 0;
 };
 } // namespace vemo
 

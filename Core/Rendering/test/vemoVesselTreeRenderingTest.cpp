@@ -7,6 +7,7 @@
 #include <vtkPNGReader.h>
 #include <vtkRenderer.h>
 
+#include "vemoLogCapture.h"
 #include "vemoScenePngWriter.h"
 #include "vemoTemporaryDirectory.h"
 #include "vemoVesselTreeLookupTableProperty.h"
@@ -260,12 +261,16 @@ TEST_F(VesselTreeRenderingTest, VesselsAreDrawnInTheirClassificationAndActiveCol
 
 TEST_F(VesselTreeRenderingTest, APickRecoloursTheScene)
 {
+  LogCapture capture;
+  Draw();
   Draw();
   data->SetPickedVesselId(PortalVein, 0);
+  Draw();
   Draw();
   ExpectVesselShows(PortalVein, Green);
   ExpectVesselShows(Picked, Red);
   ExpectVesselShows(ToBeResected, Blue);
+  EXPECT_TRUE(capture.Warnings().empty()) << "redrawing is no reason for a warning: " << capture.Warnings().front();
 }
 
 TEST_F(VesselTreeRenderingTest, HidingTheActiveVesselRemovesIt)

@@ -33,7 +33,8 @@ Resample(const std::vector<vemo::PhantomSample> & samples, int count)
   {
     const auto & a = samples[i - 1];
     const auto & b = samples[i];
-    length[i] = length[i - 1] + std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+    length[i] =
+      length[i - 1] + std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
   }
   std::vector<vemo::PhantomSample> result;
   std::size_t segment = 1;
@@ -53,7 +54,9 @@ Resample(const std::vector<vemo::PhantomSample> & samples, int count)
     const auto & b = samples[segment];
     const double span = length[segment] - length[segment - 1];
     const double f = span > 0.0 ? std::clamp((at - length[segment - 1]) / span, 0.0, 1.0) : 0.0;
-    result.push_back({ a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z),
+    result.push_back({ a.x + f * (b.x - a.x),
+                       a.y + f * (b.y - a.y),
+                       a.z + f * (b.z - a.z),
                        a.diameter + f * (b.diameter - a.diameter) });
   }
   return result;

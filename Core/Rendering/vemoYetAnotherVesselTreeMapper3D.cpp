@@ -168,15 +168,15 @@ YetAnotherVesselTreeMapper3D::SelectDrawnPolyData()
   }
 }
 
-std::vector<int>
-YetAnotherVesselTreeMapper3D::CollectVisibleVesselIds() const
+template<class Visit>
+bool
+YetAnotherVesselTreeMapper3D::ForEachVisibleVessel(Visit visit) const
 {
-  std::vector<int> ids;
   const VesselTreeData * input = this->GetInput();
   const VesselTreeHandle tree = input != nullptr ? input->GetVesselTreeData(0) : VesselTreeHandle();
   if (!tree)
   {
-    return ids;
+    return false;
   }
   VesselTreeIteratorHandle it(tree->preorderIterator());
   while (it->hasNext())
@@ -184,9 +184,17 @@ YetAnotherVesselTreeMapper3D::CollectVisibleVesselIds() const
     const VesselHandle vessel = it->next();
     if (vessel && vessel->getProperties().isVisible())
     {
-      ids.push_back(vessel->getId());
+      visit(*vessel);
     }
   }
+  return true;
+}
+
+std::vector<int>
+YetAnotherVesselTreeMapper3D::CollectVisibleVesselIds() const
+{
+  std::vector<int> ids;
+  this->ForEachVisibleVessel([&ids](const Vessel & vessel) { ids.push_back(vessel.getId()); });
   return ids;
 }
 
@@ -254,13 +262,6 @@ YetAnotherVesselTreeMapper3D::BuildSkeleton()
 {
   m_Skeleton = vtkSmartPointer<vtkPolyData>::New();
   m_BuiltVisibleIds = this->CollectVisibleVesselIds();
-  const VesselTreeData * input = this->GetInput();
-  const VesselTreeHandle tree = input != nullptr ? input->GetVesselTreeData(0) : VesselTreeHandle();
-  if (!tree)
-  {
-    vemoWarningMacro(<< "Output of vessel tree smoother is NULL!");
-    return;
-  }
 
   auto points = vtkSmartPointer<vtkPoints>::New();
   auto diameters = vtkSmartPointer<vtkFloatArray>::New();
@@ -271,23 +272,27 @@ YetAnotherVesselTreeMapper3D::BuildSkeleton()
 
   // Point ids run on across vessels.
   vtkIdType i = 0;
-  VesselTreeIteratorHandle it(tree->preorderIterator());
-  while (it->hasNext())
+  const bool hasTree = this->ForEachVisibleVessel(
+    [&](const Vessel & vessel)
+    {
+      if (vessel.getSize() < 2)
+      {
+        return;
+      }
+      const auto id = static_cast<unsigned int>(vessel.getId());
+      lines->InsertNextCell(vessel.getSize());
+      for (auto element = vessel.elementsBegin(); element != vessel.elementsEnd(); ++element, ++i)
+      {
+        points->InsertPoint(i, element->x, element->y, element->z);
+        diameters->InsertValue(i, 0.5f * std::fabs(element->diameter));
+        ids->InsertValue(i, id);
+        lines->InsertCellPoint(i);
+      }
+    });
+  if (!hasTree)
   {
-    const VesselHandle vessel = it->next();
-    if (!vessel || !vessel->getProperties().isVisible() || vessel->getSize() < 2)
-    {
-      continue;
-    }
-    const auto id = static_cast<unsigned int>(vessel->getId());
-    lines->InsertNextCell(vessel->getSize());
-    for (auto element = vessel->elementsBegin(); element != vessel->elementsEnd(); ++element, ++i)
-    {
-      points->InsertPoint(i, element->x, element->y, element->z);
-      diameters->InsertValue(i, 0.5f * std::fabs(element->diameter));
-      ids->InsertValue(i, id);
-      lines->InsertCellPoint(i);
-    }
+    vemoWarningMacro(<< "Output of vessel tree smoother is NULL!");
+    return;
   }
 
   m_Skeleton->SetPoints(points);
@@ -350,20 +355,15 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonTubes()
 void
 YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
 {
-  const VesselTreeData * input = this->GetInput();
-  const VesselTreeHandle tree = input != nullptr ? input->GetVesselTreeData(0) : VesselTreeHandle();
   vtkNew<vtkAppendPolyData> append;
-  if (tree)
-  {
-    VesselTreeIteratorHandle it(tree->preorderIterator());
-    while (it->hasNext())
+  this->ForEachVisibleVessel(
+    [&append](const Vessel & vessel)
     {
-      const VesselHandle vessel = it->next();
-      if (!vessel || !vessel->getProperties().isVisible() || vessel->getSize() < 1)
+      if (vessel.getSize() < 1)
       {
-        continue;
+        return;
       }
-      const VesselElement & last = *(vessel->elementsEnd() - 1);
+      const VesselElement & last = *(vessel.elementsEnd() - 1);
       vtkNew<vtkSphereSource> sphere;
       sphere->SetCenter(last.x, last.y, last.z);
       sphere->SetRadius(0.5 * last.diameter);
@@ -371,11 +371,10 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
       vtkPolyData * output = sphere->GetOutput();
       vtkSmartPointer<vtkUnsignedIntArray> ids = MakeVesselIdArray();
       ids->SetNumberOfTuples(output->GetNumberOfPoints());
-      ids->FillValue(static_cast<unsigned int>(vessel->getId()));
+      ids->FillValue(static_cast<unsigned int>(vessel.getId()));
       output->GetPointData()->AddArray(ids);
       append->AddInputData(output);
-    }
-  }
+    });
   if (append->GetNumberOfInputConnections(0) == 0)
   {
     m_Spheres = vtkSmartPointer<vtkPolyData>::New();
@@ -423,9 +422,9 @@ YetAnotherVesselTreeMapper3D::BuildLookupTable()
   m_LookupTableFilter->Modified();
   m_LookupTableFilter->Update();
 
-  const vtkAbstractArray * ids =
+  vtkAbstractArray * ids =
     m_Skeleton != nullptr ? m_Skeleton->GetPointData()->GetAbstractArray(VesselIdsName) : nullptr;
-  if (vtkUnsignedIntArray::SafeDownCast(const_cast<vtkAbstractArray *>(ids)) == nullptr)
+  if (vtkUnsignedIntArray::SafeDownCast(ids) == nullptr)
   {
     vemoWarningMacro(<< "vessel ids not available for lut generation");
     return;

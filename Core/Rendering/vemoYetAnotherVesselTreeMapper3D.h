@@ -17,8 +17,6 @@ class vtkPolyDataMapper;
 
 namespace vemo
 {
-class VesselTreeLookupTable;
-
 /** Draws the vessel tree of time step 0 of a VesselTreeData node in 3D.
  *
  * The tree becomes one poly data shown through one actor (the same for every
@@ -131,6 +129,11 @@ protected:
   /** Gives the poly data mapper the poly data to draw. */
   void
   SelectDrawnPolyData();
+  /** Calls visit(vessel) for every vessel of time step 0 whose visibility
+   * flag is on, in preorder; false when there is no tree. */
+  template<class Visit>
+  bool
+  ForEachVisibleVessel(Visit visit) const;
   /** Ids of the vessels of time step 0 whose visibility flag is on, in preorder. */
   std::vector<int>
   CollectVisibleVesselIds() const;

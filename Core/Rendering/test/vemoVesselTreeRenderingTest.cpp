@@ -64,9 +64,8 @@ MakeScene()
   {
     const auto z = static_cast<float>(HeightOf(id));
     const auto d = static_cast<float>(2 * Radius);
-    return testtrees::VesselSpec{
-      id, parent, VesselClassification::VT_PortalVein, segment, status, visible, { { -40, 0, z, d }, { 40, 0, z, d } }
-    };
+    return testtrees::VesselSpec{ id,     parent,  VesselClassification::VT_PortalVein,  segment,
+                                  status, visible, { { -40, 0, z, d }, { 40, 0, z, d } } };
   };
   const std::int32_t undefinedSegment = VesselClassification::S_Undefined;
   const std::int32_t undefinedStatus = VesselClassification::RS_Undefined;
@@ -307,7 +306,8 @@ TEST_F(VesselTreeRenderingTest, SkeletonIsDrawnInTheSameColours)
 }
 
 class VesselTreeScenePngTest : public TemporaryDirectoryTest
-{};
+{
+};
 
 TEST_F(VesselTreeScenePngTest, DataStorageWithAVesselTreeIsWrittenAsPng)
 {

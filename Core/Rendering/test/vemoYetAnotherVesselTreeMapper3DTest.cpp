@@ -170,8 +170,8 @@ TEST_F(VesselTreeMapperTest, SpheresSitAtTheLastSampleOfEveryVisibleVessel)
   };
   // Vessel 3 (one sample) gets a sphere; vessel 4's radius is -1.5, which
   // the sphere source takes as 0: the sphere collapses to its centre.
-  for (const Expected & e : { Expected{ 1, { 20, 0, 0 }, 1.0 }, Expected{ 3, { 5, 5, 5 }, 3.0 },
-                              Expected{ 4, { 20, 0, 10 }, 0.0 } })
+  for (const Expected & e :
+       { Expected{ 1, { 20, 0, 0 }, 1.0 }, Expected{ 3, { 5, 5, 5 }, 3.0 }, Expected{ 4, { 20, 0, 10 }, 0.0 } })
   {
     int count = 0;
     const auto bounds = BoundsOfVessel(spheres, e.id, count);
@@ -223,7 +223,8 @@ PrintTo(const TubeRadiusCase & c, std::ostream * os)
 class VesselTreeMapperTubeRadiusTest
   : public VesselTreeMapperTest
   , public ::testing::WithParamInterface<TubeRadiusCase>
-{};
+{
+};
 
 // A straight vessel along x: the tube's points around sample k lie at the
 // sample's radius from the x axis.
@@ -276,7 +277,12 @@ TEST_F(VesselTreeMapperTest, RenderSkeletonDrawsTheCentreLines)
 TEST_F(VesselTreeMapperTest, ColoursComeFromTheNodesLookupTableByVesselId)
 {
   Use(MakeTree({ { 1, -1, VesselClassification::VT_PortalVein, 1, 1, true, { { 0, 0, 0, 2 }, { 1, 0, 0, 2 } } },
-                 { 2, 0, VesselClassification::VT_PortalVein, 1, VesselClassification::RS_ToBeResected, true,
+                 { 2,
+                   0,
+                   VesselClassification::VT_PortalVein,
+                   1,
+                   VesselClassification::RS_ToBeResected,
+                   true,
                    { { 1, 0, 0, 2 }, { 2, 0, 0, 2 } } } }));
   auto table = VesselTreeLookupTable::New();
   table->SetColorForActive(Rgba(0.0, 1.0, 0.0));

@@ -11,6 +11,15 @@ vemo_add_benchmark(NAME vemoVesselTreeStreamBenchmark
 vemo_add_benchmark(NAME vemoReconstructionValidationBenchmark
   SOURCES vemoReconstructionValidationBenchmark.cpp
   LIBRARIES org_orn_gui_qt_reconstructionvalidation)
+vemo_add_benchmark(NAME vemoSafetyMarginBenchmark
+  SOURCES vemoSafetyMarginBenchmark.cpp
+  LIBRARIES VemoHX)
+vemo_add_benchmark(NAME vemoLabeledSurfaceBenchmark
+  SOURCES vemoLabeledSurfaceBenchmark.cpp
+  LIBRARIES vemoFramework)
+vemo_add_benchmark(NAME vemoVascularSupplyAreasCalculatorBenchmark
+  SOURCES vemoVascularSupplyAreasCalculatorBenchmark.cpp
+  LIBRARIES VemoHX vemoPhantomData)
 vemo_add_benchmark(NAME vemoVesselTreeMapperBenchmark
   SOURCES vemoVesselTreeMapperBenchmark.cpp
   LIBRARIES VemoHX vemoPhantomData)

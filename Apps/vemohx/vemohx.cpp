@@ -3,15 +3,24 @@
 // Exit status: 0 on success, 2 on a usage error, 1 on any other failure, with
 // one line "vemohx: error: ..." on standard error.
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "vemoCommandLine.h"
 #include "vemoHXVersion.h"
+#include "vemoHostFiles.h"
+#include "vemoLogger.h"
+#include "vemoProgressBar.h"
+#include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
 #include "vemoTreeCommand.h"
+#include "vemoValidateCommand.h"
+#include "vemoVolumetryCommand.h"
 
 namespace
 {
@@ -49,9 +58,12 @@ const std::vector<Command> &
 Commands()
 {
   static const std::vector<Command> commands = {
+    { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
+    { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },
     { "version", VersionSummary, VersionHelp, RunVersion },
+    { "volumetry", vemo::VolumetryCommand::Summary, vemo::VolumetryCommand::PrintHelp, vemo::VolumetryCommand::Run },
   };
   return commands;
 }
@@ -69,6 +81,24 @@ PrintUsage(std::ostream & out)
     out << "  " << name << command.summary() << "\n";
   }
   out << "\nRun 'vemohx <command> --help' for the options of a command.\n";
+}
+
+/** Shows the framework's progress on standard error while it is a terminal. */
+void
+ShowProgressOnTerminal()
+{
+  if (!isatty(STDERR_FILENO))
+  {
+    return;
+  }
+  vemo::ProgressBar::GetInstance()->AddObserver([](unsigned int done, unsigned int total) {
+    if (total == 0)
+    {
+      std::cerr << "\r            \r" << std::flush;
+      return;
+    }
+    std::cerr << "\r" << (100ull * done / total) << " %   " << std::flush;
+  });
 }
 
 bool
@@ -90,6 +120,9 @@ main(int argc, char * argv[])
 {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const Command * command = nullptr;
+  // The framework's log is for diagnosis; VEMOHX_LOG=1 shows it.
+  vemo::Logger::SetConsoleOutput(std::getenv("VEMOHX_LOG") != nullptr);
+  ShowProgressOnTerminal();
   try
   {
     if (args.empty())
@@ -128,6 +161,11 @@ main(int argc, char * argv[])
       command->help(std::cerr);
     }
     return ExitUsage;
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    std::cerr << "vemohx: error: " << vemo::HostFiles::DescribeError(e) << "\n";
+    return ExitFailure;
   }
   catch (const std::exception & e)
   {

@@ -1,7 +1,13 @@
 set(VEMO_AREA_SOURCES
   vemoImageToVesselTreeFilter.cpp
+  vemoVascularSupplyAreasCalculator.cpp
   vemoVesselTreeSource.cpp
   vemoVesselTreeToImageLookupTableFilter.cpp
   vemoVesselTreeToLookupTableFilter.cpp
   vemoVesselTreeToVesselTreeFilter.cpp
+  vemoResectionProposalSource.cpp
+  vemoResectionProposalGeneratorBase.cpp
+  vemoAddMarginToSegmentation.cpp
+  vemoResectionVolumetry.cpp
+  vemoCombineResectionProposalAndMarginAlgorithm.cpp
 )

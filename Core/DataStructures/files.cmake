@@ -3,4 +3,5 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeGeometry3D.cpp
   vemoVesselTreeLookupTable.cpp
   vemoVesselTreeLookupTableProperty.cpp
+  vemoResectionProposalDescriptorProperty.cpp
 )

@@ -42,6 +42,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoSurfaceSource.cpp
   vemoPointSetSource.cpp
   vemoLookupTableSource.cpp
+  vemoLabeledImageToSurfaceFilter.cpp
   # file reading and writing
   vemoFileReader.cpp
   vemoFileWriterWithInformation.cpp

@@ -1,0 +1,143 @@
+#include "vemoResectionProposalDescriptorProperty.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+#include "vemoLogger.h"
+
+namespace vemo
+{
+bool
+ResectionProposalDescriptorProperty::LabelDescriptor::operator==(const LabelDescriptor & other) const
+{
+  return label == other.label && name == other.name && resectionType == other.resectionType &&
+         volume == other.volume && r == other.r && g == other.g && b == other.b &&
+         surfaceIndex == other.surfaceIndex;
+}
+
+void
+ResectionProposalDescriptorProperty::AddLabelDescriptor(const LabelDescriptor & descriptor)
+{
+  if (m_LabelDescriptors.insert(descriptor).second)
+  {
+    this->Modified();
+  }
+}
+
+ResectionProposalDescriptorProperty::LabelSet
+ResectionProposalDescriptorProperty::GetLabelSet() const
+{
+  LabelSet labels;
+  for (const LabelDescriptor & descriptor : m_LabelDescriptors)
+  {
+    labels.insert(labels.end(), descriptor.label);
+  }
+  return labels;
+}
+
+const ResectionProposalDescriptorProperty::LabelDescriptor &
+ResectionProposalDescriptorProperty::GetLabelDescriptor(int label) const
+{
+  LabelDescriptor key;
+  key.label = label;
+  const auto found = m_LabelDescriptors.find(key);
+  if (found == m_LabelDescriptors.end())
+  {
+    static const char * const message = "label descriptor for label not found";
+    ornlog_error << message;
+    throw std::logic_error(message);
+  }
+  return *found;
+}
+
+Color
+ResectionProposalDescriptorProperty::GetColor(int label) const
+{
+  const LabelDescriptor & descriptor = this->GetLabelDescriptor(label);
+  Color color;
+  color.Set(descriptor.r, descriptor.g, descriptor.b);
+  return color;
+}
+
+double
+ResectionProposalDescriptorProperty::GetVolume(int label) const
+{
+  return this->GetLabelDescriptor(label).volume;
+}
+
+int
+ResectionProposalDescriptorProperty::GetResectionType(int label) const
+{
+  return this->GetLabelDescriptor(label).resectionType;
+}
+
+std::string
+ResectionProposalDescriptorProperty::GetLabelName(int label) const
+{
+  return this->GetLabelDescriptor(label).name;
+}
+
+int
+ResectionProposalDescriptorProperty::GetLabelForSurfaceIndex(unsigned int surfaceIndex) const
+{
+  for (const LabelDescriptor & descriptor : m_LabelDescriptors)
+  {
+    if (descriptor.surfaceIndex >= 0 && static_cast<unsigned int>(descriptor.surfaceIndex) == surfaceIndex)
+    {
+      return descriptor.label;
+    }
+  }
+  return -1;
+}
+
+void
+ResectionProposalDescriptorProperty::SetResectionProposalName(const std::string & name)
+{
+  if (name != m_ResectionProposalName)
+  {
+    m_ResectionProposalName = name;
+    this->Modified();
+  }
+}
+
+void
+ResectionProposalDescriptorProperty::SetResectionProposalName(const char * name)
+{
+  this->SetResectionProposalName(std::string(name != nullptr ? name : ""));
+}
+
+std::string
+ResectionProposalDescriptorProperty::GetValueAsString() const
+{
+  std::ostringstream text;
+  text << "Resection proposal: " << m_ResectionProposalName << "\n Number of labels: " << m_LabelDescriptors.size()
+       << "\n";
+  for (const LabelDescriptor & descriptor : m_LabelDescriptors)
+  {
+    text << "Label " << descriptor.name << ": Label = " << descriptor.label
+         << ", ResectionType = " << descriptor.resectionType << ", Volume = " << descriptor.volume << "\n";
+  }
+  return text.str();
+}
+
+bool
+ResectionProposalDescriptorProperty::IsEqual(const BaseProperty & other) const
+{
+  const auto & descriptor = static_cast<const Self &>(other);
+  // The sets are ordered by label alone; compare all fields element by element.
+  return m_ResectionProposalName == descriptor.m_ResectionProposalName &&
+         m_LabelDescriptors.size() == descriptor.m_LabelDescriptors.size() &&
+         std::equal(m_LabelDescriptors.begin(), m_LabelDescriptors.end(), descriptor.m_LabelDescriptors.begin());
+}
+
+bool
+ResectionProposalDescriptorProperty::Assign(const BaseProperty & other)
+{
+  const auto & descriptor = static_cast<const Self &>(other);
+  m_LabelDescriptors = descriptor.m_LabelDescriptors;
+  m_ResectionProposalName = descriptor.m_ResectionProposalName;
+  this->Modified();
+  return true;
+}
+} // namespace vemo

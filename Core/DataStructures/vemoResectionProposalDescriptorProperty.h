@@ -1,0 +1,125 @@
+#ifndef vemoResectionProposalDescriptorProperty_h
+#define vemoResectionProposalDescriptorProperty_h
+
+#include <set>
+#include <string>
+
+#include "vemoBaseProperty.h"
+#include "vemoColorProperty.h"
+
+namespace vemo
+{
+/** Describes the labels of a resection proposal's label image: per label a
+ * name, the kind of part (resection type), its volume, a colour and the index
+ * of the surface made for it. A proposal's data node carries it as the
+ * property "ResectionProposalDescriptor". */
+class ResectionProposalDescriptorProperty : public BaseProperty
+{
+public:
+  vemoClassMacro(ResectionProposalDescriptorProperty, BaseProperty);
+  vemoNewMacro(Self);
+
+  /** Kind of part a label marks. */
+  enum ResectionType
+  {
+    Undefined = 1,
+    RemainingPart = 2,
+    ResectedPart = 3,
+    AreaAtRisk = 4
+  };
+
+  struct LabelDescriptor
+  {
+    int label = 0;
+    std::string name;
+    int resectionType = Undefined;
+    double volume = 0.0;
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    int surfaceIndex = 0;
+
+    bool
+    operator==(const LabelDescriptor & other) const;
+  };
+
+  /** Orders descriptors by label only: one descriptor per label value. */
+  struct LabelOrder
+  {
+    bool
+    operator()(const LabelDescriptor & a, const LabelDescriptor & b) const
+    {
+      return a.label < b.label;
+    }
+  };
+  using LabelDescriptorSet = std::set<LabelDescriptor, LabelOrder>;
+  using LabelSet = std::set<int>;
+
+  /** Inserts the descriptor unless its label is already described (the
+   * existing descriptor stays). */
+  void
+  AddLabelDescriptor(const LabelDescriptor & descriptor);
+
+  unsigned int
+  GetNumberOfLabels() const
+  {
+    return static_cast<unsigned int>(m_LabelDescriptors.size());
+  }
+  LabelSet
+  GetLabelSet() const;
+  const LabelDescriptorSet &
+  GetLabelDesriptorSet() const
+  {
+    return m_LabelDescriptors;
+  }
+
+  /** The descriptor of a label. An unknown label is logged as an error and
+   * throws std::logic_error "label descriptor for label not found". */
+  const LabelDescriptor &
+  GetLabelDescriptor(int label) const;
+  Color
+  GetColor(int label) const;
+  double
+  GetVolume(int label) const;
+  int
+  GetResectionType(int label) const;
+  std::string
+  GetLabelName(int label) const;
+
+  /** The label of the first descriptor (in label order) with that surface
+   * index; -1 when there is none. */
+  int
+  GetLabelForSurfaceIndex(unsigned int surfaceIndex) const;
+
+  void
+  SetResectionProposalName(const std::string & name);
+  /** A null pointer sets the empty name. */
+  void
+  SetResectionProposalName(const char * name);
+  const std::string &
+  GetResectionProposalName() const
+  {
+    return m_ResectionProposalName;
+  }
+
+  /** "Resection proposal: NAME\n Number of labels: N\n", then one line per
+   * label: "Label NAME: Label = L, ResectionType = T, Volume = V\n". */
+  std::string
+  GetValueAsString() const override;
+
+protected:
+  ResectionProposalDescriptorProperty() = default;
+  ~ResectionProposalDescriptorProperty() override = default;
+
+  bool
+  IsEqual(const BaseProperty & other) const override;
+  bool
+  Assign(const BaseProperty & other) override;
+
+private:
+  LabelDescriptorSet m_LabelDescriptors;
+  std::string m_ResectionProposalName;
+};
+} // namespace vemo
+
+#endif

@@ -141,6 +141,34 @@ BuildGeometryAndLookupTable(benchmark::State & state)
 }
 BENCHMARK(BuildGeometryAndLookupTable)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+/** The build steps one by one: 0 skeleton, 1 tubes, 2 spheres, 3 lookup table. */
+void
+BuildStep(benchmark::State & state)
+{
+  Scene scene;
+  scene.mapper->GenerateData();
+  for (auto _ : state)
+  {
+    switch (state.range(0))
+    {
+      case 0:
+        scene.mapper->BuildSkeleton();
+        break;
+      case 1:
+        scene.mapper->BuildSkeletonTubes();
+        break;
+      case 2:
+        scene.mapper->BuildSkeletonSpheres();
+        break;
+      default:
+        scene.mapper->BuildLookupTable();
+    }
+  }
+  static const char * const names[] = { "skeleton", "tubes", "spheres", "lookup table" };
+  state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BuildStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 /** Picking a vessel and recomputing the colours (no geometry rebuild). */
 void
 RecolourAfterPick(benchmark::State & state)

@@ -7,6 +7,7 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
+#include <vtkIdList.h>
 #include <vtkLookupTable.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
@@ -355,33 +356,87 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonTubes()
 void
 YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
 {
-  vtkNew<vtkAppendPolyData> append;
+  struct Sphere
+  {
+    double centre[3];
+    double radius;
+    unsigned int id;
+  };
+  std::vector<Sphere> spheres;
   this->ForEachVisibleVessel(
-    [&append](const Vessel & vessel)
+    [&spheres](const Vessel & vessel)
     {
       if (vessel.getSize() < 1)
       {
         return;
       }
       const VesselElement & last = *(vessel.elementsEnd() - 1);
-      vtkNew<vtkSphereSource> sphere;
-      sphere->SetCenter(last.x, last.y, last.z);
-      sphere->SetRadius(0.5 * last.diameter);
-      sphere->Update();
-      vtkPolyData * output = sphere->GetOutput();
-      vtkSmartPointer<vtkUnsignedIntArray> ids = MakeVesselIdArray();
-      ids->SetNumberOfTuples(output->GetNumberOfPoints());
-      ids->FillValue(static_cast<unsigned int>(vessel.getId()));
-      output->GetPointData()->AddArray(ids);
-      append->AddInputData(output);
+      spheres.push_back({ { last.x, last.y, last.z }, 0.5 * last.diameter, static_cast<unsigned int>(vessel.getId()) });
     });
-  if (append->GetNumberOfInputConnections(0) == 0)
+
+  // Every sphere is the sphere source's sphere of radius 1 (default
+  // resolution), scaled and moved: one run of the source instead of one per
+  // vessel, which would take most of the build time of a large tree. As in the
+  // source, a negative radius counts as 0 and a sphere of radius 0 has null
+  // normals.
+  vtkNew<vtkSphereSource> source;
+  source->SetCenter(0.0, 0.0, 0.0);
+  source->SetRadius(1.0);
+  source->Update();
+  vtkPolyData * unit = source->GetOutput();
+  vtkDataArray * unitNormals = unit->GetPointData()->GetNormals();
+  vtkCellArray * unitPolys = unit->GetPolys();
+  const vtkIdType pointsPerSphere = unit->GetNumberOfPoints();
+  const auto total = static_cast<vtkIdType>(spheres.size()) * pointsPerSphere;
+
+  auto points = vtkSmartPointer<vtkPoints>::New();
+  points->SetNumberOfPoints(total);
+  auto normals = vtkSmartPointer<vtkFloatArray>::New();
+  normals->SetName(unitNormals->GetName());
+  normals->SetNumberOfComponents(3);
+  normals->SetNumberOfTuples(total);
+  vtkSmartPointer<vtkUnsignedIntArray> ids = MakeVesselIdArray();
+  ids->SetNumberOfTuples(total);
+  auto polys = vtkSmartPointer<vtkCellArray>::New();
+  polys->AllocateExact(static_cast<vtkIdType>(spheres.size()) * unitPolys->GetNumberOfCells(),
+                       static_cast<vtkIdType>(spheres.size()) * unitPolys->GetNumberOfConnectivityIds());
+
+  vtkIdType first = 0;
+  vtkNew<vtkIdList> cell;
+  for (const Sphere & sphere : spheres)
   {
-    m_Spheres = vtkSmartPointer<vtkPolyData>::New();
-    return;
+    const double radius = std::max(sphere.radius, 0.0);
+    for (vtkIdType p = 0; p < pointsPerSphere; ++p)
+    {
+      double x[3];
+      double n[3];
+      unit->GetPoint(p, x);
+      unitNormals->GetTuple(p, n);
+      points->SetPoint(first + p,
+                       sphere.centre[0] + radius * x[0],
+                       sphere.centre[1] + radius * x[1],
+                       sphere.centre[2] + radius * x[2]);
+      const double scale = radius > 0.0 ? 1.0 : 0.0;
+      normals->SetTuple3(first + p, scale * n[0], scale * n[1], scale * n[2]);
+      ids->SetValue(first + p, sphere.id);
+    }
+    for (vtkIdType c = 0; c < unitPolys->GetNumberOfCells(); ++c)
+    {
+      unitPolys->GetCellAtId(c, cell);
+      polys->InsertNextCell(cell->GetNumberOfIds());
+      for (vtkIdType k = 0; k < cell->GetNumberOfIds(); ++k)
+      {
+        polys->InsertCellPoint(first + cell->GetId(k));
+      }
+    }
+    first += pointsPerSphere;
   }
-  append->Update();
-  m_Spheres = TakeOutput(append->GetOutput());
+
+  m_Spheres = vtkSmartPointer<vtkPolyData>::New();
+  m_Spheres->SetPoints(points);
+  m_Spheres->SetPolys(polys);
+  m_Spheres->GetPointData()->SetNormals(normals);
+  m_Spheres->GetPointData()->AddArray(ids);
 }
 
 void

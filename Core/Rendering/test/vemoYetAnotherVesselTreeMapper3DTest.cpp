@@ -11,6 +11,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkSphereSource.h>
 #include <vtkUnsignedIntArray.h>
 
 #include "vemoLogCapture.h"
@@ -186,6 +187,45 @@ TEST_F(VesselTreeMapperTest, SpheresSitAtTheLastSampleOfEveryVisibleVessel)
   int hidden = 0;
   BoundsOfVessel(spheres, 2, hidden);
   EXPECT_EQ(hidden, 0) << "a hidden vessel has no sphere";
+
+  // Vessel 3's sphere is the sphere source's, point for point and cell for cell.
+  vtkNew<vtkSphereSource> source;
+  source->SetCenter(5, 5, 5);
+  source->SetRadius(3);
+  source->Update();
+  vtkPolyData * expected = source->GetOutput();
+  vtkUnsignedIntArray * ids = VesselIds(spheres);
+  vtkIdType first = 0;
+  while (first < spheres->GetNumberOfPoints() && ids->GetValue(first) != 3)
+  {
+    ++first;
+  }
+  ASSERT_LE(first + expected->GetNumberOfPoints(), spheres->GetNumberOfPoints());
+  for (vtkIdType p = 0; p < expected->GetNumberOfPoints(); ++p)
+  {
+    double a[3];
+    double b[3];
+    expected->GetPoint(p, a);
+    spheres->GetPoint(first + p, b);
+    ASSERT_NEAR(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 0.0, 1e-5) << "point " << p;
+    expected->GetPointData()->GetNormals()->GetTuple(p, a);
+    spheres->GetPointData()->GetNormals()->GetTuple(first + p, b);
+    ASSERT_NEAR(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 0.0, 1e-6) << "normal " << p;
+  }
+  const vtkIdType cellsPerSphere = expected->GetNumberOfPolys();
+  EXPECT_EQ(spheres->GetNumberOfPolys(), 3 * cellsPerSphere);
+  vtkNew<vtkIdList> a;
+  vtkNew<vtkIdList> b;
+  for (vtkIdType c = 0; c < cellsPerSphere; ++c)
+  {
+    expected->GetPolys()->GetCellAtId(c, a);
+    spheres->GetPolys()->GetCellAtId(first / expected->GetNumberOfPoints() * cellsPerSphere + c, b);
+    ASSERT_EQ(a->GetNumberOfIds(), b->GetNumberOfIds());
+    for (vtkIdType k = 0; k < a->GetNumberOfIds(); ++k)
+    {
+      ASSERT_EQ(a->GetId(k) + first, b->GetId(k)) << "cell " << c;
+    }
+  }
 }
 
 TEST_F(VesselTreeMapperTest, SurfaceIsTubesThenSpheresAndCarriesVesselIds)

@@ -87,8 +87,9 @@ public:
   /** Tubes around the skeleton's polylines; the radius follows "diameters". */
   virtual void
   BuildSkeletonTubes();
-  /** A sphere of radius half the diameter (not its absolute value) at the
-   * last sample of every visible vessel. */
+  /** A sphere of radius half the diameter (not its absolute value; a negative
+   * radius counts as 0) at the last sample of every visible vessel, each
+   * sphere equal to a default-resolution sphere source's. */
   virtual void
   BuildSkeletonSpheres();
   /** Updates the node's lookup table from the tree and colours the drawn

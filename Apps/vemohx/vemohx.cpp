@@ -18,6 +18,7 @@
 #include "vemoProgressBar.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
+#include "vemoRenderCommand.h"
 #include "vemoTreeCommand.h"
 #include "vemoValidateCommand.h"
 #include "vemoVolumetryCommand.h"
@@ -60,6 +61,7 @@ Commands()
   static const std::vector<Command> commands = {
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
+    { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
     { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },
     { "version", VersionSummary, VersionHelp, RunVersion },
@@ -99,6 +101,28 @@ ShowProgressOnTerminal()
     }
     std::cerr << "\r" << (100ull * done / total) << " %   " << std::flush;
   });
+}
+
+/** Runs this command line again under xvfb-run, for drawing without a display. */
+int
+RunUnderVirtualDisplay(int argc, char * argv[])
+{
+  setenv(vemo::RenderCommand::VirtualDisplayEnvironment(), "1", 1);
+  std::vector<char *> command = { const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
+                                  const_cast<char *>("-s"), const_cast<char *>("-screen 0 1280x1024x24") };
+  std::string self = "/proc/self/exe";
+  std::vector<char> selfPath(4096, '\0');
+  const ssize_t length = readlink(self.c_str(), selfPath.data(), selfPath.size() - 1);
+  command.push_back(length > 0 ? selfPath.data() : argv[0]);
+  for (int i = 1; i < argc; ++i)
+  {
+    command.push_back(argv[i]);
+  }
+  command.push_back(nullptr);
+  std::cout.flush();
+  execvp("xvfb-run", command.data());
+  std::cerr << "vemohx: error: no X display, and xvfb-run could not be started\n";
+  return ExitFailure;
 }
 
 bool
@@ -152,6 +176,10 @@ main(int argc, char * argv[])
       return ExitOk;
     }
     return command->run(rest, std::cout);
+  }
+  catch (const vemo::RenderCommand::VirtualDisplayNeeded &)
+  {
+    return RunUnderVirtualDisplay(argc, argv);
   }
   catch (const vemo::UsageError & e)
   {

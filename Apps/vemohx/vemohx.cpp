@@ -19,6 +19,7 @@
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
 #include "vemoRenderCommand.h"
+#include "vemoSupplyCommand.h"
 #include "vemoTreeCommand.h"
 #include "vemoValidateCommand.h"
 #include "vemoVolumetryCommand.h"
@@ -62,6 +63,7 @@ Commands()
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
+    { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
     { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },
     { "version", VersionSummary, VersionHelp, RunVersion },

@@ -20,3 +20,6 @@ vemo_add_benchmark(NAME vemoLabeledSurfaceBenchmark
 vemo_add_benchmark(NAME vemoVascularSupplyAreasCalculatorBenchmark
   SOURCES vemoVascularSupplyAreasCalculatorBenchmark.cpp
   LIBRARIES VemoHX vemoPhantomData)
+vemo_add_benchmark(NAME vemoSupplyAreaProposalBenchmark
+  SOURCES vemoSupplyAreaProposalBenchmark.cpp
+  LIBRARIES VemoHX vemoPhantomData)

@@ -109,12 +109,15 @@ CouinaudBasedRPG::GenerateData()
   {
     return;
   }
-  this->PublishSurfacesAndDescriptor(labels, [&](LabelDescriptor & descriptor) {
-    descriptor.name =
-      VesselClassification::GetNameOfSegmentType(static_cast<VesselClassification::SegmentType>(descriptor.label));
-    descriptor.resectionType =
-      touched.count(static_cast<std::uint8_t>(descriptor.label)) != 0 ? 3 : 2; // resected : remaining part
-    SetColorOfLabel(descriptor, colors, *table);
-  });
+  this->PublishSurfacesAndDescriptor(
+    labels,
+    [&](LabelDescriptor & descriptor)
+    {
+      descriptor.name =
+        VesselClassification::GetNameOfSegmentType(static_cast<VesselClassification::SegmentType>(descriptor.label));
+      descriptor.resectionType =
+        touched.count(static_cast<std::uint8_t>(descriptor.label)) != 0 ? 3 : 2; // resected : remaining part
+      SetColorOfLabel(descriptor, colors, *table);
+    });
 }
 } // namespace vemo

@@ -24,11 +24,13 @@ ResectionStatusRPG::GenerateData()
 
   const VesselTreeLookupTable::Pointer table = this->GetLookupTableForRun();
   const ColorListType colors = table->GetColorByResectionStatus();
-  this->PublishSurfacesAndDescriptor(labels, [&](LabelDescriptor & descriptor) {
-    descriptor.name =
-      VesselClassification::GetNameOfResectionStatus(static_cast<VesselClassification::ResectionStatus>(descriptor.label));
-    descriptor.resectionType = descriptor.label;
-    SetColorOfLabel(descriptor, colors, *table);
-  });
+  this->PublishSurfacesAndDescriptor(labels,
+                                     [&](LabelDescriptor & descriptor)
+                                     {
+                                       descriptor.name = VesselClassification::GetNameOfResectionStatus(
+                                         static_cast<VesselClassification::ResectionStatus>(descriptor.label));
+                                       descriptor.resectionType = descriptor.label;
+                                       SetColorOfLabel(descriptor, colors, *table);
+                                     });
 }
 } // namespace vemo

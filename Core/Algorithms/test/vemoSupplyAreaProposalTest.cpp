@@ -45,7 +45,9 @@ MakeOrgan()
 std::array<float, 3>
 OnLine(double x)
 {
-  return { static_cast<float>(x * Spacing[0]), static_cast<float>(3.5 * Spacing[1]), static_cast<float>(3.5 * Spacing[2]) };
+  return { static_cast<float>(x * Spacing[0]),
+           static_cast<float>(3.5 * Spacing[1]),
+           static_cast<float>(3.5 * Spacing[2]) };
 }
 
 VesselTreeData::Pointer
@@ -62,9 +64,8 @@ VesselTreeData::Pointer
 PortalTree()
 {
   // id, parent, type, segment, status, elements
-  return MakeTreeData({ { 1, -1, 2, 3, 1, { OnLine(1) } },
-                        { 2, 0, 2, 7, 1, { OnLine(4) } },
-                        { 3, 0, 2, 10, 1, { OnLine(13) } } });
+  return MakeTreeData(
+    { { 1, -1, 2, 3, 1, { OnLine(1) } }, { 2, 0, 2, 7, 1, { OnLine(4) } }, { 3, 0, 2, 10, 1, { OnLine(13) } } });
 }
 
 const std::map<int, std::size_t> SegmentVoxels{ { 3, 3 * NY * NZ }, { 7, 6 * NY * NZ }, { 10, 12 * NY * NZ } };
@@ -76,12 +77,16 @@ MakeMargin(const std::vector<std::array<int, 3>> & voxels,
            double shift = 0.0,
            std::array<unsigned int, 3> dims = { NX, NY, NZ })
 {
-  Image::Pointer margin = TestImages::Make<std::uint8_t>(dims[0], dims[1], dims[2], [&](int x, int y, int z) {
-    for (const auto & v : voxels)
-      if (v[0] == x && v[1] == y && v[2] == z)
-        return 1;
-    return 0;
-  });
+  Image::Pointer margin = TestImages::Make<std::uint8_t>(dims[0],
+                                                         dims[1],
+                                                         dims[2],
+                                                         [&](int x, int y, int z)
+                                                         {
+                                                           for (const auto & v : voxels)
+                                                             if (v[0] == x && v[1] == y && v[2] == z)
+                                                               return 1;
+                                                           return 0;
+                                                         });
   margin->SetSpacing(TestImages::MakeVector(Spacing[0], Spacing[1], Spacing[2]));
   Point3D origin;
   origin[0] = shift * Spacing[0];
@@ -104,7 +109,8 @@ CountLabel(const Image * image, int label)
 }
 
 void
-ExpectColor(const ResectionProposalDescriptorProperty::LabelDescriptor & d, const VesselTreeLookupTable::ColorType & color)
+ExpectColor(const ResectionProposalDescriptorProperty::LabelDescriptor & d,
+            const VesselTreeLookupTable::ColorType & color)
 {
   EXPECT_EQ(d.r, static_cast<float>(color.GetRed())) << "label " << d.label;
   EXPECT_EQ(d.g, static_cast<float>(color.GetGreen())) << "label " << d.label;
@@ -234,9 +240,7 @@ TEST_F(CouinaudProposal, MarginMarksTouchedSegmentsResected)
     { "background only", MakeMargin({ { 22, 1, 1 }, { 23, 7, 7 } }), { 0 } },
     // Margin voxel 2 lies at L's continuous index 2.6: its voxel is 3.
     { "grid moved by 0.6 voxel", MakeMargin({ { 2, 4, 4 } }, 0.6), { 7 } },
-    { "moved by +20 voxels, partly outside L",
-      MakeMargin({ { 0, 4, 4 }, { 5, 4, 4 }, { 23, 7, 7 } }, 20.0),
-      { 10 } },
+    { "moved by +20 voxels, partly outside L", MakeMargin({ { 0, 4, 4 }, { 5, 4, 4 }, { 23, 7, 7 } }, 20.0), { 10 } },
     { "moved by -10 voxels, partly outside L", MakeMargin({ { 2, 4, 4 }, { 9, 0, 0 }, { 12, 4, 4 } }, -10.0), { 3 } },
     { "larger margin image, outside in y and z",
       MakeMargin({ { 5, 30, 4 }, { 5, 4, 30 }, { 39, 39, 39 }, { 12, 4, 4 } }, 0.0, { 40, 40, 40 }),

@@ -22,4 +22,6 @@ vemo_add_benchmark(NAME vemoVascularSupplyAreasCalculatorBenchmark
   LIBRARIES VemoHX vemoPhantomData)
 vemo_add_benchmark(NAME vemoVesselTreeMapperBenchmark
   SOURCES vemoVesselTreeMapperBenchmark.cpp
+vemo_add_benchmark(NAME vemoSupplyAreaProposalBenchmark
+  SOURCES vemoSupplyAreaProposalBenchmark.cpp
   LIBRARIES VemoHX vemoPhantomData)

@@ -10,4 +10,7 @@ set(VEMO_AREA_SOURCES
   vemoAddMarginToSegmentation.cpp
   vemoResectionVolumetry.cpp
   vemoCombineResectionProposalAndMarginAlgorithm.cpp
+  vemoSupplyAreaBasedRPG.cpp
+  vemoCouinaudBasedRPG.cpp
+  vemoResectionStatusRPG.cpp
 )

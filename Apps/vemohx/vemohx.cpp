@@ -18,6 +18,7 @@
 #include "vemoProgressBar.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
+#include "vemoProposeCommand.h"
 #include "vemoRenderCommand.h"
 #include "vemoSupplyCommand.h"
 #include "vemoTreeCommand.h"
@@ -62,6 +63,7 @@ Commands()
   static const std::vector<Command> commands = {
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
+    { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
     { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },

@@ -3,10 +3,9 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "vemoAddMarginToSegmentation.h"
 #include "vemoCommandLine.h"
-#include "vemoDataStorage.h"
 #include "vemoHostFiles.h"
+#include "vemoPlanningSteps.h"
 
 namespace vemo
 {
@@ -43,21 +42,16 @@ MarginCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   }
   const auto segmentation = HostFiles::ReadImage(input);
 
-  auto storage = DataStorage::New();
-  auto group = DataNode::New();
-  group->SetName("segmentation");
-  group->SetData(segmentation);
-  storage->Add(group);
-  auto margin = AddMarginToSegmentation::New();
-  margin->SetDataStorage(storage);
-  margin->SetGroupNode(group);
-  margin->SetParameter("Margin", static_cast<float>(millimetres));
-  margin->SetPointerParameter("Input", segmentation);
-  if (!margin->WaitForCompletion() || !margin->GetResultImage())
+  Image::Pointer margin;
+  try
   {
-    throw std::runtime_error(input + ": no safety margin: " + margin->GetLastError());
+    margin = PlanningSteps::SafetyMargin(segmentation, millimetres);
   }
-  HostFiles::WriteImage(margin->GetResultImage(), output);
+  catch (const std::runtime_error & e)
+  {
+    throw std::runtime_error(input + ": " + e.what());
+  }
+  HostFiles::WriteImage(margin, output);
   out << "safety margin of " << millimetres << " mm written to " << output << "\n";
   return 0;
 }

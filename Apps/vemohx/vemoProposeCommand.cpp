@@ -4,13 +4,9 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
-#include "vemoCouinaudBasedRPG.h"
 #include "vemoHostFiles.h"
-#include "vemoProposalFile.h"
-#include "vemoResectionStatusRPG.h"
+#include "vemoPlanningSteps.h"
 #include "vemoResectionVolumetry.h"
-#include "vemoSegmentationNrrdWriter.h"
-#include "vemoSurfaceVtkWriter.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeFormats.h"
 #include "vemoVolumetryReport.h"
@@ -63,67 +59,21 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
   const auto organ = HostFiles::ReadImage(organFile);
   auto tree = VesselTreeData::New();
   tree->SetVesselTreeData(VesselTreeFormats::Read(treeFile), 0);
+  const Image::Pointer margin = couinaud ? HostFiles::ReadImage(line.Get("--margin")) : nullptr;
   SupplyAreaBasedRPG::Pointer generator;
-  if (couinaud)
-  {
-    auto c = CouinaudBasedRPG::New();
-    c->SetSafetyMargin(HostFiles::ReadImage(line.Get("--margin")));
-    generator = c.GetPointer();
-  }
-  else
-  {
-    generator = ResectionStatusRPG::New().GetPointer();
-  }
-  generator->SetOrganSegmentation(organ);
-  generator->SetVesselTree(tree);
   try
   {
-    generator->Update();
+    generator = PlanningSteps::Propose(
+      couinaud ? PlanningSteps::ProposalKind::Couinaud : PlanningSteps::ProposalKind::ResectionStatus, organ, tree, margin);
   }
-  catch (const itk::ExceptionObject & e)
+  catch (const std::runtime_error & e)
   {
-    throw std::runtime_error(organFile + ": " + HostFiles::DescribeError(e));
+    throw std::runtime_error(organFile + ": " + e.what());
   }
-  auto * descriptor = generator->GetRPDescriptor();
-  auto * labels = generator->GetResectionImage();
-  if (!descriptor || !labels || !labels->IsInitialized() || descriptor->GetNumberOfLabels() == 0)
-  {
-    throw std::runtime_error(organFile + ": the proposal holds no labelled region");
-  }
-  if (descriptor->GetResectionProposalName().empty())
-  {
-    descriptor->SetResectionProposalName(couinaud ? "Couinaud segments" : "Resection status");
-  }
-
-  HostFiles::MakeDirectory(directory);
-  const std::string base = directory + "/";
-  HostFiles::WriteImage(labels, base + "labels.nii.gz");
-  SegmentationNrrdWriter::Write(labels, *descriptor, base + "labels.seg.nrrd");
-  for (unsigned int i = 0; i < generator->GetNumberOfResectionSurfaces(); ++i)
-  {
-    auto * surface = generator->GetResectionSurface(i);
-    const int label = descriptor->GetLabelForSurfaceIndex(i);
-    if (!surface || label < 0)
-    {
-      continue; // an output left over from an earlier run, described by no label
-    }
-    const std::string file = base + "surface_" + std::to_string(i) + "_" + std::to_string(label) + ".vtp";
-    auto writer = SurfaceVtkWriter::New();
-    writer->SetInput(surface);
-    writer->SetFileName(file);
-    try
-    {
-      writer->Update();
-    }
-    catch (const itk::ExceptionObject & e)
-    {
-      throw std::runtime_error(file + ": " + HostFiles::DescribeError(e));
-    }
-  }
-  HostFiles::WriteText(base + "proposal.json", ProposalFile::ToJson(*descriptor));
+  PlanningSteps::WriteProposal(generator, directory);
 
   auto volumetry = ResectionVolumetry::New();
-  volumetry->SetRPDescriptor(descriptor);
+  volumetry->SetRPDescriptor(generator->GetRPDescriptor());
   out << VolumetryReport::Of(*volumetry).ToText();
   out << "proposal written to " << directory << "\n";
   return 0;

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <ostream>
+#include <stdexcept>
 
 #include "vemoCommandLine.h"
 #include "vemoHostFiles.h"
+#include "vemoPlanningSteps.h"
 #include "vemoVascularSupplyAreasCalculator.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeFormats.h"
@@ -72,19 +74,16 @@ SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   auto tree = VesselTreeData::New();
   tree->SetVesselTreeData(VesselTreeFormats::Read(treeFile), 0);
 
-  auto calculator = Calculator::New();
-  calculator->SetOrganSegmentation(organ);
-  calculator->SetVesselTree(tree);
-  calculator->SetCalculationMode(mode);
+  Image::Pointer areas;
   try
   {
-    calculator->Update();
+    areas = PlanningSteps::SupplyAreas(organ, tree, mode);
   }
-  catch (const itk::ExceptionObject & e)
+  catch (const std::runtime_error & e)
   {
-    throw std::runtime_error(organFile + ": " + HostFiles::DescribeError(e));
+    throw std::runtime_error(organFile + ": " + e.what());
   }
-  HostFiles::WriteImage(calculator->GetOutput(), output);
+  HostFiles::WriteImage(areas, output);
   out << "supply areas (" << ModeNames[mode] << ") written to " << output << "\n";
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vemoCommandLine.h"
+#include "vemoDemoCommand.h"
 #include "vemoHXVersion.h"
 #include "vemoHostFiles.h"
 #include "vemoLogger.h"
@@ -61,6 +62,7 @@ const std::vector<Command> &
 Commands()
 {
   static const std::vector<Command> commands = {
+    { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },

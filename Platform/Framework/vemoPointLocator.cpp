@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include <vtkKdTreePointLocator.h>
+#include <vtkStaticPointLocator.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -21,7 +21,7 @@ PointLocator::Build(vtkPoints * points, std::vector<IdType> ids)
   {
     auto dataSet = vtkSmartPointer<vtkPolyData>::New();
     dataSet->SetPoints(points);
-    m_Locator = vtkSmartPointer<vtkKdTreePointLocator>::New();
+    m_Locator = vtkSmartPointer<vtkStaticPointLocator>::New();
     m_Locator->SetDataSet(dataSet);
     m_Locator->BuildLocator();
   }

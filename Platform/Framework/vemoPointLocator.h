@@ -8,13 +8,13 @@
 #include "vemoMacros.h"
 #include "vemoPointSet.h"
 
-class vtkKdTreePointLocator;
+class vtkStaticPointLocator;
 class vtkPoints;
 
 namespace vemo
 {
 /** Finds the point of a fixed point cloud nearest to a query position
- * (a k-d tree over the points). */
+ * (a uniform bin grid over the points). */
 class PointLocator : public itk::Object
 {
 public:
@@ -55,7 +55,7 @@ private:
   void
   Build(vtkPoints * points, std::vector<IdType> ids);
 
-  vtkSmartPointer<vtkKdTreePointLocator> m_Locator;
+  vtkSmartPointer<vtkStaticPointLocator> m_Locator;
   vtkSmartPointer<vtkPoints> m_Points;
   std::vector<IdType> m_Ids;
 };

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "vemoCommandLine.h"
 #include "vemoHostFiles.h"
 #include "vemoLiverPhantom.h"
@@ -16,11 +18,14 @@ namespace vemo
 {
 namespace
 {
-/** Progress of the demo's steps on standard error. */
+/** Progress of the demo's steps on standard error, while it is a terminal. */
 void
 Step(int number, const char * text)
 {
-  std::cerr << "[" << number << "/7] " << text << "\n";
+  if (isatty(STDERR_FILENO))
+  {
+    std::cerr << "[" << number << "/7] " << text << "\n";
+  }
 }
 
 std::string

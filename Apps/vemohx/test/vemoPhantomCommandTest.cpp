@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "vemohxTestFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,7 +30,7 @@ FileText(const std::string & path)
 
 TEST(PhantomCommand, WritesACaseThatReadsBack)
 {
-  const fs::path dir = fs::temp_directory_path() / "vemohx-phantom-command";
+  const fs::path dir = TestFolder("vemohx-phantom");
   fs::remove_all(dir);
   std::ostringstream out;
   ASSERT_EQ(PhantomCommand::Run({ "--out", dir.string(), "--seed", "5" }, out), 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "vemohxTestFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,7 +41,7 @@ protected:
   {
     return (m_Dir / name).string();
   }
-  fs::path m_Dir = fs::temp_directory_path() / "vemohx-propose-command";
+  fs::path m_Dir = TestFolder("vemohx-propose");
 };
 
 TEST_F(ProposeCommandTest, CouinaudProposalFilesAgreeWithEachOther)
@@ -118,7 +120,7 @@ TEST_F(ProposeCommandTest, RefusesIncompleteCommandLines)
 
 TEST(ProposalFile, RefusesMalformedDescriptions)
 {
-  const fs::path file = fs::temp_directory_path() / "vemohx-proposal-file.json";
+  const fs::path file = TestFolder("vemohx-proposal-file.json");
   for (const char * text : { "", "{", "[]", "{\"name\": \"x\"}", "{\"name\": \"x\", \"labels\": [{\"label\": 1}]}",
                              "{\"name\": \"x\", \"labels\": [{\"label\": 1, \"name\": \"a\", \"resectionType\": 2, "
                              "\"volume\": 1, \"color\": [1, 2], \"surfaceIndex\": 0}]}" })

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "vemohxTestFolder.h"
+
 #include <filesystem>
 #include <sstream>
 
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 
 TEST(RenderCommand, DrawsAPhantomTreeIntoAPictureOfTheAskedSize)
 {
-  const fs::path dir = fs::temp_directory_path() / "vemohx-render-command";
+  const fs::path dir = TestFolder("vemohx-render");
   fs::remove_all(dir);
   std::ostringstream out;
   ASSERT_EQ(PhantomCommand::Run({ "--out", dir.string(), "--seed", "2" }, out), 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "vemohxTestFolder.h"
+
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -35,7 +37,7 @@ protected:
   {
     return (m_Dir / name).string();
   }
-  fs::path m_Dir = fs::temp_directory_path() / "vemohx-supply-command";
+  fs::path m_Dir = TestFolder("vemohx-supply");
 };
 
 TEST_F(SupplyCommandTest, LabelsEveryLiverVoxelWithASegmentByNameOrNumber)

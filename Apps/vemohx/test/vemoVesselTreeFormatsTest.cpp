@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "vemohxTestFolder.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,9 +74,7 @@ protected:
   void
   SetUp() override
   {
-    m_Dir = fs::temp_directory_path() /
-            ("vemohx-formats-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_Dir = TestFolder("vemohx-formats");
     fs::remove_all(m_Dir);
     fs::create_directories(m_Dir);
   }

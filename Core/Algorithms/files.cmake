@@ -9,4 +9,6 @@ set(VEMO_AREA_SOURCES
   vemoAddMarginToSegmentation.cpp
   vemoResectionVolumetry.cpp
   vemoCombineResectionProposalAndMarginAlgorithm.cpp
+  vemoHXCoreObjectFactory.cpp
+  vemoHXModule.cpp
 )

@@ -464,7 +464,8 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
         std::cerr << "Unlikely event that we get a NULL pointer as an object for saving." << std::endl;
         continue;
       }
-      for (const DataNode::Pointer & source : *storage->GetSources(node))
+      const DataStorage::SetOfObjects::Pointer directSources = storage->GetSources(node);
+      for (const DataNode::Pointer & source : *directSources)
       {
         if (selectedNodes.count(source) == 0)
         {

@@ -1,6 +1,8 @@
 // Speed of the validation of one dataset: 1,000,000 reconstructed points against a
 // reference surface of about 200,000 triangles (target: at most 4 s for the
-// reading, the distances with their statistics and the coverage).
+// reading, the distances with their statistics and the coverage). The point
+// set handed to the data storage and the triangulation for display are
+// measured on their own.
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 
+#include "vemoDataStorageValidationResults.h"
 #include "vemoEvaluationMask.h"
 #include "vemoReconstructionCoverage.h"
 #include "vemoReconstructionPointReader.h"
@@ -100,7 +103,12 @@ BENCHMARK(BM_SurfaceDistancesAndStatistics)->Unit(benchmark::kMillisecond)->Iter
 void
 BM_CheckCover(benchmark::State & state)
 {
-  const auto coverage = ReconstructedPoints(2000);
+  const auto coveragePoints = ReconstructedPoints(2000);
+  auto coverage = vemo::PointSet::New();
+  for (vtkIdType i = 0; i < coveragePoints->GetNumberOfPoints(); ++i)
+  {
+    coverage->InsertPoint(static_cast<int>(i), vemo::Point3D(coveragePoints->GetPoint(i)));
+  }
   const auto points = ReconstructedPoints(NumberOfPoints);
   for (auto _ : state)
   {
@@ -108,6 +116,20 @@ BM_CheckCover(benchmark::State & state)
   }
 }
 BENCHMARK(BM_CheckCover)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/** The kept points as the current reconstruction point set of the data storage results. */
+void
+BM_CurrentReconstructionPointSet(benchmark::State & state)
+{
+  const auto points = ReconstructedPoints(NumberOfPoints);
+  vemo::DataStorageValidationResults results(vemo::DataStorage::New());
+  for (auto _ : state)
+  {
+    results.ReconstructionRead("benchmark", points);
+    benchmark::DoNotOptimize(results.GetCurrentReconstruction()->GetSize());
+  }
+}
+BENCHMARK(BM_CurrentReconstructionPointSet)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 /** The 2D Delaunay triangulation of the kept points, for the displayed surface. */
 void

@@ -17,21 +17,6 @@ EndsWith(const std::string & text, const std::string & suffix)
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-/** The message of a framework error without its "itk::ERROR: Class(0x...): " prefix. */
-std::string
-Describe(const itk::ExceptionObject & e)
-{
-  std::string text = e.GetDescription();
-  for (const char * prefix : { "itk::ERROR: ", "ITK ERROR: " })
-  {
-    if (text.rfind(prefix, 0) == 0)
-    {
-      const auto end = text.find("): ");
-      text = end == std::string::npos ? text.substr(std::string(prefix).size()) : text.substr(end + 3);
-    }
-  }
-  return text;
-}
 } // namespace
 
 bool
@@ -67,7 +52,7 @@ HostFiles::ReadImage(const std::string & fileName)
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(fileName + ": " + Describe(e));
+    throw std::runtime_error(fileName + ": " + DescribeError(e));
   }
   auto * node = factory->GetNumberOfOutputs() > 0 ? factory->GetOutput(0) : nullptr;
   auto * image = node ? dynamic_cast<Image *>(node->GetData()) : nullptr;
@@ -94,7 +79,7 @@ HostFiles::WriteImage(const Image * image, const std::string & fileName)
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(fileName + ": " + Describe(e));
+    throw std::runtime_error(fileName + ": " + DescribeError(e));
   }
   if (!writer->GetSuccess())
   {
@@ -111,6 +96,21 @@ HostFiles::MakeDirectory(const std::string & directory)
   {
     throw std::runtime_error(directory + ": cannot create the folder" + (error ? ": " + error.message() : ""));
   }
+}
+
+std::string
+HostFiles::DescribeError(const itk::ExceptionObject & error)
+{
+  std::string text = error.GetDescription();
+  for (const char * prefix : { "itk::ERROR: ", "ITK ERROR: " })
+  {
+    if (text.rfind(prefix, 0) == 0)
+    {
+      const auto end = text.find("): ");
+      text = end == std::string::npos ? text.substr(std::string(prefix).size()) : text.substr(end + 3);
+    }
+  }
+  return text;
 }
 
 void

@@ -29,6 +29,10 @@ public:
   static void
   MakeDirectory(const std::string & directory);
 
+  /** The message of a framework error without its "itk::ERROR: Class(0x...): " prefix. */
+  static std::string
+  DescribeError(const itk::ExceptionObject & error);
+
   /** Writes text to a file, replacing it; throws when writing fails. */
   static void
   WriteText(const std::string & fileName, const std::string & text);

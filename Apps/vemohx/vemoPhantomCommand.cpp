@@ -34,6 +34,16 @@ PhantomCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
   CommandLine line(arguments, { { "--out", 1 }, { "--seed", 1 }, { "--size", 1 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string directory = line.Require("--out");
+  const PhantomCase phantom = LiverPhantom::Generate(ParametersFrom(line));
+  WriteCase(phantom, directory);
+  out << "phantom (seed " << phantom.seed << ", " << LiverPhantom::GetSizeName(phantom.size) << ") written to "
+      << directory << "\n";
+  return 0;
+}
+
+PhantomParameters
+PhantomCommand::ParametersFrom(const CommandLine & line)
+{
   PhantomParameters parameters;
   if (line.Has("--seed"))
   {
@@ -43,8 +53,12 @@ PhantomCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
   {
     throw UsageError("option '--size' needs small, medium or large, not '" + line.Get("--size") + "'");
   }
+  return parameters;
+}
 
-  const PhantomCase phantom = LiverPhantom::Generate(parameters);
+void
+PhantomCommand::WriteCase(const PhantomCase & phantom, const std::string & directory)
+{
   HostFiles::MakeDirectory(directory);
   const std::string base = directory + "/";
   HostFiles::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.liver), base + "liver.nii.gz");
@@ -52,8 +66,5 @@ PhantomCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
   VesselTreeFormats::WriteVes(PhantomData::ToVesselTree(phantom.portal), base + "portal.ves");
   VesselTreeFormats::WriteVes(PhantomData::ToVesselTree(phantom.hepatic), base + "hepatic.ves");
   HostFiles::WriteText(base + "case.json", LiverPhantom::DescribeAsJson(phantom));
-  out << "phantom (seed " << phantom.seed << ", " << LiverPhantom::GetSizeName(phantom.size) << ") written to "
-      << directory << "\n";
-  return 0;
 }
 } // namespace vemo

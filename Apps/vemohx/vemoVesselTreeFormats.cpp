@@ -26,7 +26,7 @@
 #include <vtkXMLPolyDataReader.h>
 #include <vtkXMLPolyDataWriter.h>
 
-#include "vemoVesselTreeWalk.h"
+#include "vemoVesselTreeTools.h"
 
 namespace vemo
 {
@@ -243,8 +243,7 @@ VesselTreeFormats::WriteVtp(const VesselTreeHandle & tree, const std::string & f
   auto reduced = makeFloat("reducedElements", 4);
   auto reducedTags = makeUInt("reducedElementTags");
 
-  VesselTreeWalk::Preorder(tree, [&](const VesselTreeWalk::Step & step) {
-    const Vessel & vessel = *step.vessel;
+  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parent) {
     lines->InsertNextCell(static_cast<vtkIdType>(vessel.getSize()));
     for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
     {
@@ -255,7 +254,7 @@ VesselTreeFormats::WriteVtp(const VesselTreeHandle & tree, const std::string & f
     }
     const auto & p = vessel.getProperties();
     cellIds->InsertNextValue(vessel.getId());
-    parentIds->InsertNextValue(step.parent ? step.parent->getId() : -1);
+    parentIds->InsertNextValue(parent ? parent->getId() : -1);
     types->InsertNextValue(p.getBloodVesselType());
     segments->InsertNextValue(p.getSegment());
     statuses->InsertNextValue(p.getResectionStatus());
@@ -444,12 +443,11 @@ VesselTreeFormats::WriteSwc(const VesselTreeHandle & tree, const std::string & f
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     return std::string(buffer, result.ptr);
   };
-  VesselTreeWalk::Preorder(tree, [&](const VesselTreeWalk::Step & step) {
-    const Vessel & vessel = *step.vessel;
+  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parentVessel) {
     long parent = -1;
-    if (step.parent)
+    if (parentVessel)
     {
-      const auto found = lastSampleOf.find(step.parent);
+      const auto found = lastSampleOf.find(parentVessel);
       parent = found == lastSampleOf.end() ? -1 : found->second;
     }
     for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <locale>
 #include <sstream>
+#include <unordered_map>
 
 #include "vemoVesselClassification.h"
-#include "vemoVesselTreeWalk.h"
+#include "vemoVesselTreeTools.h"
 
 namespace vemo
 {
@@ -14,13 +15,15 @@ VesselTreeSummary::Of(const VesselTreeHandle & tree)
 {
   VesselTreeSummary s;
   bool anyElement = false;
-  VesselTreeWalk::Preorder(tree, [&](const VesselTreeWalk::Step & step) {
-    const Vessel & vessel = *step.vessel;
+  std::unordered_map<const Vessel *, int> depthOf;
+  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parent) {
+    const int depth = parent ? depthOf.at(parent) + 1 : 0;
+    depthOf[&vessel] = depth;
     const int id = vessel.getId();
     s.minimumId = s.vessels == 0 ? id : std::min(s.minimumId, id);
     s.maximumId = s.vessels == 0 ? id : std::max(s.maximumId, id);
     ++s.vessels;
-    s.depth = std::max(s.depth, step.depth);
+    s.depth = std::max(s.depth, depth);
     const auto & p = vessel.getProperties();
     ++s.vesselsPerType[p.getBloodVesselType()];
     ++s.vesselsPerSegment[p.getSegment()];

@@ -3,15 +3,28 @@
 // Exit status: 0 on success, 2 on a usage error, 1 on any other failure, with
 // one line "vemohx: error: ..." on standard error.
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "vemoCommandLine.h"
+#include "vemoDemoCommand.h"
 #include "vemoHXVersion.h"
+#include "vemoHostFiles.h"
+#include "vemoLogger.h"
+#include "vemoProgressBar.h"
+#include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
+#include "vemoProposeCommand.h"
+#include "vemoRenderCommand.h"
+#include "vemoSupplyCommand.h"
 #include "vemoTreeCommand.h"
+#include "vemoValidateCommand.h"
+#include "vemoVolumetryCommand.h"
 
 namespace
 {
@@ -49,9 +62,16 @@ const std::vector<Command> &
 Commands()
 {
   static const std::vector<Command> commands = {
+    { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
+    { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
+    { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
+    { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
+    { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
+    { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },
     { "version", VersionSummary, VersionHelp, RunVersion },
+    { "volumetry", vemo::VolumetryCommand::Summary, vemo::VolumetryCommand::PrintHelp, vemo::VolumetryCommand::Run },
   };
   return commands;
 }
@@ -69,6 +89,46 @@ PrintUsage(std::ostream & out)
     out << "  " << name << command.summary() << "\n";
   }
   out << "\nRun 'vemohx <command> --help' for the options of a command.\n";
+}
+
+/** Shows the framework's progress on standard error while it is a terminal. */
+void
+ShowProgressOnTerminal()
+{
+  if (!isatty(STDERR_FILENO))
+  {
+    return;
+  }
+  vemo::ProgressBar::GetInstance()->AddObserver([](unsigned int done, unsigned int total) {
+    if (total == 0)
+    {
+      std::cerr << "\r            \r" << std::flush;
+      return;
+    }
+    std::cerr << "\r" << (100ull * done / total) << " %   " << std::flush;
+  });
+}
+
+/** Runs this command line again under xvfb-run, for drawing without a display. */
+int
+RunUnderVirtualDisplay(int argc, char * argv[])
+{
+  setenv(vemo::RenderCommand::VirtualDisplayEnvironment(), "1", 1);
+  std::vector<char *> command = { const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
+                                  const_cast<char *>("-s"), const_cast<char *>("-screen 0 1280x1024x24") };
+  std::string self = "/proc/self/exe";
+  std::vector<char> selfPath(4096, '\0');
+  const ssize_t length = readlink(self.c_str(), selfPath.data(), selfPath.size() - 1);
+  command.push_back(length > 0 ? selfPath.data() : argv[0]);
+  for (int i = 1; i < argc; ++i)
+  {
+    command.push_back(argv[i]);
+  }
+  command.push_back(nullptr);
+  std::cout.flush();
+  execvp("xvfb-run", command.data());
+  std::cerr << "vemohx: error: no X display, and xvfb-run could not be started\n";
+  return ExitFailure;
 }
 
 bool
@@ -90,6 +150,9 @@ main(int argc, char * argv[])
 {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const Command * command = nullptr;
+  // The framework's log is for diagnosis; VEMOHX_LOG=1 shows it.
+  vemo::Logger::SetConsoleOutput(std::getenv("VEMOHX_LOG") != nullptr);
+  ShowProgressOnTerminal();
   try
   {
     if (args.empty())
@@ -120,6 +183,10 @@ main(int argc, char * argv[])
     }
     return command->run(rest, std::cout);
   }
+  catch (const vemo::RenderCommand::VirtualDisplayNeeded &)
+  {
+    return RunUnderVirtualDisplay(argc, argv);
+  }
   catch (const vemo::UsageError & e)
   {
     std::cerr << "vemohx: error: " << e.what() << "\n";
@@ -128,6 +195,11 @@ main(int argc, char * argv[])
       command->help(std::cerr);
     }
     return ExitUsage;
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    std::cerr << "vemohx: error: " << vemo::HostFiles::DescribeError(e) << "\n";
+    return ExitFailure;
   }
   catch (const std::exception & e)
   {

@@ -1,5 +1,6 @@
 set(VEMO_AREA_SOURCES
   vemoImageToVesselTreeFilter.cpp
+  vemoVascularSupplyAreasCalculator.cpp
   vemoVesselTreeSource.cpp
   vemoVesselTreeToImageLookupTableFilter.cpp
   vemoVesselTreeToLookupTableFilter.cpp
@@ -9,6 +10,9 @@ set(VEMO_AREA_SOURCES
   vemoAddMarginToSegmentation.cpp
   vemoResectionVolumetry.cpp
   vemoCombineResectionProposalAndMarginAlgorithm.cpp
+  vemoSupplyAreaBasedRPG.cpp
+  vemoCouinaudBasedRPG.cpp
+  vemoResectionStatusRPG.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
 )

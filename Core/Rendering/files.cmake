@@ -1,2 +1,3 @@
 set(VEMO_AREA_SOURCES
+  vemoYetAnotherVesselTreeMapper3D.cpp
 )

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include <itkImageIOFactory.h>
+#include <itkPNGImageIO.h>
+#include <png.h>
 #include <vnl/vnl_det.h>
 
 #include "vemoFrameworkIOFactory.h"
@@ -57,6 +60,34 @@ PixelTypeFromItk(itk::IOComponentEnum component, PixelType & type)
       return false;
   }
 }
+
+/** Decodes a whole PNG file through libpng's checked interface. ITK's PNG
+ * reader lets libpng abort the process on some broken files (a read error
+ * inside the image data), so a PNG goes to ITK only after it has decoded here
+ * without error. Files of more than MaxPngPixels pixels are refused before
+ * anything is allocated for them. */
+void
+CheckPngFile(const std::string & fileName)
+{
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, fileName.c_str()))
+  {
+    vemoGenericExceptionMacro(<< "cannot read image \"" << fileName << "\": " << image.message);
+  }
+  if (static_cast<unsigned long long>(image.width) * image.height > ItkImageFileReader::MaxPngPixels)
+  {
+    png_image_free(&image);
+    vemoGenericExceptionMacro(<< "cannot read image \"" << fileName << "\": " << image.width << " x " << image.height
+                              << " pixels are more than " << ItkImageFileReader::MaxPngPixels);
+  }
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr))
+  {
+    vemoGenericExceptionMacro(<< "cannot read image \"" << fileName << "\": " << image.message);
+  }
+}
 } // namespace
 
 bool
@@ -90,6 +121,10 @@ ItkImageFileReader::GenerateData()
   if (io.IsNull())
   {
     vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": no image IO recognises the file");
+  }
+  if (dynamic_cast<itk::PNGImageIO *>(io.GetPointer()) != nullptr)
+  {
+    CheckPngFile(fileName);
   }
 
   Image::Pointer image = Image::New();

@@ -43,8 +43,26 @@ PointSet::InsertPoint(PointIdentifier id, const Point3D & point, unsigned int t)
     vemoExceptionMacro(<< "point index " << id << " is negative");
   }
   this->Expand(t + 1);
-  m_Points[t][id].position = point;
-  this->PointsChanged(t);
+  PointMap & points = m_Points[t];
+  const bool added = points.find(id) == points.end();
+  points[id].position = point;
+  Geometry3D * geometry = this->GetGeometry(static_cast<int>(t));
+  if (!added || points.size() == 1 || geometry == nullptr)
+  {
+    this->PointsChanged(t);
+    return;
+  }
+  // A new point can only widen the bounds of the others: no walk over all
+  // points, so that filling a point set point by point stays linear.
+  Geometry3D::BoundsArrayType bounds = geometry->GetBounds();
+  for (unsigned int i = 0; i < 3; ++i)
+  {
+    bounds[2 * i] = std::min(bounds[2 * i], point[i]);
+    bounds[2 * i + 1] = std::max(bounds[2 * i + 1], point[i]);
+  }
+  geometry->Initialize();
+  geometry->SetBounds(bounds);
+  this->Modified();
 }
 
 Point3D

@@ -1,8 +1,22 @@
 set(VEMO_DUCTRA_SOURCES
+  vemoAbstractRelabelingRule.cpp
+  vemoAbstractVesselTreeSampler.cpp
   vemoAr.cpp
+  vemoEntireVesselTreeSampler.cpp
+  vemoHepaVesselTreeSampler.cpp
+  vemoIdToResectionStatusRelabelingRule.cpp
+  vemoIdToSegmentRelabelingRule.cpp
+  vemoIdToTypeRelabelingRule.cpp
   vemoNearestSeedLabeler.cpp
+  vemoOnlyDefinedHepaVesselTreeSampler.cpp
+  vemoOnlyDefinedPortaVesselTreeSampler.cpp
+  vemoPortaVesselTreeSampler.cpp
+  vemoResectionStatusVesselTreeSampler.cpp
+  vemoSuppliedTissueClassifier.cpp
   vemoVessel.cpp
   vemoVesselClassification.cpp
+  vemoVesselIDRelabeling.cpp
+  vemoVesselPropertyRelabelingRule.cpp
   vemoVesselTree.cpp
   vemoVesselTreeTools.cpp
 )

@@ -28,6 +28,18 @@ copyNode(const NodeType * source, NodeType * parent)
   }
   return new LinkedNodeType(vessel ? VesselHandle(new Vessel(*vessel)) : VesselHandle(), parent);
 }
+
+/** The vessel a node holds, null for an empty handle. */
+const Vessel *
+vesselOf(const NodeType * node, VesselHandle & held)
+{
+  if (const LinkedNodeType * linked = LinkedNodeType::asLinked(node))
+  {
+    return linked->value().getPointer();
+  }
+  held = node->get();
+  return held.getPointer();
+}
 } // namespace
 
 VesselTreeHandle
@@ -70,5 +82,43 @@ VesselTreeTools::Clone(const VesselTreeHandle & tree)
     }
   }
   return result;
+}
+
+void
+VesselTreeTools::ForEachVessel(const VesselTreeHandle & tree, const VesselVisitor & visit)
+{
+  if (!tree)
+  {
+    return;
+  }
+  const NodeType * root = nullptr;
+  {
+    VesselTreeIteratorHandle rootIterator(tree->preorderIterator());
+    root = rootIterator->node();
+  }
+  if (!root)
+  {
+    return;
+  }
+  // (node, vessel of its nearest ancestor holding one)
+  std::vector<std::pair<const NodeType *, const Vessel *>> pending{ { root, nullptr } };
+  VesselHandle held;
+  while (!pending.empty())
+  {
+    const auto [node, parent] = pending.back();
+    pending.pop_back();
+    const Vessel * vessel = vesselOf(node, held);
+    if (vessel)
+    {
+      visit(*vessel, parent);
+    }
+    for (int i = node->countChildren() - 1; i >= 0; --i)
+    {
+      if (const NodeType * child = node->getChild(i))
+      {
+        pending.emplace_back(child, vessel ? vessel : parent);
+      }
+    }
+  }
 }
 } // namespace vemo

@@ -1,6 +1,8 @@
 #ifndef vemoVesselTreeTools_h
 #define vemoVesselTreeTools_h
 
+#include <functional>
+
 #include "vemoVesselTree.h"
 
 namespace vemo
@@ -14,6 +16,15 @@ public:
    * handle gives a null handle, an empty tree an empty tree, a subtree view a
    * tree of its own. */
   static VesselTreeHandle Clone(const VesselTreeHandle & tree);
+
+  /** Calls visit(vessel, parent) for every node holding a vessel, in preorder
+   * (a vessel before its children, children in slot order). parent is the
+   * vessel of the nearest ancestor node that holds one, null for the root.
+   * Nodes with a null handle are passed over, their subtrees are not. Works
+   * with an explicit stack, so the depth of the tree does not matter. A null
+   * handle or an empty tree visits nothing. */
+  using VesselVisitor = std::function<void(const Vessel & vessel, const Vessel * parent)>;
+  static void ForEachVessel(const VesselTreeHandle & tree, const VesselVisitor & visit);
 };
 } // namespace vemo
 

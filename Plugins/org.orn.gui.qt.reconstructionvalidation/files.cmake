@@ -1,6 +1,7 @@
 set(VEMO_RECONSTRUCTIONVALIDATION_SOURCES
+  src/internal/vemoDataStorageValidationResults.cpp
   src/internal/vemoEvaluationMask.cpp
-  src/internal/vemoPointSetFileReader.cpp
+  src/internal/vemoProgressBarValidationProgress.cpp
   src/internal/vemoReconstructionCoverage.cpp
   src/internal/vemoReconstructionPointReader.cpp
   src/internal/vemoReconstructionValidationRun.cpp

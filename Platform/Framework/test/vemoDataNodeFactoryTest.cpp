@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include <itkCreateObjectFunction.h>
+#include <itkImageFileWriter.h>
 #include <itkVersion.h>
+#include <zlib.h>
 #include <vtkSphereSource.h>
 
 #include "vemoDataNodeFactory.h"
@@ -215,6 +217,89 @@ TEST_F(DataNodeFactoryFiles, UnknownAndUnreadableFilesNameTheFile)
     const std::string error = ErrorOf([&] { factory->Update(); });
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_NE(error.find(c.file), std::string::npos) << error;
+    EXPECT_EQ(factory->GetOutput(), nullptr);
+  }
+}
+
+/** A 40 x 30 8-bit PNG through ITK's own writer, with a few non-zero pixels. */
+void
+WritePng(const std::string & path)
+{
+  using ImageType = itk::Image<unsigned char, 2>;
+  auto image = ImageType::New();
+  image->SetRegions(ImageType::RegionType(ImageType::SizeType{ { 40, 30 } }));
+  image->Allocate();
+  image->FillBuffer(0);
+  image->SetPixel({ { 7, 3 } }, 255);
+  image->SetPixel({ { 39, 29 } }, 1);
+  RegisterFrameworkIOFactories();
+  auto writer = itk::ImageFileWriter<ImageType>::New();
+  writer->SetFileName(path);
+  writer->SetInput(image);
+  writer->Update();
+}
+
+/** Replaces the data of the first chunk of that type and writes a matching
+ * length and CRC, so that only the content is wrong. */
+std::string
+WithChunkData(std::string png, const std::string & type, const std::string & data)
+{
+  const std::size_t start = png.find(type) - 4;
+  const std::size_t length = (static_cast<unsigned char>(png[start]) << 24) |
+                             (static_cast<unsigned char>(png[start + 1]) << 16) |
+                             (static_cast<unsigned char>(png[start + 2]) << 8) | static_cast<unsigned char>(png[start + 3]);
+  std::string chunk(4, '\0');
+  for (int i = 0; i < 4; ++i)
+  {
+    chunk[i] = static_cast<char>((data.size() >> (24 - 8 * i)) & 0xff);
+  }
+  chunk += type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+  for (int i = 0; i < 4; ++i)
+  {
+    chunk += static_cast<char>((crc >> (24 - 8 * i)) & 0xff);
+  }
+  return png.replace(start, 12 + length, chunk);
+}
+
+TEST_F(DataNodeFactoryFiles, ReadsPngAndRefusesCorruptPngWithoutAborting)
+{
+  WritePng(this->Path("mask.png"));
+  const std::string png = ReadBytes(this->Path("mask.png"));
+  DataNode * node = this->Load(this->Path("mask.png"));
+  auto * image = dynamic_cast<Image *>(node->GetData());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetDimension(0), 40u);
+  EXPECT_EQ(image->GetDimension(1), 30u);
+  Index3D index;
+  index.Fill(0);
+  EXPECT_EQ(image->GetPixelValueByIndex(index), 0.0);
+  index[0] = 7;
+  index[1] = 3;
+  EXPECT_EQ(image->GetPixelValueByIndex(index), 255.0);
+
+  const std::size_t idat = png.find("IDAT");
+  std::string flipped = png;
+  flipped[idat + 10] = static_cast<char>(flipped[idat + 10] ^ 0x5a);
+  std::string hugeHeader = png.substr(png.find("IHDR") + 4, 13);
+  hugeHeader.replace(0, 8, "\x00\x01\x00\x00\x00\x01\x00\x00", 8); // 65536 x 65536
+  const std::pair<const char *, std::string> cases[] = {
+    { "signature only", png.substr(0, 8) },
+    { "cut inside the image data", png.substr(0, idat + 12) },
+    { "image data with a wrong checksum", flipped },
+    { "image data that does not inflate", WithChunkData(png, "IDAT", std::string(40, '\x7f')) },
+    { "too little image data", WithChunkData(png, "IDAT", png.substr(idat + 4, 6)) },
+    { "header of 65536 x 65536 pixels", WithChunkData(png, "IHDR", hugeHeader) },
+  };
+  for (const auto & [what, bytes] : cases)
+  {
+    SCOPED_TRACE(what);
+    const std::string path = this->Path("corrupt.png");
+    WriteBytes(path, bytes);
+    auto factory = DataNodeFactory::New();
+    factory->SetFileName(path);
+    const std::string error = ErrorOf([&] { factory->Update(); });
+    EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(factory->GetOutput(), nullptr);
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
@@ -242,6 +244,35 @@ TEST(PointSet, OperationsTable)
   EXPECT_TRUE(capture.HasWarning("cannot move the missing point 42"));
   EXPECT_TRUE(capture.HasWarning("Operation is not of type vemo::PointOperation!"));
   EXPECT_THROW(points->InsertPoint(-1, MakePoint(0, 0, 0)), itk::ExceptionObject);
+}
+
+TEST(PointSet, BoundsFollowEveryInsertion)
+{
+  auto points = PointSet::New();
+  struct Step
+  {
+    int index;
+    Point3D point;
+    std::array<double, 6> bounds;
+  };
+  const Step steps[] = {
+    { 0, MakePoint(1, 2, 3), { 1, 1, 2, 2, 3, 3 } },
+    { 1, MakePoint(-4, 5, 3), { -4, 1, 2, 5, 3, 3 } },   // a new point widens
+    { 2, MakePoint(0, 3, 9), { -4, 1, 2, 5, 3, 9 } },
+    { 1, MakePoint(0, 4, 4), { 0, 1, 2, 4, 3, 9 } },     // a replaced point may shrink them
+    { 7, MakePoint(0.5, 2.5, 5), { 0, 1, 2, 4, 3, 9 } }, // inside: unchanged
+  };
+  for (const Step & step : steps)
+  {
+    points->InsertPoint(step.index, step.point);
+    const auto bounds = points->GetGeometry()->GetBounds();
+    for (unsigned int i = 0; i < 6; ++i)
+    {
+      EXPECT_DOUBLE_EQ(bounds[i], step.bounds[i]) << "point " << step.index << ", bound " << i;
+    }
+  }
+  points->RemovePoint(2);
+  EXPECT_DOUBLE_EQ(points->GetGeometry()->GetBounds()[5], 5.0);
 }
 
 TEST(PointSet, SearchNearestWithinDistanceAndLocator)

@@ -20,9 +20,23 @@ Points(const std::vector<std::array<double, 3>> & coordinates)
   return points;
 }
 
+/** A point set holding the points under the given indices (0, 1, 2 ... by default). */
+vemo::PointSet::Pointer
+CtPoints(const std::vector<std::array<double, 3>> & coordinates, std::vector<int> indices = {})
+{
+  auto pointSet = vemo::PointSet::New();
+  for (size_t i = 0; i < coordinates.size(); ++i)
+  {
+    pointSet->InsertPoint(indices.empty() ? static_cast<int>(i) : indices[i], vemo::Point3D(coordinates[i].data()));
+  }
+  return pointSet;
+}
+
 TEST(CheckCover, FlagsClosestCtPointsWithinOneHundredMillimetres)
 {
-  const auto ct = Points({ { 0, 0, 0 }, { 10, 0, 0 }, { 500, 0, 0 }, { 1000, 0, 0 } });
+  const auto ct = CtPoints({ { 0, 0, 0 }, { 10, 0, 0 }, { 500, 0, 0 }, { 1000, 0, 0 } });
+  // The same points under scattered indices give the same coverage.
+  const auto scattered = CtPoints({ { 1000, 0, 0 }, { 0, 0, 0 }, { 500, 0, 0 }, { 10, 0, 0 } }, { 2, 9, 40, 1000000 });
   struct Case
   {
     std::vector<std::array<double, 3>> reconstruction;
@@ -40,18 +54,19 @@ TEST(CheckCover, FlagsClosestCtPointsWithinOneHundredMillimetres)
   for (const Case & c : cases)
   {
     EXPECT_EQ(vemo::CheckCover(ct, Points(c.reconstruction)), c.coverage) << c.reconstruction.size() << " points";
+    EXPECT_EQ(vemo::CheckCover(scattered, Points(c.reconstruction)), c.coverage) << c.reconstruction.size() << " points";
   }
 }
 
 TEST(CheckCover, ComputesPercentInSinglePrecision)
 {
-  const auto ct = Points({ { 0, 0, 0 }, { 10, 0, 0 }, { 20, 0, 0 } });
+  const auto ct = CtPoints({ { 0, 0, 0 }, { 10, 0, 0 }, { 20, 0, 0 } });
   EXPECT_EQ(vemo::CheckCover(ct, Points({ { 0, 0, 0 } })), 100.0f / 3.0f);
 }
 
 TEST(CheckCover, IsZeroForNoCtPoints)
 {
-  EXPECT_EQ(vemo::CheckCover(Points({}), Points({ { 0, 0, 0 } })), 0.0f);
+  EXPECT_EQ(vemo::CheckCover(CtPoints({}), Points({ { 0, 0, 0 } })), 0.0f);
   EXPECT_EQ(vemo::CheckCover(nullptr, Points({ { 0, 0, 0 } })), 0.0f);
 }
 
@@ -59,11 +74,11 @@ TEST(CheckCover, EqualsExhaustiveClosestPointSearch)
 {
   std::mt19937 random(3);
   std::uniform_real_distribution<double> coordinate(-150.0, 150.0);
-  auto ct = vtkSmartPointer<vtkPoints>::New();
+  std::vector<std::array<double, 3>> ct;
   auto reconstruction = vtkSmartPointer<vtkPoints>::New();
   for (int i = 0; i < 300; ++i)
   {
-    ct->InsertNextPoint(coordinate(random), coordinate(random), coordinate(random));
+    ct.push_back({ coordinate(random), coordinate(random), coordinate(random) });
   }
   for (int i = 0; i < 40; ++i)
   {
@@ -72,16 +87,16 @@ TEST(CheckCover, EqualsExhaustiveClosestPointSearch)
   std::vector<bool> flagged(300, false);
   for (vtkIdType i = 0; i < reconstruction->GetNumberOfPoints(); ++i)
   {
-    vtkIdType best = 0;
-    for (vtkIdType j = 1; j < ct->GetNumberOfPoints(); ++j)
+    size_t best = 0;
+    for (size_t j = 1; j < ct.size(); ++j)
     {
-      if (vtkMath::Distance2BetweenPoints(reconstruction->GetPoint(i), ct->GetPoint(j)) <
-          vtkMath::Distance2BetweenPoints(reconstruction->GetPoint(i), ct->GetPoint(best)))
+      if (vtkMath::Distance2BetweenPoints(reconstruction->GetPoint(i), ct[j].data()) <
+          vtkMath::Distance2BetweenPoints(reconstruction->GetPoint(i), ct[best].data()))
       {
         best = j;
       }
     }
-    if (vtkMath::Distance2BetweenPoints(reconstruction->GetPoint(i), ct->GetPoint(best)) < 100.0 * 100.0)
+    if (vtkMath::Distance2BetweenPoints(reconstruction->GetPoint(i), ct[best].data()) < 100.0 * 100.0)
     {
       flagged[best] = true;
     }
@@ -89,6 +104,6 @@ TEST(CheckCover, EqualsExhaustiveClosestPointSearch)
   const long count = std::count(flagged.begin(), flagged.end(), true);
   ASSERT_GT(count, 3);
   ASSERT_LT(count, 40);
-  EXPECT_EQ(vemo::CheckCover(ct, reconstruction), static_cast<float>(count * 100) / 300.0f);
+  EXPECT_EQ(vemo::CheckCover(CtPoints(ct), reconstruction), static_cast<float>(count * 100) / 300.0f);
 }
 } // namespace

@@ -1,9 +1,11 @@
+#include <cstring>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <itkMacro.h>
 
 #include "vemoEvaluationMask.h"
+#include "vemoImage.h"
 #include "vemoReconstructionPointReader.h"
 #include "vemoValidationTestFiles.h"
 
@@ -56,6 +58,49 @@ TEST(EvaluationMask, LoadsPngWithColumnsAsFirstIndex)
   EXPECT_FALSE(mask.Keeps(1.0, 2.0));
   EXPECT_TRUE(mask.Keeps(0.0, 0.0));
   EXPECT_TRUE(mask.Keeps(2.0, 1.0));
+}
+
+TEST(EvaluationMask, ExcludesEveryNonZeroVoxelOfAnyVoxelType)
+{
+  // 4 x 3 image, slice 0 of 2: the voxels (2, 1) and (0, 2) are non-zero, and
+  // one voxel of slice 1, which a mask does not look at.
+  struct Case
+  {
+    vemo::PixelType type;
+    double value;
+  };
+  const Case cases[] = { { vemo::PixelType::UChar, 255 }, { vemo::PixelType::UShort, 1 },
+                         { vemo::PixelType::Short, -1 },  { vemo::PixelType::Float, 0.25 },
+                         { vemo::PixelType::Double, 1e-9 } };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.type.GetTypeAsString());
+    auto image = vemo::Image::New();
+    const unsigned int dimensions[3] = { 4, 3, 2 };
+    image->Initialize(c.type, 3, dimensions);
+    std::memset(image->GetData(), 0, image->GetSizeInBytes());
+    const auto set = [&](size_t offset) {
+      vemo::DispatchPixelType(c.type, [&](auto zero) {
+        static_cast<decltype(zero) *>(image->GetData())[offset] = static_cast<decltype(zero)>(c.value);
+      });
+    };
+    set(1 * 4 + 2);
+    set(2 * 4 + 0);
+    set(12 + 1);
+    const vemo::EvaluationMask mask = vemo::EvaluationMask::FromImage(image);
+    EXPECT_EQ(mask.GetWidth(), 4u);
+    EXPECT_EQ(mask.GetHeight(), 3u);
+    for (unsigned int row = 0; row < 3; ++row)
+    {
+      for (unsigned int column = 0; column < 4; ++column)
+      {
+        const bool excluded = (column == 2 && row == 1) || (column == 0 && row == 2);
+        EXPECT_EQ(mask.Keeps(column, row), !excluded) << column << ", " << row;
+      }
+    }
+  }
+  EXPECT_THROW(vemo::EvaluationMask::FromImage(nullptr), itk::ExceptionObject);
+  EXPECT_THROW(vemo::EvaluationMask::FromImage(vemo::Image::New()), itk::ExceptionObject);
 }
 
 TEST(EvaluationMask, ThrowsForMissingOrBrokenFiles)

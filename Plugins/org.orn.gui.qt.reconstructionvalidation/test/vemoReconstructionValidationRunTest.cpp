@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <vtkSTLReader.h>
 
+#include "vemoCameraController.h"
+#include "vemoDataStorageValidationResults.h"
 #include "vemoLogCapture.h"
+#include "vemoProgressBar.h"
+#include "vemoProgressBarValidationProgress.h"
 #include "vemoReconstructionValidationRun.h"
+#include "vemoRenderingManager.h"
 #include "vemoValidationMessageSink.h"
 #include "vemoValidationProgress.h"
 #include "vemoValidationResultSink.h"
 #include "vemoValidationTestFiles.h"
+#include "vemoVtkPropRenderer.h"
 
 namespace
 {
@@ -99,7 +105,9 @@ protected:
 
   std::string ReportPath() const { return m_Reference + "/" + Blood + "/results_" + Blood + ".csv"; }
 
-  void Run(const std::string & reference, bool rectified = false, bool saveSurfaces = false)
+  /** Runs with the recording sinks, or with the given result sink and progress instead. */
+  bool Run(const std::string & reference, bool rectified = false, bool saveSurfaces = false,
+           vemo::ValidationResultSink * results = nullptr, vemo::ValidationProgress * progress = nullptr)
   {
     auto run = vemo::ReconstructionValidationRun::New();
     run->SetInputPath(m_Input);
@@ -107,9 +115,9 @@ protected:
     run->SetRectified(rectified);
     run->SetSaveSurfaces(saveSurfaces);
     run->SetMessageSink(&m_Sinks);
-    run->SetProgress(&m_Sinks);
-    run->SetResultSink(&m_Sinks);
-    run->Run();
+    run->SetProgress(progress ? progress : &m_Sinks);
+    run->SetResultSink(results ? results : &m_Sinks);
+    return run->Run();
   }
 
   vemo::test::TemporaryFolder m_Folder;
@@ -140,7 +148,7 @@ const std::string ExpectedReport =
 
 TEST_F(ValidationRun, WritesTheReportOfACriterion)
 {
-  Run(m_Reference);
+  EXPECT_TRUE(Run(m_Reference));
   EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport);
   EXPECT_TRUE(m_Sinks.warnings.empty());
   EXPECT_TRUE(m_Log.HasLog("Found 1 valid folders with 8 reconstructions."));
@@ -172,18 +180,114 @@ TEST_F(ValidationRun, HandsOutKeptPointsAndSurfaces)
   ASSERT_EQ(m_Sinks.surfaces.size(), 3u);
   const auto & [reference, reconstruction] = m_Sinks.surfaces[0];
   EXPECT_EQ(reference.name, "blood_1_reference");
-  EXPECT_EQ(reference.surface->GetNumberOfCells(), 2);
+  EXPECT_EQ(reference.surface->GetVtkPolyData()->GetNumberOfCells(), 2);
   EXPECT_FALSE(reference.visible);
   EXPECT_EQ(reference.opacity, std::optional<float>(0.7f));
   EXPECT_FALSE(reference.color.has_value());
   EXPECT_EQ(reconstruction.name, "blood_1_reconstruction");
-  EXPECT_EQ(reconstruction.surface->GetNumberOfPoints(), 3);
-  EXPECT_EQ(reconstruction.surface->GetNumberOfPolys(), 1); // three kept points: one triangle
+  EXPECT_EQ(reconstruction.surface->GetVtkPolyData()->GetNumberOfPoints(), 3);
+  EXPECT_EQ(reconstruction.surface->GetVtkPolyData()->GetNumberOfPolys(), 1); // three kept points: one triangle
   EXPECT_FALSE(reconstruction.visible);
   EXPECT_FALSE(reconstruction.opacity.has_value());
   EXPECT_EQ(reconstruction.color, (std::optional<std::array<float, 3>>{ { 1.0f, 0.2f, 0.6f } }));
   EXPECT_EQ(m_Sinks.surfaces[2].second.name, "blood_5_reconstruction");
-  EXPECT_EQ(m_Sinks.surfaces[2].second.surface->GetNumberOfPoints(), 4);
+  EXPECT_EQ(m_Sinks.surfaces[2].second.surface->GetVtkPolyData()->GetNumberOfPoints(), 4);
+}
+
+TEST_F(ValidationRun, PutsSurfacesIntoTheDataStorage)
+{
+  auto storage = vemo::DataStorage::New();
+  // An existing node of a result name keeps its place, parent and properties and only gets new data.
+  auto parent = vemo::DataNode::New();
+  parent->SetName("case");
+  storage->Add(parent);
+  auto existing = vemo::DataNode::New();
+  existing->SetName("blood_3_reconstruction");
+  existing->SetBoolProperty("binary", true);
+  existing->SetIntProperty("layer", 4);
+  storage->Add(existing, parent);
+
+  vemo::DataStorageValidationResults results(storage);
+  EXPECT_EQ(results.GetCurrentReconstruction(), nullptr);
+  // A view (without display: initialising marks it and places its camera).
+  auto view = vemo::VtkPropRenderer::New("validation.view");
+  Run(m_Reference, false, false, &results);
+  Run(m_Reference, false, false, &results); // a second run finds its nodes again
+
+  const char * const names[] = { "case", "blood_3_reconstruction", "blood_1_reference", "blood_1_reconstruction",
+                                 "blood_3_reference", "blood_5_reference", "blood_5_reconstruction" };
+  const auto all = storage->GetAll();
+  ASSERT_EQ(all->Size(), std::size(names));
+  for (unsigned int i = 0; i < all->Size(); ++i)
+  {
+    EXPECT_EQ(all->GetElement(i)->GetName(), names[i]);
+  }
+  EXPECT_EQ(storage->GetNamedNode("blood_3_reconstruction"), existing.GetPointer());
+  EXPECT_EQ(storage->GetSources(existing)->Size(), 1u);
+  bool binary = false;
+  int layer = 0;
+  EXPECT_TRUE(existing->GetBoolProperty("binary", binary) && binary);
+  EXPECT_TRUE(existing->GetIntProperty("layer", layer) && layer == 4);
+  auto * existingSurface = dynamic_cast<vemo::Surface *>(existing->GetData());
+  ASSERT_NE(existingSurface, nullptr);
+  EXPECT_EQ(existingSurface->GetVtkPolyData()->GetNumberOfPoints(), 3);
+
+  for (const char * name : { "blood_1", "blood_5" })
+  {
+    SCOPED_TRACE(name);
+    const vemo::DataNode * reference = storage->GetNamedNode(name + std::string("_reference"));
+    const vemo::DataNode * reconstruction = storage->GetNamedNode(name + std::string("_reconstruction"));
+    ASSERT_TRUE(reference && reconstruction);
+    EXPECT_EQ(storage->GetSources(reference)->Size(), 0u);
+    for (const vemo::DataNode * node : { reference, reconstruction })
+    {
+      bool visible = true;
+      EXPECT_TRUE(node->GetBoolProperty("binary", binary) && !binary);
+      EXPECT_TRUE(node->GetVisibility(visible) && !visible);
+      ASSERT_NE(dynamic_cast<vemo::Surface *>(node->GetData()), nullptr);
+    }
+    float opacity = 0.0f;
+    float color[3] = { 0, 0, 0 };
+    EXPECT_TRUE(reference->GetOpacity(opacity));
+    EXPECT_EQ(opacity, 0.7f);
+    EXPECT_FALSE(reference->GetColor(color));
+    EXPECT_FALSE(reconstruction->GetOpacity(opacity));
+    ASSERT_TRUE(reconstruction->GetColor(color));
+    EXPECT_EQ(std::vector<float>(color, color + 3), (std::vector<float>{ 1.0f, 0.2f, 0.6f }));
+  }
+  EXPECT_EQ(dynamic_cast<vemo::Surface *>(storage->GetNamedNode("blood_1_reference")->GetData())
+              ->GetVtkPolyData()
+              ->GetNumberOfCells(),
+            2);
+
+  // The views show the last reconstruction surface: blood_5's points lie on the z axis from -3 to 10.
+  ASSERT_TRUE(view->GetCameraController()->HasViewBounds());
+  EXPECT_EQ(view->GetCameraController()->GetViewBounds(), (vemo::CameraController::BoundsType{ 0, 0, 0, 0, -3, 10 }));
+  EXPECT_TRUE(vemo::RenderingManager::GetInstance()->IsUpdatePending(view->GetRenderWindow()));
+
+  // The current reconstruction is the last dataset read: blood_5 with its kept points in file order.
+  const vemo::PointSet * current = results.GetCurrentReconstruction();
+  ASSERT_NE(current, nullptr);
+  ASSERT_EQ(current->GetSize(), 4);
+  const double z[] = { 10, 1, 5, -3 };
+  for (int i = 0; i < 4; ++i)
+  {
+    EXPECT_EQ(current->GetPoint(i)[2], z[i]) << i;
+  }
+}
+
+TEST_F(ValidationRun, ShowsProgressOnTheFrameworkProgressBar)
+{
+  vemo::ProgressBar * bar = vemo::ProgressBar::GetInstance();
+  bar->Reset();
+  std::vector<std::pair<unsigned int, unsigned int>> seen;
+  const int handle = bar->AddObserver([&](unsigned int done, unsigned int total) { seen.emplace_back(done, total); });
+  vemo::ProgressBarValidationProgress progress;
+  Run(m_Reference, false, false, nullptr, &progress);
+  bar->RemoveObserver(handle);
+  EXPECT_EQ(seen, (std::vector<std::pair<unsigned int, unsigned int>>{
+                    { 0, 8 }, { 1, 8 }, { 2, 8 }, { 3, 8 }, { 4, 8 }, { 5, 8 }, { 8, 8 } }));
+  EXPECT_EQ(bar->GetTotalSteps(), 0u);
 }
 
 TEST_F(ValidationRun, SecondRunAppendsToTheReport)
@@ -228,7 +332,7 @@ TEST_F(ValidationRun, WarnsWhenNoCriterionIsFound)
   for (const std::string & reference : { m_Reference + "/" + Blood + "/blood_1", m_Folder / "missing", std::string() })
   {
     m_Sinks.warnings.clear();
-    Run(reference);
+    EXPECT_FALSE(Run(reference));
     EXPECT_EQ(m_Sinks.warnings, std::vector<std::string>{ "No valid input Folders were found. Please select a valid Folder!" })
       << reference;
   }
@@ -386,7 +490,7 @@ TEST(ValidationRunRealData, ValidatesTheStereoCase)
   EXPECT_LE(fields[9], 100.0);
   EXPECT_NE(report.find("\nOverallStatistic_complete;"), std::string::npos);
   ASSERT_EQ(sinks.surfaces.size(), 1u);
-  EXPECT_EQ(sinks.surfaces[0].first.surface->GetNumberOfCells(), 9642);
-  EXPECT_GT(sinks.surfaces[0].second.surface->GetNumberOfPolys(), 1000);
+  EXPECT_EQ(sinks.surfaces[0].first.surface->GetVtkPolyData()->GetNumberOfCells(), 9642);
+  EXPECT_GT(sinks.surfaces[0].second.surface->GetVtkPolyData()->GetNumberOfPolys(), 1000);
 }
 } // namespace

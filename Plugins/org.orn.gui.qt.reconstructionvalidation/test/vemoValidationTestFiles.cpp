@@ -13,6 +13,8 @@
 #include <vtkPoints.h>
 #include <vtkSTLWriter.h>
 
+#include "vemoPointSetWriter.h"
+
 namespace vemo
 {
 namespace test
@@ -131,17 +133,20 @@ WriteSurface(const std::string & path, vtkPolyData * surface)
 void
 WritePointSetFile(const std::string & path, const std::vector<std::array<double, 3>> & points)
 {
-  std::ostringstream text;
-  text << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<point_set_file>\n  <file_version>0.1</file_version>\n"
-       << "  <point_set>\n    <time_series>\n      <time_series_id>0</time_series_id>\n";
+  CreateParentFolder(path);
+  auto pointSet = PointSet::New();
   for (size_t i = 0; i < points.size(); ++i)
   {
-    text << "      <point>\n        <id>" << i << "</id>\n        <specification>0</specification>\n"
-         << "        <x>" << points[i][0] << "</x>\n        <y>" << points[i][1] << "</y>\n        <z>"
-         << points[i][2] << "</z>\n      </point>\n";
+    Point3D point;
+    point[0] = points[i][0];
+    point[1] = points[i][1];
+    point[2] = points[i][2];
+    pointSet->InsertPoint(static_cast<PointSet::PointIdentifier>(i), point);
   }
-  text << "    </time_series>\n  </point_set>\n</point_set_file>\n";
-  WriteTextFile(path, text.str());
+  auto writer = PointSetWriter::New();
+  writer->SetInput(pointSet);
+  writer->SetFileName(path);
+  writer->Update();
 }
 } // namespace test
 } // namespace vemo

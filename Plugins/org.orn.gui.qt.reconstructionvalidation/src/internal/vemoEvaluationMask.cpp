@@ -3,74 +3,42 @@
 #include <cmath>
 #include <utility>
 
-#include <itkImage.h>
-#include <itkImageFileReader.h>
-#include <itkImageRegionConstIterator.h>
-#include <itkPNGImageIOFactory.h>
-#include <png.h>
-
+#include "vemoImage.h"
 #include "vemoMacros.h"
+#include "vemoValidationDataLoading.h"
 
 namespace vemo
 {
-namespace
-{
-/** Larger masks are refused: camera images are far smaller, and a hostile
- * header must not make the reader allocate gigabytes. */
-constexpr png_uint_32 MaximumMaskPixels = 8192u * 8192u;
-
-/** Decodes the whole file through libpng's checked interface. ITK's PNG reader
- * lets libpng abort the process on some broken files, so a file goes to ITK
- * only after it has decoded here without error. */
-void
-CheckPngFile(const std::string & path)
-{
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str()))
-  {
-    vemoGenericExceptionMacro(<< "Cannot read the evaluation mask " << path << ": " << image.message);
-  }
-  if (static_cast<unsigned long long>(image.width) * image.height > MaximumMaskPixels)
-  {
-    png_image_free(&image);
-    vemoGenericExceptionMacro(<< "The evaluation mask " << path << " is too large (" << image.width << " x "
-                              << image.height << " pixels)");
-  }
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr))
-  {
-    vemoGenericExceptionMacro(<< "Cannot read the evaluation mask " << path << ": " << image.message);
-  }
-}
-} // namespace
-
 EvaluationMask
 EvaluationMask::Load(const std::string & path)
 {
-  CheckPngFile(path);
-  // Read as float so that every non-zero value of 1-, 8- or 16-bit masks stays non-zero.
-  using ImageType = itk::Image<float, 2>;
-  static const bool registered = [] {
-    itk::PNGImageIOFactory::RegisterOneFactory();
-    return true;
-  }();
-  (void)registered;
+  const Image::Pointer image = LoadValidationData<Image>(path, "image");
+  return FromImage(image);
+}
 
-  auto reader = itk::ImageFileReader<ImageType>::New();
-  reader->SetFileName(path);
-  reader->Update();
-  const ImageType * image = reader->GetOutput();
-  const auto region = image->GetLargestPossibleRegion();
-  std::vector<uint8_t> excluded;
-  excluded.reserve(region.GetNumberOfPixels());
-  for (itk::ImageRegionConstIterator<ImageType> it(image, region); !it.IsAtEnd(); ++it)
+EvaluationMask
+EvaluationMask::FromImage(const Image * image)
+{
+  if (image == nullptr || !image->IsInitialized() || image->IsEmpty(0))
   {
-    excluded.push_back(it.Get() != 0.0f ? 1 : 0);
+    vemoGenericExceptionMacro(<< "The evaluation mask holds no image");
   }
-  return EvaluationMask(static_cast<unsigned int>(region.GetSize(0)), static_cast<unsigned int>(region.GetSize(1)),
-                        std::move(excluded));
+  const unsigned int width = image->GetDimension(0);
+  const unsigned int height = image->GetDimension(1);
+  std::vector<uint8_t> excluded;
+  excluded.reserve(static_cast<size_t>(width) * height);
+  Index3D index;
+  index.Fill(0);
+  for (unsigned int row = 0; row < height; ++row)
+  {
+    index[1] = row;
+    for (unsigned int column = 0; column < width; ++column)
+    {
+      index[0] = column;
+      excluded.push_back(image->GetPixelValueByIndex(index, 0) != 0.0 ? 1 : 0);
+    }
+  }
+  return EvaluationMask(width, height, std::move(excluded));
 }
 
 EvaluationMask::EvaluationMask(unsigned int width, unsigned int height, std::vector<uint8_t> excluded)

@@ -1,71 +1,49 @@
 #include "vemoReconstructionCoverage.h"
 
-#include <cmath>
+#include <algorithm>
 #include <vector>
 
-#include <vtkMath.h>
-#include <vtkNew.h>
-#include <vtkPolyData.h>
-#include <vtkStaticPointLocator.h>
+#include "vemoPointLocator.h"
 
 namespace vemo
 {
-namespace
-{
-/** Closest-point search over a fixed point set, reporting the index of the
- * closest point and its Euclidean distance. The one place that knows which
- * locator answers the coverage queries. */
-class ClosestPointSearch
-{
-public:
-  explicit ClosestPointSearch(vtkPoints * points)
-  {
-    m_Points->SetPoints(points);
-    m_Locator->SetDataSet(m_Points);
-    m_Locator->BuildLocator();
-  }
-
-  void FindClosestPointAndDistance(const double point[3], vtkIdType & id, double & distance)
-  {
-    id = m_Locator->FindClosestPoint(point);
-    distance = id < 0 ? VTK_DOUBLE_MAX
-                      : std::sqrt(vtkMath::Distance2BetweenPoints(point, m_Points->GetPoint(id)));
-  }
-
-private:
-  vtkNew<vtkPolyData> m_Points;
-  vtkNew<vtkStaticPointLocator> m_Locator;
-};
-} // namespace
-
 float
-CheckCover(vtkPoints * ctDecimated, vtkPoints * reconstruction)
+CheckCover(const PointSet * ctDecimated, vtkPoints * reconstruction)
 {
-  const vtkIdType m = ctDecimated ? ctDecimated->GetNumberOfPoints() : 0;
+  const int m = ctDecimated ? ctDecimated->GetSize(0) : 0;
   if (m == 0)
   {
     return 0.0f;
   }
-  std::vector<char> covered(static_cast<size_t>(m), 0);
-  ClosestPointSearch search(ctDecimated);
+  // The locator answers with the point set's indices, which need not be
+  // consecutive: a flag per point, found through the sorted indices.
+  std::vector<PointSet::PointIdentifier> indices;
+  indices.reserve(static_cast<size_t>(m));
+  for (const auto & entry : ctDecimated->GetPointMap(0))
+  {
+    indices.push_back(entry.first);
+  }
+  std::vector<char> covered(indices.size(), 0);
+
+  auto locator = PointLocator::New();
+  locator->SetPoints(ctDecimated);
   const vtkIdType n = reconstruction ? reconstruction->GetNumberOfPoints() : 0;
   for (vtkIdType i = 0; i < n; ++i)
   {
-    double point[3];
-    reconstruction->GetPoint(i, point);
-    vtkIdType id = -1;
-    double distance = 0.0;
-    search.FindClosestPointAndDistance(point, id, distance);
-    if (id >= 0 && id < m && distance < 100.0)
+    Point3D point;
+    reconstruction->GetPoint(i, point.GetDataPointer());
+    PointLocator::IdType id = -1;
+    PointLocator::DistanceType distance = 0.0;
+    if (locator->FindClosestPointAndDistance(point, &id, &distance) && distance < 100.0)
     {
-      covered[static_cast<size_t>(id)] = 1;
+      const auto position = std::lower_bound(indices.begin(), indices.end(), id);
+      if (position != indices.end() && *position == id)
+      {
+        covered[static_cast<size_t>(position - indices.begin())] = 1;
+      }
     }
   }
-  long flagged = 0;
-  for (char flag : covered)
-  {
-    flagged += flag;
-  }
+  const long flagged = std::count(covered.begin(), covered.end(), 1);
   return static_cast<float>(flagged * 100) / static_cast<float>(m);
 }
 } // namespace vemo

@@ -6,11 +6,11 @@
 
 #include "vemoEvaluationMask.h"
 #include "vemoLogger.h"
-#include "vemoPointSetFileReader.h"
 #include "vemoReconstructionCoverage.h"
 #include "vemoReconstructionPointReader.h"
 #include "vemoSurfaceDistance.h"
 #include "vemoValidationCriteria.h"
+#include "vemoValidationDataLoading.h"
 #include "vemoValidationMessageSink.h"
 #include "vemoValidationProgress.h"
 #include "vemoValidationResultSink.h"
@@ -61,7 +61,7 @@ ReconstructionValidationRun::ShowWarning(const std::string & text) const
   }
 }
 
-void
+bool
 ReconstructionValidationRun::Run()
 {
   const CriteriaDiscovery found = FindCriteria(m_ReferencePath);
@@ -72,7 +72,7 @@ ReconstructionValidationRun::Run()
   if (found.criteria.empty())
   {
     this->ShowWarning("No valid input Folders were found. Please select a valid Folder!");
-    return;
+    return false;
   }
   ornlog_info << "Found " << found.criteria.size() << " valid folders with " << found.steps << " reconstructions.";
   for (const std::string & criterion : found.criteria)
@@ -83,6 +83,7 @@ ReconstructionValidationRun::Run()
   {
     m_Progress->Progress(10000);
   }
+  return true;
 }
 
 void
@@ -206,7 +207,7 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
   {
     return;
   }
-  vtkSmartPointer<vtkPolyData> referenceSurface;
+  Surface::Pointer referenceSurface;
   try
   {
     referenceSurface = LoadReferenceSurface(surfacePath);
@@ -217,13 +218,13 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
     return;
   }
 
-  vtkSmartPointer<vtkPoints> coveragePoints;
+  PointSet::Pointer coveragePoints;
   const std::string coveragePath = Join(referenceFolder, referenceName + "_CT_cut_coverage.mps");
   if (IsRegularFile(coveragePath))
   {
     try
     {
-      coveragePoints = ReadPointSetFile(coveragePath);
+      coveragePoints = LoadValidationData<PointSet>(coveragePath, "point set");
     }
     catch (const itk::ExceptionObject & error)
     {
@@ -234,7 +235,7 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
   DistanceStatistics statistics;
   try
   {
-    statistics = ComputeDistanceStatistics(SquaredDistancesToSurface(referenceSurface, points));
+    statistics = ComputeDistanceStatistics(SquaredDistancesToSurface(referenceSurface->GetVtkPolyData(0), points));
   }
   catch (const itk::ExceptionObject & error)
   {
@@ -255,7 +256,8 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
   report << FormatDatasetRow(record);
   records.push_back(record);
 
-  const vtkSmartPointer<vtkPolyData> reconstructionSurface = TriangulateReconstruction(points);
+  auto reconstructionSurface = Surface::New();
+  reconstructionSurface->SetVtkPolyData(TriangulateReconstruction(points));
   if (m_ResultSink)
   {
     ValidationSurfaceNode referenceNode;

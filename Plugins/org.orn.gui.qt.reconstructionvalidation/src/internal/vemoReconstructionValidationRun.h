@@ -49,8 +49,9 @@ public:
   void SetResultSink(ValidationResultSink * sink) { m_ResultSink = sink; }
   void SetProgress(ValidationProgress * progress) { m_Progress = progress; }
 
-  /** Runs the whole validation. */
-  void Run();
+  /** Runs the whole validation. False when no criterion folder was found
+   * (the run then only shows its warning). */
+  bool Run();
 
   /** True when a dataset name from a mapping file can be used inside paths:
    * not empty, not "." or "..", no path separator, no control character. */

@@ -6,8 +6,8 @@
 #include <string>
 
 #include <vtkPoints.h>
-#include <vtkPolyData.h>
-#include <vtkSmartPointer.h>
+
+#include "vemoSurface.h"
 
 namespace vemo
 {
@@ -16,7 +16,7 @@ struct ValidationSurfaceNode
 {
   /** Node name: dataset name + "_reference" or + "_reconstruction". */
   std::string name;
-  vtkSmartPointer<vtkPolyData> surface;
+  Surface::Pointer surface;
   /** Node property "visible". */
   bool visible = false;
   /** Node property "opacity", when set. */

@@ -7,19 +7,23 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "vemoSurface.h"
+
 namespace vemo
 {
-/** Reads a reference surface from an STL file. Throws itk::ExceptionObject
- * with the reader's message when the file cannot be read or holds no cells. */
-vtkSmartPointer<vtkPolyData> LoadReferenceSurface(const std::string & path);
+/** Reads a reference surface through the framework's surface loading. Throws
+ * itk::ExceptionObject naming the file when it cannot be read or holds no
+ * cells. */
+Surface::Pointer LoadReferenceSurface(const std::string & path);
 
 /** Triangulates reconstructed points with VTK's 2D Delaunay triangulation
  * (default settings: in the x-y plane, no alpha, no tolerance change). The
  * surface holds the given points with their indices; the points must be finite. */
 vtkSmartPointer<vtkPolyData> TriangulateReconstruction(vtkPoints * points);
 
-/** Writes a surface as an STL file. Throws itk::ExceptionObject on failure. */
-void SaveSurface(vtkPolyData * surface, const std::string & path);
+/** Writes a surface through the framework's surface writer (the extension
+ * chooses the format, ".stl" for STL). Throws itk::ExceptionObject on failure. */
+void SaveSurface(const Surface * surface, const std::string & path);
 } // namespace vemo
 
 #endif

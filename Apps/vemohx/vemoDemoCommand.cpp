@@ -1,0 +1,150 @@
+#include "vemoDemoCommand.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "vemoCommandLine.h"
+#include "vemoHostFiles.h"
+#include "vemoLiverPhantom.h"
+#include "vemoPhantomCommand.h"
+#include "vemoPhantomData.h"
+#include "vemoPlanningSteps.h"
+#include "vemoResectionVolumetry.h"
+#include "vemoVolumetryReport.h"
+
+namespace vemo
+{
+namespace
+{
+/** Progress of the demo's steps on standard error. */
+void
+Step(int number, const char * text)
+{
+  std::cerr << "[" << number << "/7] " << text << "\n";
+}
+
+std::string
+Millilitres(double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.1f ml", value);
+  return text;
+}
+
+std::string
+Kilograms(double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.1f kg", value);
+  return text;
+}
+} // namespace
+
+const char *
+DemoCommand::Summary()
+{
+  return "plan a synthetic case end to end and summarise it";
+}
+
+void
+DemoCommand::PrintHelp(std::ostream & out)
+{
+  out << "Usage: vemohx demo [--out DIR] [--size small|medium|large] [--seed N]\n"
+         "\n"
+         "Makes a synthetic liver with a tumour and its portal and hepatic vein trees,\n"
+         "computes the supply areas by segment, a 10 mm safety margin around the tumour,\n"
+         "the Couinaud and the resection-status proposals with their volumetry, and\n"
+         "prints a summary. Everything is written to DIR (default demo-case; size\n"
+         "medium, seed 1).\n";
+}
+
+int
+DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
+{
+  CommandLine line(arguments, { { "--out", 1 }, { "--size", 1 }, { "--seed", 1 } });
+  line.ExpectPositional(0, "no positional arguments");
+  const std::string directory = line.Get("--out", "demo-case");
+  PhantomParameters parameters = PhantomCommand::ParametersFrom(line);
+  if (!line.Has("--size"))
+  {
+    parameters.size = PhantomSize::Medium;
+  }
+  const std::string base = directory + "/";
+
+  Step(1, "synthetic liver, tumour and vessel trees");
+  const PhantomCase phantom = LiverPhantom::Generate(parameters);
+  PhantomCommand::WriteCase(phantom, directory);
+  const auto liver = PhantomData::ToImage(phantom.volume, phantom.volume.liver);
+  const auto tumor = PhantomData::ToImage(phantom.volume, phantom.volume.tumor);
+  auto portal = VesselTreeData::New();
+  portal->SetVesselTreeData(PhantomData::ToVesselTree(phantom.portal), 0);
+  auto hepatic = VesselTreeData::New();
+  hepatic->SetVesselTreeData(PhantomData::ToVesselTree(phantom.hepatic), 0);
+
+  Step(2, "supply areas of the portal vein by segment");
+  const auto areas =
+    PlanningSteps::SupplyAreas(liver, portal, VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
+  HostFiles::WriteImage(areas, base + "supply_segments.nii.gz");
+
+  Step(3, "10 mm safety margin around the tumour");
+  const auto margin = PlanningSteps::SafetyMargin(tumor, 10.0);
+  HostFiles::WriteImage(margin, base + "margin.nii.gz");
+
+  Step(4, "Couinaud proposal");
+  const auto couinaud = PlanningSteps::Propose(PlanningSteps::ProposalKind::Couinaud, liver, portal, margin);
+  PlanningSteps::WriteProposal(couinaud, base + "couinaud");
+
+  Step(5, "resection-status proposal");
+  const auto status = PlanningSteps::Propose(PlanningSteps::ProposalKind::ResectionStatus, liver, hepatic, nullptr);
+  PlanningSteps::WriteProposal(status, base + "status");
+
+  Step(6, "volumetry");
+  auto volumetry = ResectionVolumetry::New();
+  volumetry->SetRPDescriptor(couinaud->GetRPDescriptor());
+  const VolumetryReport byCouinaud = VolumetryReport::Of(*volumetry);
+  volumetry->SetRPDescriptor(status->GetRPDescriptor());
+  const VolumetryReport byStatus = VolumetryReport::Of(*volumetry);
+
+  Step(7, "summary");
+  out << "Synthetic liver (seed " << phantom.seed << ", " << LiverPhantom::GetSizeName(phantom.size)
+      << "): liver " << Millilitres(byCouinaud.organVolume) << ", tumour of "
+      << static_cast<int>(phantom.tumorRadius * 2.0 + 0.5) << " mm\n\n";
+  out << "Couinaud segments (resected: touched by the 10 mm margin)\n";
+  for (const auto & d : couinaud->GetRPDescriptor()->GetLabelDesriptorSet())
+  {
+    char row[128];
+    std::snprintf(row, sizeof(row), "  %-6s %9.1f ml  %s\n", d.name.c_str(), d.volume,
+                  d.resectionType == ResectionProposalDescriptorProperty::ResectedPart ? "resected" : "remaining");
+    out << row;
+  }
+  for (const auto * report : { &byCouinaud, &byStatus })
+  {
+    out << "\n" << report->proposalName << "\n";
+    for (const int type : { ResectionProposalDescriptorProperty::ResectedPart,
+                            ResectionProposalDescriptorProperty::AreaAtRisk,
+                            ResectionProposalDescriptorProperty::RemainingPart })
+    {
+      const auto * row = report->Find(type);
+      if (!row)
+      {
+        continue;
+      }
+      char share[32];
+      std::snprintf(share, sizeof(share), "%.1f %%", row->sharePercent);
+      out << "  " << row->name << ": " << Millilitres(row->volume) << " (" << share << ")";
+      if (type == ResectionProposalDescriptorProperty::RemainingPart)
+      {
+        out << "; corrected " << Millilitres(row->correctedVolume1) << " / " << Millilitres(row->correctedVolume2)
+            << "; largest body weight " << Kilograms(row->maxBodyWeight) << " (corrected "
+            << Kilograms(row->maxBodyWeightCorrected1) << " / " << Kilograms(row->maxBodyWeightCorrected2) << ")";
+      }
+      out << "\n";
+    }
+  }
+  out << "\nWritten to " << directory << ":\n"
+      << "  liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves, case.json   the synthetic case\n"
+      << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
+      << "  couinaud/, status/                                              proposals: labels, surfaces, proposal.json\n";
+  return 0;
+}
+} // namespace vemo

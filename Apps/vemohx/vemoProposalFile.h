@@ -1,0 +1,35 @@
+#ifndef vemoProposalFile_h
+#define vemoProposalFile_h
+
+#include <string>
+
+#include "vemoResectionProposalDescriptorProperty.h"
+
+namespace vemo
+{
+/** The proposal description "proposal.json" that `vemohx propose` writes and
+ * `vemohx volumetry` reads:
+ *
+ *     { "name": "...", "labels": [ { "label": 3, "name": "S_II",
+ *       "resectionType": 2, "resectionTypeName": "remaining part",
+ *       "volume": 123.4, "color": [r, g, b], "surfaceIndex": 0 }, ... ] }
+ *
+ * Volumes are in millilitres; reals are written so that they read back exactly. */
+class ProposalFile
+{
+public:
+  static std::string
+  ToJson(const ResectionProposalDescriptorProperty & descriptor);
+
+  /** Throws std::runtime_error naming the file when it is missing, not JSON,
+   * or a label entry lacks a field or has one of the wrong kind. */
+  static ResectionProposalDescriptorProperty::Pointer
+  Read(const std::string & fileName);
+
+  /** "undefined", "remaining part", "resected part", "area at risk"; "unknown" otherwise. */
+  static std::string
+  ResectionTypeName(int resectionType);
+};
+} // namespace vemo
+
+#endif

@@ -1,0 +1,90 @@
+#include "vemoSupplyCommand.h"
+
+#include <array>
+#include <ostream>
+#include <stdexcept>
+
+#include "vemoCommandLine.h"
+#include "vemoHostFiles.h"
+#include "vemoPlanningSteps.h"
+#include "vemoVascularSupplyAreasCalculator.h"
+#include "vemoVesselTreeData.h"
+#include "vemoVesselTreeFormats.h"
+
+namespace vemo
+{
+namespace
+{
+using Calculator = VascularSupplyAreasCalculator;
+
+const std::array<const char *, 10> ModeNames = { "OnlyDefinedPortaBySegment", "PortaBySegment",
+                                                 "OnlyDefinedHepaBySegment",  "HepaBySegment",
+                                                 "EntireTreeBySegment",       "EntireTreeByType",
+                                                 "ResectionStatusPorta",      "ResectionStatusPortaFlagged",
+                                                 "ResectionStatusHepa",       "ResectionStatusHepaFlagged" };
+
+Calculator::CalculationMode
+ParseMode(const std::string & text)
+{
+  for (std::size_t i = 0; i < ModeNames.size(); ++i)
+  {
+    if (text == ModeNames[i] || text == std::to_string(i))
+    {
+      return static_cast<Calculator::CalculationMode>(i);
+    }
+  }
+  throw UsageError("option '--mode' needs a mode from 0 to 9 or its name, not '" + text + "'");
+}
+} // namespace
+
+const char *
+SupplyCommand::Summary()
+{
+  return "divide an organ into the supply areas of a vessel tree";
+}
+
+void
+SupplyCommand::PrintHelp(std::ostream & out)
+{
+  out << "Usage: vemohx supply --organ IMG --tree FILE --mode MODE --out IMG\n"
+         "\n"
+         "Gives every organ voxel (unsigned 8-bit mask, voxels > 0) the label of the\n"
+         "vessel nearest to it: its segment, its vessel type or its resection status.\n"
+         "MODE, by number or name:\n";
+  for (std::size_t i = 0; i < ModeNames.size(); ++i)
+  {
+    out << "  " << i << "  " << ModeNames[i] << "\n";
+  }
+}
+
+int
+SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
+{
+  CommandLine line(arguments, { { "--organ", 1 }, { "--tree", 1 }, { "--mode", 1 }, { "--out", 1 } });
+  line.ExpectPositional(0, "no positional arguments");
+  const std::string organFile = line.Require("--organ");
+  const std::string treeFile = line.Require("--tree");
+  const auto mode = ParseMode(line.Require("--mode"));
+  const std::string output = line.Require("--out");
+  if (!HostFiles::IsImageFileName(output))
+  {
+    throw UsageError("unknown image format of '" + output + "' (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
+  }
+  const auto organ = HostFiles::ReadImage(organFile);
+  auto tree = VesselTreeData::New();
+  tree->SetVesselTreeData(VesselTreeFormats::Read(treeFile), 0);
+
+  Image::Pointer areas;
+  try
+  {
+    areas = PlanningSteps::SupplyAreas(organ, tree, mode);
+  }
+  catch (const std::runtime_error & e)
+  {
+    throw std::runtime_error(organFile + ": " + e.what());
+  }
+  HostFiles::WriteImage(areas, output);
+  out << "supply areas (" << ModeNames[mode] << ") written to " << output << "\n";
+  return 0;
+}
+} // namespace vemo

@@ -1,0 +1,60 @@
+#include "vemoVolumetryCommand.h"
+
+#include <ostream>
+
+#include "vemoCommandLine.h"
+#include "vemoProposalFile.h"
+#include "vemoVolumetryReport.h"
+
+namespace vemo
+{
+const char *
+VolumetryCommand::Summary()
+{
+  return "volumes and maximal body weights of a proposal";
+}
+
+void
+VolumetryCommand::PrintHelp(std::ostream & out)
+{
+  out << "Usage: vemohx volumetry PROPOSAL.json [--json] [--density D]\n"
+         "         [--minimum-livermass M] [--correction-factor C]\n"
+         "         [--regression-factor R] [--regression-intercept I]\n"
+         "\n"
+         "Per resection type: the volume (ml), its share of the whole organ (%; for the\n"
+         "remaining part the future remnant), the volume corrected by the factor C and by\n"
+         "the regression R*V+I, and the largest body weight (kg) such a remnant supports\n"
+         "at the minimal liver mass ratio M and liver density D (g/ml).\n"
+         "Defaults: D 1.0, M 0.008, C 0.75, R 0.656, I 87.629.\n";
+}
+
+int
+VolumetryCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
+{
+  CommandLine line(arguments,
+                   { { "--json", 0 },
+                     { "--density", 1 },
+                     { "--minimum-livermass", 1 },
+                     { "--correction-factor", 1 },
+                     { "--regression-factor", 1 },
+                     { "--regression-intercept", 1 } });
+  line.ExpectPositional(1, "volumetry PROPOSAL.json");
+  auto volumetry = ResectionVolumetry::New();
+  auto real = [&line](const char * name, double fallback) {
+    return line.Has(name) ? CommandLine::ToReal(name, line.Get(name)) : fallback;
+  };
+  volumetry->SetLiverDensity(real("--density", volumetry->GetLiverDensity()));
+  volumetry->SetMinimumLivermass(real("--minimum-livermass", volumetry->GetMinimumLivermass()));
+  volumetry->SetCorrectionFactor(real("--correction-factor", volumetry->GetCorrectionFactor()));
+  volumetry->SetRegressionFactor(real("--regression-factor", volumetry->GetRegressionFactor()));
+  volumetry->SetRegressionIncercept(real("--regression-intercept", volumetry->GetRegressionIncercept()));
+  if (volumetry->GetMinimumLivermass() <= 0.0)
+  {
+    throw UsageError("option '--minimum-livermass' needs a ratio above 0");
+  }
+  volumetry->SetRPDescriptor(ProposalFile::Read(line.Positional()[0]));
+  const auto report = VolumetryReport::Of(*volumetry);
+  out << (line.Has("--json") ? report.ToJson() : report.ToText());
+  return 0;
+}
+} // namespace vemo

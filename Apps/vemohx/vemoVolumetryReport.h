@@ -1,0 +1,49 @@
+#ifndef vemoVolumetryReport_h
+#define vemoVolumetryReport_h
+
+#include <string>
+#include <vector>
+
+#include "vemoResectionVolumetry.h"
+
+namespace vemo
+{
+/** The volumetry of a resection proposal per resection type: volume, the two
+ * corrected volumes, the three maximal body weights, and the type's share of
+ * the whole organ (the sum of all labels). For the remaining part the share is
+ * the future liver remnant. */
+struct VolumetryReport
+{
+  struct Row
+  {
+    int resectionType = 0;
+    std::string name;
+    double volume = 0.0;
+    double sharePercent = 0.0;
+    double correctedVolume1 = 0.0;
+    double correctedVolume2 = 0.0;
+    double maxBodyWeight = 0.0;
+    double maxBodyWeightCorrected1 = 0.0;
+    double maxBodyWeightCorrected2 = 0.0;
+  };
+
+  std::string proposalName;
+  double organVolume = 0.0;
+  /** One row per resection type that a label carries, in type order. */
+  std::vector<Row> rows;
+
+  /** The volumetry must have its descriptor set. */
+  static VolumetryReport
+  Of(const ResectionVolumetry & volumetry);
+
+  const Row *
+  Find(int resectionType) const;
+
+  std::string
+  ToText() const;
+  std::string
+  ToJson() const;
+};
+} // namespace vemo
+
+#endif

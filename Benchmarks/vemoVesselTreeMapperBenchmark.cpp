@@ -1,0 +1,230 @@
+// Vessel tree 3D mapper on a tree of 5,000 vessels with 20 samples each:
+// building geometry and lookup table (target: at most 1 s), and recolouring
+// after a pick, which only recomputes the colours (target: at most 50 ms).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <vtkPolyData.h>
+
+#include "vemoBaseRenderer.h"
+#include "vemoDataNode.h"
+#include "vemoDataStorage.h"
+#include "vemoLiverPhantom.h"
+#include "vemoPhantomData.h"
+#include "vemoScenePngWriter.h"
+#include "vemoVesselTreeData.h"
+#include "vemoVtkPropRenderer.h"
+#include "vemoYetAnotherVesselTreeMapper3D.h"
+
+namespace
+{
+constexpr int VesselCount = 5000;
+constexpr int SamplesPerVessel = 20;
+
+/** The samples of a centre line resampled to `count` points evenly spaced by arc length. */
+std::vector<vemo::PhantomSample>
+Resample(const std::vector<vemo::PhantomSample> & samples, int count)
+{
+  std::vector<double> length(samples.size(), 0.0);
+  for (std::size_t i = 1; i < samples.size(); ++i)
+  {
+    const auto & a = samples[i - 1];
+    const auto & b = samples[i];
+    length[i] =
+      length[i - 1] + std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+  }
+  std::vector<vemo::PhantomSample> result;
+  std::size_t segment = 1;
+  for (int k = 0; k < count; ++k)
+  {
+    const double at = length.back() * k / (count - 1);
+    while (segment + 1 < samples.size() && length[segment] < at)
+    {
+      ++segment;
+    }
+    if (samples.size() < 2)
+    {
+      result.push_back(samples.front());
+      continue;
+    }
+    const auto & a = samples[segment - 1];
+    const auto & b = samples[segment];
+    const double span = length[segment] - length[segment - 1];
+    const double f = span > 0.0 ? std::clamp((at - length[segment - 1]) / span, 0.0, 1.0) : 0.0;
+    result.push_back({ a.x + f * (b.x - a.x),
+                       a.y + f * (b.y - a.y),
+                       a.z + f * (b.z - a.z),
+                       a.diameter + f * (b.diameter - a.diameter) });
+  }
+  return result;
+}
+
+/** Phantom portal and hepatic trees of successive seeds under one root, until
+ * there are VesselCount vessels, every vessel resampled to SamplesPerVessel. */
+vemo::VesselTreeHandle
+MakeBigTree()
+{
+  vemo::PhantomTree big;
+  vemo::PhantomVessel root;
+  root.id = 1;
+  root.samples = { { 0, 0, -50, 16 }, { 0, 0, 0, 16 } };
+  big.vessels.push_back(root);
+  int nextId = 2;
+  for (std::uint32_t seed = 1; seed < 100 && static_cast<int>(big.vessels.size()) < VesselCount; ++seed)
+  {
+    vemo::PhantomParameters parameters;
+    parameters.seed = seed;
+    const vemo::PhantomCase phantom = vemo::LiverPhantom::Generate(parameters);
+    for (const vemo::PhantomTree * tree : { &phantom.portal, &phantom.hepatic })
+    {
+      const int offset = nextId;
+      for (const vemo::PhantomVessel & vessel : tree->vessels)
+      {
+        if (static_cast<int>(big.vessels.size()) == VesselCount || vessel.samples.empty())
+        {
+          break;
+        }
+        vemo::PhantomVessel copy = vessel;
+        copy.id = vessel.id + offset;
+        copy.parentId = vessel.parentId < 0 ? root.id : vessel.parentId + offset;
+        copy.samples = Resample(vessel.samples, SamplesPerVessel);
+        big.vessels.push_back(copy);
+        nextId = std::max(nextId, copy.id + 1);
+      }
+    }
+  }
+  big.vessels.front().samples = Resample(big.vessels.front().samples, SamplesPerVessel);
+  if (static_cast<int>(big.vessels.size()) != VesselCount)
+  {
+    throw std::runtime_error("the phantom seeds gave too few vessels");
+  }
+  return vemo::PhantomData::ToVesselTree(big);
+}
+
+struct Scene
+{
+  vemo::VesselTreeData::Pointer data = vemo::VesselTreeData::New();
+  vemo::DataNode::Pointer node = vemo::DataNode::New();
+  vemo::YetAnotherVesselTreeMapper3D::Pointer mapper = vemo::YetAnotherVesselTreeMapper3D::New();
+
+  Scene()
+  {
+    static const vemo::VesselTreeHandle tree = MakeBigTree();
+    data->SetVesselTreeData(tree, 0);
+    node->SetData(data);
+    mapper->SetDataNode(node);
+  }
+
+  void
+  Report(benchmark::State & state) const
+  {
+    state.counters["vessels"] = VesselCount;
+    state.counters["skeletonPoints"] = static_cast<double>(mapper->GetSkeleton()->GetNumberOfPoints());
+    state.counters["surfacePoints"] = static_cast<double>(mapper->GetSkeletonSurface()->GetNumberOfPoints());
+  }
+};
+
+/** Skeleton, tubes, spheres and lookup table, as after loading the tree. */
+void
+BuildGeometryAndLookupTable(benchmark::State & state)
+{
+  Scene scene;
+  for (auto _ : state)
+  {
+    scene.data->TopologyModified();
+    scene.mapper->GenerateData();
+  }
+  scene.Report(state);
+}
+BENCHMARK(BuildGeometryAndLookupTable)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+/** The build steps one by one: 0 skeleton, 1 tubes, 2 spheres, 3 lookup table. */
+void
+BuildStep(benchmark::State & state)
+{
+  Scene scene;
+  scene.mapper->GenerateData();
+  for (auto _ : state)
+  {
+    switch (state.range(0))
+    {
+      case 0:
+        scene.mapper->BuildSkeleton();
+        break;
+      case 1:
+        scene.mapper->BuildSkeletonTubes();
+        break;
+      case 2:
+        scene.mapper->BuildSkeletonSpheres();
+        break;
+      default:
+        scene.mapper->BuildLookupTable();
+    }
+  }
+  static const char * const names[] = { "skeleton", "tubes", "spheres", "lookup table" };
+  state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BuildStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+/** Picking a vessel and recomputing the colours (no geometry rebuild). */
+void
+RecolourAfterPick(benchmark::State & state)
+{
+  Scene scene;
+  scene.mapper->GenerateData();
+  vtkPolyData * geometry = scene.mapper->GetSkeletonSurface();
+  int id = 2;
+  for (auto _ : state)
+  {
+    scene.data->SetPickedVesselId(id, 0);
+    scene.mapper->GenerateData();
+    id = id % (VesselCount - 1) + 2;
+  }
+  if (scene.mapper->GetSkeletonSurface() != geometry)
+  {
+    state.SkipWithError("a pick rebuilt the geometry");
+  }
+  scene.Report(state);
+}
+BENCHMARK(RecolourAfterPick)->Unit(benchmark::kMillisecond);
+
+/** The same with the scene drawn off screen afterwards (argument 1), and for
+ * comparison the drawing of the unchanged scene (argument 0). Needs an X
+ * display; the figures depend heavily on the OpenGL implementation. */
+void
+RecolourAndDrawAfterPick(benchmark::State & state)
+{
+  if (!vemo::BaseRenderer::IsDisplayAvailable())
+  {
+    state.SkipWithError("no X display; run under xvfb-run");
+    return;
+  }
+  Scene scene;
+  auto storage = vemo::DataStorage::New();
+  storage->Add(scene.node);
+  auto renderer = vemo::VtkPropRenderer::New("benchmark", vemo::DataNode::Standard3D);
+  renderer->SetOffScreenRendering(true);
+  renderer->SetDataStorage(storage);
+  scene.node->SetMapper(vemo::DataNode::Standard3D, scene.mapper);
+  vemo::ScenePngWriter::Options options;
+  vemo::ScenePngWriter::RenderToImage(renderer, options);
+  const bool pick = state.range(0) != 0;
+  int id = 2;
+  for (auto _ : state)
+  {
+    if (pick)
+    {
+      scene.data->SetPickedVesselId(id, 0);
+    }
+    renderer->Render();
+    id = id % (VesselCount - 1) + 2;
+  }
+  scene.Report(state);
+}
+BENCHMARK(RecolourAndDrawAfterPick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,521 @@
+#include "vemoYetAnotherVesselTreeMapper3D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <vtkActor.h>
+#include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
+#include <vtkFloatArray.h>
+#include <vtkIdList.h>
+#include <vtkLookupTable.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkSphereSource.h>
+#include <vtkTubeFilter.h>
+#include <vtkUnsignedIntArray.h>
+
+#include "vemoVesselTreeLookupTableProperty.h"
+
+namespace vemo
+{
+namespace
+{
+const char * const DiametersName = "diameters";
+const char * const VesselIdsName = "vesselIds";
+
+vtkSmartPointer<vtkUnsignedIntArray>
+MakeVesselIdArray()
+{
+  auto ids = vtkSmartPointer<vtkUnsignedIntArray>::New();
+  ids->SetName(VesselIdsName);
+  ids->SetNumberOfComponents(1);
+  return ids;
+}
+
+/** A poly data of its own holding the algorithm's output, so that the result
+ * does not keep the algorithm alive and is not changed by a later run. */
+vtkSmartPointer<vtkPolyData>
+TakeOutput(vtkPolyData * output)
+{
+  auto result = vtkSmartPointer<vtkPolyData>::New();
+  if (output != nullptr)
+  {
+    result->ShallowCopy(output);
+  }
+  return result;
+}
+} // namespace
+
+YetAnotherVesselTreeMapper3D::YetAnotherVesselTreeMapper3D()
+  : m_PolyDataMapper(vtkSmartPointer<vtkPolyDataMapper>::New())
+  , m_Actor(vtkSmartPointer<vtkActor>::New())
+  , m_LookupTableFilter(VesselTreeToLookupTableFilter::New())
+{
+  m_Actor->SetMapper(m_PolyDataMapper);
+}
+
+YetAnotherVesselTreeMapper3D::~YetAnotherVesselTreeMapper3D() = default;
+
+MapperFactory::CreatorId
+YetAnotherVesselTreeMapper3D::RegisterWithMapperFactory()
+{
+  return MapperFactory::RegisterCreator(
+    [](DataNode * node, DataNode::MapperSlotId slot) -> VtkMapper::Pointer
+    {
+      if (slot != DataNode::Standard3D || node == nullptr || dynamic_cast<VesselTreeData *>(node->GetData()) == nullptr)
+      {
+        return nullptr;
+      }
+      return YetAnotherVesselTreeMapper3D::New().GetPointer();
+    });
+}
+
+vtkProp *
+YetAnotherVesselTreeMapper3D::GetVtkProp(BaseRenderer *)
+{
+  return m_Actor;
+}
+
+VesselTreeData *
+YetAnotherVesselTreeMapper3D::GetInput() const
+{
+  return dynamic_cast<VesselTreeData *>(this->GetData());
+}
+
+vtkPolyData *
+YetAnotherVesselTreeMapper3D::GetSkeleton() const
+{
+  return m_Skeleton;
+}
+
+vtkPolyData *
+YetAnotherVesselTreeMapper3D::GetSkeletonSurface() const
+{
+  return m_SkeletonSurface;
+}
+
+vtkPolyData *
+YetAnotherVesselTreeMapper3D::GetTubes() const
+{
+  return m_Tubes;
+}
+
+vtkPolyData *
+YetAnotherVesselTreeMapper3D::GetSpheres() const
+{
+  return m_Spheres;
+}
+
+vtkActor *
+YetAnotherVesselTreeMapper3D::GetActor() const
+{
+  return m_Actor;
+}
+
+vtkPolyDataMapper *
+YetAnotherVesselTreeMapper3D::GetVtkPolyDataMapper() const
+{
+  return m_PolyDataMapper;
+}
+
+int
+YetAnotherVesselTreeMapper3D::GetNumberOfTubeSides() const
+{
+  return m_NumberOfTubeSides;
+}
+
+bool
+YetAnotherVesselTreeMapper3D::RenderSkeleton() const
+{
+  const DataNode * node = this->GetDataNode();
+  if (node == nullptr)
+  {
+    vemoWarningMacro(<< "associated node is NULL!");
+    return false;
+  }
+  bool renderSkeleton = false;
+  node->GetBoolProperty("Render skeleton", renderSkeleton);
+  return renderSkeleton;
+}
+
+itk::ModifiedTimeType
+YetAnotherVesselTreeMapper3D::GetLutMTime() const
+{
+  const DataNode * node = this->GetDataNode();
+  const auto * property =
+    node != nullptr ? dynamic_cast<const VesselTreeLookupTableProperty *>(node->GetProperty("VesselTreeLookupTable"))
+                    : nullptr;
+  return property != nullptr && property->GetValue() != nullptr ? property->GetValue()->GetMTime() : 0;
+}
+
+vtkPolyData *
+YetAnotherVesselTreeMapper3D::GetDrawnPolyData() const
+{
+  return this->RenderSkeleton() ? m_Skeleton : m_SkeletonSurface;
+}
+
+void
+YetAnotherVesselTreeMapper3D::SelectDrawnPolyData()
+{
+  vtkPolyData * drawn = this->GetDrawnPolyData();
+  if (m_PolyDataMapper->GetInput() != drawn)
+  {
+    m_PolyDataMapper->SetInputData(drawn);
+  }
+}
+
+template<class Visit>
+bool
+YetAnotherVesselTreeMapper3D::ForEachVisibleVessel(Visit visit) const
+{
+  const VesselTreeData * input = this->GetInput();
+  const VesselTreeHandle tree = input != nullptr ? input->GetVesselTreeData(0) : VesselTreeHandle();
+  if (!tree)
+  {
+    return false;
+  }
+  VesselTreeIteratorHandle it(tree->preorderIterator());
+  while (it->hasNext())
+  {
+    const VesselHandle vessel = it->next();
+    if (vessel && vessel->getProperties().isVisible())
+    {
+      visit(*vessel);
+    }
+  }
+  return true;
+}
+
+std::vector<int>
+YetAnotherVesselTreeMapper3D::CollectVisibleVesselIds() const
+{
+  std::vector<int> ids;
+  this->ForEachVisibleVessel([&ids](const Vessel & vessel) { ids.push_back(vessel.getId()); });
+  return ids;
+}
+
+void
+YetAnotherVesselTreeMapper3D::GenerateData()
+{
+  VesselTreeData * input = this->GetInput();
+  if (input == nullptr)
+  {
+    vemoWarningMacro(<< "Input to vessel mapper is NULL!");
+    return;
+  }
+  const itk::ModifiedTimeType lastBuild = m_LastBuildTime.GetMTime();
+  const bool attributesChanged = input->GetAttributesMTime() > lastBuild;
+  // Hidden vessels are not part of the geometry, so a visibility change (an
+  // attribute change) rebuilds it as well.
+  const bool rebuildGeometry = input->GetTopologyMTime() > lastBuild ||
+                               (attributesChanged && this->CollectVisibleVesselIds() != m_BuiltVisibleIds);
+  if (rebuildGeometry)
+  {
+    this->BuildSkeleton();
+    this->BuildSkeletonSurface();
+  }
+  this->SelectDrawnPolyData();
+  // New geometry may hold new vessel ids, which need colours as well.
+  if (attributesChanged || rebuildGeometry)
+  {
+    this->BuildLookupTable();
+    // The colours are now up to date: the per-renderer step need not build
+    // the table a second time.
+    m_LastBuildTime.Modified();
+  }
+  else if (input->GetMTime() != m_OwnInputMTime)
+  {
+    // (The input's modification by BuildLookupTable itself is no news.)
+    vemoWarningMacro(<< "Strange: generate data was called, but vessels seem to be up to date!");
+  }
+}
+
+void
+YetAnotherVesselTreeMapper3D::GenerateData(BaseRenderer * renderer)
+{
+  this->SelectDrawnPolyData();
+  if (!this->IsVisible(renderer))
+  {
+    m_Actor->VisibilityOff();
+    return;
+  }
+  m_Actor->VisibilityOn();
+  if (this->GetLutMTime() > m_LastBuildTime.GetMTime())
+  {
+    this->BuildLookupTable();
+    m_LastBuildTime.Modified();
+  }
+}
+
+void
+YetAnotherVesselTreeMapper3D::GenerateDataForRenderer(BaseRenderer * renderer)
+{
+  this->GenerateData(renderer);
+}
+
+void
+YetAnotherVesselTreeMapper3D::BuildSkeleton()
+{
+  m_Skeleton = vtkSmartPointer<vtkPolyData>::New();
+  m_BuiltVisibleIds = this->CollectVisibleVesselIds();
+
+  auto points = vtkSmartPointer<vtkPoints>::New();
+  auto diameters = vtkSmartPointer<vtkFloatArray>::New();
+  diameters->SetName(DiametersName);
+  diameters->SetNumberOfComponents(1);
+  vtkSmartPointer<vtkUnsignedIntArray> ids = MakeVesselIdArray();
+  auto lines = vtkSmartPointer<vtkCellArray>::New();
+
+  // Point ids run on across vessels.
+  vtkIdType i = 0;
+  const bool hasTree = this->ForEachVisibleVessel(
+    [&](const Vessel & vessel)
+    {
+      if (vessel.getSize() < 2)
+      {
+        return;
+      }
+      const auto id = static_cast<unsigned int>(vessel.getId());
+      lines->InsertNextCell(vessel.getSize());
+      for (auto element = vessel.elementsBegin(); element != vessel.elementsEnd(); ++element, ++i)
+      {
+        points->InsertPoint(i, element->x, element->y, element->z);
+        diameters->InsertValue(i, 0.5f * std::fabs(element->diameter));
+        ids->InsertValue(i, id);
+        lines->InsertCellPoint(i);
+      }
+    });
+  if (!hasTree)
+  {
+    vemoWarningMacro(<< "Output of vessel tree smoother is NULL!");
+    return;
+  }
+
+  m_Skeleton->SetPoints(points);
+  m_Skeleton->SetLines(lines);
+  m_Skeleton->GetPointData()->AddArray(diameters);
+  m_Skeleton->GetPointData()->AddArray(ids);
+  m_Skeleton->GetPointData()->SetActiveScalars(DiametersName);
+}
+
+void
+YetAnotherVesselTreeMapper3D::BuildSkeletonTubes()
+{
+  if (m_Skeleton == nullptr)
+  {
+    vemoWarningMacro(<< "Skeleton of the vessel tree is NULL!");
+    return;
+  }
+  vtkPointData * pointData = m_Skeleton->GetPointData();
+  auto * diameters = vtkFloatArray::SafeDownCast(pointData->GetAbstractArray(DiametersName));
+  auto * ids = vtkUnsignedIntArray::SafeDownCast(pointData->GetAbstractArray(VesselIdsName));
+  if (diameters == nullptr || ids == nullptr)
+  {
+    vemoWarningMacro(<< "diameters or vessel ids not available for surface generation");
+    return;
+  }
+
+  double range[2] = { 0.0, 0.0 };
+  if (diameters->GetNumberOfTuples() > 0)
+  {
+    diameters->GetRange(range, 0);
+  }
+  // The tube filter scales its radius linearly from `radius` at the smallest
+  // scalar to radius x factor at the largest, so radius = min and factor =
+  // max / min give every point its own "diameters" value. A smallest value of
+  // 0 would divide by zero: the tubes then start at MinimumTubeRadius instead.
+  const double radius = std::max(range[0], MinimumTubeRadius);
+  vtkNew<vtkTubeFilter> tubeFilter;
+  tubeFilter->SetInputData(m_Skeleton);
+  tubeFilter->SetRadius(radius);
+  tubeFilter->SetNumberOfSides(this->GetNumberOfTubeSides());
+  tubeFilter->SidesShareVerticesOn();
+  if (range[0] != range[1])
+  {
+    tubeFilter->SetRadiusFactor(std::max(range[1], radius) / radius);
+    tubeFilter->SetVaryRadiusToVaryRadiusByScalar();
+  }
+  else
+  {
+    tubeFilter->SetVaryRadiusToVaryRadiusOff();
+  }
+  tubeFilter->Update();
+  vtkPolyData * output = tubeFilter->GetOutput();
+  if (output == nullptr || (output->GetNumberOfPoints() == 0 && m_Skeleton->GetNumberOfLines() > 0))
+  {
+    vemoWarningMacro(<< "Tube filter did not produce any results");
+  }
+  m_Tubes = TakeOutput(output);
+}
+
+void
+YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
+{
+  struct Sphere
+  {
+    double centre[3];
+    double radius;
+    unsigned int id;
+  };
+  std::vector<Sphere> spheres;
+  this->ForEachVisibleVessel(
+    [&spheres](const Vessel & vessel)
+    {
+      if (vessel.getSize() < 1)
+      {
+        return;
+      }
+      const VesselElement & last = *(vessel.elementsEnd() - 1);
+      spheres.push_back({ { last.x, last.y, last.z }, 0.5 * last.diameter, static_cast<unsigned int>(vessel.getId()) });
+    });
+
+  // Every sphere is the sphere source's sphere of radius 1 (default
+  // resolution), scaled and moved: one run of the source instead of one per
+  // vessel, which would take most of the build time of a large tree. As in the
+  // source, a negative radius counts as 0 and a sphere of radius 0 has null
+  // normals.
+  vtkNew<vtkSphereSource> source;
+  source->SetCenter(0.0, 0.0, 0.0);
+  source->SetRadius(1.0);
+  source->Update();
+  vtkPolyData * unit = source->GetOutput();
+  vtkDataArray * unitNormals = unit->GetPointData()->GetNormals();
+  vtkCellArray * unitPolys = unit->GetPolys();
+  const vtkIdType pointsPerSphere = unit->GetNumberOfPoints();
+  const auto total = static_cast<vtkIdType>(spheres.size()) * pointsPerSphere;
+
+  auto points = vtkSmartPointer<vtkPoints>::New();
+  points->SetNumberOfPoints(total);
+  auto normals = vtkSmartPointer<vtkFloatArray>::New();
+  normals->SetName(unitNormals->GetName());
+  normals->SetNumberOfComponents(3);
+  normals->SetNumberOfTuples(total);
+  vtkSmartPointer<vtkUnsignedIntArray> ids = MakeVesselIdArray();
+  ids->SetNumberOfTuples(total);
+  auto polys = vtkSmartPointer<vtkCellArray>::New();
+  polys->AllocateExact(static_cast<vtkIdType>(spheres.size()) * unitPolys->GetNumberOfCells(),
+                       static_cast<vtkIdType>(spheres.size()) * unitPolys->GetNumberOfConnectivityIds());
+
+  vtkIdType first = 0;
+  vtkNew<vtkIdList> cell;
+  for (const Sphere & sphere : spheres)
+  {
+    const double radius = std::max(sphere.radius, 0.0);
+    for (vtkIdType p = 0; p < pointsPerSphere; ++p)
+    {
+      double x[3];
+      double n[3];
+      unit->GetPoint(p, x);
+      unitNormals->GetTuple(p, n);
+      points->SetPoint(first + p,
+                       sphere.centre[0] + radius * x[0],
+                       sphere.centre[1] + radius * x[1],
+                       sphere.centre[2] + radius * x[2]);
+      const double scale = radius > 0.0 ? 1.0 : 0.0;
+      normals->SetTuple3(first + p, scale * n[0], scale * n[1], scale * n[2]);
+      ids->SetValue(first + p, sphere.id);
+    }
+    for (vtkIdType c = 0; c < unitPolys->GetNumberOfCells(); ++c)
+    {
+      unitPolys->GetCellAtId(c, cell);
+      polys->InsertNextCell(cell->GetNumberOfIds());
+      for (vtkIdType k = 0; k < cell->GetNumberOfIds(); ++k)
+      {
+        polys->InsertCellPoint(first + cell->GetId(k));
+      }
+    }
+    first += pointsPerSphere;
+  }
+
+  m_Spheres = vtkSmartPointer<vtkPolyData>::New();
+  m_Spheres->SetPoints(points);
+  m_Spheres->SetPolys(polys);
+  m_Spheres->GetPointData()->SetNormals(normals);
+  m_Spheres->GetPointData()->AddArray(ids);
+}
+
+void
+YetAnotherVesselTreeMapper3D::BuildSkeletonSurface()
+{
+  this->BuildSkeletonTubes();
+  this->BuildSkeletonSpheres();
+  vtkNew<vtkAppendPolyData> append;
+  for (vtkPolyData * part : { m_Tubes.Get(), m_Spheres.Get() })
+  {
+    if (part != nullptr && part->GetNumberOfPoints() > 0)
+    {
+      append->AddInputData(part);
+    }
+  }
+  if (append->GetNumberOfInputConnections(0) == 0)
+  {
+    m_SkeletonSurface = vtkSmartPointer<vtkPolyData>::New();
+    return;
+  }
+  append->Update();
+  m_SkeletonSurface = TakeOutput(append->GetOutput());
+}
+
+void
+YetAnotherVesselTreeMapper3D::BuildLookupTable()
+{
+  VesselTreeData * input = this->GetInput();
+  if (input == nullptr)
+  {
+    vemoWarningMacro(<< "Input to vessel mapper is NULL!");
+    return;
+  }
+  input->SetRequestedRegionToLargestPossibleRegion();
+  m_LookupTableFilter->SetInput(input);
+  m_LookupTableFilter->SetDataNode(this->GetDataNode());
+  // The table's colours may have been edited without any change of the tree.
+  m_LookupTableFilter->Modified();
+  m_LookupTableFilter->Update();
+
+  vtkAbstractArray * ids =
+    m_Skeleton != nullptr ? m_Skeleton->GetPointData()->GetAbstractArray(VesselIdsName) : nullptr;
+  if (vtkUnsignedIntArray::SafeDownCast(ids) == nullptr)
+  {
+    vemoWarningMacro(<< "vessel ids not available for lut generation");
+    return;
+  }
+
+  auto * table = dynamic_cast<VesselTreeLookupTable *>(m_LookupTableFilter->GetOutput());
+  if (table == nullptr)
+  {
+    return;
+  }
+  if (const Material * material = table->GetSharedMaterialProperties())
+  {
+    // Colours come from the table; the shared material gives the rest.
+    vtkProperty * property = m_Actor->GetProperty();
+    const Material::ColorType & specular = material->GetSpecularColor();
+    property->SetSpecularColor(specular[0], specular[1], specular[2]);
+    property->SetSpecular(material->GetSpecularCoefficient());
+    property->SetSpecularPower(material->GetSpecularPower());
+    property->SetOpacity(material->GetOpacity());
+    property->SetInterpolation(static_cast<int>(material->GetInterpolation()));
+    property->SetRepresentation(static_cast<int>(material->GetRepresentation()));
+    m_Actor->Modified();
+  }
+
+  const int maxId = input->GetMaxVesselId(0);
+  m_PolyDataMapper->SetLookupTable(table->GetVtkLookupTable());
+  m_PolyDataMapper->SetScalarRange(0.0, maxId == VesselTreeData::ErrorId ? 0.0 : static_cast<double>(maxId));
+  m_PolyDataMapper->ScalarVisibilityOn();
+  m_PolyDataMapper->SetScalarModeToUsePointFieldData();
+  m_PolyDataMapper->ColorByArrayComponent(VesselIdsName, 0);
+  m_PolyDataMapper->Modified();
+  if (m_PolyDataMapper->GetInput() != nullptr)
+  {
+    m_PolyDataMapper->Update();
+  }
+  input->AttributesModified();
+  m_OwnInputMTime = input->GetMTime();
+}
+} // namespace vemo

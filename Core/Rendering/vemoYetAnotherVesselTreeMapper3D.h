@@ -1,0 +1,161 @@
+#ifndef vemoYetAnotherVesselTreeMapper3D_h
+#define vemoYetAnotherVesselTreeMapper3D_h
+
+#include <vector>
+
+#include <itkTimeStamp.h>
+#include <vtkSmartPointer.h>
+
+#include "vemoMapperFactory.h"
+#include "vemoVesselTreeData.h"
+#include "vemoVesselTreeToLookupTableFilter.h"
+#include "vemoVtkMapper.h"
+
+class vtkActor;
+class vtkPolyData;
+class vtkPolyDataMapper;
+
+namespace vemo
+{
+/** Draws the vessel tree of time step 0 of a VesselTreeData node in 3D.
+ *
+ * The tree becomes one poly data shown through one actor (the same for every
+ * renderer): a tube around the centre line of every visible vessel plus a
+ * sphere at its last sample, or, when the node's "Render skeleton" is on, the
+ * bare centre lines. Every point carries its vessel's id in the point array
+ * "vesselIds" and is coloured through the node's vessel tree lookup table
+ * (property "VesselTreeLookupTable", filled by a VesselTreeToLookupTableFilter),
+ * so a pick or a classification change only recomputes the table.
+ *
+ * Rebuild rules:
+ * - geometry when the tree's topology time is newer than the last build, or
+ *   when an attribute change altered which vessels are visible (vessels with
+ *   the visibility flag off are left out of the geometry, so hiding a vessel
+ *   has to rebuild it);
+ * - colours when the geometry was rebuilt, or the tree's attribute time or
+ *   the node's lookup table is newer than the last build.
+ *
+ * Tube radius at each centre-line point is half the absolute diameter of its
+ * sample. A diameter of 0 would make the tube filter divide by zero; such
+ * points get the radius MinimumTubeRadius instead.
+ *
+ * Problems are reported as warnings and never thrown. */
+class YetAnotherVesselTreeMapper3D : public VtkMapper
+{
+public:
+  vemoClassMacro(YetAnotherVesselTreeMapper3D, VtkMapper);
+  vemoNewMacro(Self);
+
+  /** Radius (mm) of the tube at centre-line points whose diameter is 0. */
+  static constexpr double MinimumTubeRadius = 1e-3;
+
+  /** Registers with the MapperFactory a creator that gives nodes holding a
+   * VesselTreeData this mapper in the 3D slot; the module's start-up calls it
+   * once. Returns the creator's id for MapperFactory::UnregisterCreator(). */
+  static MapperFactory::CreatorId
+  RegisterWithMapperFactory();
+
+  /** The actor, the same for every renderer. */
+  vtkProp *
+  GetVtkProp(BaseRenderer * renderer) override;
+
+  /** The node's data as VesselTreeData, or null. */
+  virtual VesselTreeData *
+  GetInput() const;
+
+  /** Renderer-independent update: rebuilds geometry and colours as needed
+   * (see the class description). */
+  void
+  GenerateData() override;
+  /** Per-renderer update: chooses the drawn poly data, applies the node's
+   * "visible" for the renderer and refreshes the colours when the lookup
+   * table changed. */
+  virtual void
+  GenerateData(BaseRenderer * renderer);
+  /** Runs GenerateData(renderer). */
+  void
+  GenerateDataForRenderer(BaseRenderer * renderer) override;
+
+  /** Centre lines of the visible vessels with at least two samples, one
+   * polyline per vessel, with the point arrays "diameters" (radius: half the
+   * absolute diameter; active scalars) and "vesselIds". */
+  virtual void
+  BuildSkeleton();
+  /** Tubes and spheres, appended in this order. */
+  virtual void
+  BuildSkeletonSurface();
+  /** Tubes around the skeleton's polylines; the radius follows "diameters". */
+  virtual void
+  BuildSkeletonTubes();
+  /** A sphere of radius half the diameter (not its absolute value; a negative
+   * radius counts as 0) at the last sample of every visible vessel, each
+   * sphere equal to a default-resolution sphere source's. */
+  virtual void
+  BuildSkeletonSpheres();
+  /** Updates the node's lookup table from the tree and colours the drawn
+   * poly data by "vesselIds" through it. */
+  virtual void
+  BuildLookupTable();
+
+  /** The node's "Render skeleton"; false when the node has none. */
+  virtual bool
+  RenderSkeleton() const;
+  virtual int
+  GetNumberOfTubeSides() const;
+  /** Modification time of the table of the node's "VesselTreeLookupTable",
+   * 0 when there is none. */
+  itk::ModifiedTimeType
+  GetLutMTime() const;
+
+  vtkPolyData *
+  GetSkeleton() const;
+  vtkPolyData *
+  GetSkeletonSurface() const;
+  vtkPolyData *
+  GetTubes() const;
+  vtkPolyData *
+  GetSpheres() const;
+  vtkActor *
+  GetActor() const;
+  vtkPolyDataMapper *
+  GetVtkPolyDataMapper() const;
+
+protected:
+  YetAnotherVesselTreeMapper3D();
+  ~YetAnotherVesselTreeMapper3D() override;
+
+  /** The poly data to draw: skeleton or skeleton surface. */
+  vtkPolyData *
+  GetDrawnPolyData() const;
+  /** Gives the poly data mapper the poly data to draw. */
+  void
+  SelectDrawnPolyData();
+  /** Calls visit(vessel) for every vessel of time step 0 whose visibility
+   * flag is on, in preorder; false when there is no tree. */
+  template<class Visit>
+  bool
+  ForEachVisibleVessel(Visit visit) const;
+  /** Ids of the vessels of time step 0 whose visibility flag is on, in preorder. */
+  std::vector<int>
+  CollectVisibleVesselIds() const;
+
+private:
+  vtkSmartPointer<vtkPolyData> m_Skeleton;
+  vtkSmartPointer<vtkPolyData> m_SkeletonSurface;
+  vtkSmartPointer<vtkPolyData> m_Tubes;
+  vtkSmartPointer<vtkPolyData> m_Spheres;
+  vtkSmartPointer<vtkPolyDataMapper> m_PolyDataMapper;
+  vtkSmartPointer<vtkActor> m_Actor;
+  const int m_NumberOfTubeSides = 10;
+  VesselTreeToLookupTableFilter::Pointer m_LookupTableFilter;
+  itk::TimeStamp m_LastBuildTime;
+  /** The visible vessels the geometry was built from. */
+  std::vector<int> m_BuiltVisibleIds;
+  /** The input's modification time after BuildLookupTable marked its
+   * attributes modified, so that the update this causes is not taken for a
+   * change of the tree. */
+  itk::ModifiedTimeType m_OwnInputMTime = 0;
+};
+} // namespace vemo
+
+#endif

@@ -1,0 +1,6 @@
+#include "vemoAbstractRelabelingRule.h"
+
+namespace vemo
+{
+AbstractRelabelingRule::~AbstractRelabelingRule() = default;
+} // namespace vemo

@@ -1,0 +1,38 @@
+#ifndef vemoDataStorageValidationResults_h
+#define vemoDataStorageValidationResults_h
+
+#include "vemoDataStorage.h"
+#include "vemoPointSet.h"
+#include "vemoValidationResultSink.h"
+
+namespace vemo
+{
+/** Puts the results of a validation run into a data storage, as the view
+ * shows them: per compared dataset the nodes "{NAME}_reference" and
+ * "{NAME}_reconstruction" (looked up by name, or made with the name, the
+ * surface and the bool property "binary" false and added without parent; an
+ * existing node only gets the new surface), then the node properties the run
+ * asks for ("visible", and "opacity" or "color"), and the views of the
+ * rendering manager are initialised to the reconstruction surface's time
+ * geometry. It also keeps the current reconstruction point set: the kept
+ * points of the last dataset read. */
+class DataStorageValidationResults : public ValidationResultSink
+{
+public:
+  explicit DataStorageValidationResults(DataStorage * storage);
+
+  void ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) override;
+  void SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) override;
+
+  /** The kept points of the last dataset read (indices from 0), null before. */
+  PointSet * GetCurrentReconstruction() const { return m_CurrentReconstruction; }
+
+private:
+  void PutSurface(const ValidationSurfaceNode & surface);
+
+  DataStorage::Pointer m_Storage;
+  PointSet::Pointer m_CurrentReconstruction;
+};
+} // namespace vemo
+
+#endif

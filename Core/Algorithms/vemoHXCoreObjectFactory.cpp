@@ -9,6 +9,7 @@
 #include "vemoVesselTreeFileWriter.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoVesselTreeToLookupTableFilter.h"
+#include "vemoYetAnotherVesselTreeMapper3D.h"
 
 namespace
 {
@@ -113,8 +114,9 @@ HXCoreObjectFactory::CreateMapper(DataNode * node, DataNode::MapperSlotId slot)
   {
     return nullptr;
   }
-  // The vessel tree 3D mapper is not part of the module yet.
-  return nullptr;
+  auto mapper = YetAnotherVesselTreeMapper3D::New();
+  mapper->SetDataNode(node);
+  return mapper.GetPointer();
 }
 
 void

@@ -1,5 +1,6 @@
 #include "vemoSorvanSceneIO.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <vector>

@@ -13,4 +13,6 @@ set(VEMO_AREA_SOURCES
   vemoSupplyAreaBasedRPG.cpp
   vemoCouinaudBasedRPG.cpp
   vemoResectionStatusRPG.cpp
+  vemoHXCoreObjectFactory.cpp
+  vemoHXModule.cpp
 )

@@ -2,4 +2,11 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeFileIOFactory.cpp
   vemoVesselTreeFileReader.cpp
   vemoVesselTreeFileWriter.cpp
+  vemoVesselTreeDataSerializer.cpp
+  vemoVesselTreeLookupTablePropertySerializer.cpp
+  vemoVesselTreeLookupTablePropertySerializerFactory.cpp
+  vemoSorvanSceneIO.cpp
+  vemoSorvanSceneReaderV1.cpp
+  vemoSorvanSceneFileReader.cpp
+  vemoSorvanSceneIOReaderFactory.cpp
 )

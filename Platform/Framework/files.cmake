@@ -53,6 +53,10 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPointSetReader.cpp
   vemoFrameworkIOFactory.cpp
   vemoDataNodeFactory.cpp
+  vemoSafeFileName.cpp
+  vemoBaseDataSerializer.cpp
+  vemoBasePropertySerializer.cpp
+  vemoXmlAttributes.cpp
   vemoImageWriter.cpp
   vemoSurfaceVtkWriter.cpp
   vemoPointSetWriter.cpp
@@ -71,5 +75,9 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoVtkMapper.cpp
   vemoSurfaceVtkMapper3D.cpp
   vemoMapperFactory.cpp
+  # module registration
+  vemoCoreObjectFactoryBase.cpp
+  vemoCoreObjectFactory.cpp
+  vemoModuleRegistry.cpp
   vemoScenePngWriter.cpp
 )

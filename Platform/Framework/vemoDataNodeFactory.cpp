@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "vemoCoreObjectFactory.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
 
@@ -128,6 +129,7 @@ DataNodeFactory::GenerateData()
     DataNode::Pointer node = DataNode::New();
     node->SetData(data);
     node->SetName(name);
+    CoreObjectFactory::GetInstance()->SetDefaultProperties(node);
     nodes.push_back(node);
   }
   this->SetOutputs(std::move(nodes));

@@ -15,7 +15,9 @@ namespace vemo
  * that can create the reader and updates it. Every output data object of the
  * reader is disconnected from the reader and put into a new node whose
  * property "name" is the file name without directory and without its
- * extension (see GetNameFromFileName). A reader without outputs (one that
+ * extension (see GetNameFromFileName) and that gets the default properties
+ * of the registered core object factories
+ * (CoreObjectFactory::SetDefaultProperties). A reader without outputs (one that
  * adds nodes elsewhere) gives no node.
  *
  * The framework's own IO factories (RegisterFrameworkIOFactories) are

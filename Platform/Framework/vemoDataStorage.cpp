@@ -50,6 +50,7 @@ DataStorage::Add(DataNode * node, const SetOfObjects * parents)
     }
   }
   m_Nodes.emplace_back(node);
+  node->SetBoolProperty("IsDataStoreManaged", true);
   for (const DataNode::Pointer & source : sources)
   {
     m_Derivations[source].emplace_back(node);

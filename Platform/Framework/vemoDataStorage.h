@@ -31,7 +31,8 @@ public:
    * repeated parents are ignored). Throws itk::ExceptionObject, leaving the
    * storage unchanged, for a null node, a node already in the storage, a
    * parent that is not in the storage, and a node listed as its own parent
-   * (a cycle). */
+   * (a cycle). An added node carries the bool property "IsDataStoreManaged"
+   * true (scene saving selects the nodes by it). */
   void
   Add(DataNode * node, const SetOfObjects * parents = nullptr);
   void

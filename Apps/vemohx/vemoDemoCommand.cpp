@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "vemoCommandLine.h"
+#include "vemoDataStorage.h"
+#include "vemoHostScene.h"
 #include "vemoHostFiles.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomCommand.h"
@@ -42,6 +44,69 @@ Kilograms(double value)
   char text[32];
   std::snprintf(text, sizeof(text), "%.1f kg", value);
   return text;
+}
+/** The node of a proposal image with its descriptor, and one node per surface
+ * in the label's colour, derived from it. */
+void
+AddProposal(DataStorage * storage, SupplyAreaBasedRPG * generator, const std::string & name, DataNode * sources)
+{
+  auto parents = DataStorage::SetOfObjects::New();
+  parents->push_back(sources);
+  auto node = HostScene::Add(storage, generator->GetResectionImage(), name, parents);
+  auto * descriptor = generator->GetRPDescriptor();
+  node->SetProperty("ResectionProposalDescriptor", descriptor);
+  node->SetBoolProperty("visible", false);
+  auto proposal = DataStorage::SetOfObjects::New();
+  proposal->push_back(node);
+  for (unsigned int i = 0; i < generator->GetNumberOfResectionSurfaces(); ++i)
+  {
+    const int label = descriptor->GetLabelForSurfaceIndex(i);
+    if (label < 0)
+    {
+      continue;
+    }
+    const auto & d = descriptor->GetLabelDescriptor(label);
+    auto surface = HostScene::Add(storage, generator->GetResectionSurface(i), name + " " + d.name, proposal);
+    surface->SetColor(d.r, d.g, d.b);
+    surface->SetFloatProperty("opacity", 0.5f);
+  }
+}
+
+/** The whole case as a scene: masks, trees with their colours, supply areas,
+ * margin and both proposals with their surfaces, with their source relations. */
+void
+SaveScene(Image * liver,
+          Image * tumor,
+          VesselTreeData * portal,
+          VesselTreeData * hepatic,
+          Image * areas,
+          Image * margin,
+          SupplyAreaBasedRPG * couinaud,
+          SupplyAreaBasedRPG * status,
+          const std::string & sceneFile)
+{
+  auto storage = DataStorage::New();
+  auto binary = [](DataNode * node, float r, float g, float b) {
+    node->SetBoolProperty("binary", true);
+    node->SetBoolProperty("segmentation", true);
+    node->SetColor(r, g, b);
+  };
+  auto liverNode = HostScene::Add(storage, liver, "liver");
+  binary(liverNode, 0.8f, 0.4f, 0.3f);
+  auto tumorNode = HostScene::Add(storage, tumor, "tumor");
+  binary(tumorNode, 1.0f, 1.0f, 0.0f);
+  auto portalNode = HostScene::Add(storage, portal, "portal vein");
+  auto hepaticNode = HostScene::Add(storage, hepatic, "hepatic veins");
+  auto fromPortal = DataStorage::SetOfObjects::New();
+  fromPortal->push_back(portalNode);
+  HostScene::Add(storage, areas, "supply areas by segment", fromPortal);
+  auto fromTumor = DataStorage::SetOfObjects::New();
+  fromTumor->push_back(tumorNode);
+  auto marginNode = HostScene::Add(storage, margin, "safety margin (10 mm)", fromTumor);
+  binary(marginNode, 1.0f, 0.5f, 0.0f);
+  AddProposal(storage, couinaud, "Couinaud proposal", marginNode);
+  AddProposal(storage, status, "resection-status proposal", hepaticNode);
+  HostScene::Save(storage, sceneFile);
 }
 } // namespace
 
@@ -110,7 +175,11 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   volumetry->SetRPDescriptor(status->GetRPDescriptor());
   const VolumetryReport byStatus = VolumetryReport::Of(*volumetry);
 
-  Step(7, "summary");
+  Step(7, "scene");
+  HostFiles::MakeDirectory(base + "scene");
+  const std::string scene = base + "scene/case.rs";
+  SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, scene);
+
   out << "Synthetic liver (seed " << phantom.seed << ", " << LiverPhantom::GetSizeName(phantom.size)
       << "): liver " << Millilitres(byCouinaud.organVolume) << ", tumour of "
       << static_cast<int>(phantom.tumorRadius * 2.0 + 0.5) << " mm\n\n";
@@ -149,7 +218,8 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   out << "\nWritten to " << directory << ":\n"
       << "  liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves, case.json   the synthetic case\n"
       << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
-      << "  couinaud/, status/                                              proposals: labels, surfaces, proposal.json\n";
+      << "  couinaud/, status/                                              proposals: labels, surfaces, proposal.json\n"
+      << "  scene/case.rs                                                   the whole case as a scene with its data files\n";
   return 0;
 }
 } // namespace vemo

@@ -2,7 +2,9 @@
 #define vemoHostScene_h
 
 #include <string>
+#include <vector>
 
+#include "vemoBaseData.h"
 #include "vemoDataStorage.h"
 #include "vemoVesselTree.h"
 
@@ -14,11 +16,34 @@ namespace vemo
 class HostScene
 {
 public:
+  /** Makes the module's data types, readers, mappers and default properties
+   * known to the framework, as a host application does at start; once per
+   * process (the other operations call it themselves). */
+  static void
+  StartModule();
+
   /** Adds a node holding the tree as time step 0 of a vessel tree data object,
    * named after the file (without folder and extension), visible, with the
    * vessel colours computed from the tree. Returns the node. */
   static DataNode::Pointer
   AddVesselTree(DataStorage * storage, const VesselTreeHandle & tree, const std::string & fileName);
+
+  /** Adds a node holding the data, with the module's default properties. */
+  static DataNode::Pointer
+  Add(DataStorage * storage, BaseData * data, const std::string & name, const DataStorage::SetOfObjects * parents = nullptr);
+
+  /** Loads a scene file into the storage. Throws std::runtime_error when the
+   * file cannot be read, or when some of its objects could not be loaded
+   * (their reasons are on standard error). Returns the loaded nodes in the
+   * order of the scene file. */
+  static std::vector<DataNode::Pointer>
+  Load(DataStorage * storage, const std::string & sceneFile);
+
+  /** Saves every node of the storage as a scene file with its data files in
+   * the scene file's folder. Throws std::runtime_error when something could
+   * not be written. */
+  static void
+  Save(DataStorage * storage, const std::string & sceneFile);
 };
 } // namespace vemo
 

@@ -97,10 +97,13 @@ RenderCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   auto storage = DataStorage::New();
   if (line.Has("--scene"))
   {
-    throw UsageError("'--scene' is not available yet; use '--tree FILE'");
+    HostScene::Load(storage, line.Get("--scene"));
   }
-  const std::string file = line.Get("--tree");
-  HostScene::AddVesselTree(storage, VesselTreeFormats::Read(file), file);
+  else
+  {
+    const std::string file = line.Get("--tree");
+    HostScene::AddVesselTree(storage, VesselTreeFormats::Read(file), file);
+  }
   ScenePngWriter::Write(storage, output, options);
   out << "picture written to " << output << "\n";
   return 0;

@@ -15,12 +15,14 @@
 #include "vemoDemoCommand.h"
 #include "vemoHXVersion.h"
 #include "vemoHostFiles.h"
+#include "vemoHostScene.h"
 #include "vemoLogger.h"
 #include "vemoProgressBar.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
 #include "vemoProposeCommand.h"
 #include "vemoRenderCommand.h"
+#include "vemoSceneCommand.h"
 #include "vemoSupplyCommand.h"
 #include "vemoTreeCommand.h"
 #include "vemoValidateCommand.h"
@@ -67,6 +69,7 @@ Commands()
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
+    { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },
     { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
     { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },
@@ -153,6 +156,8 @@ main(int argc, char * argv[])
   // The framework's log is for diagnosis; VEMOHX_LOG=1 shows it.
   vemo::Logger::SetConsoleOutput(std::getenv("VEMOHX_LOG") != nullptr);
   ShowProgressOnTerminal();
+  // As a host application does: make the module's data types, readers and mappers known.
+  vemo::HostScene::StartModule();
   try
   {
     if (args.empty())

@@ -1,5 +1,7 @@
 #include "vemoVesselTreeLookupTableProperty.h"
 
+#include <vtkLookupTable.h>
+
 #include <sstream>
 
 namespace vemo
@@ -36,7 +38,8 @@ VesselTreeLookupTableProperty::GetValueAsString() const
     return "(null)";
   }
   std::ostringstream out;
-  m_LookupTable->Print(out);
+  out << m_LookupTable->GetNameOfClass() << " with " << m_LookupTable->GetVtkLookupTable()->GetNumberOfTableValues()
+      << " colors";
   return out.str();
 }
 

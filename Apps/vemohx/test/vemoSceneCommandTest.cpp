@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "vemoCommandLine.h"
+#include "vemoDemoCommand.h"
+#include "vemoSceneCommand.h"
+#include "vemohxTestFolder.h"
+
+namespace vemo
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+TEST(SceneCommand, ListsTheDemoSceneWithFilesParentsAndProperties)
+{
+  const fs::path dir = TestFolder("vemohx-scene");
+  fs::remove_all(dir);
+  std::ostringstream summary;
+  ASSERT_EQ(DemoCommand::Run({ "--out", dir.string(), "--size", "small", "--seed", "3" }, summary), 0);
+
+  std::ostringstream out;
+  ASSERT_EQ(SceneCommand::Run({ "info", (dir / "scene/case.rs").string(), "--json" }, out), 0);
+  const auto scene = nlohmann::json::parse(out.str());
+  std::map<std::string, nlohmann::json> nodes;
+  for (const auto & node : scene.at("nodes"))
+  {
+    nodes[node.at("name").get<std::string>()] = node;
+  }
+  ASSERT_TRUE(nodes.count("portal vein"));
+  EXPECT_EQ(nodes["portal vein"]["data"], "VesselTreeData");
+  EXPECT_EQ(nodes["portal vein"]["file"], "portal vein.ves");
+  EXPECT_EQ(nodes["portal vein"]["properties"]["Render skeleton"], "false");
+  EXPECT_EQ(nodes["safety margin (10 mm)"]["parents"], nlohmann::json::array({ "tumor" }));
+  EXPECT_EQ(nodes["Couinaud proposal"]["data"], "Image");
+  EXPECT_TRUE(nodes["Couinaud proposal"]["properties"].contains("ResectionProposalDescriptor"));
+  EXPECT_EQ(nodes["Couinaud proposal S_I"]["data"], "Surface");
+  EXPECT_EQ(nodes["Couinaud proposal S_I"]["parents"], nlohmann::json::array({ "Couinaud proposal" }));
+  fs::remove_all(dir);
+}
+
+TEST(SceneCommand, FailsClearlyOnBrokenScenes)
+{
+  const fs::path dir = TestFolder("vemohx-scene-broken");
+  fs::create_directories(dir);
+  struct Case
+  {
+    const char * content;
+    const char * message;
+  };
+  const Case cases[] = {
+    { "this is not XML <", "not a scene file" },
+    { "<?xml version=\"1.0\"?><Version Writer=\"x\" FileVersion=\"1\"/>"
+      "<SceneObject type=\"image\" file=\"../../etc/passwd\"/>",
+      "1 of 1 scene objects could not be loaded" },
+    { "<?xml version=\"1.0\"?><Version Writer=\"x\" FileVersion=\"1\"/>"
+      "<SceneObject type=\"image\" file=\"missing.pic\"/>",
+      "1 of 1 scene objects could not be loaded" },
+  };
+  std::ostringstream out;
+  for (const auto & c : cases)
+  {
+    const std::string file = (dir / "case.rs").string();
+    std::ofstream(file) << c.content;
+    try
+    {
+      SceneCommand::Run({ "info", file }, out);
+      FAIL() << c.content;
+    }
+    catch (const std::runtime_error & e)
+    {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(SceneCommand::Run({ "info", (dir / "none.rs").string() }, out), std::runtime_error);
+  EXPECT_THROW(SceneCommand::Run({ "list", "x.rs" }, out), UsageError);
+  fs::remove_all(dir);
+}
+} // namespace
+} // namespace vemo

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-
-#include <unistd.h>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "vemoCommandLine.h"
 #include "vemoDemoCommand.h"
@@ -17,9 +17,9 @@
 #include "vemoHostFiles.h"
 #include "vemoHostScene.h"
 #include "vemoLogger.h"
-#include "vemoProgressBar.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
+#include "vemoProgressBar.h"
 #include "vemoProposeCommand.h"
 #include "vemoRenderCommand.h"
 #include "vemoSceneCommand.h"
@@ -119,9 +119,8 @@ RunUnderVirtualDisplay(int argc, char * argv[])
   setenv(vemo::RenderCommand::VirtualDisplayEnvironment(), "1", 1);
   std::vector<char *> command = { const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
                                   const_cast<char *>("-s"), const_cast<char *>("-screen 0 1280x1024x24") };
-  std::string self = "/proc/self/exe";
   std::vector<char> selfPath(4096, '\0');
-  const ssize_t length = readlink(self.c_str(), selfPath.data(), selfPath.size() - 1);
+  const ssize_t length = readlink("/proc/self/exe", selfPath.data(), selfPath.size() - 1);
   command.push_back(length > 0 ? selfPath.data() : argv[0]);
   for (int i = 1; i < argc; ++i)
   {
@@ -194,11 +193,12 @@ main(int argc, char * argv[])
   }
   catch (const vemo::UsageError & e)
   {
-    std::cerr << "vemohx: error: " << e.what() << "\n";
+    std::cerr << "vemohx: error: " << e.what();
     if (command)
     {
-      command->help(std::cerr);
+      std::cerr << "; run 'vemohx " << command->name << " --help'";
     }
+    std::cerr << "\n";
     return ExitUsage;
   }
   catch (const itk::ExceptionObject & e)

@@ -462,13 +462,13 @@ TEST(VesselTreeData, EstimatedVisibilityNeedsAtLeastHalfVisible)
   {
     SCOPED_TRACE(c.name);
     // Root: an invisible hepatic vein; the arteries hang below it.
-    std::vector<testtrees::VesselSpec> specs{ { 1, -1, Data::VT_HepaticVein, 1, 1, false } };
+    std::vector<testtrees::VesselDescription> descriptions{ { 1, -1, Data::VT_HepaticVein, 1, 1, false } };
     for (int i = 0; i < c.arteries; ++i)
     {
-      specs.push_back({ 10 + i, 0, Data::VT_Artery, 1, 1, i < c.visibleArteries });
+      descriptions.push_back({ 10 + i, 0, Data::VT_Artery, 1, 1, i < c.visibleArteries });
     }
     auto data = Data::New();
-    data->SetVesselTreeData(MakeTree(specs), 0);
+    data->SetVesselTreeData(MakeTree(descriptions), 0);
     bool answers[5] = { false, false, false, false, false };
     data->GetEstimatedVisibility(answers[0], answers[1], answers[2], answers[3], answers[4], 0);
     EXPECT_TRUE(answers[Data::VT_Undefined]);

@@ -15,7 +15,7 @@ namespace testtrees
 {
 /** One vessel of a test tree; `parent` is the index of the parent in the
  * list (-1 for the root), so that ids may repeat. */
-struct VesselSpec
+struct VesselDescription
 {
   int id;
   int parent;
@@ -29,18 +29,18 @@ struct VesselSpec
 
 /** A tree of the listed vessels; children in the order of the list. */
 inline VesselTreeHandle
-MakeTree(const std::vector<VesselSpec> & specs)
+MakeTree(const std::vector<VesselDescription> & descriptions)
 {
   std::vector<LinkedNode<VesselHandle> *> nodes;
-  for (const VesselSpec & spec : specs)
+  for (const VesselDescription & description : descriptions)
   {
-    VesselHandle vessel(new Vessel(spec.id));
+    VesselHandle vessel(new Vessel(description.id));
     VesselProperties & properties = vessel->getProperties();
-    properties.setBloodVesselType(spec.type);
-    properties.setSegment(spec.segment);
-    properties.setResectionStatus(spec.status);
-    properties.setVisible(spec.visible);
-    for (const auto & e : spec.elements)
+    properties.setBloodVesselType(description.type);
+    properties.setSegment(description.segment);
+    properties.setResectionStatus(description.status);
+    properties.setVisible(description.visible);
+    for (const auto & e : description.elements)
     {
       VesselElement element;
       element.x = e[0];
@@ -49,7 +49,7 @@ MakeTree(const std::vector<VesselSpec> & specs)
       element.diameter = e[3];
       vessel->getElementsList().add(element);
     }
-    LinkedNode<VesselHandle> * parent = spec.parent < 0 ? nullptr : nodes.at(spec.parent);
+    LinkedNode<VesselHandle> * parent = description.parent < 0 ? nullptr : nodes.at(description.parent);
     auto * node = new LinkedNode<VesselHandle>(vessel, parent);
     if (parent)
     {

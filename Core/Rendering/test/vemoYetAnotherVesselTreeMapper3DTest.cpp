@@ -26,7 +26,7 @@ namespace vemo
 namespace
 {
 using testtrees::MakeTree;
-using testtrees::VesselSpec;
+using testtrees::VesselDescription;
 using Mapper = YetAnotherVesselTreeMapper3D;
 
 VesselTreeLookupTable::ColorType
@@ -271,7 +271,7 @@ class VesselTreeMapperTubeRadiusTest
 TEST_P(VesselTreeMapperTubeRadiusTest, TubeRadiusFollowsTheSampleDiameters)
 {
   const TubeRadiusCase & c = GetParam();
-  VesselSpec vessel{ 1, -1 };
+  VesselDescription vessel{ 1, -1 };
   for (std::size_t k = 0; k < c.diameters.size(); ++k)
   {
     vessel.elements.push_back({ 10.0f * k, 0, 0, c.diameters[k] });

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vemohxTestFolder.h"
+#include "vemoTemporaryDirectory.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +19,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
+class PhantomCommandTest : public TemporaryDirectoryTest
+{};
+
 std::string
 FileText(const std::string & path)
 {
@@ -28,10 +31,9 @@ FileText(const std::string & path)
   return text.str();
 }
 
-TEST(PhantomCommand, WritesACaseThatReadsBack)
+TEST_F(PhantomCommandTest, WritesACaseThatReadsBack)
 {
-  const fs::path dir = TestFolder("vemohx-phantom");
-  fs::remove_all(dir);
+  const fs::path dir = m_Directory;
   std::ostringstream out;
   ASSERT_EQ(PhantomCommand::Run({ "--out", dir.string(), "--seed", "5" }, out), 0);
 
@@ -53,7 +55,6 @@ TEST(PhantomCommand, WritesACaseThatReadsBack)
   ASSERT_EQ(TreeCommand::Run({ "convert", (dir / "portal.ves").string(), (dir / "portal.vtp").string() }, ignored), 0);
   ASSERT_EQ(TreeCommand::Run({ "convert", (dir / "portal.vtp").string(), (dir / "again.ves").string() }, ignored), 0);
   EXPECT_EQ(FileText((dir / "again.ves").string()), FileText((dir / "portal.ves").string()));
-  fs::remove_all(dir);
 }
 
 TEST(PhantomCommand, RefusesBadOptions)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vemohxTestFolder.h"
+#include "vemoTemporaryDirectory.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,28 +20,17 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class ProposeCommandTest : public ::testing::Test
+class ProposeCommandTest : public TemporaryDirectoryTest
 {
 protected:
   void
   SetUp() override
   {
-    fs::remove_all(m_Dir);
+    TemporaryDirectoryTest::SetUp();
     std::ostringstream out;
-    ASSERT_EQ(PhantomCommand::Run({ "--out", m_Dir.string(), "--seed", "6" }, out), 0);
+    ASSERT_EQ(PhantomCommand::Run({ "--out", m_Directory.string(), "--seed", "6" }, out), 0);
     ASSERT_EQ(MarginCommand::Run({ "--seg", Path("tumor.nii.gz"), "--mm", "10", "--out", Path("margin.nrrd") }, out), 0);
   }
-  void
-  TearDown() override
-  {
-    fs::remove_all(m_Dir);
-  }
-  std::string
-  Path(const std::string & name) const
-  {
-    return (m_Dir / name).string();
-  }
-  fs::path m_Dir = TestFolder("vemohx-propose");
 };
 
 TEST_F(ProposeCommandTest, CouinaudProposalFilesAgreeWithEachOther)
@@ -120,7 +109,7 @@ TEST_F(ProposeCommandTest, RefusesIncompleteCommandLines)
 
 TEST(ProposalFile, RefusesMalformedDescriptions)
 {
-  const fs::path file = TestFolder("vemohx-proposal-file.json");
+  const fs::path file = fs::temp_directory_path() / ("vemohx-proposal-file-" + std::to_string(getpid()) + ".json");
   for (const char * text : { "", "{", "[]", "{\"name\": \"x\"}", "{\"name\": \"x\", \"labels\": [{\"label\": 1}]}",
                              "{\"name\": \"x\", \"labels\": [{\"label\": 1, \"name\": \"a\", \"resectionType\": 2, "
                              "\"volume\": 1, \"color\": [1, 2], \"surfaceIndex\": 0}]}" })

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vemohxTestFolder.h"
+#include "vemoTemporaryDirectory.h"
 
 #include <filesystem>
 #include <sstream>
@@ -21,10 +21,12 @@ namespace
 {
 namespace fs = std::filesystem;
 
-TEST(RenderCommand, DrawsAPhantomTreeIntoAPictureOfTheAskedSize)
+class RenderCommandTest : public TemporaryDirectoryTest
+{};
+
+TEST_F(RenderCommandTest, DrawsAPhantomTreeIntoAPictureOfTheAskedSize)
 {
-  const fs::path dir = TestFolder("vemohx-render");
-  fs::remove_all(dir);
+  const fs::path dir = m_Directory;
   std::ostringstream out;
   ASSERT_EQ(PhantomCommand::Run({ "--out", dir.string(), "--seed", "2" }, out), 0);
   const std::string picture = (dir / "portal.png").string();
@@ -35,7 +37,6 @@ TEST(RenderCommand, DrawsAPhantomTreeIntoAPictureOfTheAskedSize)
   }
   catch (const RenderCommand::VirtualDisplayNeeded &)
   {
-    fs::remove_all(dir);
     GTEST_SKIP() << "no X display";
   }
   vtkNew<vtkPNGReader> reader;
@@ -49,7 +50,6 @@ TEST(RenderCommand, DrawsAPhantomTreeIntoAPictureOfTheAskedSize)
   double range[2];
   reader->GetOutput()->GetPointData()->GetScalars()->GetRange(range, 0);
   EXPECT_GT(range[1], 0.0);
-  fs::remove_all(dir);
 }
 
 TEST(RenderCommand, RefusesBadOptions)

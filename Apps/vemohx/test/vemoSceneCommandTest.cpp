@@ -9,7 +9,7 @@
 #include "vemoCommandLine.h"
 #include "vemoDemoCommand.h"
 #include "vemoSceneCommand.h"
-#include "vemohxTestFolder.h"
+#include "vemoTemporaryDirectory.h"
 
 namespace vemo
 {
@@ -17,10 +17,12 @@ namespace
 {
 namespace fs = std::filesystem;
 
-TEST(SceneCommand, ListsTheDemoSceneWithFilesParentsAndProperties)
+class SceneCommandTest : public TemporaryDirectoryTest
+{};
+
+TEST_F(SceneCommandTest, ListsTheDemoSceneWithFilesParentsAndProperties)
 {
-  const fs::path dir = TestFolder("vemohx-scene");
-  fs::remove_all(dir);
+  const fs::path dir = m_Directory;
   std::ostringstream summary;
   ASSERT_EQ(DemoCommand::Run({ "--out", dir.string(), "--size", "small", "--seed", "3" }, summary), 0);
 
@@ -41,13 +43,11 @@ TEST(SceneCommand, ListsTheDemoSceneWithFilesParentsAndProperties)
   EXPECT_TRUE(nodes["Couinaud proposal"]["properties"].contains("ResectionProposalDescriptor"));
   EXPECT_EQ(nodes["Couinaud proposal S_I"]["data"], "Surface");
   EXPECT_EQ(nodes["Couinaud proposal S_I"]["parents"], nlohmann::json::array({ "Couinaud proposal" }));
-  fs::remove_all(dir);
 }
 
-TEST(SceneCommand, FailsClearlyOnBrokenScenes)
+TEST_F(SceneCommandTest, FailsClearlyOnBrokenScenes)
 {
-  const fs::path dir = TestFolder("vemohx-scene-broken");
-  fs::create_directories(dir);
+  const fs::path dir = m_Directory;
   struct Case
   {
     const char * content;
@@ -79,7 +79,6 @@ TEST(SceneCommand, FailsClearlyOnBrokenScenes)
   }
   EXPECT_THROW(SceneCommand::Run({ "info", (dir / "none.rs").string() }, out), std::runtime_error);
   EXPECT_THROW(SceneCommand::Run({ "list", "x.rs" }, out), UsageError);
-  fs::remove_all(dir);
 }
 } // namespace
 } // namespace vemo

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vemohxTestFolder.h"
+#include "vemoTemporaryDirectory.h"
 
 #include <filesystem>
 #include <set>
@@ -17,27 +17,16 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class SupplyCommandTest : public ::testing::Test
+class SupplyCommandTest : public TemporaryDirectoryTest
 {
 protected:
   void
   SetUp() override
   {
-    fs::remove_all(m_Dir);
+    TemporaryDirectoryTest::SetUp();
     std::ostringstream out;
-    ASSERT_EQ(PhantomCommand::Run({ "--out", m_Dir.string(), "--seed", "4" }, out), 0);
+    ASSERT_EQ(PhantomCommand::Run({ "--out", m_Directory.string(), "--seed", "4" }, out), 0);
   }
-  void
-  TearDown() override
-  {
-    fs::remove_all(m_Dir);
-  }
-  std::string
-  Path(const char * name) const
-  {
-    return (m_Dir / name).string();
-  }
-  fs::path m_Dir = TestFolder("vemohx-supply");
 };
 
 TEST_F(SupplyCommandTest, LabelsEveryLiverVoxelWithASegmentByNameOrNumber)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vemohxTestFolder.h"
+#include "vemoTemporaryDirectory.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -68,33 +68,15 @@ StreamOf(const VesselTreeHandle & tree)
   return out.str();
 }
 
-class VesselTreeFormatsTest : public ::testing::Test
+class VesselTreeFormatsTest : public TemporaryDirectoryTest
 {
 protected:
-  void
-  SetUp() override
-  {
-    m_Dir = TestFolder("vemohx-formats");
-    fs::remove_all(m_Dir);
-    fs::create_directories(m_Dir);
-  }
-  void
-  TearDown() override
-  {
-    fs::remove_all(m_Dir);
-  }
-  std::string
-  Path(const std::string & name) const
-  {
-    return (m_Dir / name).string();
-  }
   std::string
   WriteText(const std::string & name, const std::string & text) const
   {
     std::ofstream(Path(name)) << text;
     return Path(name);
   }
-  fs::path m_Dir;
 };
 
 TEST_F(VesselTreeFormatsTest, VesToVtpAndBackIsLossless)

@@ -1,7 +1,9 @@
 # Run with cmake -P: installs the project into a scratch prefix, then configures,
 # builds and runs examples/consumer once against the build tree and once against
 # the install prefix.
-#   -DSOURCE_DIR=... -DBINARY_DIR=... -DWORK_DIR=...
+#   -DSOURCE_DIR=... -DBINARY_DIR=... -DWORK_DIR=... [-DCONSUMER_FLAGS=...]
+# CONSUMER_FLAGS are the compiler and linker flags the libraries need from their
+# users (the sanitizer flags of a sanitizer build).
 foreach(var SOURCE_DIR BINARY_DIR WORK_DIR)
   if(NOT ${var})
     message(FATAL_ERROR "${var} is not set")
@@ -27,7 +29,8 @@ foreach(kind build install)
     set(package_dir ${WORK_DIR}/prefix/lib/cmake/VemoHX)
   endif()
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/consumer -B ${WORK_DIR}/${kind} -G Ninja
-      -DCMAKE_BUILD_TYPE=Release -DVemoHX_DIR=${package_dir})
+      -DCMAKE_BUILD_TYPE=Release -DVemoHX_DIR=${package_dir}
+      "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/${kind})
   run(${WORK_DIR}/${kind}/consumer)
 endforeach()

@@ -6,45 +6,46 @@
 #include <cstdint>
 #include <vector>
 
+#include "vemoVesselClassification.h"
+
 namespace vemo
 {
-/** The classification codes that the phantom's vessels carry: blood vessel
- * type, territory (segment) and resection status, with the numeric values used
- * by vessel trees, lookup tables and label images. */
+/** The classification codes that the phantom's vessels carry (blood vessel
+ * type, territory and resection status), under short names for the generator. */
 namespace PhantomCode
 {
-constexpr int HepaticVein = 1;
-constexpr int PortalVein = 2;
+constexpr int HepaticVein = VesselClassification::VT_HepaticVein;
+constexpr int PortalVein = VesselClassification::VT_PortalVein;
 
-constexpr int SegmentUndefined = 1;
-constexpr int S_I = 2;
-constexpr int S_II = 3;
-constexpr int S_III = 4;
-constexpr int S_IVa = 5;
-constexpr int S_IVb = 6;
-constexpr int S_V = 7;
-constexpr int S_VI = 8;
-constexpr int S_VII = 9;
-constexpr int S_VIII = 10;
-constexpr int S_All = 11;
-constexpr int HS_LSV = 12;
-constexpr int HS_LS = 13;
-constexpr int HS_LI = 14;
-constexpr int HS_SMM = 16;
-constexpr int HS_MLI = 17;
-constexpr int HS_MRI = 18;
-constexpr int HS_MRS = 19;
-constexpr int HS_RSV = 20;
-constexpr int HS_RRI = 21;
-constexpr int HS_RLI = 22;
-constexpr int HS_MLS = 25;
-constexpr int HS_RRS = 26;
-constexpr int HS_RLS = 27;
+constexpr int SegmentUndefined = VesselClassification::S_Undefined;
+constexpr int S_I = VesselClassification::S_I;
+constexpr int S_II = VesselClassification::S_II;
+constexpr int S_III = VesselClassification::S_III;
+constexpr int S_IVa = VesselClassification::S_IVa;
+constexpr int S_IVb = VesselClassification::S_IVb;
+constexpr int S_V = VesselClassification::S_V;
+constexpr int S_VI = VesselClassification::S_VI;
+constexpr int S_VII = VesselClassification::S_VII;
+constexpr int S_VIII = VesselClassification::S_VIII;
+constexpr int S_All = VesselClassification::S_All;
+constexpr int HS_LSV = VesselClassification::HS_LSV;
+constexpr int HS_LS = VesselClassification::HS_LS;
+constexpr int HS_LI = VesselClassification::HS_LI;
+constexpr int HS_SMM = VesselClassification::HS_SMM;
+constexpr int HS_MLI = VesselClassification::HS_MLI;
+constexpr int HS_MRI = VesselClassification::HS_MRI;
+constexpr int HS_MRS = VesselClassification::HS_MRS;
+constexpr int HS_RSV = VesselClassification::HS_RSV;
+constexpr int HS_RRI = VesselClassification::HS_RRI;
+constexpr int HS_RLI = VesselClassification::HS_RLI;
+constexpr int HS_MLS = VesselClassification::HS_MLS;
+constexpr int HS_RRS = VesselClassification::HS_RRS;
+constexpr int HS_RLS = VesselClassification::HS_RLS;
 
-constexpr int StatusUndefined = 1;
-constexpr int StatusNotToBeResected = 2;
-constexpr int StatusToBeResected = 3;
-constexpr int StatusAreaAtRisk = 4;
+constexpr int StatusUndefined = VesselClassification::RS_Undefined;
+constexpr int StatusNotToBeResected = VesselClassification::RS_NotToBeResected;
+constexpr int StatusToBeResected = VesselClassification::RS_ToBeResected;
+constexpr int StatusAreaAtRisk = VesselClassification::RS_AreaAtRisk;
 } // namespace PhantomCode
 
 /** Image grids of the phantom. All cover the same field of view of

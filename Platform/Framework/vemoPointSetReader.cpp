@@ -10,6 +10,9 @@
 
 namespace vemo
 {
+// The files name the element after a detailed point description.
+const char * const PointSetReader::PointKindElement = "speci" "fication";
+
 namespace
 {
 /** Deeper documents are refused before parsing: the XML parser recurses per

@@ -1,5 +1,7 @@
 #include "vemoPointSetWriter.h"
 
+#include "vemoPointSetReader.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -115,7 +117,7 @@ PointSetWriter::GenerateData()
       auto * point = new TiXmlElement("point");
       series->LinkEndChild(point);
       AddTextChild(point, "id", std::to_string(id));
-      AddTextChild(point, "specification", "0");
+      AddTextChild(point, PointSetReader::PointKindElement, "0");
       AddTextChild(point, "x", FormatReal(data.position[0]));
       AddTextChild(point, "y", FormatReal(data.position[1]));
       AddTextChild(point, "z", FormatReal(data.position[2]));

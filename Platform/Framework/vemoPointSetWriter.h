@@ -10,7 +10,7 @@ namespace vemo
  *
  * Every time step becomes one "time_series" (empty ones too, so that the
  * number of time steps survives), its points in id order with
- * "specification" 0. Coordinates are written in the shortest "C" number form
+ * the point-kind element (PointSetReader::PointKindElement) 0. Coordinates are written in the shortest "C" number form
  * that reads back to the same double, so a written file reads back exactly.
  * Selection states are not stored.
  *

@@ -124,7 +124,7 @@ TEST_F(PointSetFiles, WrittenFileHasTheLayoutOfTheExampleFiles)
   TiXmlHandle point = series.FirstChildElement("point");
   ASSERT_NE(point.Element(), nullptr);
   const std::pair<const char *, const char *> expected[] = {
-    { "id", "4" }, { "specification", "0" }, { "x", "1.5" }, { "y", "-2" }, { "z", "3e-05" }
+    { "id", "4" }, { PointSetReader::PointKindElement, "0" }, { "x", "1.5" }, { "y", "-2" }, { "z", "3e-05" }
   };
   for (const auto & [name, text] : expected)
   {
@@ -158,8 +158,9 @@ TEST(PointSetReader, ReadsTheRealCoveragePoints)
 
 TEST_F(PointSetFiles, MalformedAndHostileFilesAreRefusedWithTheReason)
 {
-  auto point = [](const std::string & id, const std::string & x) {
-    return "<point><id>" + id + "</id><specification>0</specification><x>" + x + "</x><y>2</y><z>3</z></point>";
+  const std::string kind = PointSetReader::PointKindElement;
+  auto point = [&kind](const std::string & id, const std::string & x) {
+    return "<point><id>" + id + "</id><" + kind + ">0</" + kind + "><x>" + x + "</x><y>2</y><z>3</z></point>";
   };
   auto file = [](const std::string & pointSetContent) {
     return "<?xml version=\"1.0\" ?><point_set_file><file_version>0.1</file_version><point_set>" + pointSetContent +

@@ -10,29 +10,13 @@
 #include <vtkPolyData.h>
 
 #include "vemoLabeledImageToSurfaceFilter.h"
+#include "vemoTestImages.h"
 
 namespace vemo
 {
 namespace
 {
 using Filter = LabeledImageToSurfaceFilter;
-
-/** A 3D image of voxel type T whose voxel (x, y, z) is value(x, y, z). */
-template <typename T>
-Image::Pointer
-MakeImage(unsigned int nx, unsigned int ny, unsigned int nz, const std::function<double(int, int, int)> & value)
-{
-  auto image = Image::New();
-  const unsigned int dims[3] = { nx, ny, nz };
-  image->Initialize(MakePixelType<T>(), 3, dims);
-  auto * data = static_cast<T *>(image->GetData());
-  std::size_t i = 0;
-  for (unsigned int z = 0; z < nz; ++z)
-    for (unsigned int y = 0; y < ny; ++y)
-      for (unsigned int x = 0; x < nx; ++x)
-        data[i++] = static_cast<T>(value(static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)));
-  return image;
-}
 
 bool
 InBox(int x, int y, int z, int x0, int x1, int y0, int y1, int z0, int z1)
@@ -77,7 +61,7 @@ MakeVector(double x, double y, double z)
 
 TEST(LabeledImageToSurfaceFilter, OneClosedSurfacePerLabelInWorldCoordinates)
 {
-  Image::Pointer image = MakeImage<unsigned char>(10, 10, 6, TwoBoxes);
+  Image::Pointer image = TestImages::Make<unsigned char>(10, 10, 6, TwoBoxes);
   Point3D origin;
   origin[0] = 10;
   origin[1] = -20;
@@ -128,7 +112,7 @@ TEST(LabeledImageToSurfaceFilter, OneClosedSurfacePerLabelInWorldCoordinates)
 
 TEST(LabeledImageToSurfaceFilter, VolumesUseTheVoxelVolume)
 {
-  Image::Pointer image = MakeImage<unsigned char>(10, 10, 6, TwoBoxes);
+  Image::Pointer image = TestImages::Make<unsigned char>(10, 10, 6, TwoBoxes);
   image->SetSpacing(MakeVector(0.7, 0.7, 1.5));
   auto filter = Filter::New();
   filter->SetInput(image);
@@ -139,7 +123,7 @@ TEST(LabeledImageToSurfaceFilter, VolumesUseTheVoxelVolume)
 
 TEST(LabeledImageToSurfaceFilter, NormalsPointOutwardsAlsoForAMirroringDirection)
 {
-  Image::Pointer image = MakeImage<short>(12, 12, 12, [](int x, int y, int z) {
+  Image::Pointer image = TestImages::Make<short>(12, 12, 12, [](int x, int y, int z) {
     return InBox(x, y, z, 3, 8, 3, 8, 3, 8) ? 1 : 0;
   });
   Matrix3D mirror;
@@ -184,11 +168,11 @@ TEST(LabeledImageToSurfaceFilter, LabelsOfEveryVoxelType)
     };
   };
   const Case cases[] = {
-    { "unsigned short", [&] { return MakeImage<unsigned short>(8, 8, 8, boxes(1000, 60000)); }, { 1000, 60000 } },
-    { "int", [&] { return MakeImage<int>(8, 8, 8, boxes(-5, 3)); }, { -5, 3 } },
-    { "char", [&] { return MakeImage<char>(8, 8, 8, boxes(-1, 1)); }, { -1, 1 } },
-    { "float, rounded", [&] { return MakeImage<float>(8, 8, 8, boxes(1.9, 3.2)); }, { 2, 3 } },
-    { "double", [&] { return MakeImage<double>(8, 8, 8, boxes(4, NAN)); }, { 4 } },
+    { "unsigned short", [&] { return TestImages::Make<unsigned short>(8, 8, 8, boxes(1000, 60000)); }, { 1000, 60000 } },
+    { "int", [&] { return TestImages::Make<int>(8, 8, 8, boxes(-5, 3)); }, { -5, 3 } },
+    { "char", [&] { return TestImages::Make<char>(8, 8, 8, boxes(-1, 1)); }, { -1, 1 } },
+    { "float, rounded", [&] { return TestImages::Make<float>(8, 8, 8, boxes(1.9, 3.2)); }, { 2, 3 } },
+    { "double", [&] { return TestImages::Make<double>(8, 8, 8, boxes(4, NAN)); }, { 4 } },
   };
   for (const Case & c : cases)
   {
@@ -207,7 +191,7 @@ TEST(LabeledImageToSurfaceFilter, LabelsOfEveryVoxelType)
 
 TEST(LabeledImageToSurfaceFilter, SingleLabelAndBackgroundChoice)
 {
-  Image::Pointer image = MakeImage<unsigned char>(10, 10, 6, TwoBoxes);
+  Image::Pointer image = TestImages::Make<unsigned char>(10, 10, 6, TwoBoxes);
   auto filter = Filter::New();
   filter->SetInput(image);
   filter->GenerateAllLabelsOff();
@@ -228,12 +212,12 @@ TEST(LabeledImageToSurfaceFilter, SingleLabelAndBackgroundChoice)
 TEST(LabeledImageToSurfaceFilter, ImageWithoutLabelsGivesNoSurface)
 {
   auto filter = Filter::New();
-  filter->SetInput(MakeImage<unsigned char>(10, 10, 6, TwoBoxes));
+  filter->SetInput(TestImages::Make<unsigned char>(10, 10, 6, TwoBoxes));
   filter->Update();
   ASSERT_EQ(filter->GetNumberOfOutputs(), 2u);
 
   // A later run on an empty image drops the surfaces of the earlier one.
-  filter->SetInput(MakeImage<unsigned char>(5, 5, 5, [](int, int, int) { return 0; }));
+  filter->SetInput(TestImages::Make<unsigned char>(5, 5, 5, [](int, int, int) { return 0; }));
   filter->Update();
   EXPECT_EQ(filter->GetNumberOfLabels(), 0u);
   EXPECT_EQ(filter->GetNumberOfOutputs(), 1u);
@@ -258,7 +242,7 @@ protected:
   void
   SetUp() override
   {
-    image = MakeImage<unsigned char>(24, 24, 24, [](int x, int y, int z) {
+    image = TestImages::Make<unsigned char>(24, 24, 24, [](int x, int y, int z) {
       const double dx = x - 11.5, dy = y - 11.5, dz = z - 11.5;
       return dx * dx + dy * dy + dz * dz <= 64.0 ? 1 : 0;
     });
@@ -311,7 +295,7 @@ TEST_F(BallFilter, DecimationRemovesTheTargetShare)
 
 TEST(LabeledImageToSurfaceFilter, SmoothingNeverDropsAThinLabel)
 {
-  Image::Pointer image = MakeImage<unsigned char>(9, 9, 9, [](int x, int y, int z) {
+  Image::Pointer image = TestImages::Make<unsigned char>(9, 9, 9, [](int x, int y, int z) {
     return x == 4 && y == 4 && z == 4 ? 3 : 0;
   });
   auto filter = Filter::New();

@@ -9,6 +9,7 @@
 #include <zlib.h>
 #include <vtkSphereSource.h>
 
+#include "vemoErrorOf.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoFileReader.h"
 #include "vemoFrameworkIOFactory.h"
@@ -89,20 +90,6 @@ protected:
       "vemoIOAdapter", "vemoFakeReader", "fake IO", true, itk::CreateObjectFunction<IOAdapter<FakeReader>>::New());
   }
 };
-
-std::string
-ErrorOf(const std::function<void()> & function)
-{
-  try
-  {
-    function();
-  }
-  catch (const itk::ExceptionObject & exception)
-  {
-    return exception.GetDescription();
-  }
-  return "(no exception)";
-}
 
 TEST(DataNodeFactory, NameIsTheFileNameWithoutDirectoryAndExtension)
 {

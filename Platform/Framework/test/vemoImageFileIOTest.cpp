@@ -10,6 +10,7 @@
 
 #include <itkVersor.h>
 
+#include "vemoErrorOf.h"
 #include "vemoImageWriter.h"
 #include "vemoItkImageFileReader.h"
 #include "vemoPicFile.h"
@@ -155,21 +156,6 @@ WriteImageFile(const Image * image, const std::string & path)
   writer->SetFileName(path);
   writer->Update();
   EXPECT_TRUE(writer->GetSuccess());
-}
-
-/** The message of the exception that `function` throws, or "(no exception)". */
-std::string
-ErrorOf(const std::function<void()> & function)
-{
-  try
-  {
-    function();
-  }
-  catch (const itk::ExceptionObject & exception)
-  {
-    return exception.GetDescription();
-  }
-  return "(no exception)";
 }
 
 struct FormatCase

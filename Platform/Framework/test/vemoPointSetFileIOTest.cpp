@@ -6,6 +6,7 @@
 
 #include <tinyxml.h>
 
+#include "vemoErrorOf.h"
 #include "vemoPointSetReader.h"
 #include "vemoPointSetWriter.h"
 #include "vemoTemporaryDirectory.h"
@@ -41,20 +42,6 @@ ReadPointSet(const std::string & path)
   reader->SetFileName(path);
   reader->Update();
   return reader->GetOutput();
-}
-
-std::string
-ErrorOf(const std::function<void()> & function)
-{
-  try
-  {
-    function();
-  }
-  catch (const itk::ExceptionObject & exception)
-  {
-    return exception.GetDescription();
-  }
-  return "(no exception)";
 }
 
 using PointSetFiles = TemporaryDirectoryTest;

@@ -9,6 +9,7 @@
 #include <vtkSphereSource.h>
 #include <vtkUnsignedIntArray.h>
 
+#include "vemoErrorOf.h"
 #include "vemoLogCapture.h"
 #include "vemoSurfaceFileReader.h"
 #include "vemoSurfaceVtkWriter.h"
@@ -65,20 +66,6 @@ ReadSurface(const std::string & path, Surface::Pointer & holder)
   reader->Update();
   holder = reader->GetOutput();
   return holder->GetVtkPolyData(0);
-}
-
-std::string
-ErrorOf(const std::function<void()> & function)
-{
-  try
-  {
-    function();
-  }
-  catch (const itk::ExceptionObject & exception)
-  {
-    return exception.GetDescription();
-  }
-  return "(no exception)";
 }
 
 using SurfaceFiles = TemporaryDirectoryTest;

@@ -24,21 +24,22 @@ SplitPath(const std::string & path, std::string & directory, std::string & file)
   file = p.filename().string();
 }
 
-/** The number of objects a scene file describes, or -1 when it is not a readable XML file. */
-int
-CountSceneObjects(const std::string & sceneFile)
+/** The "file" attribute of every object of a scene file, in file order
+ * ("" where there is none); false when the file is not readable XML. */
+bool
+DataFilesOf(const std::string & sceneFile, std::vector<std::string> & files)
 {
   TiXmlDocument document(sceneFile.c_str());
   if (!document.LoadFile())
   {
-    return -1;
+    return false;
   }
-  int count = 0;
   for (const TiXmlElement * e = document.FirstChildElement("SceneObject"); e; e = e->NextSiblingElement("SceneObject"))
   {
-    ++count;
+    const char * file = e->Attribute("file");
+    files.push_back(file ? file : "");
   }
-  return count;
+  return true;
 }
 } // namespace
 
@@ -76,7 +77,7 @@ HostScene::AddVesselTree(DataStorage * storage, const VesselTreeHandle & tree, c
   return Add(storage, data, DataNodeFactory::GetNameFromFileName(fileName));
 }
 
-std::vector<DataNode::Pointer>
+HostScene::LoadedScene
 HostScene::Load(DataStorage * storage, const std::string & sceneFile)
 {
   StartModule();
@@ -85,8 +86,8 @@ HostScene::Load(DataStorage * storage, const std::string & sceneFile)
   {
     throw std::runtime_error(sceneFile + ": no such file");
   }
-  const int objects = CountSceneObjects(sceneFile);
-  if (objects < 0)
+  LoadedScene scene;
+  if (!DataFilesOf(sceneFile, scene.dataFiles))
   {
     throw std::runtime_error(sceneFile + ": not a scene file (no readable XML)");
   }
@@ -98,12 +99,14 @@ HostScene::Load(DataStorage * storage, const std::string & sceneFile)
     throw std::runtime_error(sceneFile + ": the scene could not be loaded");
   }
   const auto & nodes = io->GetNodeList();
-  if (static_cast<int>(nodes.size()) != objects)
+  const std::size_t objects = scene.dataFiles.size();
+  if (nodes.size() != objects)
   {
-    throw std::runtime_error(sceneFile + ": " + std::to_string(objects - static_cast<int>(nodes.size())) + " of " +
+    throw std::runtime_error(sceneFile + ": " + std::to_string(objects - nodes.size()) + " of " +
                              std::to_string(objects) + " scene objects could not be loaded");
   }
-  return std::vector<DataNode::Pointer>(nodes.begin(), nodes.end());
+  scene.nodes.assign(nodes.begin(), nodes.end());
+  return scene;
 }
 
 void

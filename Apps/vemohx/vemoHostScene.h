@@ -32,11 +32,18 @@ public:
   static DataNode::Pointer
   Add(DataStorage * storage, BaseData * data, const std::string & name, const DataStorage::SetOfObjects * parents = nullptr);
 
+  /** The loaded nodes of a scene, in the order of the scene file, with the
+   * data file each was read from ("" for a node without data). */
+  struct LoadedScene
+  {
+    std::vector<DataNode::Pointer> nodes;
+    std::vector<std::string> dataFiles;
+  };
+
   /** Loads a scene file into the storage. Throws std::runtime_error when the
    * file cannot be read, or when some of its objects could not be loaded
-   * (their reasons are on standard error). Returns the loaded nodes in the
-   * order of the scene file. */
-  static std::vector<DataNode::Pointer>
+   * (their reasons are on standard error). */
+  static LoadedScene
   Load(DataStorage * storage, const std::string & sceneFile);
 
   /** Saves every node of the storage as a scene file with its data files in

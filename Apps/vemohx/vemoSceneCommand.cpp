@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include <nlohmann/json.hpp>
-#include <tinyxml.h>
 
 #include "vemoCommandLine.h"
 #include "vemoDataStorage.h"
@@ -11,23 +10,6 @@
 
 namespace vemo
 {
-namespace
-{
-/** The "file" attribute of every scene object, in the order of the scene file. */
-std::vector<std::string>
-DataFilesOf(const std::string & sceneFile)
-{
-  std::vector<std::string> files;
-  TiXmlDocument document(sceneFile.c_str());
-  document.LoadFile();
-  for (const TiXmlElement * e = document.FirstChildElement("SceneObject"); e; e = e->NextSiblingElement("SceneObject"))
-  {
-    const char * file = e->Attribute("file");
-    files.push_back(file ? file : "");
-  }
-  return files;
-}
-} // namespace
 
 const char *
 SceneCommand::Summary()
@@ -54,8 +36,8 @@ SceneCommand::Run(const std::vector<std::string> & arguments, std::ostream & out
   }
   const std::string sceneFile = line.Positional()[1];
   auto storage = DataStorage::New();
-  const auto nodes = HostScene::Load(storage, sceneFile);
-  const auto files = DataFilesOf(sceneFile);
+  const HostScene::LoadedScene scene = HostScene::Load(storage, sceneFile);
+  const auto & nodes = scene.nodes;
 
   nlohmann::json list = nlohmann::json::array();
   for (std::size_t i = 0; i < nodes.size(); ++i)
@@ -74,7 +56,7 @@ SceneCommand::Run(const std::vector<std::string> & arguments, std::ostream & out
     }
     list.push_back({ { "name", node->GetName() },
                      { "data", node->GetData() ? node->GetData()->GetNameOfClass() : "" },
-                     { "file", i < files.size() ? files[i] : "" },
+                     { "file", scene.dataFiles[i] },
                      { "parents", parents },
                      { "properties", properties } });
   }

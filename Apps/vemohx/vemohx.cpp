@@ -15,7 +15,6 @@
 #include "vemoDemoCommand.h"
 #include "vemoHXVersion.h"
 #include "vemoHostFiles.h"
-#include "vemoHostScene.h"
 #include "vemoLogger.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
@@ -155,8 +154,6 @@ main(int argc, char * argv[])
   // The framework's log is for diagnosis; VEMOHX_LOG=1 shows it.
   vemo::Logger::SetConsoleOutput(std::getenv("VEMOHX_LOG") != nullptr);
   ShowProgressOnTerminal();
-  // As a host application does: make the module's data types, readers and mappers known.
-  vemo::HostScene::StartModule();
   try
   {
     if (args.empty())

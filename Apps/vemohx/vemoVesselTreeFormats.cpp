@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <locale>
 #include <map>
@@ -26,6 +27,10 @@
 #include <vtkXMLPolyDataReader.h>
 #include <vtkXMLPolyDataWriter.h>
 
+#include "vemoHostFiles.h"
+#include "vemoVesselTreeData.h"
+#include "vemoVesselTreeFileReader.h"
+#include "vemoVesselTreeFileWriter.h"
 #include "vemoVesselTreeTools.h"
 
 namespace vemo
@@ -168,21 +173,22 @@ VesselTreeFormats::Write(const VesselTreeHandle & tree, const std::string & file
 VesselTreeHandle
 VesselTreeFormats::ReadVes(const std::string & fileName)
 {
-  std::ifstream in(fileName);
-  if (!in)
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error))
   {
     Fail(fileName, "cannot be opened for reading");
   }
-  in.imbue(std::locale::classic());
-  VesselTreeHandle tree;
+  auto reader = VesselTreeFileReader::New();
+  reader->SetFileName(fileName);
   try
   {
-    in >> tree;
+    reader->Update();
   }
-  catch (const std::exception & e)
+  catch (const itk::ExceptionObject & e)
   {
-    Fail(fileName, e.what());
+    Fail(fileName, e.GetDescription());
   }
+  const VesselTreeHandle tree = reader->GetOutput()->GetVesselTreeData(0);
   if (!tree)
   {
     Fail(fileName, "holds no vessel tree");
@@ -193,15 +199,20 @@ VesselTreeFormats::ReadVes(const std::string & fileName)
 void
 VesselTreeFormats::WriteVes(const VesselTreeHandle & tree, const std::string & fileName)
 {
-  std::ofstream out(fileName, std::ios::trunc);
-  if (!out)
+  auto data = VesselTreeData::New();
+  data->SetVesselTreeData(tree, 0);
+  auto writer = VesselTreeFileWriter::New();
+  writer->SetInputVesselTree(data);
+  writer->SetFileName(fileName);
+  try
   {
-    Fail(fileName, "cannot be opened for writing");
+    writer->Update();
   }
-  out.imbue(std::locale::classic());
-  out << tree;
-  out.flush();
-  if (!out)
+  catch (const itk::ExceptionObject & e)
+  {
+    Fail(fileName, "writing failed: " + HostFiles::DescribeError(e));
+  }
+  if (!writer->GetSuccess())
   {
     Fail(fileName, "writing failed");
   }

@@ -1,6 +1,9 @@
 set(VEMO_FRAMEWORK_SOURCES
   vemoSourcePath.cpp
   vemoLogger.cpp
+  vemoItkLogOutputWindow.cpp
+  vemoVtkLogOutputWindow.cpp
+  vemoStandardStreamCapture.cpp
   # properties and nodes
   vemoBaseProperty.cpp
   vemoColorProperty.cpp
@@ -48,6 +51,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoFileWriterWithInformation.cpp
   vemoPicFile.cpp
   vemoPicFileReader.cpp
+  vemoImageFileHeaderCheck.cpp
   vemoItkImageFileReader.cpp
   vemoSurfaceFileReader.cpp
   vemoPointSetReader.cpp

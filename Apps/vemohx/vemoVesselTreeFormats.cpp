@@ -32,6 +32,7 @@
 #include "vemoVesselTreeFileReader.h"
 #include "vemoVesselTreeFileWriter.h"
 #include "vemoVesselTreeTools.h"
+#include "vemoVtkErrorCatcher.h"
 
 namespace vemo
 {
@@ -316,12 +317,14 @@ VesselTreeFormats::ReadVtp(const std::string & fileName)
   {
     Fail(fileName, "is not a readable VTK XML poly data file");
   }
+  VtkErrorCatcher errors; // the errors also reach the log
+  errors.Observe(reader);
   reader->SetFileName(fileName.c_str());
   reader->Update();
   vtkPolyData * polyData = reader->GetOutput();
-  if (reader->GetErrorCode() != 0 || !polyData)
+  if (errors.HasErrors() || reader->GetErrorCode() != 0 || !polyData)
   {
-    Fail(fileName, "could not be read");
+    Fail(fileName, "is unreadable: not valid VTK XML poly data");
   }
   const vtkIdType cells = polyData->GetNumberOfCells();
   if (cells != polyData->GetNumberOfLines())

@@ -37,7 +37,8 @@ const std::string SideFileMarker = "VEMO-FUZZ-SIDE-FILE\n";
 const std::string &
 ScratchFolder()
 {
-  static const std::string folder = [] {
+  static const std::string folder = []
+  {
     const char * tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vemo-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)

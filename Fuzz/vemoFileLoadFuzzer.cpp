@@ -83,7 +83,7 @@ LLVMFuzzerInitialize(int *, char ***)
   vemo::Logger::SetConsoleOutput(false);
   itk::Object::GlobalWarningDisplayOff();
   vtkObject::GlobalWarningDisplayOff();
-  vemo::RegisterHXCoreObjectFactory();
+  RegisterHXCoreObjectFactory();
   return 0;
 }
 

@@ -21,7 +21,7 @@
 #   scene names).
 #
 # Relative SEEDS and DICT paths are taken from the calling folder. Every target
-# is listed in <build>/fuzzers.txt (name, seeds, dictionary, maximum length),
+# is listed in <build>/fuzzers.txt ("name|seeds|dictionary|maximum length"),
 # which scripts/fuzz reads; the target vemoFuzzers builds them all.
 option(VEMO_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
 set(VEMO_FUZZ_DEFAULT_MAX_LEN 8192)
@@ -31,7 +31,8 @@ if(VEMO_BUILD_FUZZERS)
     message(FATAL_ERROR "VEMO_BUILD_FUZZERS needs clang: configure with CC=clang CXX=clang++")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-    -fno-omit-frame-pointer)
+    -fno-omit-frame-pointer -Wno-overloaded-virtual
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/fuzz/vemoItkCompilerShim.h>")
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(vemoFuzzers)
   set_property(GLOBAL PROPERTY VEMO_FUZZERS "")
@@ -52,7 +53,7 @@ function(_vemo_register_fuzzer name seeds dict max_len)
   endif()
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(vemoFuzzers ${name})
-  set_property(GLOBAL APPEND PROPERTY VEMO_FUZZERS "${name}\t${seeds}\t${dict}\t${max_len}")
+  set_property(GLOBAL APPEND PROPERTY VEMO_FUZZERS "${name}|${seeds}|${dict}|${max_len}")
 endfunction()
 
 function(vemo_add_fuzzer)

@@ -78,28 +78,31 @@ FileSize(const std::string & fileName)
   return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-/** The number of bytes a zlib or gzip stream (concatenated gzip members too)
- * starting at `offset` of the file inflates to, counted up to `limit`; a
- * damaged or cut stream counts what came out before the damage. */
-std::uint64_t
-InflatedSize(const std::string & fileName, std::uint64_t offset, std::uint64_t limit)
+/** What inflating a compressed stream gave. */
+struct Inflated
 {
+  std::uint64_t bytes = 0; ///< output bytes, counted up to the limit
+  bool damaged = false;    ///< the stream holds invalid data or a wrong checksum
+};
+
+/** Inflates a zlib or gzip stream (concatenated gzip members too) starting at
+ * `offset` of the file, without keeping the output, and counts its bytes up
+ * to `limit`. A stream cut short counts what came out before the cut. */
+Inflated
+InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t limit)
+{
+  Inflated result;
   std::ifstream in(fileName, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(offset));
-  if (!in)
-  {
-    return 0;
-  }
   z_stream stream{};
-  if (inflateInit2(&stream, 15 + 32) != Z_OK) // 15 + 32: zlib or gzip header, detected
+  if (!in || inflateInit2(&stream, 15 + 32) != Z_OK) // 15 + 32: zlib or gzip header, detected
   {
-    return 0;
+    return result;
   }
   std::vector<unsigned char> input(1 << 16);
   std::vector<unsigned char> output(1 << 16);
-  std::uint64_t total = 0;
   bool done = false;
-  while (!done && total < limit)
+  while (!done && result.bytes < limit)
   {
     if (stream.avail_in == 0)
     {
@@ -113,27 +116,21 @@ InflatedSize(const std::string & fileName, std::uint64_t offset, std::uint64_t l
     }
     stream.next_out = output.data();
     stream.avail_out = static_cast<uInt>(output.size());
-    const int result = inflate(&stream, Z_NO_FLUSH);
-    total += output.size() - stream.avail_out;
-    if (result == Z_STREAM_END)
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    result.bytes += output.size() - stream.avail_out;
+    if (status == Z_STREAM_END)
     {
       // Another gzip member may follow.
-      if (stream.avail_in == 0 && in.peek() == std::char_traits<char>::eof())
-      {
-        done = true;
-      }
-      else if (inflateReset(&stream) != Z_OK)
-      {
-        done = true;
-      }
+      done = (stream.avail_in == 0 && in.peek() == std::char_traits<char>::eof()) || inflateReset(&stream) != Z_OK;
     }
-    else if (result != Z_OK && result != Z_BUF_ERROR)
+    else if (status != Z_OK && status != Z_BUF_ERROR)
     {
-      done = true; // damaged data
+      result.damaged = true;
+      done = true;
     }
   }
   inflateEnd(&stream);
-  return total;
+  return result;
 }
 
 /** Reads up to `count` bytes from the start of a plain or gzip file. */
@@ -632,8 +629,14 @@ ImageFileHeaderCheck::CheckVoxelBytes(std::uint64_t bytes) const
     }
     case Layout::Inflated:
     {
-      const std::uint64_t inflated = InflatedSize(m_DataFile, m_DataOffset, m_SkipBytes + bytes);
-      held = inflated > m_SkipBytes ? inflated - m_SkipBytes : 0;
+      // One byte more than needed: a stream that ends within the voxels is
+      // also checked for damage up to its end.
+      const Inflated inflated = InflateStream(m_DataFile, m_DataOffset, m_SkipBytes + bytes + 1);
+      if (inflated.damaged)
+      {
+        Refuse("the compressed voxel data is damaged (invalid data or a wrong checksum)");
+      }
+      held = inflated.bytes > m_SkipBytes ? inflated.bytes - m_SkipBytes : 0;
       break;
     }
   }

@@ -33,8 +33,9 @@ namespace vemo
  * anything is allocated for it: it refuses more than MaxVoxelBytes bytes of
  * voxels, and data that holds fewer bytes than that (uncompressed: the file
  * size after the data's offset; compressed: the stream is inflated once and
- * its output counted, without keeping it). Text encodings are only held to
- * the limit. */
+ * its output counted, without keeping it), and a compressed stream that is
+ * damaged before the voxels' end (invalid data, a wrong checksum). Text
+ * encodings are only held to the limit. */
 class ImageFileHeaderCheck : public itk::Object
 {
 public:

@@ -209,6 +209,15 @@ TEST_F(HostileImageFiles, VoxelDataMustHoldEveryVoxelTheHeaderClaims)
       "half-gz.nrrd",
       [&] { return nrrd + "encoding: gzip\n\n" + Gzip(std::string(full / 2, '\1')); },
       "cut short" },
+    { "gzip NRRD with a wrong checksum",
+      "checksum.nrrd",
+      [&]
+      {
+        std::string data = Gzip(std::string(full, '\1'));
+        data[data.size() - 6] ^= 0x55; // inside the CRC-32 of the gzip trailer
+        return nrrd + "encoding: gzip\n\n" + data;
+      },
+      "damaged" },
     { "MetaImage with half the voxels",
       "half.mhd",
       [&] { return mhd + "ElementDataFile = half.raw\n"; },

@@ -396,7 +396,25 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string & folder) {
                      WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
                                    std::string(80, 'b') + "\xff\xff\xff\xff" + std::string(100, '\0'));
+                   } },
+    BrokenDataset{ "5 KB binary reference surface claiming 400 million triangles", "Stereo_SD_d_blood_1_CT_cut.stl",
+                   [](const std::string & folder) {
+                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
+                                   std::string(80, 'b') + std::string("\x00\x84\xd7\x17", 4) + std::string(5000, '\0'));
                    } }));
+
+TEST_F(ValidationRun, DatasetFolderLinkedElsewhereIsRefused)
+{
+  const std::string outside = m_Folder / "outside";
+  fs::rename(m_Reference + "/" + Blood + "/blood_1", outside);
+  fs::create_directory_symlink(outside, m_Reference + "/" + Blood + "/blood_1");
+  Run(m_Reference, false, true);
+  EXPECT_FALSE(fs::exists(outside + "/blood_1_SURFACE.stl"));
+  EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()).find("\n1;11;"), std::string::npos);
+  EXPECT_TRUE(m_Log.HasLog("Dataset blood_1 skipped: its folder " + m_Reference + "//" + Blood +
+                           "//blood_1 is a symbolic link"));
+  EXPECT_TRUE(fs::exists(m_Reference + "/" + Blood + "/blood_5/blood_5_SURFACE.stl"));
+}
 
 TEST_F(ValidationRun, BrokenCoverageFileGivesCoverageZero)
 {

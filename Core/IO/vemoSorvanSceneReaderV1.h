@@ -17,7 +17,8 @@ class BaseRenderer;
  *
  * Every top-level "SceneObject" becomes a node: its data file (attribute
  * "file", a plain file name inside the scene directory; other names are
- * refused) is loaded through a SorvanDataNodeFactory, the node without data
+ * refused, and so is a name that is no regular file or whose real path, links
+ * resolved, leaves the scene directory; nothing refused is opened) is loaded through a SorvanDataNodeFactory, the node without data
  * is a bare node. The node's identifier is its "DependenyUID" or a fresh
  * "UID_" identifier (also for a repeated one). Properties are read from the
  * "PropertyList" children into the global list or, with "RenderWindow", into
@@ -26,8 +27,8 @@ class BaseRenderer;
  *
  * Nodes are added to the storage in document order once their sources
  * ("Source" children) are in it; nodes whose sources never arrive stay out
- * of the storage and are reported. Per-node failures are printed and
- * skipped. A reader is used for one load. */
+ * of the storage and are reported on standard error. Per-node failures are
+ * printed and skipped. A reader is used for one load. */
 class SorvanSceneReaderV1 : public SorvanSceneReader
 {
 public:

@@ -1,5 +1,7 @@
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <tinyxml.h>
 #include <vtkLookupTable.h>
 
@@ -243,6 +245,10 @@ TEST_F(SceneTest, UnwritableDataOrSceneFileIsReportedAsFailure)
             std::string::npos)
     << errors;
   EXPECT_NE(errors.find("Some problems to write this node:"), std::string::npos);
+  EXPECT_NE(errors.find("Could not write the scene file " + Path("missing-folder") +
+                        "/case.rs (No such file or directory)"),
+            std::string::npos)
+    << errors;
   // The scene file is still written, with the nodes that could be saved.
   EXPECT_EQ(NamesOf(Load("case.rs")->GetAll()), (std::vector<std::string>{ "plain" }));
 }
@@ -374,10 +380,10 @@ protected:
   Read(const std::string & propertyElement, std::string * output = nullptr)
   {
     WriteScene("case.rs", "<SceneObject><PropertyList>" + propertyElement + "</PropertyList></SceneObject>");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     SorvanSceneIO::NodeList nodes;
     Load("case.rs", true, &nodes);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     if (output != nullptr)
     {
       *output = printed;
@@ -516,10 +522,10 @@ TEST_F(SceneTest, MissingSourceLeavesNodePendingAndReported)
   WriteScene("case.rs",
              R"(<SceneObject><Source UID="nowhere"/><PropertyList><StringProperty value="orphan" name="name"/></PropertyList></SceneObject>)"
              R"(<SceneObject><PropertyList><StringProperty value="fine" name="name"/></PropertyList></SceneObject>)");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   SorvanSceneIO::NodeList nodes;
   const auto storage = Load("case.rs", true, &nodes);
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_NE(printed.find("ERROR: TODO list of SorvanSceneReaderV1 not empty after loading. Unable to load 1 objects."),
             std::string::npos)
     << printed;
@@ -630,8 +636,102 @@ TEST_F(SceneTest, HostileOrBrokenDataFilesSkipTheirNodeOnly)
   EXPECT_NE(errors.find("Error during attempt to read '" + inner.string() + "/garbage.pic'. Exception says:\n"),
             std::string::npos)
     << errors;
-  EXPECT_NE(errors.find("/missing.pic'. Exception says:\n"), std::string::npos);
-  EXPECT_NE(errors.find("/note.txt'. Exception says:\n"), std::string::npos);
+  for (const char * file : { "/missing.pic'. ", "/note.txt'. " })
+  {
+    EXPECT_NE(errors.find(file + std::string("The file of a scene object does not exist")), std::string::npos)
+      << errors;
+  }
+}
+
+TEST_F(SceneTest, DataFilesAreOpenedOnlyWhenRegularAndInsideTheSceneDirectory)
+{
+  namespace fs = std::filesystem;
+  const fs::path inner = m_Directory / "scene";
+  fs::create_directories(inner / "sub");
+  auto storage = DataStorage::New();
+  storage->Add(MakeNode("image", MakeImage()));
+  ASSERT_TRUE(SorvanSceneIO::New()->SaveScene(storage, "outside.rs", Directory()));
+  fs::copy_file(Path("image.pic"), inner / "sub" / "deeper.pic");
+  // A FIFO would block the reader for ever; links lead out of the directory.
+  ASSERT_EQ(mkfifo((inner / "pipe.pic").c_str(), 0600), 0);
+  fs::create_symlink("../image.pic", inner / "up.pic");
+  fs::create_symlink(Path("image.pic"), inner / "absolute.pic");
+  fs::create_symlink("/dev/zero", inner / "zero.pic");
+  fs::create_symlink("sub", inner / "folder.pic");
+  // Links that stay inside the directory are followed.
+  fs::create_symlink("sub/deeper.pic", inner / "inside.pic");
+  std::ofstream(inner / "case.rs", std::ios::binary)
+    << "<?xml version=\"1.0\" ?><Version FileVersion=\"1\"/>"
+    << R"(<SceneObject type="image" file="pipe.pic"/>)"
+    << R"(<SceneObject type="image" file="up.pic"/>)"
+    << R"(<SceneObject type="image" file="absolute.pic"/>)"
+    << R"(<SceneObject type="image" file="zero.pic"/>)"
+    << R"(<SceneObject type="image" file="folder.pic"/>)"
+    << R"(<SceneObject type="image" file="inside.pic"><PropertyList><StringProperty value="kept" name="name"/></PropertyList></SceneObject>)";
+  testing::internal::CaptureStderr();
+  const auto loaded = Load("case.rs", true, nullptr, "scene");
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(NamesOf(loaded->GetAll()), (std::vector<std::string>{ "kept" }));
+  const std::pair<const char *, std::string> refused[] = {
+    { "pipe.pic", "must be a regular file" },
+    { "folder.pic", "must be a regular file" },
+    { "up.pic", "leads to " + fs::canonical(Path("image.pic")).string() + ", outside the scene directory" },
+    { "absolute.pic", "outside the scene directory" },
+    { "zero.pic", "leads to /dev/zero, outside the scene directory" },
+  };
+  for (const auto & [file, reason] : refused)
+  {
+    const std::string start = "Error during attempt to read '" + (inner / file).string() + "'. ";
+    const std::size_t at = errors.find(start);
+    ASSERT_NE(at, std::string::npos) << file << "\n" << errors;
+    const std::string line = errors.substr(at, errors.find('\n', at) - at);
+    EXPECT_NE(line.find(reason), std::string::npos) << line;
+  }
+}
+
+TEST_F(SceneTest, DeeplyNestedOrUnreadableSceneFilesAreRefusedUnparsed)
+{
+  std::string deep = "<?xml version=\"1.0\" ?><Version FileVersion=\"1\"/><SceneObject>";
+  for (int i = 0; i < 60000; ++i)
+  {
+    deep += "<a>";
+  }
+  // Closing tags hidden in comments do not hide the depth.
+  std::string hidden = "<?xml version=\"1.0\" ?>";
+  for (int i = 0; i < 60000; ++i)
+  {
+    hidden += "<a x='>'><!-- </a> -->";
+  }
+  const std::pair<const char *, std::string> files[] = { { "deep.rs", deep }, { "hidden.rs", hidden } };
+  for (const auto & [name, text] : files)
+  {
+    WriteFile(name, text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load(name, false)->GetAll()->Size(), 0u) << name;
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("nested too deeply"), std::string::npos) << name << errors.substr(0, 300);
+  }
+  ASSERT_EQ(mkfifo(Path("pipe.rs").c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  Load("pipe.rs", false);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("not a regular file"), std::string::npos) << errors;
+}
+
+TEST_F(SceneTest, CyclicSourcesLeaveTheirNodesOutAndAreReported)
+{
+  WriteScene("case.rs",
+             R"(<SceneObject DependenyUID="A"><Source UID="B"/><PropertyList><StringProperty value="A" name="name"/></PropertyList></SceneObject>)"
+             R"(<SceneObject DependenyUID="B"><Source UID="A"/><PropertyList><StringProperty value="B" name="name"/></PropertyList></SceneObject>)");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  SorvanSceneIO::NodeList nodes;
+  const auto storage = Load("case.rs", true, &nodes);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(errors.find("Unable to load 2 objects."), std::string::npos) << errors;
+  EXPECT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(storage->GetAll()->Size(), 0u);
 }
 
 // ---------------------------------------------------------------- framework file loading

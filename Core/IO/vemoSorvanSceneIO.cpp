@@ -8,12 +8,14 @@
 #include <tinyxml.h>
 #include <vtkLookupTable.h>
 
+#include "vemoAtomicOutput.h"
 #include "vemoBaseRenderer.h"
 #include "vemoColorProperty.h"
 #include "vemoGroupTagProperty.h"
 #include "vemoImage.h"
 #include "vemoImageWriter.h"
 #include "vemoLevelWindowProperty.h"
+#include "vemoLogger.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoMaterial.h"
 #include "vemoNodePredicateAnd.h"
@@ -382,6 +384,23 @@ JoinPath(const std::string & directory, const std::string & fileName)
 {
   return (directory.empty() ? std::string(".") : directory) + "/" + fileName;
 }
+
+/** Writes the document under a temporary name and renames it into place;
+ * the reason when that fails ("" on success). */
+std::string
+SaveDocument(TiXmlDocument & document, const std::string & path)
+{
+  AtomicOutput output(path);
+  if (!output.GetProblem().empty())
+  {
+    return output.GetProblem();
+  }
+  if (!document.SaveFile(output.GetTemporaryPath()))
+  {
+    return "write error";
+  }
+  return output.Commit() ? std::string() : output.GetProblem();
+}
 } // namespace
 
 SorvanSceneIO::SorvanSceneIO()
@@ -446,7 +465,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
       selection = NodePredicateAnd::New(selection, predicate);
     }
     const DataStorage::SetOfObjects::Pointer selected = storage->GetSubset(selection);
-    std::cout << selected->Size() << " objects to save." << std::endl;
+    ornlog_info << selected->Size() << " objects to save.";
     std::set<const DataNode *> selectedNodes;
     for (const DataNode::Pointer & node : *selected)
     {
@@ -524,9 +543,9 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
   }
 
   const std::string path = JoinPath(directory, fileName);
-  if (!document.SaveFile(path))
+  if (const std::string problem = SaveDocument(document, path); !problem.empty())
   {
-    vemoSceneReport("Could not write the scene file " << path);
+    vemoSceneReport("Could not write the scene file " << path << " (" << problem << ")");
     return false;
   }
   return allNodesSaved;
@@ -641,14 +660,10 @@ std::unique_ptr<TiXmlDocument>
 SorvanSceneIO::ParseFile(const std::string & path)
 {
   auto document = std::make_unique<TiXmlDocument>();
-  if (!document->LoadFile(path))
+  std::string problem;
+  if (!LoadXmlFile(path, *document, MaximumNesting, problem))
   {
-    std::cerr << "Could not open/read/parse " << path << std::endl;
-    if (document->Error())
-    {
-      std::cerr << "  (" << document->ErrorDesc() << " at row " << document->ErrorRow() << ", column "
-                << document->ErrorCol() << ")" << std::endl;
-    }
+    std::cerr << "Could not open/read/parse " << path << std::endl << "  (" << problem << ")" << std::endl;
     return nullptr;
   }
   return document;
@@ -749,9 +764,9 @@ SorvanSceneIO::SaveMaterialDescription(DataNode * node, const std::string & file
   AppendPropertyLists(
     *node, &visualisationProperties, [&document](TiXmlElement * list) { document.LinkEndChild(list); });
   const std::string path = JoinPath(directory, fileName);
-  if (!document.SaveFile(path))
+  if (const std::string problem = SaveDocument(document, path); !problem.empty())
   {
-    vemoSceneReport("Could not write the material description " << path);
+    vemoSceneReport("Could not write the material description " << path << " (" << problem << ")");
     return false;
   }
   return true;

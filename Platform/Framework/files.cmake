@@ -57,6 +57,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoBaseDataSerializer.cpp
   vemoBasePropertySerializer.cpp
   vemoXmlAttributes.cpp
+  vemoAtomicOutput.cpp
   vemoImageWriter.cpp
   vemoSurfaceVtkWriter.cpp
   vemoPointSetWriter.cpp

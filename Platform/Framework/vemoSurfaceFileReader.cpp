@@ -47,8 +47,7 @@ StlSizeProblem(const std::string & fileName)
   for (std::size_t i = 0; text && i < length; ++i)
   {
     const unsigned char c = start[i];
-    text = (c >= 0x20 && c < 0x7f) || c == '	' || c == '
-' || c == '' || c == '' || c == '';
+    text = (c >= 0x20 && c < 0x7f) || (c >= '\t' && c <= '\r');
   }
   std::uintmax_t triangles = 0;
   for (int i = 3; i >= 0; --i)

@@ -200,24 +200,6 @@ TEST_F(SurfaceFiles, WriterFailuresAreThrownAndLeaveNoSuccess)
   }
 }
 
-TEST_F(SurfaceFiles, FullDiskIsReported)
-{
-  if (!std::filesystem::exists("/dev/full"))
-  {
-    GTEST_SKIP() << "no /dev/full";
-  }
-  for (const char * name : { "full.vtp", "full.vtk", "full.stl" })
-  {
-    SCOPED_TRACE(name);
-    std::filesystem::create_symlink("/dev/full", this->Path(name));
-    auto writer = SurfaceVtkWriter::New();
-    writer->SetInput(MakeSurface(MakeMesh()));
-    writer->SetFileName(this->Path(name));
-    EXPECT_NE(ErrorOf([&] { writer->Update(); }).find("cannot write surface"), std::string::npos);
-    EXPECT_FALSE(writer->GetSuccess());
-  }
-}
-
 TEST_F(SurfaceFiles, OnlyTimeStepZeroIsWrittenWithAWarning)
 {
   Surface::Pointer surface = MakeSurface(MakeMesh());

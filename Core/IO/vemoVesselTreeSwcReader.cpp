@@ -1,5 +1,6 @@
 #include "vemoVesselTreeSwcReader.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -53,6 +54,13 @@ ReadSamples(std::istream & in)
     if (!(fields >> number >> type >> x >> y >> z >> radius >> parentNumber) || (fields >> rest))
     {
       throw Refusal("line " + std::to_string(lineNumber) + " does not hold seven numbers");
+    }
+    for (const double value : { x, y, z, radius })
+    {
+      if (!std::isfinite(static_cast<float>(value)))
+      {
+        throw Refusal("line " + std::to_string(lineNumber) + ": a number lies outside the range of a float");
+      }
     }
     long parent = -1;
     if (parentNumber != -1)

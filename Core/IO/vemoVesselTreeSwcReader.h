@@ -19,7 +19,8 @@ namespace vemo
  * (the root's for the root), diameter = 2 * radius, tags are 0.
  *
  * Refuses, with itk::ExceptionObject naming the file and the line: a line
- * that does not hold exactly seven numbers, a sample number that appears
+ * that does not hold exactly seven numbers, a coordinate or radius beyond the
+ * float range, a sample number that appears
  * twice, a parent that does not come before its sample, more than one root
  * and a file without samples. */
 class VesselTreeSwcReader

@@ -15,7 +15,6 @@
 
 #include <unistd.h>
 
-#include <itkObject.h>
 #include <vtkObject.h>
 
 #include "vemoVesselTreeFiles.h"
@@ -45,8 +44,7 @@ Bytes(const std::string & path)
 extern "C" int
 LLVMFuzzerInitialize(int *, char ***)
 {
-  // Readers report through exceptions; library chatter would only slow the run.
-  itk::Object::GlobalWarningDisplayOff();
+  // Readers report through exceptions; VTK's warnings would only slow the run.
   vtkObject::GlobalWarningDisplayOff();
   return 0;
 }

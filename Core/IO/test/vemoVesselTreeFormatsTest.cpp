@@ -379,6 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{ "twice.swc", "1 2 0 0 0 1 -1\n1 2 0 0 1 1 1\n", "sample 1 appears twice" },
                     BadFile{ "forest.swc", "1 2 0 0 0 1 -1\n2 2 0 0 1 1 -1\n", "more than one tree" },
                     BadFile{ "nan.swc", "1 2 nan 0 0 1 -1\n", "line 1 does not hold seven numbers" },
+                    BadFile{ "huge.swc", "1 3 0.4 -2.25 1e53 0.75 -1\n", "line 1: a number lies outside the range" },
                     BadFile{ "comments.swc", "# nothing else\n\n", "holds no sample" },
                     BadFile{ "garbage.vtp", "<VTKFile><nonsense", "not a VTK XML poly data file" },
                     BadFile{ "empty.ves", "", "the stream ends in the header" },

@@ -35,10 +35,6 @@
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoXmlAttributes.h"
 
-/** A message of the scene writer: source path, " l. ", line, ": ", text. */
-#define vemoSceneReport(text)                                                                      \
-  (std::cerr << VEMO_SOURCE_PATH << " l. " << __LINE__ << ": " << text << std::endl)
-
 namespace vemo
 {
 namespace
@@ -451,7 +447,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
   m_UsedFileNames.clear();
   if (fileName.empty())
   {
-    vemoSceneReport("No filename given. Not possible to save scene.");
+    ornlog_error << "No filename given. Not possible to save scene.";
     return false;
   }
 
@@ -481,7 +477,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
     {
       if (node.IsNull())
       {
-        std::cerr << "Unlikely event that we get a NULL pointer as an object for saving." << std::endl;
+        ornlog_error << "Unlikely event that we get a NULL pointer as an object for saving.";
         continue;
       }
       const DataStorage::SetOfObjects::Pointer directSources = storage->GetSources(node);
@@ -503,7 +499,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
 
   if (m_NodeList.empty())
   {
-    vemoSceneReport("There's nothing in this scene! Won't save an empty file.");
+    ornlog_error << "There's nothing in this scene! Won't save an empty file.";
     return false;
   }
 
@@ -515,8 +511,8 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
   {
     if (node.IsNull())
     {
-      std::cerr << "Empty node found during scene output. FIX IT!"
-                << " Bug to the planning module's maintainers (vemohx-dev@orn.example)" << std::endl;
+      ornlog_error << "Empty node found during scene output. FIX IT!"
+                   << " Bug to the planning module's maintainers (vemohx-dev@orn.example)";
     }
     else if (TiXmlElement * element = this->SaveNode(node, directory))
     {
@@ -536,7 +532,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
     }
     else
     {
-      std::cerr << "Some problems to write this node:" << std::endl << node.GetPointer() << std::endl;
+      ornlog_error << "Some problems to write this node:\n" << node.GetPointer();
       allNodesSaved = false;
     }
     ProgressBar::GetInstance()->Progress(1);
@@ -545,7 +541,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
   const std::string path = JoinPath(directory, fileName);
   if (const std::string problem = SaveDocument(document, path); !problem.empty())
   {
-    vemoSceneReport("Could not write the scene file " << path << " (" << problem << ")");
+    ornlog_error << "Could not write the scene file " << path << " (" << problem << ")";
     return false;
   }
   return allNodesSaved;
@@ -623,8 +619,7 @@ SorvanSceneIO::SaveNode(DataNode * node, const std::string & directory)
   }
   catch (const std::exception & exception)
   {
-    std::cerr << "Error during attempt to write '" << printedPath << printedSuffix << std::endl
-              << exception.what() << std::endl;
+    ornlog_error << "Error during attempt to write '" << printedPath << printedSuffix << "\n" << exception.what();
     delete element;
     return nullptr;
   }
@@ -643,7 +638,7 @@ SorvanSceneIO::ParseFile(const std::string & path)
   std::string problem;
   if (!LoadXmlFile(path, *document, MaximumNesting, problem))
   {
-    std::cerr << "Could not open/read/parse " << path << std::endl << "  (" << problem << ")" << std::endl;
+    ornlog_error << "Could not open/read/parse " << path << "\n  (" << problem << ")";
     return nullptr;
   }
   return document;
@@ -656,8 +651,7 @@ SorvanSceneIO::FileVersionOf(const TiXmlDocument & document, const std::string &
   int fileVersion = 1;
   if (version != nullptr && !GetIntAttribute(*version, "FileVersion", fileVersion))
   {
-    std::cerr << "Scene file " << path << " does not contain version information! Trying version 1 format."
-              << std::endl;
+    ornlog_error << "Scene file " << path << " does not contain version information! Trying version 1 format.";
     fileVersion = 1;
   }
   return fileVersion;
@@ -668,7 +662,7 @@ SorvanSceneIO::LoadScene(DataStorage * storage, const std::string & fileName, co
 {
   if (fileName.empty())
   {
-    vemoSceneReport("No filename given. Not possible to load scene.");
+    ornlog_error << "No filename given. Not possible to load scene.";
     return false;
   }
   const std::string path = JoinPath(directory, fileName);
@@ -681,7 +675,7 @@ SorvanSceneIO::LoadScene(DataStorage * storage, const std::string & fileName, co
   const int fileVersion = FileVersionOf(*document, path);
   if (fileVersion != 1)
   {
-    vemoSceneReport("Version of scene file (" << fileVersion << ") not supported.");
+    ornlog_error << "Version of scene file (" << fileVersion << ") not supported.";
     return false;
   }
   auto reader = SorvanSceneReaderV1::New();
@@ -694,12 +688,12 @@ SorvanSceneIO::SaveMaterialDescription(DataNode * node, const std::string & file
 {
   if (fileName.empty())
   {
-    vemoSceneReport("No filename given. Not possible to save material description.");
+    ornlog_error << "No filename given. Not possible to save material description.";
     return false;
   }
   if (node == nullptr)
   {
-    std::cerr << "Unlikely event that we get a NULL pointer as an object for saving." << std::endl;
+    ornlog_error << "Unlikely event that we get a NULL pointer as an object for saving.";
     return false;
   }
   static const std::set<std::string> visualisationProperties = {
@@ -746,7 +740,7 @@ SorvanSceneIO::SaveMaterialDescription(DataNode * node, const std::string & file
   const std::string path = JoinPath(directory, fileName);
   if (const std::string problem = SaveDocument(document, path); !problem.empty())
   {
-    vemoSceneReport("Could not write the material description " << path << " (" << problem << ")");
+    ornlog_error << "Could not write the material description " << path << " (" << problem << ")";
     return false;
   }
   return true;
@@ -757,7 +751,7 @@ SorvanSceneIO::LoadMaterialDescription(DataNode * node, const std::string & file
 {
   if (fileName.empty())
   {
-    vemoSceneReport("No filename given. Not possible to load material description.");
+    ornlog_error << "No filename given. Not possible to load material description.";
     return false;
   }
   const std::string path = JoinPath(directory, fileName);
@@ -769,7 +763,7 @@ SorvanSceneIO::LoadMaterialDescription(DataNode * node, const std::string & file
   const int fileVersion = FileVersionOf(*document, path);
   if (fileVersion != 1)
   {
-    vemoSceneReport("Version of scene file (" << fileVersion << ") not supported.");
+    ornlog_error << "Version of scene file (" << fileVersion << ") not supported.";
     return false;
   }
   auto reader = SorvanSceneReaderV1::New();

@@ -38,7 +38,7 @@ namespace vemo
  * classic "C" locale (also for the standard input and output streams); the
  * previous locale is given back when it is destroyed.
  *
- * Messages go to standard error (progress to the framework log); no
+ * Messages go to the framework log (errors and progress); no
  * exception leaves the public operations for failures of single nodes.
  * Scene files that are no regular files or nest too deeply are refused
  * before they are parsed. */

@@ -20,6 +20,7 @@
 #include "vemoProperties.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSafeFileName.h"
+#include "vemoLogger.h"
 #include "vemoSorvanDataNodeFactory.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoXmlAttributes.h"
@@ -262,8 +263,7 @@ ReadResectionProposalDescriptor(const TiXmlElement & element)
     }
     if (!ReadResectionType(child->Attribute("ResectionType"), descriptor.resectionType))
     {
-      std::cerr << " Error in reading ResectionProposalDescriptorProperty, LabelDescriptor " << descriptor.name
-                << std::endl;
+      ornlog_error << " Error in reading ResectionProposalDescriptorProperty, LabelDescriptor " << descriptor.name;
       continue;
     }
     if (!GetRealAttribute(*child, "Volume", descriptor.volume) ||
@@ -273,8 +273,7 @@ ReadResectionProposalDescriptor(const TiXmlElement & element)
     }
     if (descriptor.surfaceIndex < 0)
     {
-      std::cerr << " Error in reading ResectionProposalDescriptorProperty, LabelDescriptor " << descriptor.name
-                << std::endl;
+      ornlog_error << " Error in reading ResectionProposalDescriptorProperty, LabelDescriptor " << descriptor.name;
       continue;
     }
     // A descriptor without a complete colour keeps its other values and the
@@ -433,14 +432,13 @@ SorvanSceneReaderV1::LoadSceneObject(const TiXmlElement & element, const std::st
     // directory may be read.
     if (!type.empty() && !IsPlainFileName(file))
     {
-      std::cerr << "Error during attempt to read '" << path
-                << "'. The file of a scene object must be a file name inside the scene directory." << std::endl;
+      ornlog_error << "Error during attempt to read '" << path
+                   << "'. The file of a scene object must be a file name inside the scene directory.";
       return nullptr;
     }
-    if (const std::string problem = type.empty() ? std::string() : DataFileProblem(directory, path);
-        !problem.empty())
+    if (const std::string problem = type.empty() ? std::string() : DataFileProblem(directory, path); !problem.empty())
     {
-      std::cerr << "Error during attempt to read '" << path << "'. " << problem << std::endl;
+      ornlog_error << "Error during attempt to read '" << path << "'. " << problem;
       return nullptr;
     }
   }
@@ -461,13 +459,12 @@ SorvanSceneReaderV1::LoadSceneObject(const TiXmlElement & element, const std::st
     }
     catch (const std::exception & exception)
     {
-      std::cerr << "Error during attempt to read '" << path << "'. Exception says:" << std::endl
-                << exception.what() << std::endl;
+      ornlog_error << "Error during attempt to read '" << path << "'. Exception says:\n" << exception.what();
       return nullptr;
     }
     if (node.IsNull())
     {
-      std::cerr << "Error during attempt to read '" << path << "'. Factory returned NULL object." << std::endl;
+      ornlog_error << "Error during attempt to read '" << path << "'. Factory returned NULL object.";
       return nullptr;
     }
   }
@@ -573,8 +570,7 @@ SorvanSceneReaderV1::AddToStorage(const NodeList & nodes, DataStorage * storage)
       }
       catch (const std::exception &)
       {
-        std::cerr << "Node " << node << " (" << node->GetName() << ") could not be added to the DataStorage"
-                  << std::endl;
+        ornlog_error << "Node " << node << " (" << node->GetName() << ") could not be added to the DataStorage";
       }
       added.insert(*entry);
       entry = pending.erase(entry);
@@ -583,8 +579,8 @@ SorvanSceneReaderV1::AddToStorage(const NodeList & nodes, DataStorage * storage)
   }
   if (!pending.empty())
   {
-    std::cerr << "ERROR: TODO list of SorvanSceneReaderV1 not empty after loading. Unable to load "
-              << pending.size() << " objects." << std::endl;
+    ornlog_error << "ERROR: TODO list of SorvanSceneReaderV1 not empty after loading. Unable to load " << pending.size()
+                 << " objects.";
   }
 }
 

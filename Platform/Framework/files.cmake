@@ -47,7 +47,6 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoFileReader.cpp
   vemoFileWriterWithInformation.cpp
   vemoFileWriterRegistry.cpp
-  vemoFileReplacement.cpp
   vemoExceptionText.cpp
   vemoPicFile.cpp
   vemoPicFileReader.cpp

@@ -34,7 +34,8 @@ public:
   explicit AtomicOutput(const std::string & path);
   ~AtomicOutput();
   AtomicOutput(const AtomicOutput &) = delete;
-  AtomicOutput & operator=(const AtomicOutput &) = delete;
+  AtomicOutput &
+  operator=(const AtomicOutput &) = delete;
 
   /** Empty while the output can be written and after a successful Commit();
    * otherwise why not. */

@@ -130,8 +130,8 @@ PointSetWriter::GenerateData()
   AtomicOutput output(path);
   if (!output.GetProblem().empty())
   {
-    vemoExceptionMacro(<< "cannot write point set \"" << path << "\": the file cannot be opened for writing: "
-                       << output.GetProblem());
+    vemoExceptionMacro(<< "cannot write point set \"" << path
+                       << "\": the file cannot be opened for writing: " << output.GetProblem());
   }
   if (!output.Write(text) || !output.Commit())
   {

@@ -134,8 +134,10 @@ SurfaceVtkWriter::GenerateData()
     legacyWriter->SetFileTypeToBinary();
     writer = legacyWriter;
     write = [legacyWriter]() { return legacyWriter->Write(); };
-    inMemory = [legacyWriter]() {
-      return std::string(legacyWriter->GetOutputString(), static_cast<std::size_t>(legacyWriter->GetOutputStringLength()));
+    inMemory = [legacyWriter]()
+    {
+      return std::string(legacyWriter->GetOutputString(),
+                         static_cast<std::size_t>(legacyWriter->GetOutputStringLength()));
     };
   }
   else

@@ -122,7 +122,8 @@ TEST(ProposalFile, RefusesMalformedDescriptions)
 TEST(VolumetryCommand, RefusesImpossibleVolumesNamingTheFile)
 {
   const fs::path file = fs::temp_directory_path() / ("vemohx-volumetry-" + std::to_string(getpid()) + ".json");
-  const auto proposal = [](const std::string & volume) {
+  const auto proposal = [](const std::string & volume)
+  {
     return "{\"name\": \"x\", \"labels\": [{\"label\": 1, \"name\": \"a\", \"resectionType\": 2, \"volume\": " +
            volume + ", \"color\": [1, 2, 3], \"surfaceIndex\": 0}]}";
   };

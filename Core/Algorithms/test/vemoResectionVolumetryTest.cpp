@@ -249,7 +249,9 @@ TEST(ResectionVolumetry, FiguresOfGivenVolumesMustBeFiniteAndNotNegative)
   };
   const Case cases[] = {
     { -1.0, [&](double v) { return volumetry->GetMaxBodyWeight(v); }, "volume of -1 ml" },
-    { std::numeric_limits<double>::quiet_NaN(), [&](double v) { return volumetry->GetCorrectedVolume1(v); }, "volume of nan" },
+    { std::numeric_limits<double>::quiet_NaN(),
+      [&](double v) { return volumetry->GetCorrectedVolume1(v); },
+      "volume of nan" },
     // 1e308 ml is a double, but 1e308 / 0.008 is not.
     { 1e308, [&](double v) { return volumetry->GetMaxBodyWeight(v); }, "maximal body weight for 1e+308 ml is inf" },
     { 1e308, [&](double v) { return volumetry->GetMaxBodyWeightCorrected2(v); }, "is inf" },

@@ -118,13 +118,16 @@ TEST_F(SceneTest, NothingToSave)
   auto helper = MakeNode("helper", MakeImage());
   helper->SetBoolProperty("helper object", true);
   storage->Add(helper);
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(storage, "case.rs", Directory()));
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(nullptr, "case.rs", Directory()));
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(storage, "", Directory()));
-  const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_NE(errors.find("Core/IO/vemoSorvanSceneIO l. "), std::string::npos) << errors;
-  EXPECT_NE(errors.find(": There's nothing in this scene! Won't save an empty file."), std::string::npos);
+  const std::string errors = LogText();
+  // Errors of the scene writer are log records with its source path.
+  ASSERT_FALSE(m_Log.LogRecords().empty());
+  EXPECT_EQ(m_Log.LogRecords().back().sourcePath, "Core/IO/vemoSorvanSceneIO");
+  EXPECT_EQ(m_Log.LogRecords().back().level, Logger::Level::Error);
+  EXPECT_NE(errors.find("There's nothing in this scene! Won't save an empty file."), std::string::npos);
   EXPECT_NE(errors.find("No filename given. Not possible to save scene."), std::string::npos);
   EXPECT_TRUE(FilesInDirectory().empty());
 }
@@ -237,17 +240,17 @@ TEST_F(SceneTest, UnwritableDataOrSceneFileIsReportedAsFailure)
   auto storage = DataStorage::New();
   storage->Add(MakeNode("empty image", Image::New())); // no voxels: the writer fails
   storage->Add(MakeNode("plain"));
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(storage, "case.rs", Directory()));
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(storage, "case.rs", Path("missing-folder")));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("Error during attempt to write '" + Path("empty image") + "'.pic Exception says:\n"),
             std::string::npos)
     << errors;
   EXPECT_NE(errors.find("Some problems to write this node:"), std::string::npos);
-  EXPECT_NE(errors.find("Could not write the scene file " + Path("missing-folder") +
-                        "/case.rs (No such file or directory)"),
-            std::string::npos)
+  EXPECT_NE(
+    errors.find("Could not write the scene file " + Path("missing-folder") + "/case.rs (No such file or directory)"),
+    std::string::npos)
     << errors;
   // The scene file is still written, with the nodes that could be saved.
   EXPECT_EQ(NamesOf(Load("case.rs")->GetAll()), (std::vector<std::string>{ "plain" }));
@@ -380,10 +383,10 @@ protected:
   Read(const std::string & propertyElement, std::string * output = nullptr)
   {
     WriteScene("case.rs", "<SceneObject><PropertyList>" + propertyElement + "</PropertyList></SceneObject>");
-    testing::internal::CaptureStderr();
+    m_Log.Clear();
     SorvanSceneIO::NodeList nodes;
     Load("case.rs", true, &nodes);
-    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string printed = LogText();
     if (output != nullptr)
     {
       *output = printed;
@@ -522,10 +525,10 @@ TEST_F(SceneTest, MissingSourceLeavesNodePendingAndReported)
   WriteScene("case.rs",
              R"(<SceneObject><Source UID="nowhere"/><PropertyList><StringProperty value="orphan" name="name"/></PropertyList></SceneObject>)"
              R"(<SceneObject><PropertyList><StringProperty value="fine" name="name"/></PropertyList></SceneObject>)");
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   SorvanSceneIO::NodeList nodes;
   const auto storage = Load("case.rs", true, &nodes);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = LogText();
   EXPECT_NE(printed.find("ERROR: TODO list of SorvanSceneReaderV1 not empty after loading. Unable to load 1 objects."),
             std::string::npos)
     << printed;
@@ -563,15 +566,15 @@ TEST_F(SceneTest, VersionHandling)
   WriteFile("none.rs", "<?xml version=\"1.0\" ?>" + object);
   WriteFile("two.rs", "<?xml version=\"1.0\" ?><Version FileVersion=\"2\"/>" + object);
   WriteFile("text.rs", "<?xml version=\"1.0\" ?><Version FileVersion=\"one\"/>" + object);
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_EQ(Load("none.rs")->GetAll()->Size(), 1u);
-  const std::string noMessage = testing::internal::GetCapturedStderr();
+  const std::string noMessage = LogText();
   EXPECT_EQ(noMessage, "");
 
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_EQ(Load("two.rs", false)->GetAll()->Size(), 0u);
   EXPECT_EQ(Load("text.rs")->GetAll()->Size(), 1u);
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("Version of scene file (2) not supported."), std::string::npos) << errors;
   EXPECT_NE(errors.find("Scene file " + Path("text.rs") +
                         " does not contain version information! Trying version 1 format."),
@@ -590,15 +593,15 @@ TEST_F(SceneTest, MalformedSceneFilesGiveClearErrors)
   for (const auto & [what, text] : files)
   {
     WriteFile("bad.rs", text);
-    testing::internal::CaptureStderr();
+    m_Log.Clear();
     EXPECT_EQ(Load("bad.rs", false)->GetAll()->Size(), 0u) << what;
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = LogText();
     EXPECT_NE(errors.find("Could not open/read/parse " + Path("bad.rs")), std::string::npos) << what << errors;
   }
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_FALSE(SorvanSceneIO::New()->LoadScene(DataStorage::New(), "absent.rs", Directory()));
   EXPECT_FALSE(SorvanSceneIO::New()->LoadScene(DataStorage::New(), "", Directory()));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("No filename given. Not possible to load scene."), std::string::npos);
 }
 
@@ -620,10 +623,10 @@ TEST_F(SceneTest, HostileOrBrokenDataFilesSkipTheirNodeOnly)
     << R"(<SceneObject type="image" file="missing.pic"/>)"
     << R"(<SceneObject type="surface" file="note.txt"/>)"
     << R"(<SceneObject file="no type.pic"><PropertyList><StringProperty value="bare" name="name"/></PropertyList></SceneObject>)";
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   SorvanSceneIO::NodeList nodes;
   const auto loaded = Load("case.rs", true, &nodes, "scene");
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_EQ(NamesOf(loaded->GetAll()), (std::vector<std::string>{ "bare" }));
   for (const std::string & file : std::vector<std::string>{ "../outside.pic", "..", Path("outside.pic") })
   {
@@ -668,9 +671,9 @@ TEST_F(SceneTest, DataFilesAreOpenedOnlyWhenRegularAndInsideTheSceneDirectory)
     << R"(<SceneObject type="image" file="zero.pic"/>)"
     << R"(<SceneObject type="image" file="folder.pic"/>)"
     << R"(<SceneObject type="image" file="inside.pic"><PropertyList><StringProperty value="kept" name="name"/></PropertyList></SceneObject>)";
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   const auto loaded = Load("case.rs", true, nullptr, "scene");
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_EQ(NamesOf(loaded->GetAll()), (std::vector<std::string>{ "kept" }));
   const std::pair<const char *, std::string> refused[] = {
     { "pipe.pic", "must be a regular file" },
@@ -706,28 +709,29 @@ TEST_F(SceneTest, DeeplyNestedOrUnreadableSceneFilesAreRefusedUnparsed)
   for (const auto & [name, text] : files)
   {
     WriteFile(name, text);
-    testing::internal::CaptureStderr();
+    m_Log.Clear();
     EXPECT_EQ(Load(name, false)->GetAll()->Size(), 0u) << name;
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = LogText();
     EXPECT_NE(errors.find("nested too deeply"), std::string::npos) << name << errors.substr(0, 300);
   }
   ASSERT_EQ(mkfifo(Path("pipe.rs").c_str(), 0600), 0);
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   Load("pipe.rs", false);
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("not a regular file"), std::string::npos) << errors;
 }
 
 TEST_F(SceneTest, CyclicSourcesLeaveTheirNodesOutAndAreReported)
 {
-  WriteScene("case.rs",
-             R"(<SceneObject DependenyUID="A"><Source UID="B"/><PropertyList><StringProperty value="A" name="name"/></PropertyList></SceneObject>)"
-             R"(<SceneObject DependenyUID="B"><Source UID="A"/><PropertyList><StringProperty value="B" name="name"/></PropertyList></SceneObject>)");
+  WriteScene(
+    "case.rs",
+    R"(<SceneObject DependenyUID="A"><Source UID="B"/><PropertyList><StringProperty value="A" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject DependenyUID="B"><Source UID="A"/><PropertyList><StringProperty value="B" name="name"/></PropertyList></SceneObject>)");
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   SorvanSceneIO::NodeList nodes;
   const auto storage = Load("case.rs", true, &nodes);
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_NE(errors.find("Unable to load 2 objects."), std::string::npos) << errors;
   EXPECT_EQ(nodes.size(), 2u);
@@ -804,11 +808,11 @@ TEST_F(SceneTest, MaterialDescriptionKeepsVisualisationProperties)
   EXPECT_TRUE(target->GetRendererPropertyList(renderer)->GetIntProperty("layer", layer));
   EXPECT_EQ(layer, 2);
 
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_FALSE(sceneIO->SaveMaterialDescription(node, "", Directory()));
   EXPECT_FALSE(sceneIO->SaveMaterialDescription(nullptr, "x", Directory()));
   EXPECT_FALSE(sceneIO->LoadMaterialDescription(node, "", Directory()));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("No filename given. Not possible to save material description."), std::string::npos);
   EXPECT_NE(errors.find("Unlikely event that we get a NULL pointer as an object for saving."), std::string::npos);
   EXPECT_NE(errors.find("No filename given. Not possible to load material description."), std::string::npos);

@@ -98,6 +98,13 @@ struct Format
   std::vector<const char *> companions;
 };
 
+/** Test names show the file name instead of the parameter's bytes. */
+void
+PrintTo(const Format & format, std::ostream * out)
+{
+  *out << format.fileName;
+}
+
 class AtomicOutputOfWriters
   : public TemporaryDirectoryTest
   , public testing::WithParamInterface<Format>
@@ -196,26 +203,26 @@ TEST_P(AtomicOutputOfWriters, ALinkedTargetIsWrittenWhereItPointsAndStaysALink)
   EXPECT_EQ(ReadBytes(real).size(), written.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  Formats,
-  AtomicOutputOfWriters,
-  testing::Values(Format{ "image.pic", WriteImage, {} },
-                  Format{ "image.pic.gz", WriteImage, {} },
-                  Format{ "image.nrrd", WriteImage, {} },
-                  Format{ "image.nii.gz", WriteImage, {} },
-                  Format{ "image.mhd", WriteImage, { "image.raw" } },
-                  Format{ "surface.vtp", WriteSurface, {} },
-                  Format{ "surface.vtk", WriteSurface, {} },
-                  Format{ "surface.stl", WriteSurface, {} },
-                  Format{ "points.mps", WritePointSet, {} },
-                  Format{ "picture.png", WritePicture, {} }),
-  [](const testing::TestParamInfo<Format> & info) {
-    std::string name = info.param.fileName;
-    for (char & c : name)
-    {
-      c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
-  });
+INSTANTIATE_TEST_SUITE_P(Formats,
+                         AtomicOutputOfWriters,
+                         testing::Values(Format{ "image.pic", WriteImage, {} },
+                                         Format{ "image.pic.gz", WriteImage, {} },
+                                         Format{ "image.nrrd", WriteImage, {} },
+                                         Format{ "image.nii.gz", WriteImage, {} },
+                                         Format{ "image.mhd", WriteImage, { "image.raw" } },
+                                         Format{ "surface.vtp", WriteSurface, {} },
+                                         Format{ "surface.vtk", WriteSurface, {} },
+                                         Format{ "surface.stl", WriteSurface, {} },
+                                         Format{ "points.mps", WritePointSet, {} },
+                                         Format{ "picture.png", WritePicture, {} }),
+                         [](const testing::TestParamInfo<Format> & info)
+                         {
+                           std::string name = info.param.fileName;
+                           for (char & c : name)
+                           {
+                             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
 } // namespace
 } // namespace vemo

@@ -27,7 +27,8 @@ public:
     std::signal(SIGXFSZ, m_PreviousHandler);
   }
   FileSizeLimit(const FileSizeLimit &) = delete;
-  FileSizeLimit & operator=(const FileSizeLimit &) = delete;
+  FileSizeLimit &
+  operator=(const FileSizeLimit &) = delete;
 
 private:
   rlimit m_Previous{};

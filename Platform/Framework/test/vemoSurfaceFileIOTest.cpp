@@ -147,7 +147,8 @@ TEST_F(SurfaceFiles, WrongAndBrokenFilesAreRefused)
     { "truncated.vtp", valid.substr(0, valid.size() / 2), "cannot read surface" },
     { "garbage.stl", "solid x\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 zz\n", "cannot read surface" },
     // 5 KB claiming 400 million triangles (0x17d78400): VTK would reserve 14 GB first.
-    { "huge-count.stl", std::string(80, 'b') + std::string("\x00\x84\xd7\x17", 4) + std::string(5000, '\0'),
+    { "huge-count.stl",
+      std::string(80, 'b') + std::string("\x00\x84\xd7\x17", 4) + std::string(5000, '\0'),
       "claims 400000000 triangles, which need 20000000084 bytes, but it holds 5084 bytes" },
     { "huge-count-solid-header.stl",
       "solid x" + std::string(73, ' ') + std::string("\x00\x84\xd7\x17", 4) + std::string(5000, '\0'),

@@ -1,8 +1,9 @@
 #include "vemoVesselTreeFileWriter.h"
 
-#include <fstream>
 #include <locale>
 #include <sstream>
+
+#include "vemoAtomicOutput.h"
 
 namespace vemo
 {
@@ -74,41 +75,56 @@ VesselTreeFileWriter::DoWrite(BaseData * data)
   }
 }
 
-void
-VesselTreeFileWriter::GenerateData()
+VesselTreeHandle
+VesselTreeFileWriter::GetTreeToWrite()
 {
-  this->SetSuccess(false);
   InputType * input = this->GetInput();
   if (input == nullptr)
   {
     vemoWarningMacro(<< "Sorry, input to VesselTreeFileWriter is NULL!");
-    return;
+    return VesselTreeHandle();
   }
   const std::string & fileName = this->GetFileName();
   if (fileName.empty())
   {
     vemoWarningMacro(<< "Sorry, filename has not been set!");
-    return;
+    return VesselTreeHandle();
   }
   const VesselTreeHandle tree = input->GetVesselTreeData(0);
   if (!tree)
   {
     vemoWarningMacro(<< "Sorry, input vessel tree is empty!");
+    return VesselTreeHandle();
+  }
+  if (tree->count() == 0)
+  {
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName
+                       << "\": the tree holds no vessel, and a vessel tree file holds at least its root");
+  }
+  return tree;
+}
+
+void
+VesselTreeFileWriter::GenerateData()
+{
+  this->SetSuccess(false);
+  const VesselTreeHandle tree = this->GetTreeToWrite();
+  if (!tree)
+  {
     return;
   }
-
-  std::ofstream stream(fileName.c_str(), std::ios::out | std::ios::trunc);
-  if (!stream.is_open())
+  const std::string & fileName = this->GetFileName();
+  // Written beside the target under a temporary name and renamed when
+  // complete: a failed write leaves an existing file as it was.
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
   {
     ThrowWriterError(this, __LINE__, "Sorry, file " + fileName + " could not be opened for writing!");
   }
+  std::ostringstream stream;
   stream.imbue(std::locale::classic());
   stream << tree;
-  stream.flush();
-  // Closing flushes what is left; a full disk may only show here.
-  const bool written = stream.good();
-  stream.close();
-  if (!written || stream.fail())
+  if (!stream || !output.Write(stream.str()) || !output.Commit())
   {
     ThrowWriterError(this, __LINE__, "Some error writing vessel tree.");
   }

@@ -49,6 +49,8 @@ set(VEMO_FRAMEWORK_SOURCES
   # file reading and writing
   vemoFileReader.cpp
   vemoFileWriterWithInformation.cpp
+  vemoFileWriterRegistry.cpp
+  vemoExceptionText.cpp
   vemoPicFile.cpp
   vemoPicFileReader.cpp
   vemoImageFileHeaderCheck.cpp
@@ -61,6 +63,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoBaseDataSerializer.cpp
   vemoBasePropertySerializer.cpp
   vemoXmlAttributes.cpp
+  vemoAtomicOutput.cpp
   vemoImageWriter.cpp
   vemoSurfaceVtkWriter.cpp
   vemoPointSetWriter.cpp

@@ -1,0 +1,224 @@
+#include "vemoSegmentationNrrdWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include <itkImageFileWriter.h>
+#include <itkMetaDataObject.h>
+#include <itkNrrdImageIO.h>
+
+#include "vemoExceptionText.h"
+#include "vemoAtomicOutput.h"
+#include "vemoImageCast.h"
+
+namespace vemo
+{
+namespace
+{
+using LabelImage = itk::Image<unsigned char, 3>;
+
+struct Box
+{
+  std::array<long, 3> low{ { 0, 0, 0 } };
+  std::array<long, 3> high{ { -1, -1, -1 } };
+  bool empty = true;
+};
+
+std::map<int, Box>
+LabelBoxes(const LabelImage * image)
+{
+  std::map<int, Box> boxes;
+  const auto size = image->GetLargestPossibleRegion().GetSize();
+  const unsigned char * voxel = image->GetBufferPointer();
+  for (long k = 0; k < static_cast<long>(size[2]); ++k)
+  {
+    for (long j = 0; j < static_cast<long>(size[1]); ++j)
+    {
+      for (long i = 0; i < static_cast<long>(size[0]); ++i, ++voxel)
+      {
+        Box & box = boxes[*voxel];
+        const long index[3] = { i, j, k };
+        for (int axis = 0; axis < 3; ++axis)
+        {
+          box.low[axis] = box.empty ? index[axis] : std::min(box.low[axis], index[axis]);
+          box.high[axis] = box.empty ? index[axis] : std::max(box.high[axis], index[axis]);
+        }
+        box.empty = false;
+      }
+    }
+  }
+  return boxes;
+}
+} // namespace
+
+void
+SegmentationNrrdWriter::SetInput(const Image * labels)
+{
+  this->SetNthInput(0, const_cast<Image *>(labels));
+}
+
+const Image *
+SegmentationNrrdWriter::GetInput()
+{
+  return dynamic_cast<const Image *>(this->itk::ProcessObject::GetInput(0));
+}
+
+std::string
+SegmentationNrrdWriter::GetDefaultFilename()
+{
+  return "Segmentation.seg.nrrd";
+}
+
+std::string
+SegmentationNrrdWriter::GetFileDialogPattern()
+{
+  return "Segmentations (*.seg.nrrd)";
+}
+
+std::string
+SegmentationNrrdWriter::GetDefaultExtension()
+{
+  return ".seg.nrrd";
+}
+
+std::vector<std::string>
+SegmentationNrrdWriter::GetPossibleFileExtensions()
+{
+  return { ".seg.nrrd" };
+}
+
+bool
+SegmentationNrrdWriter::CanWriteBaseDataType(BaseData * data)
+{
+  const auto * image = dynamic_cast<const Image *>(data);
+  return image != nullptr && image->GetDimension() == 3 &&
+         image->GetPixelType().GetComponentType() == PixelType::UChar;
+}
+
+void
+SegmentationNrrdWriter::DoWrite(BaseData * data)
+{
+  if (this->CanWriteBaseDataType(data))
+  {
+    this->SetInput(static_cast<Image *>(data));
+    this->Update();
+  }
+}
+
+void
+SegmentationNrrdWriter::Write(const Image * labels,
+                              const ResectionProposalDescriptorProperty & descriptor,
+                              const std::string & fileName)
+{
+  auto writer = SegmentationNrrdWriter::New();
+  writer->SetInput(labels);
+  // The writer only reads the descriptor.
+  writer->SetDescriptor(const_cast<ResectionProposalDescriptorProperty *>(&descriptor));
+  writer->SetFileName(fileName);
+  try
+  {
+    writer->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(ExceptionText(e));
+  }
+}
+
+void
+SegmentationNrrdWriter::GenerateData()
+{
+  this->SetSuccess(false);
+  const Image * labels = this->GetInput();
+  const std::string & fileName = this->GetFileName();
+  if (fileName.empty())
+  {
+    vemoExceptionMacro(<< "no file name given");
+  }
+  if (!labels || labels->GetDimension() != 3 || labels->GetPixelType().GetComponentType() != PixelType::UChar ||
+      !labels->IsInitialized())
+  {
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName
+                       << "\": the labels must be a 3D unsigned 8-bit image");
+  }
+  LabelImage::Pointer image;
+  CastToItkImage(labels, image);
+  const auto boxes = LabelBoxes(image);
+
+  ResectionProposalDescriptorProperty::LabelDescriptorSet segments;
+  if (m_Descriptor)
+  {
+    segments = m_Descriptor->GetLabelDesriptorSet();
+  }
+  else
+  {
+    for (const auto & [label, box] : boxes)
+    {
+      if (label != 0)
+      {
+        ResectionProposalDescriptorProperty::LabelDescriptor d;
+        d.label = label;
+        d.name = "Label " + std::to_string(label);
+        d.r = d.g = d.b = 0.5f;
+        segments.insert(d);
+      }
+    }
+  }
+
+  auto & dictionary = image->GetMetaDataDictionary();
+  int segment = 0;
+  char text[128];
+  for (const auto & d : segments)
+  {
+    const std::string prefix = "Segment" + std::to_string(segment++) + "_";
+    itk::EncapsulateMetaData<std::string>(dictionary, prefix + "ID", "Segment_" + std::to_string(d.label));
+    itk::EncapsulateMetaData<std::string>(dictionary, prefix + "Name", d.name);
+    itk::EncapsulateMetaData<std::string>(dictionary, prefix + "LabelValue", std::to_string(d.label));
+    itk::EncapsulateMetaData<std::string>(dictionary, prefix + "Layer", "0");
+    std::snprintf(text, sizeof(text), "%.6g %.6g %.6g", d.r, d.g, d.b);
+    itk::EncapsulateMetaData<std::string>(dictionary, prefix + "Color", text);
+    const auto found = boxes.find(d.label);
+    Box box = found == boxes.end() ? Box() : found->second;
+    std::snprintf(text, sizeof(text), "%ld %ld %ld %ld %ld %ld", box.low[0], box.high[0], box.low[1], box.high[1],
+                  box.low[2], box.high[2]);
+    itk::EncapsulateMetaData<std::string>(dictionary, prefix + "Extent", text);
+  }
+  itk::EncapsulateMetaData<std::string>(dictionary, "Segmentation_MasterRepresentation", "Binary labelmap");
+  itk::EncapsulateMetaData<std::string>(dictionary, "Segmentation_ContainedRepresentationNames", "Binary labelmap|");
+
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
+  {
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": " << output.GetProblem());
+  }
+  auto writer = itk::ImageFileWriter<LabelImage>::New();
+  writer->SetImageIO(itk::NrrdImageIO::New());
+  writer->SetFileName(output.GetTemporaryPath());
+  writer->SetInput(image);
+  writer->UseCompressionOn();
+  try
+  {
+    writer->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": "
+                       << output.InTermsOfTarget(ExceptionText(e)));
+  }
+  if (!output.Commit())
+  {
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": " << output.GetProblem());
+  }
+  this->SetSuccess(true);
+}
+
+void
+SegmentationNrrdWriter::PrintSelf(std::ostream & os, itk::Indent indent) const
+{
+  Superclass::PrintSelf(os, indent);
+  os << indent << "Descriptor: " << (m_Descriptor ? "set" : "none") << "\n";
+}
+} // namespace vemo

@@ -233,7 +233,7 @@ VesselTreeVtpReader::GenerateData()
   if (errors.HasErrors() || reader->GetErrorCode() != vtkErrorCode::NoError || polyData == nullptr)
   {
     vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName << "\": the file is unreadable: "
-                       << (errors.HasErrors() ? errors.GetMessages()
+                       << (errors.HasErrors() ? errors.GetFirstMessage()
                                               : vtkErrorCode::GetStringFromErrorCode(reader->GetErrorCode())));
   }
   try

@@ -142,8 +142,8 @@ SurfaceFileReader::GenerateData()
   reader->Update();
   if (errors.HasErrors() || reader->GetErrorCode() != 0)
   {
-    vemoExceptionMacro(<< "cannot read surface \"" << fileName << "\": "
-                       << (errors.HasErrors() ? errors.GetMessages()
+    vemoExceptionMacro(<< "cannot read surface \"" << fileName << "\": the file is unreadable: "
+                       << (errors.HasErrors() ? errors.GetFirstMessage()
                                               : vtkErrorCode::GetStringFromErrorCode(reader->GetErrorCode())));
   }
   vtkSmartPointer<vtkPolyData> polyData = vtkPolyData::SafeDownCast(reader->GetOutputDataObject(0));

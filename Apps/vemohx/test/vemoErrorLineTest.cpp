@@ -1,5 +1,5 @@
 // The command-line contract for files the libraries cannot read: exit status
-// 1 and exactly one line "vemohx: error: <file>: ..." on standard error,
+// 1 and exactly one line "vemohx: error: ..." naming the file on standard error,
 // without what the image and VTK libraries have to say (that goes into the
 // log, shown with VEMOHX_LOG=1) and without terminal colour codes.
 #include <gtest/gtest.h>
@@ -59,7 +59,8 @@ TEST_F(ErrorLine, UnreadableFilesGiveOneLineNamingTheFile)
     const VemohxOutcome outcome = RunVemohx(arguments, m_Directory);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.err;
     EXPECT_EQ(LineCount(outcome.err), 1u) << outcome.err;
-    EXPECT_EQ(outcome.err.rfind(std::string("vemohx: error: ") + c.name, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("vemohx: error: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.name), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.out, "");

@@ -21,6 +21,7 @@
 #include <vtkUnsignedIntArray.h>
 #include <vtkXMLPolyDataReader.h>
 
+#include "vemoPolyDataFileReading.h"
 #include "vemoVesselTreeTools.h"
 #include "vemoVtkErrorCatcher.h"
 
@@ -213,29 +214,7 @@ VesselTreeVtpReader::GenerateData()
   {
     vemoExceptionMacro(<< "no file name given");
   }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error))
-  {
-    vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName
-                       << "\": the file does not exist or is no regular file");
-  }
-  VtkErrorCatcher errors;
-  vtkNew<vtkXMLPolyDataReader> reader;
-  errors.Observe(reader);
-  errors.Observe(reader->GetExecutive());
-  if (!reader->CanReadFile(fileName.c_str()))
-  {
-    vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName << "\": not a readable VTK XML poly data file");
-  }
-  reader->SetFileName(fileName.c_str());
-  reader->Update();
-  vtkPolyData * polyData = reader->GetOutput();
-  if (errors.HasErrors() || reader->GetErrorCode() != vtkErrorCode::NoError || polyData == nullptr)
-  {
-    vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName << "\": the file is unreadable: "
-                       << (errors.HasErrors() ? errors.GetMessages()
-                                              : vtkErrorCode::GetStringFromErrorCode(reader->GetErrorCode())));
-  }
+  vtkSmartPointer<vtkPolyData> polyData = PolyDataFileReading::Read(fileName, "vessel tree");
   try
   {
     this->GetOutput()->SetVesselTreeData(TreeOf(polyData), 0);

@@ -1,5 +1,6 @@
 #include "vemoVesselTreeVtpReader.h"
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -9,7 +10,6 @@
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataArraySelection.h>
-#include <vtkErrorCode.h>
 #include <vtkExecutive.h>
 #include <vtkFieldData.h>
 #include <vtkFloatArray.h>
@@ -128,6 +128,10 @@ TreeOf(vtkPolyData * polyData)
       element.y = static_cast<float>(x[1]);
       element.z = static_cast<float>(x[2]);
       element.diameter = diameters->GetValue(id);
+      if (!std::isfinite(element.diameter))
+      {
+        throw Refusal("sample " + std::to_string(id) + " has a non-finite diameter");
+      }
       element.tag = tags ? tags->GetValue(id) : 0u;
       vessel->getElementsList().add(element);
     }

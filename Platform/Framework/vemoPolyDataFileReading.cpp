@@ -526,7 +526,8 @@ XmlProblem(const std::string & fileName, Count fileSize)
     }
     if (wordSize > 0 && bytes > payload)
     {
-      return "array \"" + name + "\" (" + array.role + ") declares " + std::to_string(array.values) +
+      return "array \"" + name + "\"" + (name == array.role ? "" : " (" + array.role + ")") + " declares " +
+             std::to_string(array.values) +
              " values but its data hold " + std::to_string(payload / wordSize);
     }
     payloadValues[array.element] = wordSize > 0 ? payload / wordSize : payload;

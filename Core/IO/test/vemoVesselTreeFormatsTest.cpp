@@ -16,14 +16,17 @@
 #include <vtkXMLPolyDataReader.h>
 
 #include "vemoDataNodeFactory.h"
+#include "vemoErrorOf.h"
 #include "vemoFileWriterRegistry.h"
 #include "vemoHXFileIOFactory.h"
+#include "vemoHostilePolyDataFiles.h"
 #include "vemoSurface.h"
 #include "vemoSurfaceVtkWriter.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeFiles.h"
 #include "vemoVesselTreeTestTrees.h"
 #include "vemoVesselTreeTools.h"
+#include "vemoVesselTreeVtpReader.h"
 
 namespace vemo
 {
@@ -367,6 +370,40 @@ TEST_P(VesselTreeFormatsBadInput, FailsWithClearError)
     EXPECT_NE(what.find(path), std::string::npos) << what;
     EXPECT_NE(what.find(GetParam().message), std::string::npos) << what;
     EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+  }
+}
+
+// The tree reader shares the surface reader's refusals of hostile .vtp files
+// (declared sizes the file cannot hold, cells naming missing points,
+// non-finite coordinates) and adds its own for diameters.
+TEST_F(VesselTreeFormatsTest, HostileVtpFilesAreRefusedAsUnreadable)
+{
+  auto read = [](const std::string & path) {
+    auto reader = VesselTreeVtpReader::New();
+    reader->SetFileName(path);
+    reader->Update();
+    return reader->GetOutput()->GetVesselTreeData(0);
+  };
+  WriteBytes(Path("base.vtp"), ValidHostileBase());
+  ASSERT_TRUE(VesselTreeVtpReader::CanReadFile(Path("base.vtp"), "", ""));
+  const auto expected = testtrees::MakeTree({ { 1, -1, 0, 0, 0, false, { { 0, 0, 0, 1 }, { 1, 0, 0, 1 } } } });
+  ASSERT_EQ(StreamOf(read(Path("base.vtp"))), StreamOf(expected));
+
+  std::vector<HostilePolyDataFile> files = HostileVtpFiles();
+  hostile::Vtp vtp;
+  vtp.diameters = R"(<DataArray type="Float32" Name="diameters" format="binary">)" +
+                  hostile::Base64(hostile::Words({ 8 })) +
+                  hostile::Base64(hostile::Values<float>({ 1, std::numeric_limits<float>::infinity() })) + "</DataArray>";
+  files.push_back({ "infiniteDiameter.vtp", vtp.Text(), "sample 1 has a non-finite diameter" });
+  for (const HostilePolyDataFile & file : files)
+  {
+    SCOPED_TRACE(file.name);
+    const std::string path = Path(file.name);
+    WriteBytes(path, file.content);
+    const std::string error = ErrorOf([&] { read(path); });
+    EXPECT_NE(error.find("cannot read vessel tree \"" + path + "\": "), std::string::npos) << error;
+    EXPECT_NE(error.find(file.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
 }
 

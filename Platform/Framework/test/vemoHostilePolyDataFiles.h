@@ -70,6 +70,7 @@ struct Vtp
   std::string points = "2";
   std::string lines = "1";
   std::string coordinates = R"(<DataArray type="Float32" NumberOfComponents="3" format="ascii">0 0 0 1 0 0</DataArray>)";
+  std::string diameters = R"(<DataArray type="Float32" Name="diameters" format="ascii">1 1</DataArray>)";
   std::string connectivity = "0 1";
   std::string offsets = "2";
   std::string appended;
@@ -88,7 +89,7 @@ struct Vtp
 <VTKFile type="PolyData" version="1.0" byte_order="LittleEndian" )" +
            fileAttributes + ">\n<PolyData>\n" + R"(<Piece NumberOfPoints=")" + points +
            R"(" NumberOfVerts="0" NumberOfLines=")" + lines + R"(" NumberOfStrips="0" NumberOfPolys="0">
-<PointData><DataArray type="Float32" Name="diameters" format="ascii">1 1</DataArray></PointData>
+<PointData>)" + diameters + R"(</PointData>
 <CellData>
 )" + cellData +
            "</CellData>\n<Points>" + coordinates + "</Points>\n<Lines>\n" +

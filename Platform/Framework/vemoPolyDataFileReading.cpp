@@ -710,7 +710,8 @@ LegacyProblem(const std::string & fileName, Count fileSize)
 std::string
 StlProblem(const std::string & fileName, Count fileSize)
 {
-  if (vtksys::SystemTools::DetectFileType(fileName.c_str()) != vtksys::SystemTools::FileTypeBinary)
+  // As VTK decides: a file not recognised as text is read as binary.
+  if (vtksys::SystemTools::DetectFileType(fileName.c_str()) == vtksys::SystemTools::FileTypeText)
   {
     return ""; // ASCII STL grows as it is read
   }

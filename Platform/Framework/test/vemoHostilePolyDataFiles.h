@@ -210,6 +210,10 @@ HostileSurfaceFiles()
       "SCALARS declares 300000000 values" },
     { "field.vtk", head + points + "FIELD FieldData 1\nbig 1000 1000000 float\n0\n", "array \"big\" declares" },
     { "negative.vtk", head + "POINTS -3 float\n", "a count is negative" },
+    { "binary.vtk",
+      "# vtk DataFile Version 3.0\nhostile\nBINARY\nDATASET POLYDATA\nPOINTS 100000000 float\n" +
+        Values<float>({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }) + "\n",
+      "POINTS declares 300000000 values" },
     { "missingPoint.vtk", head + points + "POLYGONS 1 4\n3 0 1 7\n", "a cell refers to point 7 of 3" },
     { "triangles.stl", stlHeader + Words({ 400000000 }) + triangle, "declares 400000000 triangles but the file holds 1" },
     { "short.stl", std::string(40, '\0'), "shorter than its 84-byte header" },

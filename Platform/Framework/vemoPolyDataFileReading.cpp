@@ -590,42 +590,71 @@ IsInteger(const std::string & token)
          std::all_of(token.begin() + static_cast<long>(start), token.end(), ::isdigit);
 }
 
-/** The keyword a token is or ends with (after binary data VTK reads the next
- * keyword wherever it starts), or "". */
-std::string
-LegacyKeyword(std::string token)
+/** A whitespace-separated token of a legacy file, classified once. */
+struct LegacyToken
+{
+  std::string text;           // its last 64 characters at most
+  const char * keyword = "";  // the keyword it is or ends with, lower case
+  bool integer = false;
+  bool type = false;          // a value type name
+};
+
+void
+Classify(LegacyToken & token)
 {
   static const char * const keywords[] = { "points",  "vertices",    "lines",       "polygons",
                                            "triangle_strips", "point_data", "cell_data", "scalars",
                                            "color_scalars", "lookup_table", "vectors", "normals",
                                            "texture_coordinates", "tensors", "tensors6", "field",
-                                           "global_ids", "pedigree_ids", "information" };
-  std::transform(token.begin(), token.end(), token.begin(), ::tolower);
-  for (const char * keyword : keywords)
-  {
-    const std::size_t n = std::strlen(keyword);
-    if (token.size() >= n && token.compare(token.size() - n, n, keyword) == 0)
-    {
-      return keyword;
-    }
-  }
-  return "";
-}
-
-std::string
-LegacyProblem(const std::string & fileName, Count fileSize)
-{
+                                           "information" };
   static const char * const types[] = { "bit",  "unsigned_char", "char",  "unsigned_short", "short",
                                         "unsigned_int", "int", "unsigned_long", "long",  "float",
                                         "double", "vtkidtype", "string", "vtktypeint64", "vtktypeuint64",
                                         "vtktypeint32", "vtktypeuint32", "utf8_string" };
-  auto isType = [](std::string token) {
-    std::transform(token.begin(), token.end(), token.begin(), ::tolower);
-    return std::any_of(std::begin(types), std::end(types), [&token](const char * type) { return token == type; });
-  };
+  token.keyword = "";
+  token.type = false;
+  token.integer = false;
+  if (token.text.empty())
+  {
+    return;
+  }
+  // Most tokens of binary data end in a byte that no keyword, type name or
+  // count ends in.
+  const unsigned char last = static_cast<unsigned char>(token.text.back());
+  if (std::isdigit(last))
+  {
+    token.integer = IsInteger(token.text);
+  }
+  if (!std::isalpha(last) && last != '6' && last != '4' && last != '2')
+  {
+    return;
+  }
+  // After binary data VTK reads the next keyword wherever it starts, so a
+  // keyword may end a token.
+  std::string tail = token.text.substr(token.text.size() > 20 ? token.text.size() - 20 : 0);
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char * keyword : keywords)
+  {
+    const std::size_t n = std::strlen(keyword);
+    if (tail.size() >= n && tail.compare(tail.size() - n, n, keyword) == 0)
+    {
+      token.keyword = keyword;
+    }
+  }
+  token.type = std::any_of(std::begin(types), std::end(types), [&tail](const char * type) { return tail == type; });
+}
+
+/** Scans every token of a legacy file (text and binary alike: whatever VTK
+ * would read as a keyword is seen) and compares the counts that follow
+ * keywords, and those of field arrays, with the file's size. */
+std::string
+LegacyProblem(const std::string & fileName, Count fileSize)
+{
   std::ifstream stream(fileName, std::ios::binary);
-  // The last five tokens; w[0] is the oldest.
-  std::array<std::string, 5> w;
+  // The last five tokens in a ring; w(0) is the oldest.
+  std::array<LegacyToken, 5> ring;
+  std::size_t oldest = 0;
+  auto w = [&ring, &oldest](std::size_t k) -> const LegacyToken & { return ring[(oldest + k) % ring.size()]; };
   Count attributeCount = 0;
   auto check = [&](Count values, const std::string & what) {
     // Every value takes at least one byte of the file.
@@ -635,72 +664,109 @@ LegacyProblem(const std::string & fileName, Count fileSize)
                     std::to_string(fileSize) + " bytes can hold");
     }
   };
-  auto count = [](const std::string & token) -> Count {
-    if (!token.empty() && token[0] == '-')
+  auto count = [](const LegacyToken & token) -> Count {
+    if (token.text[0] == '-')
     {
       throw Refusal("a count is negative");
     }
-    return std::stoull(token) > LargestCount ? LargestCount : std::stoull(token);
+    return std::min<Count>(std::stoull(token.text), LargestCount);
   };
-  std::string token;
   auto examine = [&]() {
-    const std::string keyword = LegacyKeyword(w[0]);
-    if (keyword == "points" && IsInteger(w[1]))
+    if (*w(0).keyword == '\0' && !(w(1).integer && w(2).integer && w(3).type))
     {
-      check(Product(count(w[1]), 3), "POINTS");
+      return;
+    }
+    const std::string keyword = w(0).keyword;
+    if (keyword == "points" && w(1).integer)
+    {
+      check(Product(count(w(1)), 3), "POINTS");
     }
     else if ((keyword == "vertices" || keyword == "lines" || keyword == "polygons" || keyword == "triangle_strips") &&
-             IsInteger(w[1]) && IsInteger(w[2]))
+             w(1).integer && w(2).integer)
     {
-      check(count(w[1]), keyword);
-      check(count(w[2]), keyword);
+      check(count(w(1)), keyword);
+      check(count(w(2)), keyword);
     }
-    else if ((keyword == "point_data" || keyword == "cell_data") && IsInteger(w[1]))
+    else if ((keyword == "point_data" || keyword == "cell_data") && w(1).integer)
     {
-      attributeCount = count(w[1]);
+      attributeCount = count(w(1));
       check(attributeCount, keyword);
     }
-    else if (keyword == "scalars" && isType(w[2]))
+    else if (keyword == "scalars" && w(2).type)
     {
-      check(Product(attributeCount, IsInteger(w[3]) ? count(w[3]) : 1), "SCALARS");
+      check(Product(attributeCount, w(3).integer ? count(w(3)) : 1), "SCALARS");
     }
-    else if (keyword == "color_scalars" && IsInteger(w[2]))
+    else if (keyword == "color_scalars" && w(2).integer)
     {
-      check(Product(attributeCount, count(w[2])), "COLOR_SCALARS");
+      check(Product(attributeCount, count(w(2))), "COLOR_SCALARS");
     }
-    else if (keyword == "lookup_table" && IsInteger(w[2]))
+    else if (keyword == "lookup_table" && w(2).integer)
     {
-      check(Product(count(w[2]), 4), "LOOKUP_TABLE");
+      check(Product(count(w(2)), 4), "LOOKUP_TABLE");
     }
     else if (keyword == "vectors" || keyword == "normals" || keyword == "tensors" || keyword == "tensors6")
     {
       check(Product(attributeCount, keyword == "tensors" ? 9 : keyword == "tensors6" ? 6 : 3), keyword);
     }
-    else if (keyword == "texture_coordinates" && IsInteger(w[2]))
+    else if (keyword == "texture_coordinates" && w(2).integer)
     {
-      check(Product(attributeCount, count(w[2])), "TEXTURE_COORDINATES");
+      check(Product(attributeCount, count(w(2))), "TEXTURE_COORDINATES");
     }
-    else if ((keyword == "field" && IsInteger(w[2])) || (keyword == "information" && IsInteger(w[1])))
+    else if ((keyword == "field" && w(2).integer) || (keyword == "information" && w(1).integer))
     {
-      check(count(keyword == "field" ? w[2] : w[1]), keyword);
+      check(count(keyword == "field" ? w(2) : w(1)), keyword);
     }
     // A field array: name, components, tuples, type.
-    if (IsInteger(w[1]) && IsInteger(w[2]) && isType(w[3]))
+    if (w(1).integer && w(2).integer && w(3).type)
     {
-      check(Product(count(w[1]), count(w[2])), "array \"" + w[0].substr(0, 40) + "\"");
+      check(Product(count(w(1)), count(w(2))), "array \"" + w(0).text.substr(0, 40) + "\"");
     }
   };
-  while (stream >> token)
-  {
-    std::rotate(w.begin(), w.begin() + 1, w.end());
-    w[4] = token.size() > 64 ? token.substr(token.size() - 64) : token;
+  auto push = [&](std::string & text) {
+    LegacyToken & newest = ring[oldest];
+    oldest = (oldest + 1) % ring.size();
+    newest.text.swap(text);
+    text.clear();
+    Classify(newest);
     examine();
+  };
+  std::vector<char> chunk(std::size_t(1) << 20);
+  std::string token;
+  bool inToken = false;
+  while (stream)
+  {
+    stream.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const std::size_t n = static_cast<std::size_t>(stream.gcount());
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      const char c = chunk[i];
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f')
+      {
+        if (inToken)
+        {
+          push(token);
+          inToken = false;
+        }
+      }
+      else
+      {
+        if (token.size() >= 128)
+        {
+          token.erase(0, 64); // only a token's end can be a keyword
+        }
+        token += c;
+        inToken = true;
+      }
+    }
+  }
+  if (inToken)
+  {
+    push(token);
   }
   for (int k = 0; k < 4; ++k)
   {
-    std::rotate(w.begin(), w.begin() + 1, w.end());
-    w[4].clear();
-    examine();
+    token.clear();
+    push(token);
   }
   return "";
 }

@@ -35,7 +35,7 @@ struct Refusal : std::runtime_error
   using std::runtime_error::runtime_error;
 };
 
-template <typename TArray>
+template<typename TArray>
 TArray *
 RequireArray(vtkFieldData * data, const char * name, vtkIdType tuples, int components = 1)
 {

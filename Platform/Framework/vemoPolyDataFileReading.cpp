@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include <vtkBase64Utilities.h>
-#include <vtkByteSwap.h>
 #include <vtkCellArray.h>
 #include <vtkDataArray.h>
 #include <vtkErrorCode.h>
@@ -22,7 +21,6 @@
 #include <vtkLZMADataCompressor.h>
 #include <vtkNew.h>
 #include <vtkOBJReader.h>
-#include <vtkPoints.h>
 #include <vtkPolyDataReader.h>
 #include <vtkSTLReader.h>
 #include <vtkXMLDataElement.h>
@@ -116,9 +114,9 @@ std::size_t
 WordSize(const std::string & type)
 {
   static const std::map<std::string, std::size_t> sizes = {
-    { "Int8", 1 },    { "UInt8", 1 },   { "Char", 1 },    { "Int16", 2 },  { "UInt16", 2 },
-    { "Int32", 4 },   { "UInt32", 4 },  { "Float32", 4 }, { "Int64", 8 },  { "UInt64", 8 },
-    { "Float64", 8 }, { "IdType", 8 },  { "String", 0 },  { "Bit", 0 },
+    { "Int8", 1 },    { "UInt8", 1 },  { "Char", 1 },    { "Int16", 2 }, { "UInt16", 2 },
+    { "Int32", 4 },   { "UInt32", 4 }, { "Float32", 4 }, { "Int64", 8 }, { "UInt64", 8 },
+    { "Float64", 8 }, { "IdType", 8 }, { "String", 0 },  { "Bit", 0 },
   };
   const auto found = sizes.find(type);
   if (found == sizes.end())
@@ -132,9 +130,9 @@ int
 VtkWordType(const std::string & type)
 {
   static const std::map<std::string, int> types = {
-    { "Int8", VTK_TYPE_INT8 },       { "UInt8", VTK_TYPE_UINT8 },   { "Int16", VTK_TYPE_INT16 },
-    { "UInt16", VTK_TYPE_UINT16 },   { "Int32", VTK_TYPE_INT32 },   { "UInt32", VTK_TYPE_UINT32 },
-    { "Int64", VTK_TYPE_INT64 },     { "UInt64", VTK_TYPE_UINT64 }, { "IdType", VTK_TYPE_INT64 },
+    { "Int8", VTK_TYPE_INT8 },       { "UInt8", VTK_TYPE_UINT8 },     { "Int16", VTK_TYPE_INT16 },
+    { "UInt16", VTK_TYPE_UINT16 },   { "Int32", VTK_TYPE_INT32 },     { "UInt32", VTK_TYPE_UINT32 },
+    { "Int64", VTK_TYPE_INT64 },     { "UInt64", VTK_TYPE_UINT64 },   { "IdType", VTK_TYPE_INT64 },
     { "Float32", VTK_TYPE_FLOAT32 }, { "Float64", VTK_TYPE_FLOAT64 },
   };
   const auto found = types.find(type);
@@ -306,10 +304,12 @@ CheckedPayload(BinaryHeaders & headers, Count ratio, const std::string & array)
   {
     throw Refusal("array \"" + array + "\" declares a last block larger than its blocks");
   }
-  const Count total = blocks == 0 ? 0 : Product(blocks - 1, blockSize) + (lastBlockSize == 0 ? blockSize : lastBlockSize);
+  const Count total =
+    blocks == 0 ? 0 : Product(blocks - 1, blockSize) + (lastBlockSize == 0 ? blockSize : lastBlockSize);
   if (total > PolyDataFileReading::MaximumDeclaredBytes)
   {
-    throw Refusal("array \"" + array + "\" declares " + std::to_string(total) + " bytes of data, more than the limit of " +
+    throw Refusal("array \"" + array + "\" declares " + std::to_string(total) +
+                  " bytes of data, more than the limit of " +
                   std::to_string(PolyDataFileReading::MaximumDeclaredBytes));
   }
   Count compressedTotal = 0;
@@ -410,7 +410,8 @@ XmlProblem(const std::string & fileName, Count fileSize)
 
   // What the reader allocates from the declared counts before reading.
   std::vector<DeclaredArray> arrays;
-  auto addArrays = [&arrays](vtkXMLDataElement * parent, Count tuples, const std::string & role) {
+  auto addArrays = [&arrays](vtkXMLDataElement * parent, Count tuples, const std::string & role)
+  {
     for (int i = 0; parent && i < parent->GetNumberOfNestedElements(); ++i)
     {
       vtkXMLDataElement * array = parent->GetNestedElement(i);
@@ -418,7 +419,8 @@ XmlProblem(const std::string & fileName, Count fileSize)
       {
         continue;
       }
-      const Count components = std::max<Count>(1, ParseCount(array->GetAttribute("NumberOfComponents"), "NumberOfComponents"));
+      const Count components =
+        std::max<Count>(1, ParseCount(array->GetAttribute("NumberOfComponents"), "NumberOfComponents"));
       const Count arrayTuples =
         tuples == Count(-1) ? ParseCount(array->GetAttribute("NumberOfTuples"), "NumberOfTuples") : tuples;
       arrays.push_back({ array, Product(arrayTuples, components), role });
@@ -443,7 +445,8 @@ XmlProblem(const std::string & fileName, Count fileSize)
     Count cells = 0;
     for (const char * kind : CellKinds)
     {
-      const Count count = ParseCount(piece->GetAttribute((std::string("NumberOf") + kind).c_str()), std::string("NumberOf") + kind);
+      const Count count =
+        ParseCount(piece->GetAttribute((std::string("NumberOf") + kind).c_str()), std::string("NumberOf") + kind);
       cells += std::min(count, LargestCount);
       vtkXMLDataElement * element = piece->FindNestedElementWithName(kind);
       if (count > 0 && element == nullptr)
@@ -527,8 +530,7 @@ XmlProblem(const std::string & fileName, Count fileSize)
     if (wordSize > 0 && bytes > payload)
     {
       return "array \"" + name + "\"" + (name == array.role ? "" : " (" + array.role + ")") + " declares " +
-             std::to_string(array.values) +
-             " values but its data hold " + std::to_string(payload / wordSize);
+             std::to_string(array.values) + " values but its data hold " + std::to_string(payload / wordSize);
     }
     payloadValues[array.element] = wordSize > 0 ? payload / wordSize : payload;
   }
@@ -548,9 +550,10 @@ XmlProblem(const std::string & fileName, Count fileSize)
     {
       std::array<unsigned char, 8> buffer{};
       const std::size_t read =
-        isAppended ? parser->ReadAppendedData(ParseCount(cellArray.offsets->GetAttribute("offset"), "offset"),
-                                              buffer.data(), word, 1, wordType)
-                   : parser->ReadInlineData(cellArray.offsets, isAscii ? 1 : 0, buffer.data(), word, 1, wordType);
+        isAppended
+          ? parser->ReadAppendedData(
+              ParseCount(cellArray.offsets->GetAttribute("offset"), "offset"), buffer.data(), word, 1, wordType)
+          : parser->ReadInlineData(cellArray.offsets, isAscii ? 1 : 0, buffer.data(), word, 1, wordType);
       if (read != 1)
       {
         if (word == cellArray.cells - 1)
@@ -593,24 +596,25 @@ IsInteger(const std::string & token)
 /** A whitespace-separated token of a legacy file, classified once. */
 struct LegacyToken
 {
-  std::string text;           // its last 64 characters at most
-  const char * keyword = "";  // the keyword it is or ends with, lower case
+  std::string text;          // its last 64 characters at most
+  const char * keyword = ""; // the keyword it is or ends with, lower case
   bool integer = false;
-  bool type = false;          // a value type name
+  bool type = false; // a value type name
 };
 
 void
 Classify(LegacyToken & token)
 {
-  static const char * const keywords[] = { "points",  "vertices",    "lines",       "polygons",
-                                           "triangle_strips", "point_data", "cell_data", "scalars",
-                                           "color_scalars", "lookup_table", "vectors", "normals",
-                                           "texture_coordinates", "tensors", "tensors6", "field",
-                                           "information" };
-  static const char * const types[] = { "bit",  "unsigned_char", "char",  "unsigned_short", "short",
-                                        "unsigned_int", "int", "unsigned_long", "long",  "float",
-                                        "double", "vtkidtype", "string", "vtktypeint64", "vtktypeuint64",
-                                        "vtktypeint32", "vtktypeuint32", "utf8_string" };
+  static const char * const keywords[] = {
+    "points",   "vertices",      "lines",        "polygons", "triangle_strips", "point_data",          "cell_data",
+    "scalars",  "color_scalars", "lookup_table", "vectors",  "normals",         "texture_coordinates", "tensors",
+    "tensors6", "field",         "information"
+  };
+  static const char * const types[] = { "bit",           "unsigned_char", "char",          "unsigned_short",
+                                        "short",         "unsigned_int",  "int",           "unsigned_long",
+                                        "long",          "float",         "double",        "vtkidtype",
+                                        "string",        "vtktypeint64",  "vtktypeuint64", "vtktypeint32",
+                                        "vtktypeuint32", "utf8_string" };
   token.keyword = "";
   token.type = false;
   token.integer = false;
@@ -656,7 +660,8 @@ LegacyProblem(const std::string & fileName, Count fileSize)
   std::size_t oldest = 0;
   auto w = [&ring, &oldest](std::size_t k) -> const LegacyToken & { return ring[(oldest + k) % ring.size()]; };
   Count attributeCount = 0;
-  auto check = [&](Count values, const std::string & what) {
+  auto check = [&](Count values, const std::string & what)
+  {
     // Every value takes at least one byte of the file.
     if (values > fileSize)
     {
@@ -664,14 +669,16 @@ LegacyProblem(const std::string & fileName, Count fileSize)
                     std::to_string(fileSize) + " bytes can hold");
     }
   };
-  auto count = [](const LegacyToken & token) -> Count {
+  auto count = [](const LegacyToken & token) -> Count
+  {
     if (token.text[0] == '-')
     {
       throw Refusal("a count is negative");
     }
     return std::min<Count>(std::stoull(token.text), LargestCount);
   };
-  auto examine = [&]() {
+  auto examine = [&]()
+  {
     if (*w(0).keyword == '\0' && !(w(1).integer && w(2).integer && w(3).type))
     {
       return;
@@ -722,7 +729,8 @@ LegacyProblem(const std::string & fileName, Count fileSize)
       check(Product(count(w(1)), count(w(2))), "array \"" + w(0).text.substr(0, 40) + "\"");
     }
   };
-  auto push = [&](std::string & text) {
+  auto push = [&](std::string & text)
+  {
     LegacyToken & newest = ring[oldest];
     oldest = (oldest + 1) % ring.size();
     newest.text.swap(text);
@@ -833,7 +841,8 @@ std::string
 PolyDataFileReading::ContentProblem(vtkPolyData * polyData)
 {
   const vtkIdType points = polyData->GetNumberOfPoints();
-  for (vtkCellArray * cells : { polyData->GetVerts(), polyData->GetLines(), polyData->GetStrips(), polyData->GetPolys() })
+  for (vtkCellArray * cells :
+       { polyData->GetVerts(), polyData->GetLines(), polyData->GetStrips(), polyData->GetPolys() })
   {
     if (cells == nullptr || cells->GetNumberOfCells() == 0)
     {
@@ -884,7 +893,8 @@ PolyDataFileReading::Read(const std::string & fileName, const std::string & what
 
   // Errors that VTK raises while checking or reading become the exception's text.
   VtkErrorCatcher errors;
-  auto observed = [&errors](auto reader) {
+  auto observed = [&errors](auto reader)
+  {
     errors.Observe(reader);
     errors.Observe(reader->GetExecutive());
     return reader;

@@ -49,7 +49,7 @@ Base64(const std::string & bytes)
   return text;
 }
 
-template <typename T>
+template<typename T>
 std::string
 Values(std::initializer_list<T> values)
 {
@@ -69,7 +69,8 @@ struct Vtp
   std::string fileAttributes = R"(header_type="UInt32")";
   std::string points = "2";
   std::string lines = "1";
-  std::string coordinates = R"(<DataArray type="Float32" NumberOfComponents="3" format="ascii">0 0 0 1 0 0</DataArray>)";
+  std::string coordinates =
+    R"(<DataArray type="Float32" NumberOfComponents="3" format="ascii">0 0 0 1 0 0</DataArray>)";
   std::string diameters = R"(<DataArray type="Float32" Name="diameters" format="ascii">1 1</DataArray>)";
   std::string connectivity = "0 1";
   std::string offsets = "2";
@@ -82,14 +83,17 @@ struct Vtp
     for (const char * name : { "vesselIds", "parentIds", "bloodVesselType", "segment", "resectionStatus", "visible" })
     {
       cellData += std::string(R"(<DataArray type="Int32" Name=")") + name + R"(" format="ascii">)" +
-                  (std::strcmp(name, "vesselIds") == 0 ? "1" : std::strcmp(name, "parentIds") == 0 ? "-1" : "0") +
+                  (std::strcmp(name, "vesselIds") == 0   ? "1"
+                   : std::strcmp(name, "parentIds") == 0 ? "-1"
+                                                         : "0") +
                   "</DataArray>\n";
     }
     return R"(<?xml version="1.0"?>
 <VTKFile type="PolyData" version="1.0" byte_order="LittleEndian" )" +
            fileAttributes + ">\n<PolyData>\n" + R"(<Piece NumberOfPoints=")" + points +
            R"(" NumberOfVerts="0" NumberOfLines=")" + lines + R"(" NumberOfStrips="0" NumberOfPolys="0">
-<PointData>)" + diameters + R"(</PointData>
+<PointData>)" +
+           diameters + R"(</PointData>
 <CellData>
 )" + cellData +
            "</CellData>\n<Points>" + coordinates + "</Points>\n<Lines>\n" +
@@ -158,8 +162,8 @@ HostileVtpFiles()
   v = Vtp();
   v.fileAttributes = Zlib;
   v.coordinates = R"(<DataArray type="Float32" NumberOfComponents="3" format="appended" offset="0"/>)";
-  v.appended = "<AppendedData encoding=\"raw\">_" + Words({ 1, 3000000000u, 3000000000u, 20 }) + garbage +
-               "\n</AppendedData>\n";
+  v.appended =
+    "<AppendedData encoding=\"raw\">_" + Words({ 1, 3000000000u, 3000000000u, 20 }) + garbage + "\n</AppendedData>\n";
   add("appendedRaw.vtp", v, "more than the limit");
   v.fileAttributes = R"(header_type="UInt32")";
   v.appended =
@@ -206,7 +210,8 @@ HostileSurfaceFiles()
   return {
     { "points.vtk", head + "POINTS 1000000000 float\n0 0 0\n", "POINTS declares 3000000000 values" },
     { "polygons.vtk", head + points + "POLYGONS 1 400000000\n3 0 1 2\n", "polygons declares 400000000 values" },
-    { "scalars.vtk", head + points + "POINT_DATA 3\nSCALARS s float 100000000\nLOOKUP_TABLE default\n0 0 0\n",
+    { "scalars.vtk",
+      head + points + "POINT_DATA 3\nSCALARS s float 100000000\nLOOKUP_TABLE default\n0 0 0\n",
       "SCALARS declares 300000000 values" },
     { "field.vtk", head + points + "FIELD FieldData 1\nbig 1000 1000000 float\n0\n", "array \"big\" declares" },
     { "negative.vtk", head + "POINTS -3 float\n", "a count is negative" },
@@ -215,7 +220,9 @@ HostileSurfaceFiles()
         Values<float>({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }) + "\n",
       "POINTS declares 300000000 values" },
     { "missingPoint.vtk", head + points + "POLYGONS 1 4\n3 0 1 7\n", "a cell refers to point 7 of 3" },
-    { "triangles.stl", stlHeader + Words({ 400000000 }) + triangle, "declares 400000000 triangles but the file holds 1" },
+    { "triangles.stl",
+      stlHeader + Words({ 400000000 }) + triangle,
+      "declares 400000000 triangles but the file holds 1" },
     { "short.stl", std::string(40, '\0'), "shorter than its 84-byte header" },
     { "nan.stl",
       stlHeader + Words({ 1 }) + Values<float>({ 0, 0, 1, 0, 0, 0, nan, 0, 0, 0, 1, 0 }) + std::string(2, '\0'),

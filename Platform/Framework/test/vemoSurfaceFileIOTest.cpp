@@ -202,8 +202,8 @@ TEST_F(SurfaceFiles, DeclaredSizesAreCheckedBeforeReading)
     const std::string path = this->Path(file.name);
     WriteBytes(path, file.content);
     const std::string problem = PolyDataFileReading::DeclaredSizeProblem(path);
-    const bool refusedAfterReading = file.reason.find("non-finite") != std::string::npos ||
-                                     file.reason.find("refers to point") != std::string::npos;
+    const bool refusedAfterReading =
+      file.reason.find("non-finite") != std::string::npos || file.reason.find("refers to point") != std::string::npos;
     if (refusedAfterReading)
     {
       EXPECT_EQ(problem, "");
@@ -217,8 +217,9 @@ TEST_F(SurfaceFiles, DeclaredSizesAreCheckedBeforeReading)
   WriteBytes(this->Path("two.stl"), std::string(80, '\0') + hostile::Words({ 2 }) + triangle + triangle);
   EXPECT_EQ(PolyDataFileReading::DeclaredSizeProblem(this->Path("two.stl")), "");
   WriteBytes(this->Path("three.stl"), std::string(80, '\0') + hostile::Words({ 3 }) + triangle + triangle);
-  EXPECT_NE(PolyDataFileReading::DeclaredSizeProblem(this->Path("three.stl")).find("declares 3 triangles but the file holds 2"),
-            std::string::npos);
+  EXPECT_NE(
+    PolyDataFileReading::DeclaredSizeProblem(this->Path("three.stl")).find("declares 3 triangles but the file holds 2"),
+    std::string::npos);
 }
 
 TEST_F(SurfaceFiles, WriterFailuresAreThrownAndLeaveNoSuccess)

@@ -196,6 +196,10 @@ VesselTreeVtpReader::CanReadFile(const std::string & fileName, const std::string
   {
     return false;
   }
+  if (!PolyDataFileReading::XmlNestingProblem(fileName).empty())
+  {
+    return false; // the surface reader reports it
+  }
   VtkErrorCatcher errors;
   vtkNew<vtkXMLPolyDataReader> reader;
   errors.Observe(reader);

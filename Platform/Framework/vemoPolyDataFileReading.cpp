@@ -32,6 +32,7 @@
 #include "vemoFileReader.h"
 #include "vemoMacros.h"
 #include "vemoVtkErrorCatcher.h"
+#include "vemoXmlAttributes.h"
 
 namespace vemo
 {
@@ -345,6 +346,10 @@ const char * const CellKinds[] = { "Verts", "Lines", "Strips", "Polys" };
 std::string
 XmlProblem(const std::string & fileName, Count fileSize)
 {
+  if (const std::string problem = PolyDataFileReading::XmlNestingProblem(fileName); !problem.empty())
+  {
+    return problem;
+  }
   VtkErrorCatcher errors;
   vtkNew<vtkXMLDataParser> parser;
   errors.Observe(parser);
@@ -795,16 +800,43 @@ StlProblem(const std::string & fileName, Count fileSize)
   {
     return "a binary STL file of " + std::to_string(fileSize) + " bytes, shorter than its 84-byte header";
   }
-  const Count declared = Count(header[80]) | Count(header[81]) << 8 | Count(header[82]) << 16 | Count(header[83]) << 24;
-  const Count held = (fileSize - 84) / 50;
-  if (declared > held)
+  const Count triangles = Count(header[80]) | Count(header[81]) << 8 | Count(header[82]) << 16 | Count(header[83]) << 24;
+  const Count needed = 84 + triangles * 50;
+  if (needed > fileSize)
   {
-    return "the STL header declares " + std::to_string(declared) + " triangles but the file holds " +
-           std::to_string(held);
+    return "the binary STL file claims " + std::to_string(triangles) + " triangles, which need " +
+           std::to_string(needed) + " bytes, but it holds " + std::to_string(fileSize) + " bytes";
   }
   return "";
 }
 } // namespace
+
+std::string
+PolyDataFileReading::XmlNestingProblem(const std::string & fileName)
+{
+  // The XML part: the whole file, or up to the start of raw appended data.
+  std::ifstream stream(fileName, std::ios::binary);
+  std::string text;
+  std::vector<char> chunk(std::size_t(1) << 20);
+  std::size_t appended = std::string::npos;
+  while (appended == std::string::npos && stream)
+  {
+    stream.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const std::size_t searchFrom = text.size() > 16 ? text.size() - 16 : 0;
+    text.append(chunk.data(), static_cast<std::size_t>(stream.gcount()));
+    appended = text.find("<AppendedData", searchFrom);
+  }
+  if (appended != std::string::npos)
+  {
+    const std::size_t end = text.find('>', appended);
+    text.resize(end == std::string::npos ? text.size() : end + 1);
+  }
+  if (XmlNestingDepth(text) > MaximumXmlNesting)
+  {
+    return "the XML elements are nested too deeply (more than " + std::to_string(MaximumXmlNesting) + " levels)";
+  }
+  return "";
+}
 
 std::string
 PolyDataFileReading::DeclaredSizeProblem(const std::string & fileName)

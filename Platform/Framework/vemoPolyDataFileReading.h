@@ -32,6 +32,16 @@ public:
   /** The array data one file may declare in all: 2 GiB. */
   static constexpr std::uint64_t MaximumDeclaredBytes = std::uint64_t(1) << 31;
 
+  /** Elements nested deeper in a ".vtp" file are refused before the XML is
+   * parsed (VTK's parser and its elements recurse per level); VTK's poly
+   * data nest six levels deep. */
+  static constexpr int MaximumXmlNesting = 32;
+
+  /** The reason the XML of a ".vtp" file cannot be parsed safely (nesting
+   * beyond MaximumXmlNesting), or "". Reads the XML part only. */
+  static std::string
+  XmlNestingProblem(const std::string & fileName);
+
   /** Reads `fileName`, chosen by extension (any case); `what` names the data
    * in errors ("surface", "vessel tree"). */
   static vtkSmartPointer<vtkPolyData>

@@ -192,6 +192,13 @@ HostileVtpFiles()
   v = Vtp();
   v.coordinates = "";
   add("noCoordinates.vtp", v, "declares 2 points but holds no coordinates");
+  v = Vtp();
+  v.appended = "";
+  for (int level = 0; level < 100000; ++level)
+  {
+    v.appended += "<a>";
+  }
+  add("deep.vtp", v, "nested too deeply");
   const std::string valid = Vtp().Text();
   files.push_back({ "truncated.vtp", valid.substr(0, valid.size() / 2), "not a VTK XML poly data file" });
   return files;
@@ -222,7 +229,7 @@ HostileSurfaceFiles()
     { "missingPoint.vtk", head + points + "POLYGONS 1 4\n3 0 1 7\n", "a cell refers to point 7 of 3" },
     { "triangles.stl",
       stlHeader + Words({ 400000000 }) + triangle,
-      "declares 400000000 triangles but the file holds 1" },
+      "claims 400000000 triangles, which need 20000000084 bytes, but it holds 134 bytes" },
     { "short.stl", std::string(40, '\0'), "shorter than its 84-byte header" },
     { "nan.stl",
       stlHeader + Words({ 1 }) + Values<float>({ 0, 0, 1, 0, 0, 0, nan, 0, 0, 0, 1, 0 }) + std::string(2, '\0'),

@@ -8,7 +8,7 @@
 #include "vemoPlanningSteps.h"
 #include "vemoResectionVolumetry.h"
 #include "vemoVesselTreeData.h"
-#include "vemoVesselTreeFormats.h"
+#include "vemoVesselTreeFiles.h"
 #include "vemoVolumetryReport.h"
 
 namespace vemo
@@ -58,7 +58,7 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
 
   const auto organ = HostFiles::ReadImage(organFile);
   auto tree = VesselTreeData::New();
-  tree->SetVesselTreeData(VesselTreeFormats::Read(treeFile), 0);
+  tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
   const Image::Pointer margin = couinaud ? HostFiles::ReadImage(line.Get("--margin")) : nullptr;
   SupplyAreaBasedRPG::Pointer generator;
   try

@@ -9,7 +9,7 @@
 #include "vemoPlanningSteps.h"
 #include "vemoVascularSupplyAreasCalculator.h"
 #include "vemoVesselTreeData.h"
-#include "vemoVesselTreeFormats.h"
+#include "vemoVesselTreeFiles.h"
 
 namespace vemo
 {
@@ -72,7 +72,7 @@ SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   }
   const auto organ = HostFiles::ReadImage(organFile);
   auto tree = VesselTreeData::New();
-  tree->SetVesselTreeData(VesselTreeFormats::Read(treeFile), 0);
+  tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
 
   Image::Pointer areas;
   try

@@ -421,11 +421,11 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
       for (vtkIdType c = 0; c < cellsPerSphere; ++c)
       {
         vtkIdType count = 0;
-        const vtkIdType * ids = nullptr;
-        unitPolys->GetCellAtId(c, count, ids);
+        const vtkIdType * unitIds = nullptr;
+        unitPolys->GetCellAtId(c, count, unitIds);
         for (vtkIdType k = 0; k < count; ++k)
         {
-          connectivity->SetValue(at++, static_cast<Value>(firstPoint + ids[k]));
+          connectivity->SetValue(at++, static_cast<Value>(firstPoint + unitIds[k]));
         }
         offsets->SetValue(++cell, static_cast<Value>(at));
       }

@@ -20,6 +20,8 @@ struct HostilePolyDataFile
   std::string name;
   std::string content;
   std::string reason;
+  /** Refused only once VTK has read it (the declared sizes are plausible). */
+  bool afterReading = false;
 };
 
 namespace hostile
@@ -126,8 +128,9 @@ HostileVtpFiles()
   const std::string garbage(20, 'x'); // never decompressed: the header is refused first
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<HostilePolyDataFile> files;
-  auto add = [&files](const std::string & name, const Vtp & vtp, const std::string & reason) {
-    files.push_back({ name, vtp.Text(), reason });
+  auto add = [&files](const std::string & name, const Vtp & vtp, const std::string & reason, bool afterReading = false)
+  {
+    files.push_back({ name, vtp.Text(), reason, afterReading });
   };
   Vtp v;
   v.fileAttributes = Zlib;
@@ -141,6 +144,8 @@ HostileVtpFiles()
   add("lastBlock.vtp", v, "a last block larger than its blocks");
   v.coordinates = BinaryCoordinates(Base64(Words({ 1, 24, 0, 4000 })) + Base64(garbage));
   add("compressedTruncated.vtp", v, "bytes of compressed data but the file holds");
+  v.coordinates = BinaryCoordinates(Base64(Words({ 1, 24, 0, 20 })) + Base64(garbage));
+  add("corruptBlock.vtp", v, "Cannot read points array", true);
   v.fileAttributes = R"(header_type="UInt64" compressor="vtkLZ4DataCompressor")";
   v.coordinates =
     BinaryCoordinates(Base64(Words({ 1, std::uint64_t(1) << 40, std::uint64_t(1) << 40, 20 }, 8)) + Base64(garbage));
@@ -153,7 +158,7 @@ HostileVtpFiles()
   v.coordinates = BinaryCoordinates(Base64(Words({ 3000000000u })) + Base64(std::string(24, '\0')));
   add("size3GB.vtp", v, "bytes of data but the file holds");
   v.coordinates = BinaryCoordinates(Base64(Words({ 24 })) + Base64(Values<float>({ 0, 0, 0, nan, 0, 0 })));
-  add("nan.vtp", v, "point 1 has a non-finite coordinate");
+  add("nan.vtp", v, "point 1 has a non-finite coordinate", true);
   v.coordinates = BinaryCoordinates(Base64(Words({ 24 })) + Base64(Values<float>({ 0, 0, 0, 1, 0, 0 })));
   v.points = "1000";
   add("pointsBeyondData.vtp", v, "declares 3000 values but its data hold 6");
@@ -188,7 +193,7 @@ HostileVtpFiles()
   add("offsetsBeyondConnectivity.vtp", v, "the cell offsets reach 1000000000");
   v = Vtp();
   v.connectivity = "0 7";
-  add("missingPoint.vtp", v, "a cell refers to point 7 of 2");
+  add("missingPoint.vtp", v, "a cell refers to point 7 of 2", true);
   v = Vtp();
   v.coordinates = "";
   add("noCoordinates.vtp", v, "declares 2 points but holds no coordinates");
@@ -226,14 +231,15 @@ HostileSurfaceFiles()
       "# vtk DataFile Version 3.0\nhostile\nBINARY\nDATASET POLYDATA\nPOINTS 100000000 float\n" +
         Values<float>({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }) + "\n",
       "POINTS declares 300000000 values" },
-    { "missingPoint.vtk", head + points + "POLYGONS 1 4\n3 0 1 7\n", "a cell refers to point 7 of 3" },
+    { "missingPoint.vtk", head + points + "POLYGONS 1 4\n3 0 1 7\n", "a cell refers to point 7 of 3", true },
     { "triangles.stl",
       stlHeader + Words({ 400000000 }) + triangle,
       "claims 400000000 triangles, which need 20000000084 bytes, but it holds 134 bytes" },
     { "short.stl", std::string(40, '\0'), "shorter than its 84-byte header" },
     { "nan.stl",
       stlHeader + Words({ 1 }) + Values<float>({ 0, 0, 1, 0, 0, 0, nan, 0, 0, 0, 1, 0 }) + std::string(2, '\0'),
-      "has a non-finite coordinate" },
+      "has a non-finite coordinate",
+      true },
   };
 }
 } // namespace vemo

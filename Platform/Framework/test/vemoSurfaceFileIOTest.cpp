@@ -209,9 +209,7 @@ TEST_F(SurfaceFiles, DeclaredSizesAreCheckedBeforeReading)
     const std::string path = this->Path(file.name);
     WriteBytes(path, file.content);
     const std::string problem = PolyDataFileReading::DeclaredSizeProblem(path);
-    const bool refusedAfterReading =
-      file.reason.find("non-finite") != std::string::npos || file.reason.find("refers to point") != std::string::npos;
-    if (refusedAfterReading)
+    if (file.afterReading)
     {
       EXPECT_EQ(problem, "");
     }
@@ -224,9 +222,9 @@ TEST_F(SurfaceFiles, DeclaredSizesAreCheckedBeforeReading)
   WriteBytes(this->Path("two.stl"), std::string(80, '\0') + hostile::Words({ 2 }) + triangle + triangle);
   EXPECT_EQ(PolyDataFileReading::DeclaredSizeProblem(this->Path("two.stl")), "");
   WriteBytes(this->Path("three.stl"), std::string(80, '\0') + hostile::Words({ 3 }) + triangle + triangle);
-  EXPECT_NE(
-    PolyDataFileReading::DeclaredSizeProblem(this->Path("three.stl")).find("claims 3 triangles, which need 234 bytes, but it holds 184 bytes"),
-    std::string::npos);
+  EXPECT_NE(PolyDataFileReading::DeclaredSizeProblem(this->Path("three.stl"))
+              .find("claims 3 triangles, which need 234 bytes, but it holds 184 bytes"),
+            std::string::npos);
 }
 
 TEST_F(SurfaceFiles, WriterFailuresAreThrownAndLeaveNoSuccess)

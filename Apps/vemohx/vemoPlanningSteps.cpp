@@ -2,12 +2,11 @@
 
 #include <stdexcept>
 
-#include "vemoAddMarginToSegmentation.h"
 #include "vemoCouinaudBasedRPG.h"
-#include "vemoDataStorage.h"
 #include "vemoHostFiles.h"
 #include "vemoProposalFile.h"
 #include "vemoResectionStatusRPG.h"
+#include "vemoSafetyMarginImageFilter.h"
 #include "vemoSegmentationNrrdWriter.h"
 #include "vemoSurfaceVtkWriter.h"
 
@@ -38,21 +37,20 @@ PlanningSteps::SupplyAreas(const Image * organ,
 Image::Pointer
 PlanningSteps::SafetyMargin(const Image * segmentation, double millimetres)
 {
-  auto storage = DataStorage::New();
-  auto group = DataNode::New();
-  group->SetName("segmentation");
-  group->SetData(const_cast<Image *>(segmentation));
-  storage->Add(group);
-  auto margin = AddMarginToSegmentation::New();
-  margin->SetDataStorage(storage);
-  margin->SetGroupNode(group);
-  margin->SetParameter("Margin", static_cast<float>(millimetres));
-  margin->SetPointerParameter("Input", const_cast<Image *>(segmentation));
-  if (!margin->WaitForCompletion() || !margin->GetResultImage())
+  auto margin = SafetyMarginImageFilter::New();
+  margin->SetInput(segmentation);
+  margin->SetMargin(millimetres);
+  try
   {
-    throw std::runtime_error("no safety margin: " + margin->GetLastError());
+    margin->Update();
   }
-  return margin->GetResultImage();
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error("no safety margin: " + HostFiles::DescribeError(e));
+  }
+  Image::Pointer result = margin->GetOutput();
+  result->DisconnectPipeline();
+  return result;
 }
 
 SupplyAreaBasedRPG::Pointer

@@ -55,6 +55,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPicFileReader.cpp
   vemoImageFileHeaderCheck.cpp
   vemoItkImageFileReader.cpp
+  vemoPolyDataFileReading.cpp
   vemoSurfaceFileReader.cpp
   vemoPointSetReader.cpp
   vemoFrameworkIOFactory.cpp

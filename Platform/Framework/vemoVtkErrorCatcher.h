@@ -31,10 +31,6 @@ public:
       }
       const char * message = callData != nullptr ? static_cast<const char *>(callData) : "unknown VTK error";
       ItkLogOutputWindow::Forward(Logger::Level::Error, "VTK", message);
-      if (self->m_First.empty())
-      {
-        self->m_First = Core(message);
-      }
       self->m_Messages += message;
       self->m_Messages += '\n';
     });
@@ -56,43 +52,13 @@ public:
   {
     return !m_Messages.empty();
   }
-  /** Every caught error in VTK's form ("ERROR: In <file>, line <n>" and the
-   * object's message), one after the other. */
   const std::string &
   GetMessages() const
   {
     return m_Messages;
   }
-  /** The first error's own text on one line, without VTK's source place and
-   * object: "Error parsing input file.  ReadXMLInformation aborting." */
-  const std::string &
-  GetFirstMessage() const
-  {
-    return m_First;
-  }
 
 private:
-  static std::string
-  Core(std::string message)
-  {
-    // "ERROR: In <file>, line <n>\n<Class> (<address>): <text>\n\n"
-    const auto place = message.find("): ");
-    if (message.rfind("ERROR: In ", 0) == 0 && place != std::string::npos)
-    {
-      message.erase(0, place + 3);
-    }
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-    {
-      message.pop_back();
-    }
-    for (char & c : message)
-    {
-      c = c == '\n' ? ' ' : c;
-    }
-    return message;
-  }
-
-  std::string m_First;
   vtkSmartPointer<vtkCallbackCommand> m_Command;
   std::string m_Messages;
 };

@@ -8,7 +8,7 @@
 #include "vemoCommandLine.h"
 #include "vemoDataStorage.h"
 #include "vemoHostScene.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomCommand.h"
 #include "vemoPhantomData.h"
@@ -154,18 +154,18 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   Step(2, "supply areas of the portal vein by segment");
   const auto areas =
     PlanningSteps::SupplyAreas(liver, portal, VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
-  HostFiles::WriteImage(areas, base + "supply_segments.nii.gz");
+  IOUtil::WriteImage(areas, base + "supply_segments.nii.gz");
 
   Step(3, "10 mm safety margin around the tumour");
   const auto margin = PlanningSteps::SafetyMargin(tumor, 10.0);
-  HostFiles::WriteImage(margin, base + "margin.nii.gz");
+  IOUtil::WriteImage(margin, base + "margin.nii.gz");
 
   Step(4, "Couinaud proposal");
-  const auto couinaud = PlanningSteps::Propose(PlanningSteps::ProposalKind::Couinaud, liver, portal, margin);
+  const auto couinaud = PlanningSteps::Propose("couinaud", liver, portal, margin);
   PlanningSteps::WriteProposal(couinaud, base + "couinaud");
 
   Step(5, "resection-status proposal");
-  const auto status = PlanningSteps::Propose(PlanningSteps::ProposalKind::ResectionStatus, liver, hepatic, nullptr);
+  const auto status = PlanningSteps::Propose("status", liver, hepatic, nullptr);
   PlanningSteps::WriteProposal(status, base + "status");
 
   Step(6, "volumetry");
@@ -176,7 +176,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const VolumetryReport byStatus = VolumetryReport::Of(*volumetry);
 
   Step(7, "scene");
-  HostFiles::MakeDirectory(base + "scene");
+  IOUtil::MakeDirectory(base + "scene");
   const std::string scene = base + "scene/case.rs";
   SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, scene);
 

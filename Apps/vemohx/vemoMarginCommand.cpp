@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoPlanningSteps.h"
 
 namespace vemo
@@ -36,11 +36,11 @@ MarginCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   {
     throw UsageError("option '--mm' needs a margin of 0 or more millimetres");
   }
-  if (!HostFiles::IsImageFileName(output))
+  if (!IOUtil::IsImageFileName(output))
   {
     throw UsageError("unknown image format of '" + output + "' (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
   }
-  const auto segmentation = HostFiles::ReadImage(input);
+  const auto segmentation = IOUtil::ReadImage(input);
 
   Image::Pointer margin;
   try
@@ -51,7 +51,7 @@ MarginCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   {
     throw std::runtime_error(input + ": " + e.what());
   }
-  HostFiles::WriteImage(margin, output);
+  IOUtil::WriteImage(margin, output);
   out << "safety margin of " << millimetres << " mm written to " << output << "\n";
   return 0;
 }

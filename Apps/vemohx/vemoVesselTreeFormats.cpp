@@ -27,7 +27,7 @@
 #include <vtkXMLPolyDataReader.h>
 #include <vtkXMLPolyDataWriter.h>
 
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeFileReader.h"
 #include "vemoVesselTreeFileWriter.h"
@@ -210,7 +210,7 @@ VesselTreeFormats::WriteVes(const VesselTreeHandle & tree, const std::string & f
   }
   catch (const itk::ExceptionObject & e)
   {
-    Fail(fileName, "writing failed: " + HostFiles::DescribeError(e));
+    Fail(fileName, "writing failed: " + IOUtil::DescribeError(e));
   }
   if (!writer->GetSuccess())
   {

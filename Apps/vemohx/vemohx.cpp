@@ -14,7 +14,7 @@
 #include "vemoCommandLine.h"
 #include "vemoDemoCommand.h"
 #include "vemoHXVersion.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoLogger.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
@@ -200,7 +200,7 @@ main(int argc, char * argv[])
   }
   catch (const itk::ExceptionObject & e)
   {
-    std::cerr << "vemohx: error: " << vemo::HostFiles::DescribeError(e) << "\n";
+    std::cerr << "vemohx: error: " << vemo::IOUtil::DescribeError(e) << "\n";
     return ExitFailure;
   }
   catch (const std::exception & e)

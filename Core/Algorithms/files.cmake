@@ -13,6 +13,10 @@ set(VEMO_AREA_SOURCES
   vemoSupplyAreaBasedRPG.cpp
   vemoCouinaudBasedRPG.cpp
   vemoResectionStatusRPG.cpp
+  vemoResectionProposalGeneratorRegistry.cpp
+  vemoPlanningSteps.cpp
+  vemoVolumetryReport.cpp
+  vemoVesselTreeSummary.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
 )

@@ -3,13 +3,10 @@
 #include <stdexcept>
 
 #include "vemoAddMarginToSegmentation.h"
-#include "vemoCouinaudBasedRPG.h"
 #include "vemoDataStorage.h"
-#include "vemoHostFiles.h"
-#include "vemoProposalFile.h"
-#include "vemoResectionStatusRPG.h"
-#include "vemoSegmentationNrrdWriter.h"
-#include "vemoSurfaceVtkWriter.h"
+#include "vemoIOUtil.h"
+#include "vemoResectionProposalFolder.h"
+#include "vemoResectionProposalGeneratorRegistry.h"
 
 namespace vemo
 {
@@ -28,7 +25,7 @@ PlanningSteps::SupplyAreas(const Image * organ,
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(HostFiles::DescribeError(e));
+    throw std::runtime_error(IOUtil::DescribeError(e));
   }
   Image::Pointer result = calculator->GetOutput();
   result->DisconnectPipeline();
@@ -56,32 +53,34 @@ PlanningSteps::SafetyMargin(const Image * segmentation, double millimetres)
 }
 
 SupplyAreaBasedRPG::Pointer
-PlanningSteps::Propose(ProposalKind kind, const Image * organ, const VesselTreeData * tree, const Image * margin)
+PlanningSteps::Propose(const std::string & generatorName,
+                       const Image * organ,
+                       const VesselTreeData * tree,
+                       const Image * margin)
 {
-  SupplyAreaBasedRPG::Pointer generator;
-  if (kind == ProposalKind::Couinaud)
+  const auto & entry = ResectionProposalGeneratorRegistry::Require(generatorName);
+  if (!organ || !tree)
   {
-    if (!margin)
-    {
-      throw std::runtime_error("the Couinaud proposal needs a safety margin");
-    }
-    auto couinaud = CouinaudBasedRPG::New();
-    couinaud->SetSafetyMargin(margin);
-    generator = couinaud.GetPointer();
+    throw std::runtime_error("a proposal needs an organ segmentation and a vessel tree");
   }
-  else
+  if (entry.needsSafetyMargin && !margin)
   {
-    generator = ResectionStatusRPG::New().GetPointer();
+    throw std::runtime_error("the proposal '" + generatorName + "' needs a safety margin");
   }
+  SupplyAreaBasedRPG::Pointer generator = entry.create();
   generator->SetOrganSegmentation(organ);
   generator->SetVesselTree(tree);
+  if (margin)
+  {
+    generator->SetSafetyMargin(margin);
+  }
   try
   {
     generator->Update();
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(HostFiles::DescribeError(e));
+    throw std::runtime_error(IOUtil::DescribeError(e));
   }
   auto * descriptor = generator->GetRPDescriptor();
   auto * labels = generator->GetResectionImage();
@@ -91,40 +90,24 @@ PlanningSteps::Propose(ProposalKind kind, const Image * organ, const VesselTreeD
   }
   if (descriptor->GetResectionProposalName().empty())
   {
-    descriptor->SetResectionProposalName(kind == ProposalKind::Couinaud ? "Couinaud segments" : "Resection status");
+    descriptor->SetResectionProposalName(entry.proposalName);
   }
   return generator;
 }
 
 void
-PlanningSteps::WriteProposal(SupplyAreaBasedRPG * generator, const std::string & directory)
+PlanningSteps::WriteProposal(ResectionProposalSource * generator, const std::string & directory)
 {
   auto * descriptor = generator->GetRPDescriptor();
-  HostFiles::MakeDirectory(directory);
-  const std::string base = directory + "/";
-  HostFiles::WriteImage(generator->GetResectionImage(), base + "labels.nii.gz");
-  SegmentationNrrdWriter::Write(generator->GetResectionImage(), *descriptor, base + "labels.seg.nrrd");
+  if (!descriptor)
+  {
+    throw std::runtime_error(directory + ": the generator holds no proposal");
+  }
+  std::vector<const Surface *> surfaces;
   for (unsigned int i = 0; i < generator->GetNumberOfResectionSurfaces(); ++i)
   {
-    auto * surface = generator->GetResectionSurface(i);
-    const int label = descriptor->GetLabelForSurfaceIndex(i);
-    if (!surface || label < 0)
-    {
-      continue; // an output left over from an earlier run, described by no label
-    }
-    const std::string file = base + "surface_" + std::to_string(i) + "_" + std::to_string(label) + ".vtp";
-    auto writer = SurfaceVtkWriter::New();
-    writer->SetInput(surface);
-    writer->SetFileName(file);
-    try
-    {
-      writer->Update();
-    }
-    catch (const itk::ExceptionObject & e)
-    {
-      throw std::runtime_error(file + ": " + HostFiles::DescribeError(e));
-    }
+    surfaces.push_back(generator->GetResectionSurface(i));
   }
-  HostFiles::WriteText(base + "proposal.json", ProposalFile::ToJson(*descriptor));
+  ResectionProposalFolder::Write(generator->GetResectionImage(), surfaces, *descriptor, directory);
 }
 } // namespace vemo

@@ -1,5 +1,5 @@
-#ifndef vemoHostFiles_h
-#define vemoHostFiles_h
+#ifndef vemoIOUtil_h
+#define vemoIOUtil_h
 
 #include <string>
 
@@ -7,9 +7,10 @@
 
 namespace vemo
 {
-/** Reading and writing the command-line host's images through the framework's
- * file loading, with the errors a user can act on. */
-class HostFiles
+/** Reading and writing files through the framework's file loading, for hosts:
+ * every failure throws std::runtime_error with a message a user can act on
+ * (naming the file and what is wrong). */
+class IOUtil
 {
 public:
   /** ".nii", ".nii.gz", ".nrrd", ".mhd" or ".pic" (and ".pic.gz"); anything else is an error. */

@@ -1,4 +1,4 @@
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +20,7 @@ EndsWith(const std::string & text, const std::string & suffix)
 } // namespace
 
 bool
-HostFiles::IsImageFileName(const std::string & fileName)
+IOUtil::IsImageFileName(const std::string & fileName)
 {
   for (const char * extension : { ".nii", ".nii.gz", ".nrrd", ".mhd", ".pic", ".pic.gz" })
   {
@@ -33,7 +33,7 @@ HostFiles::IsImageFileName(const std::string & fileName)
 }
 
 Image::Pointer
-HostFiles::ReadImage(const std::string & fileName)
+IOUtil::ReadImage(const std::string & fileName)
 {
   if (!IsImageFileName(fileName))
   {
@@ -64,7 +64,7 @@ HostFiles::ReadImage(const std::string & fileName)
 }
 
 void
-HostFiles::WriteImage(const Image * image, const std::string & fileName)
+IOUtil::WriteImage(const Image * image, const std::string & fileName)
 {
   if (!IsImageFileName(fileName))
   {
@@ -88,7 +88,7 @@ HostFiles::WriteImage(const Image * image, const std::string & fileName)
 }
 
 void
-HostFiles::MakeDirectory(const std::string & directory)
+IOUtil::MakeDirectory(const std::string & directory)
 {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
@@ -99,7 +99,7 @@ HostFiles::MakeDirectory(const std::string & directory)
 }
 
 std::string
-HostFiles::DescribeError(const itk::ExceptionObject & error)
+IOUtil::DescribeError(const itk::ExceptionObject & error)
 {
   std::string text = error.GetDescription();
   for (const char * prefix : { "itk::ERROR: ", "ITK ERROR: " })
@@ -114,7 +114,7 @@ HostFiles::DescribeError(const itk::ExceptionObject & error)
 }
 
 void
-HostFiles::WriteText(const std::string & fileName, const std::string & text)
+IOUtil::WriteText(const std::string & fileName, const std::string & text)
 {
   std::ofstream out(fileName, std::ios::trunc | std::ios::binary);
   out << text;

@@ -15,6 +15,7 @@ set(VEMO_AREA_SOURCES
   vemoResectionStatusRPG.cpp
   vemoResectionProposalGeneratorRegistry.cpp
   vemoPlanningSteps.cpp
+  vemoHostScene.cpp
   vemoVolumetryReport.cpp
   vemoVesselTreeSummary.cpp
   vemoHXCoreObjectFactory.cpp

@@ -30,15 +30,11 @@ MarginCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   CommandLine line(arguments, { { "--seg", 1 }, { "--mm", 1 }, { "--out", 1 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string input = line.Require("--seg");
-  const std::string output = line.Require("--out");
+  const std::string output = line.RequireImageOutput("--out");
   const double millimetres = CommandLine::ToReal("--mm", line.Require("--mm"));
   if (millimetres < 0.0)
   {
     throw UsageError("option '--mm' needs a margin of 0 or more millimetres");
-  }
-  if (!IOUtil::IsImageFileName(output))
-  {
-    throw UsageError("unknown image format of '" + output + "' (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
   }
   const auto segmentation = IOUtil::ReadImage(input);
 

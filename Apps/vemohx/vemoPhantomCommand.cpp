@@ -6,7 +6,7 @@
 #include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomData.h"
-#include "vemoVesselTreeFormats.h"
+#include "vemoVesselTreeFiles.h"
 
 namespace vemo
 {
@@ -63,8 +63,8 @@ PhantomCommand::WriteCase(const PhantomCase & phantom, const std::string & direc
   const std::string base = directory + "/";
   IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.liver), base + "liver.nii.gz");
   IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.tumor), base + "tumor.nii.gz");
-  VesselTreeFormats::WriteVes(PhantomData::ToVesselTree(phantom.portal), base + "portal.ves");
-  VesselTreeFormats::WriteVes(PhantomData::ToVesselTree(phantom.hepatic), base + "hepatic.ves");
+  VesselTreeFiles::Write(PhantomData::ToVesselTree(phantom.portal), base + "portal.ves");
+  VesselTreeFiles::Write(PhantomData::ToVesselTree(phantom.hepatic), base + "hepatic.ves");
   IOUtil::WriteText(base + "case.json", LiverPhantom::DescribeAsJson(phantom));
 }
 } // namespace vemo

@@ -9,7 +9,7 @@
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoResectionVolumetry.h"
 #include "vemoVesselTreeData.h"
-#include "vemoVesselTreeFormats.h"
+#include "vemoVesselTreeFiles.h"
 #include "vemoVolumetryReport.h"
 
 namespace vemo
@@ -71,7 +71,7 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
 
   const auto organ = IOUtil::ReadImage(organFile);
   auto tree = VesselTreeData::New();
-  tree->SetVesselTreeData(VesselTreeFormats::Read(treeFile), 0);
+  tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
   const Image::Pointer margin = line.Has("--margin") ? IOUtil::ReadImage(line.Get("--margin")) : nullptr;
   SupplyAreaBasedRPG::Pointer generator;
   try

@@ -11,7 +11,7 @@
 #include "vemoDataStorage.h"
 #include "vemoHostScene.h"
 #include "vemoScenePngWriter.h"
-#include "vemoVesselTreeFormats.h"
+#include "vemoVesselTreeFiles.h"
 
 namespace vemo
 {
@@ -102,7 +102,7 @@ RenderCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   else
   {
     const std::string file = line.Get("--tree");
-    HostScene::AddVesselTree(storage, VesselTreeFormats::Read(file), file);
+    HostScene::AddVesselTree(storage, VesselTreeFiles::Read(file), file);
   }
   ScenePngWriter::Write(storage, output, options);
   out << "picture written to " << output << "\n";

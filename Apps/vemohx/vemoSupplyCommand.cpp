@@ -9,7 +9,7 @@
 #include "vemoPlanningSteps.h"
 #include "vemoVascularSupplyAreasCalculator.h"
 #include "vemoVesselTreeData.h"
-#include "vemoVesselTreeFormats.h"
+#include "vemoVesselTreeFiles.h"
 
 namespace vemo
 {
@@ -65,14 +65,10 @@ SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   const std::string organFile = line.Require("--organ");
   const std::string treeFile = line.Require("--tree");
   const auto mode = ParseMode(line.Require("--mode"));
-  const std::string output = line.Require("--out");
-  if (!IOUtil::IsImageFileName(output))
-  {
-    throw UsageError("unknown image format of '" + output + "' (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
-  }
+  const std::string output = line.RequireImageOutput("--out");
   const auto organ = IOUtil::ReadImage(organFile);
   auto tree = VesselTreeData::New();
-  tree->SetVesselTreeData(VesselTreeFormats::Read(treeFile), 0);
+  tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
 
   Image::Pointer areas;
   try

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "vemoCommandLine.h"
-#include "vemoVesselTreeFormats.h"
+#include "vemoVesselTreeFiles.h"
 #include "vemoVesselTreeSummary.h"
 
 namespace vemo
@@ -40,7 +40,7 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   {
     CommandLine line(rest, { { "--json", 0 } });
     line.ExpectPositional(1, "tree info FILE");
-    const auto tree = VesselTreeFormats::Read(line.Positional()[0]);
+    const auto tree = VesselTreeFiles::Read(line.Positional()[0]);
     const auto summary = VesselTreeSummary::Of(tree);
     out << (line.Has("--json") ? summary.ToJson() : summary.ToText());
     return 0;
@@ -50,11 +50,16 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     CommandLine line(rest, {});
     line.ExpectPositional(2, "tree convert IN OUT");
     const std::string & output = line.Positional()[1];
-    if (VesselTreeFormats::FormatOf(output).empty())
+    if (!VesselTreeFiles::CanWrite(output))
     {
-      throw UsageError("tree convert: unknown output format of '" + output + "' (use .ves, .vtp or .swc)");
+      std::string possible;
+      for (const std::string & extension : VesselTreeFiles::GetWritableExtensions())
+      {
+        possible += (possible.empty() ? "" : ", ") + extension;
+      }
+      throw UsageError("tree convert: unknown output format of '" + output + "' (possible: " + possible + ")");
     }
-    VesselTreeFormats::Write(VesselTreeFormats::Read(line.Positional()[0]), output);
+    VesselTreeFiles::Write(VesselTreeFiles::Read(line.Positional()[0]), output);
     return 0;
   }
   throw UsageError("tree: unknown action '" + action + "' (expected 'info' or 'convert')");

@@ -13,6 +13,7 @@
 
 #include "vemoCommandLine.h"
 #include "vemoDemoCommand.h"
+#include "vemoExceptionText.h"
 #include "vemoHXVersion.h"
 #include "vemoIOUtil.h"
 #include "vemoLogger.h"
@@ -200,7 +201,7 @@ main(int argc, char * argv[])
   }
   catch (const itk::ExceptionObject & e)
   {
-    std::cerr << "vemohx: error: " << vemo::IOUtil::DescribeError(e) << "\n";
+    std::cerr << "vemohx: error: " << vemo::ExceptionText(e) << "\n";
     return ExitFailure;
   }
   catch (const std::exception & e)

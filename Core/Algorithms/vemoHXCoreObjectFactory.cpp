@@ -5,7 +5,7 @@
 #include "vemoProperties.h"
 #include "vemoSorvanSceneIOReaderFactory.h"
 #include "vemoVesselTreeData.h"
-#include "vemoVesselTreeFileIOFactory.h"
+#include "vemoHXFileIOFactory.h"
 #include "vemoVesselTreeFileWriter.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoVesselTreeToLookupTableFilter.h"
@@ -38,7 +38,8 @@ void
 HXCoreObjectFactory::RegisterIOFactories()
 {
   itk::ObjectFactoryBase::RegisterFactory(SorvanSceneIOReaderFactory::New());
-  itk::ObjectFactoryBase::RegisterFactory(VesselTreeFileIOFactory::New());
+  // The vessel tree file reader's factory (once per process) and the module's further formats.
+  RegisterHXFileIOFactories();
 }
 
 void

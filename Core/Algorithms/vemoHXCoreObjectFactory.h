@@ -8,7 +8,8 @@ namespace vemo
 /** Makes the module's data types known to the framework: the 3D mapper and
  * the default properties of vessel tree nodes, the file patterns the module
  * advertises for loading and saving, the vessel tree file writer, and the IO
- * factories that load vessel tree files and scene files.
+ * factories that load vessel tree files and scene files and that load and
+ * save the module's further formats (RegisterHXFileIOFactories).
  *
  * Every instance appends a VesselTreeFileWriter to its writers. Only the
  * first instance in the process registers the IO factories and fills the

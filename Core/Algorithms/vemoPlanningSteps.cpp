@@ -4,6 +4,7 @@
 
 #include "vemoAddMarginToSegmentation.h"
 #include "vemoDataStorage.h"
+#include "vemoExceptionText.h"
 #include "vemoIOUtil.h"
 #include "vemoResectionProposalFolder.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
@@ -25,7 +26,7 @@ PlanningSteps::SupplyAreas(const Image * organ,
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(IOUtil::DescribeError(e));
+    throw std::runtime_error(ExceptionText(e));
   }
   Image::Pointer result = calculator->GetOutput();
   result->DisconnectPipeline();
@@ -80,7 +81,7 @@ PlanningSteps::Propose(const std::string & generatorName,
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(IOUtil::DescribeError(e));
+    throw std::runtime_error(ExceptionText(e));
   }
   auto * descriptor = generator->GetRPDescriptor();
   auto * labels = generator->GetResectionImage();

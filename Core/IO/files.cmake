@@ -2,6 +2,13 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeFileIOFactory.cpp
   vemoVesselTreeFileReader.cpp
   vemoVesselTreeFileWriter.cpp
+  vemoVesselTreeFiles.cpp
+  vemoVesselTreeSwcReader.cpp
+  vemoVesselTreeSwcWriter.cpp
+  vemoVesselTreeVtpReader.cpp
+  vemoVesselTreeVtpWriter.cpp
+  vemoSegmentationNrrdWriter.cpp
+  vemoHXFileIOFactory.cpp
   vemoVesselTreeDataSerializer.cpp
   vemoVesselTreeLookupTablePropertySerializer.cpp
   vemoVesselTreeLookupTablePropertySerializerFactory.cpp

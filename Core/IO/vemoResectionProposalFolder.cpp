@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "vemoExceptionText.h"
 #include "vemoIOUtil.h"
 #include "vemoProposalFile.h"
 #include "vemoSegmentationNrrdWriter.h"
@@ -40,7 +41,7 @@ ResectionProposalFolder::Write(const Image * labels,
     }
     catch (const itk::ExceptionObject & e)
     {
-      throw std::runtime_error(file + ": " + IOUtil::DescribeError(e));
+      throw std::runtime_error(file + ": " + ExceptionText(e));
     }
   }
   IOUtil::WriteText(base + "proposal.json", ProposalFile::ToJson(descriptor));

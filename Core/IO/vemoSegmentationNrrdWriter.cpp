@@ -10,6 +10,8 @@
 #include <itkMetaDataObject.h>
 #include <itkNrrdImageIO.h>
 
+#include "vemoExceptionText.h"
+#include "vemoFileReplacement.h"
 #include "vemoImageCast.h"
 
 namespace vemo
@@ -53,22 +55,123 @@ LabelBoxes(const LabelImage * image)
 } // namespace
 
 void
+SegmentationNrrdWriter::SetInput(const Image * labels)
+{
+  this->SetNthInput(0, const_cast<Image *>(labels));
+}
+
+const Image *
+SegmentationNrrdWriter::GetInput()
+{
+  return dynamic_cast<const Image *>(this->itk::ProcessObject::GetInput(0));
+}
+
+std::string
+SegmentationNrrdWriter::GetDefaultFilename()
+{
+  return "Segmentation.seg.nrrd";
+}
+
+std::string
+SegmentationNrrdWriter::GetFileDialogPattern()
+{
+  return "Segmentations (*.seg.nrrd)";
+}
+
+std::string
+SegmentationNrrdWriter::GetDefaultExtension()
+{
+  return ".seg.nrrd";
+}
+
+std::vector<std::string>
+SegmentationNrrdWriter::GetPossibleFileExtensions()
+{
+  return { ".seg.nrrd" };
+}
+
+bool
+SegmentationNrrdWriter::CanWriteBaseDataType(BaseData * data)
+{
+  const auto * image = dynamic_cast<const Image *>(data);
+  return image != nullptr && image->GetDimension() == 3 &&
+         image->GetPixelType().GetComponentType() == PixelType::UChar;
+}
+
+void
+SegmentationNrrdWriter::DoWrite(BaseData * data)
+{
+  if (this->CanWriteBaseDataType(data))
+  {
+    this->SetInput(static_cast<Image *>(data));
+    this->Update();
+  }
+}
+
+void
 SegmentationNrrdWriter::Write(const Image * labels,
                               const ResectionProposalDescriptorProperty & descriptor,
                               const std::string & fileName)
 {
-  if (!labels || labels->GetDimension() != 3 || labels->GetPixelType().GetComponentType() != PixelType::UChar)
+  auto writer = SegmentationNrrdWriter::New();
+  writer->SetInput(labels);
+  // The writer only reads the descriptor.
+  writer->SetDescriptor(const_cast<ResectionProposalDescriptorProperty *>(&descriptor));
+  writer->SetFileName(fileName);
+  try
   {
-    throw std::runtime_error(fileName + ": the labels must be a 3D unsigned 8-bit image");
+    writer->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(ExceptionText(e));
+  }
+}
+
+void
+SegmentationNrrdWriter::GenerateData()
+{
+  this->SetSuccess(false);
+  const Image * labels = this->GetInput();
+  const std::string & fileName = this->GetFileName();
+  if (fileName.empty())
+  {
+    vemoExceptionMacro(<< "no file name given");
+  }
+  if (!labels || labels->GetDimension() != 3 || labels->GetPixelType().GetComponentType() != PixelType::UChar ||
+      !labels->IsInitialized())
+  {
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName
+                       << "\": the labels must be a 3D unsigned 8-bit image");
   }
   LabelImage::Pointer image;
   CastToItkImage(labels, image);
   const auto boxes = LabelBoxes(image);
 
+  ResectionProposalDescriptorProperty::LabelDescriptorSet segments;
+  if (m_Descriptor)
+  {
+    segments = m_Descriptor->GetLabelDesriptorSet();
+  }
+  else
+  {
+    for (const auto & [label, box] : boxes)
+    {
+      if (label != 0)
+      {
+        ResectionProposalDescriptorProperty::LabelDescriptor d;
+        d.label = label;
+        d.name = "Label " + std::to_string(label);
+        d.r = d.g = d.b = 0.5f;
+        segments.insert(d);
+      }
+    }
+  }
+
   auto & dictionary = image->GetMetaDataDictionary();
   int segment = 0;
   char text[128];
-  for (const auto & d : descriptor.GetLabelDesriptorSet())
+  for (const auto & d : segments)
   {
     const std::string prefix = "Segment" + std::to_string(segment++) + "_";
     itk::EncapsulateMetaData<std::string>(dictionary, prefix + "ID", "Segment_" + std::to_string(d.label));
@@ -86,18 +189,32 @@ SegmentationNrrdWriter::Write(const Image * labels,
   itk::EncapsulateMetaData<std::string>(dictionary, "Segmentation_MasterRepresentation", "Binary labelmap");
   itk::EncapsulateMetaData<std::string>(dictionary, "Segmentation_ContainedRepresentationNames", "Binary labelmap|");
 
+  FileReplacement file(fileName);
   auto writer = itk::ImageFileWriter<LabelImage>::New();
   writer->SetImageIO(itk::NrrdImageIO::New());
-  writer->SetFileName(fileName);
+  writer->SetFileName(file.GetTemporaryPath());
   writer->SetInput(image);
   writer->UseCompressionOn();
   try
   {
     writer->Update();
+    file.Commit();
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(fileName + ": " + e.GetDescription());
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": " << ExceptionText(e));
   }
+  catch (const std::exception & e)
+  {
+    vemoExceptionMacro(<< e.what());
+  }
+  this->SetSuccess(true);
+}
+
+void
+SegmentationNrrdWriter::PrintSelf(std::ostream & os, itk::Indent indent) const
+{
+  Superclass::PrintSelf(os, indent);
+  os << indent << "Descriptor: " << (m_Descriptor ? "set" : "none") << "\n";
 }
 } // namespace vemo

@@ -10,9 +10,10 @@
 
 #include "vemoBaseRenderer.h"
 #include "vemoColorProperty.h"
+#include "vemoFileWriterRegistry.h"
 #include "vemoGroupTagProperty.h"
+#include "vemoHXFileIOFactory.h"
 #include "vemoImage.h"
-#include "vemoImageWriter.h"
 #include "vemoLevelWindowProperty.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoMaterial.h"
@@ -20,7 +21,6 @@
 #include "vemoNodePredicateNot.h"
 #include "vemoNodePredicateProperty.h"
 #include "vemoPointSet.h"
-#include "vemoPointSetWriter.h"
 #include "vemoProgressBar.h"
 #include "vemoProperties.h"
 #include "vemoRenderingManager.h"
@@ -28,10 +28,8 @@
 #include "vemoSafeFileName.h"
 #include "vemoSorvanSceneReaderV1.h"
 #include "vemoSurface.h"
-#include "vemoSurfaceVtkWriter.h"
 #include "vemoUIDGenerator.h"
 #include "vemoVesselTreeData.h"
-#include "vemoVesselTreeFileWriter.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoXmlAttributes.h"
 
@@ -429,6 +427,8 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
                          const std::string & fileName,
                          const std::string & directory)
 {
+  // The data files are written by the registered writers of their extensions.
+  RegisterHXFileIOFactories();
   m_UsedFileNames.clear();
   if (fileName.empty())
   {
@@ -565,61 +565,41 @@ SorvanSceneIO::SaveNode(DataNode * node, const std::string & directory)
   const char * printedSuffix = "";
   try
   {
-    if (auto * image = dynamic_cast<Image *>(data))
+    // The scene names a type and an extension per kind of data; the writer of
+    // that extension comes from the framework's writer registry.
+    if (dynamic_cast<Image *>(data) != nullptr)
     {
       type = "image";
       const std::string stem = StripExtension(baseName, { { ".gz", 7 }, { ".pic", 4 } });
       fileName = this->TakeFileName(stem, ".pic");
-      const std::string pathWithoutExtension = JoinPath(directory, fileName.substr(0, fileName.size() - 4));
-      printedPath = pathWithoutExtension;
+      printedPath = JoinPath(directory, fileName.substr(0, fileName.size() - 4));
       printedSuffix = "'.pic Exception says:";
-      auto writer = ImageWriter::New();
-      writer->SetFileName(pathWithoutExtension);
-      writer->SetExtension(".pic");
-      writer->SetInput(image);
-      writer->Update();
     }
-    else if (auto * surface = dynamic_cast<Surface *>(data))
+    else if (dynamic_cast<Surface *>(data) != nullptr)
     {
       type = "surface";
       const std::string stem = StripExtension(baseName, { { ".vtk", 4 }, { ".stl", 4 }, { ".vtp", 4 } });
       fileName = this->TakeFileName(stem, ".vtp");
       printedPath = JoinPath(directory, fileName);
       printedSuffix = "'.vtp Exception says:";
-      auto writer = SurfaceVtkWriter::New();
-      writer->SetFileName(printedPath);
-      writer->SetInput(surface);
-      writer->Update();
     }
-    else if (auto * pointSet = dynamic_cast<PointSet *>(data))
+    else if (dynamic_cast<PointSet *>(data) != nullptr)
     {
       type = "pointset";
       fileName = this->TakeFileName(StripExtension(baseName, { { ".mps", 4 } }), ".mps");
       printedPath = JoinPath(directory, fileName);
       printedSuffix = "'.mps Exception says:";
-      auto writer = PointSetWriter::New();
-      writer->SetFileName(printedPath);
-      writer->SetInput(pointSet);
-      writer->Update();
-      if (!writer->GetSuccess())
-      {
-        throw std::runtime_error("PointSetWriter could (somehow) not write to disk.");
-      }
     }
-    else if (auto * tree = dynamic_cast<VesselTreeData *>(data))
+    else if (dynamic_cast<VesselTreeData *>(data) != nullptr)
     {
       type = "vesseltree";
       fileName = this->TakeFileName(StripExtension(baseName, { { ".ves", 4 } }), ".ves");
       printedPath = JoinPath(directory, fileName);
       printedSuffix = "' Exception says:";
-      auto writer = VesselTreeFileWriter::New();
-      writer->SetFileName(printedPath);
-      writer->SetInputVesselTree(tree);
-      writer->Update();
-      if (!writer->GetSuccess())
-      {
-        throw std::runtime_error("VesselTreeFileWriter could (somehow) not write to disk.");
-      }
+    }
+    if (!type.empty())
+    {
+      FileWriterRegistry::Write(data, JoinPath(directory, fileName));
     }
   }
   catch (const std::exception & exception)

@@ -74,29 +74,45 @@ VesselTreeFileWriter::DoWrite(BaseData * data)
   }
 }
 
-void
-VesselTreeFileWriter::GenerateData()
+VesselTreeHandle
+VesselTreeFileWriter::GetTreeToWrite()
 {
-  this->SetSuccess(false);
   InputType * input = this->GetInput();
   if (input == nullptr)
   {
     vemoWarningMacro(<< "Sorry, input to VesselTreeFileWriter is NULL!");
-    return;
+    return VesselTreeHandle();
   }
   const std::string & fileName = this->GetFileName();
   if (fileName.empty())
   {
     vemoWarningMacro(<< "Sorry, filename has not been set!");
-    return;
+    return VesselTreeHandle();
   }
   const VesselTreeHandle tree = input->GetVesselTreeData(0);
   if (!tree)
   {
     vemoWarningMacro(<< "Sorry, input vessel tree is empty!");
+    return VesselTreeHandle();
+  }
+  if (tree->count() == 0)
+  {
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName
+                       << "\": the tree holds no vessel, and a vessel tree file holds at least its root");
+  }
+  return tree;
+}
+
+void
+VesselTreeFileWriter::GenerateData()
+{
+  this->SetSuccess(false);
+  const VesselTreeHandle tree = this->GetTreeToWrite();
+  if (!tree)
+  {
     return;
   }
-
+  const std::string & fileName = this->GetFileName();
   std::ofstream stream(fileName.c_str(), std::ios::out | std::ios::trunc);
   if (!stream.is_open())
   {

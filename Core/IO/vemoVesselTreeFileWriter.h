@@ -10,8 +10,12 @@ namespace vemo
  * tree stream (".ves"; ".uvg" and ".dvg" hold the same content).
  *
  * The file is opened with truncation. Missing input, file name or tree are
- * warnings and write nothing; a file that cannot be opened or written throws
- * itk::ExceptionObject. GetSuccess() is true only after a complete write. */
+ * warnings and write nothing; a tree without vessels (which no reader would
+ * take back) and a file that cannot be opened or written throw
+ * itk::ExceptionObject. GetSuccess() is true only after a complete write.
+ *
+ * Writers of the other vessel tree formats derive from this class for its
+ * input handling. */
 class VesselTreeFileWriter : public FileWriterWithInformation
 {
 public:
@@ -49,6 +53,12 @@ protected:
   ~VesselTreeFileWriter() override = default;
   void
   GenerateData() override;
+
+  /** The tree of time step 0 of the input. Without input, file name or tree:
+   * the warning of the missing one and null. A tree without vessels throws
+   * itk::ExceptionObject naming the file: no vessel tree file can hold it. */
+  VesselTreeHandle
+  GetTreeToWrite();
 };
 } // namespace vemo
 

@@ -46,6 +46,9 @@ set(VEMO_FRAMEWORK_SOURCES
   # file reading and writing
   vemoFileReader.cpp
   vemoFileWriterWithInformation.cpp
+  vemoFileWriterRegistry.cpp
+  vemoFileReplacement.cpp
+  vemoExceptionText.cpp
   vemoPicFile.cpp
   vemoPicFileReader.cpp
   vemoItkImageFileReader.cpp

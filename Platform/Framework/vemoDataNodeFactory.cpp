@@ -74,6 +74,21 @@ DataNodeFactory::GetNameFromFileName(const std::string & fileName)
   return name;
 }
 
+BaseDataSource::Pointer
+DataNodeFactory::CreateReader(const std::string & fileName)
+{
+  RegisterFrameworkIOFactories();
+  for (const itk::LightObject::Pointer & instance : itk::ObjectFactoryBase::CreateAllInstance("vemoIOAdapter"))
+  {
+    auto * adapter = dynamic_cast<IOAdapterBase *>(instance.GetPointer());
+    if (adapter != nullptr && adapter->CanReadFile(fileName, "", ""))
+    {
+      return adapter->CreateIOProcessObject(fileName, "", "");
+    }
+  }
+  return nullptr;
+}
+
 void
 DataNodeFactory::GenerateData()
 {
@@ -83,16 +98,7 @@ DataNodeFactory::GenerateData()
     vemoExceptionMacro(<< "no file name given");
   }
 
-  BaseDataSource::Pointer reader;
-  for (const itk::LightObject::Pointer & instance : itk::ObjectFactoryBase::CreateAllInstance("vemoIOAdapter"))
-  {
-    auto * adapter = dynamic_cast<IOAdapterBase *>(instance.GetPointer());
-    if (adapter != nullptr && adapter->CanReadFile(fileName, "", ""))
-    {
-      reader = adapter->CreateIOProcessObject(fileName, "", "");
-      break;
-    }
-  }
+  BaseDataSource::Pointer reader = CreateReader(fileName);
   if (reader.IsNull())
   {
     vemoExceptionMacro(<< "cannot read \"" << fileName << "\": no reader accepts this file type");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "vemoBaseDataSource.h"
 #include "vemoDataNode.h"
 
 namespace vemo
@@ -62,6 +63,12 @@ public:
    * the extension before it; a leading dot does not start an extension. */
   static std::string
   GetNameFromFileName(const std::string & fileName);
+
+  /** A new reader for the file from the first registered IO adapter that can
+   * read it (the framework's IO factories registered first); null when none
+   * can. The reader has not run yet. */
+  static BaseDataSource::Pointer
+  CreateReader(const std::string & fileName);
 
 protected:
   DataNodeFactory();

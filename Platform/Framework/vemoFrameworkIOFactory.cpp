@@ -10,11 +10,15 @@
 #include <itkPNGImageIOFactory.h>
 #include <itkVersion.h>
 
+#include "vemoFileWriterRegistry.h"
 #include "vemoIOAdapter.h"
+#include "vemoImageWriter.h"
 #include "vemoItkImageFileReader.h"
 #include "vemoPicFileReader.h"
 #include "vemoPointSetReader.h"
+#include "vemoPointSetWriter.h"
 #include "vemoSurfaceFileReader.h"
+#include "vemoSurfaceVtkWriter.h"
 
 namespace vemo
 {
@@ -33,15 +37,23 @@ IsRegistered(const char * className)
   return false;
 }
 
+std::mutex registrationMutex;
+
+bool
+RegisterUnlocked(itk::ObjectFactoryBase * factory, itk::ObjectFactoryBase::InsertionPositionEnum where)
+{
+  if (factory == nullptr || IsRegistered(factory->GetNameOfClass()))
+  {
+    return false;
+  }
+  return itk::ObjectFactoryBase::RegisterFactory(factory, where);
+}
+
 template <typename TFactory>
 void
 RegisterOnce()
 {
-  auto factory = TFactory::New();
-  if (!IsRegistered(factory->GetNameOfClass()))
-  {
-    itk::ObjectFactoryBase::RegisterFactory(factory);
-  }
+  RegisterUnlocked(TFactory::New(), itk::ObjectFactoryBase::INSERT_AT_BACK);
 }
 } // namespace
 
@@ -53,12 +65,23 @@ FrameworkIOFactory::RegisterReader(const char * overrideName, const char * descr
     "vemoIOAdapter", overrideName, description, true, itk::CreateObjectFunction<IOAdapter<TReader>>::New());
 }
 
+template <typename TWriter>
+void
+FrameworkIOFactory::RegisterWriter(const char * overrideName, const char * description)
+{
+  this->RegisterOverride(
+    FileWriterRegistry::OverrideName, overrideName, description, true, itk::CreateObjectFunction<TWriter>::New());
+}
+
 FrameworkIOFactory::FrameworkIOFactory()
 {
   RegisterReader<PicFileReader>("vemoPicFileReader", "vemo Pic image IO");
   RegisterReader<ItkImageFileReader>("vemoItkImageFileReader", "vemo ITK image IO");
   RegisterReader<SurfaceFileReader>("vemoSurfaceFileReader", "vemo surface IO");
   RegisterReader<PointSetReader>("vemoPointSetReader", "vemo point set IO");
+  RegisterWriter<ImageWriter>("vemoImageWriter", "vemo image writer");
+  RegisterWriter<SurfaceVtkWriter>("vemoSurfaceVtkWriter", "vemo surface writer");
+  RegisterWriter<PointSetWriter>("vemoPointSetWriter", "vemo point set writer");
 }
 
 const char *
@@ -76,12 +99,18 @@ FrameworkIOFactory::GetDescription() const
 void
 RegisterFrameworkIOFactories()
 {
-  static std::mutex mutex;
-  const std::lock_guard<std::mutex> lock(mutex);
+  const std::lock_guard<std::mutex> lock(registrationMutex);
   RegisterOnce<itk::NiftiImageIOFactory>();
   RegisterOnce<itk::NrrdImageIOFactory>();
   RegisterOnce<itk::MetaImageIOFactory>();
   RegisterOnce<itk::PNGImageIOFactory>();
   RegisterOnce<FrameworkIOFactory>();
+}
+
+bool
+RegisterIOFactoryOnce(itk::ObjectFactoryBase * factory, itk::ObjectFactoryBase::InsertionPositionEnum where)
+{
+  const std::lock_guard<std::mutex> lock(registrationMutex);
+  return RegisterUnlocked(factory, where);
 }
 } // namespace vemo

@@ -13,7 +13,10 @@ namespace vemo
  * reader's `IOAdapter`: images in the Pic format (".pic", ".pic.gz") and in
  * ITK's formats (".nii", ".nii.gz", ".nrrd", ".nhdr", ".mhd", ".mha",
  * ".png"), surfaces (".vtp", ".vtk", ".stl", ".obj") and point sets
- * (".mps"). */
+ * (".mps").
+ *
+ * Registers one override of FileWriterRegistry::OverrideName per writer:
+ * ImageWriter, SurfaceVtkWriter and PointSetWriter. */
 class FrameworkIOFactory : public itk::ObjectFactoryBase
 {
 public:
@@ -34,6 +37,10 @@ private:
   template <typename TReader>
   void
   RegisterReader(const char * overrideName, const char * description);
+  /** Registers TWriter as an override of FileWriterRegistry::OverrideName. */
+  template <typename TWriter>
+  void
+  RegisterWriter(const char * overrideName, const char * description);
 };
 
 /** Registers, once per process, ITK's image IO factories for the formats the
@@ -47,6 +54,14 @@ private:
  * too. */
 void
 RegisterFrameworkIOFactories();
+
+/** Registers the factory with ITK's factory list at `where` unless a factory
+ * of the same class (by class name) is registered already; true when it
+ * registered. Calls of this function and of RegisterFrameworkIOFactories are
+ * serialized, so modules register their IO factories once per process through it. */
+bool
+RegisterIOFactoryOnce(itk::ObjectFactoryBase * factory,
+                      itk::ObjectFactoryBase::InsertionPositionEnum where = itk::ObjectFactoryBase::INSERT_AT_BACK);
 } // namespace vemo
 
 #endif

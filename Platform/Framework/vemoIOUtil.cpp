@@ -5,40 +5,29 @@
 #include <stdexcept>
 
 #include "vemoDataNodeFactory.h"
-#include "vemoImageWriter.h"
+#include "vemoExceptionText.h"
+#include "vemoFileReplacement.h"
+#include "vemoFileWriterRegistry.h"
 
 namespace vemo
 {
-namespace
-{
 bool
-EndsWith(const std::string & text, const std::string & suffix)
+IOUtil::CanWriteImage(const std::string & fileName)
 {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  auto probe = Image::New();
+  return FileWriterRegistry::GetWriter(probe, fileName).IsNotNull();
 }
 
-} // namespace
-
-bool
-IOUtil::IsImageFileName(const std::string & fileName)
+std::vector<std::string>
+IOUtil::GetImageExtensions()
 {
-  for (const char * extension : { ".nii", ".nii.gz", ".nrrd", ".mhd", ".pic", ".pic.gz" })
-  {
-    if (EndsWith(fileName, extension))
-    {
-      return true;
-    }
-  }
-  return false;
+  auto probe = Image::New();
+  return FileWriterRegistry::GetExtensions(probe);
 }
 
 Image::Pointer
 IOUtil::ReadImage(const std::string & fileName)
 {
-  if (!IsImageFileName(fileName))
-  {
-    throw std::runtime_error(fileName + ": unknown image format (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
-  }
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error))
   {
@@ -52,7 +41,7 @@ IOUtil::ReadImage(const std::string & fileName)
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(fileName + ": " + DescribeError(e));
+    throw std::runtime_error(fileName + ": " + ExceptionText(e));
   }
   auto * node = factory->GetNumberOfOutputs() > 0 ? factory->GetOutput(0) : nullptr;
   auto * image = node ? dynamic_cast<Image *>(node->GetData()) : nullptr;
@@ -66,24 +55,13 @@ IOUtil::ReadImage(const std::string & fileName)
 void
 IOUtil::WriteImage(const Image * image, const std::string & fileName)
 {
-  if (!IsImageFileName(fileName))
-  {
-    throw std::runtime_error(fileName + ": unknown image format (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
-  }
-  auto writer = ImageWriter::New();
-  writer->SetInput(image);
-  writer->SetFileName(fileName);
   try
   {
-    writer->Update();
+    FileWriterRegistry::Write(const_cast<Image *>(image), fileName);
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(fileName + ": " + DescribeError(e));
-  }
-  if (!writer->GetSuccess())
-  {
-    throw std::runtime_error(fileName + ": writing failed");
+    throw std::runtime_error(ExceptionText(e));
   }
 }
 
@@ -98,30 +76,19 @@ IOUtil::MakeDirectory(const std::string & directory)
   }
 }
 
-std::string
-IOUtil::DescribeError(const itk::ExceptionObject & error)
-{
-  std::string text = error.GetDescription();
-  for (const char * prefix : { "itk::ERROR: ", "ITK ERROR: " })
-  {
-    if (text.rfind(prefix, 0) == 0)
-    {
-      const auto end = text.find("): ");
-      text = end == std::string::npos ? text.substr(std::string(prefix).size()) : text.substr(end + 3);
-    }
-  }
-  return text;
-}
-
 void
 IOUtil::WriteText(const std::string & fileName, const std::string & text)
 {
-  std::ofstream out(fileName, std::ios::trunc | std::ios::binary);
-  out << text;
-  out.flush();
-  if (!out)
+  FileReplacement replacement(fileName);
   {
-    throw std::runtime_error(fileName + ": writing failed");
+    std::ofstream out(replacement.GetTemporaryPath(), std::ios::trunc | std::ios::binary);
+    out << text;
+    out.flush();
+    if (!out)
+    {
+      throw std::runtime_error(fileName + ": writing failed");
+    }
   }
+  replacement.Commit();
 }
 } // namespace vemo

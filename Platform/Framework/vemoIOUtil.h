@@ -2,39 +2,42 @@
 #define vemoIOUtil_h
 
 #include <string>
+#include <vector>
 
 #include "vemoImage.h"
 
 namespace vemo
 {
-/** Reading and writing files through the framework's file loading, for hosts:
- * every failure throws std::runtime_error with a message a user can act on
- * (naming the file and what is wrong). */
+/** Reading and writing images through the framework's file loading and
+ * FileWriterRegistry, for hosts: formats are those of the registered readers
+ * and writers, found by file name. Every failure throws std::runtime_error
+ * with one line a user can act on, naming the file and what is wrong. */
 class IOUtil
 {
 public:
-  /** ".nii", ".nii.gz", ".nrrd", ".mhd" or ".pic" (and ".pic.gz"); anything else is an error. */
+  /** True when a registered writer writes images to this file name. */
   static bool
-  IsImageFileName(const std::string & fileName);
+  CanWriteImage(const std::string & fileName);
 
-  /** Loads an image; throws std::runtime_error naming the file when it is
-   * missing, unreadable or holds no image. */
+  /** The extensions registered writers write images to. */
+  static std::vector<std::string>
+  GetImageExtensions();
+
+  /** Loads an image; refuses a missing file, a file no reader accepts, a
+   * reader's failure and a file that holds no image. */
   static Image::Pointer
   ReadImage(const std::string & fileName);
 
-  /** Writes an image by the file name's extension; throws std::runtime_error on failure. */
+  /** Writes an image with the registered writer of its file name. */
   static void
   WriteImage(const Image * image, const std::string & fileName);
 
-  /** Creates the folder (and its parents) when missing; throws when that fails. */
+  /** Creates the folder (and its parents) when missing. */
   static void
   MakeDirectory(const std::string & directory);
 
-  /** The message of a framework error without its "itk::ERROR: Class(0x...): " prefix. */
-  static std::string
-  DescribeError(const itk::ExceptionObject & error);
-
-  /** Writes text to a file, replacing it; throws when writing fails. */
+  /** Writes text to a file under a temporary name and renames it, so that a
+   * failed write leaves no partial file. */
   static void
   WriteText(const std::string & fileName, const std::string & text);
 };

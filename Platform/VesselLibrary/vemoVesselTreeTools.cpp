@@ -1,5 +1,8 @@
 #include "vemoVesselTreeTools.h"
 
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -120,5 +123,48 @@ VesselTreeTools::ForEachVessel(const VesselTreeHandle & tree, const VesselVisito
       }
     }
   }
+}
+
+VesselTreeHandle
+VesselTreeTools::FromParentIndices(const std::vector<VesselHandle> & vessels, const std::vector<long> & parents)
+{
+  if (vessels.size() != parents.size())
+  {
+    throw std::invalid_argument("the vessel and parent lists differ in length");
+  }
+  if (vessels.empty())
+  {
+    return VesselTreeHandle(new LinkedVesselTree());
+  }
+  std::vector<LinkedNodeType *> nodes(vessels.size(), nullptr);
+  // The root owns every node made so far, so a failure frees them all.
+  std::unique_ptr<LinkedNodeType> root;
+  for (std::size_t i = 0; i < vessels.size(); ++i)
+  {
+    const long parent = parents[i];
+    if (parent < 0)
+    {
+      if (root)
+      {
+        throw std::invalid_argument("more than one root vessel");
+      }
+      root = std::make_unique<LinkedNodeType>(vessels[i], nullptr);
+      nodes[i] = root.get();
+      continue;
+    }
+    if (static_cast<std::size_t>(parent) >= i || !nodes[parent])
+    {
+      throw std::invalid_argument("vessel " + std::to_string(vessels[i] ? vessels[i]->getId() : 0) +
+                                  " comes before its parent or has none");
+    }
+    auto * node = new LinkedNodeType(vessels[i], nodes[parent]);
+    nodes[parent]->addChild(node);
+    nodes[i] = node;
+  }
+  if (!root)
+  {
+    throw std::invalid_argument("no root vessel");
+  }
+  return VesselTreeHandle(new LinkedVesselTree(root.release(), false));
 }
 } // namespace vemo

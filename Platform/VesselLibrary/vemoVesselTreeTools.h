@@ -2,6 +2,7 @@
 #define vemoVesselTreeTools_h
 
 #include <functional>
+#include <vector>
 
 #include "vemoVesselTree.h"
 
@@ -25,6 +26,15 @@ public:
    * handle or an empty tree visits nothing. */
   using VesselVisitor = std::function<void(const Vessel & vessel, const Vessel * parent)>;
   static void ForEachVessel(const VesselTreeHandle & tree, const VesselVisitor & visit);
+
+  /** A tree of the vessels in which vessel i hangs under vessel parents[i]
+   * (an index into `vessels`, -1 for the root); children keep their order in
+   * the list. Every parent must come before its children. Throws
+   * std::invalid_argument (and keeps nothing) when the lists differ in length,
+   * when a second root appears, when a parent index does not come before its
+   * child, or when there is no root; empty lists give an empty tree. */
+  static VesselTreeHandle FromParentIndices(const std::vector<VesselHandle> & vessels,
+                                            const std::vector<long> & parents);
 };
 } // namespace vemo
 

@@ -11,7 +11,7 @@
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomCommand.h"
 #include "vemoTreeCommand.h"
-#include "vemoVesselTreeFormats.h"
+#include "vemoVesselTreeFiles.h"
 
 namespace vemo
 {
@@ -46,7 +46,7 @@ TEST_F(PhantomCommandTest, WritesACaseThatReadsBack)
   EXPECT_NEAR(spacing[0], expected.volume.spacing[0], 1e-6);
   EXPECT_NEAR(spacing[2], expected.volume.spacing[2], 1e-6);
 
-  const auto portal = VesselTreeFormats::Read((dir / "portal.ves").string());
+  const auto portal = VesselTreeFiles::Read((dir / "portal.ves").string());
   EXPECT_EQ(portal->count(), static_cast<int>(expected.portal.vessels.size()));
   EXPECT_EQ(FileText((dir / "case.json").string()), LiverPhantom::DescribeAsJson(expected));
 

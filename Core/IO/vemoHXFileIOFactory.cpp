@@ -1,0 +1,64 @@
+#include "vemoHXFileIOFactory.h"
+
+#include <itkCreateObjectFunction.h>
+#include <itkVersion.h>
+
+#include "vemoFileWriterRegistry.h"
+#include "vemoFrameworkIOFactory.h"
+#include "vemoIOAdapter.h"
+#include "vemoSegmentationNrrdWriter.h"
+#include "vemoVesselTreeFileIOFactory.h"
+#include "vemoVesselTreeFileWriter.h"
+#include "vemoVesselTreeSwcReader.h"
+#include "vemoVesselTreeSwcWriter.h"
+#include "vemoVesselTreeVtpReader.h"
+#include "vemoVesselTreeVtpWriter.h"
+
+namespace vemo
+{
+template <typename TReader>
+void
+HXFileIOFactory::RegisterReader(const char * overrideName, const char * description)
+{
+  this->RegisterOverride(
+    "vemoIOAdapter", overrideName, description, true, itk::CreateObjectFunction<IOAdapter<TReader>>::New());
+}
+
+template <typename TWriter>
+void
+HXFileIOFactory::RegisterWriter(const char * overrideName, const char * description)
+{
+  this->RegisterOverride(
+    FileWriterRegistry::OverrideName, overrideName, description, true, itk::CreateObjectFunction<TWriter>::New());
+}
+
+HXFileIOFactory::HXFileIOFactory()
+{
+  RegisterReader<VesselTreeVtpReader>("vemoVesselTreeVtpReader", "vemo vessel tree poly data IO");
+  RegisterReader<VesselTreeSwcReader>("vemoVesselTreeSwcReader", "vemo vessel tree SWC IO");
+  RegisterWriter<VesselTreeFileWriter>("vemoVesselTreeFileWriter", "vemo vessel tree file writer");
+  RegisterWriter<VesselTreeVtpWriter>("vemoVesselTreeVtpWriter", "vemo vessel tree poly data writer");
+  RegisterWriter<VesselTreeSwcWriter>("vemoVesselTreeSwcWriter", "vemo vessel tree SWC writer");
+  RegisterWriter<SegmentationNrrdWriter>("vemoSegmentationNrrdWriter", "vemo segmentation NRRD writer");
+}
+
+const char *
+HXFileIOFactory::GetITKSourceVersion() const
+{
+  return ITK_SOURCE_VERSION;
+}
+
+const char *
+HXFileIOFactory::GetDescription() const
+{
+  return "HX file IO factory, allows loading and saving vessel trees in further formats and segmentations";
+}
+
+void
+RegisterHXFileIOFactories()
+{
+  RegisterFrameworkIOFactories();
+  RegisterIOFactoryOnce(VesselTreeFileIOFactory::New());
+  RegisterIOFactoryOnce(HXFileIOFactory::New(), itk::ObjectFactoryBase::INSERT_AT_FRONT);
+}
+} // namespace vemo

@@ -1,0 +1,56 @@
+#ifndef vemoHXFileIOFactory_h
+#define vemoHXFileIOFactory_h
+
+#include <itkObjectFactoryBase.h>
+
+#include "vemoMacros.h"
+
+namespace vemo
+{
+/** Makes the module's further file formats known to file loading and saving
+ * (the ".ves" reader has its own VesselTreeFileIOFactory).
+ *
+ * Readers, as overrides of "vemoIOAdapter": VesselTreeVtpReader (a ".vtp"
+ * holding a vessel tree) and VesselTreeSwcReader (".swc"). Writers, as
+ * overrides of FileWriterRegistry::OverrideName: VesselTreeFileWriter (".ves"),
+ * VesselTreeVtpWriter, VesselTreeSwcWriter and SegmentationNrrdWriter
+ * (".seg.nrrd").
+ *
+ * RegisterHXFileIOFactories() registers it at the front of ITK's factory
+ * list, so that a vessel tree ".vtp" is read as a vessel tree before the
+ * framework's surface reader is asked; a ".vtp" without the vessel arrays is
+ * left to the surface reader. */
+class HXFileIOFactory : public itk::ObjectFactoryBase
+{
+public:
+  vemoClassMacro(HXFileIOFactory, itk::ObjectFactoryBase);
+  itkFactorylessNewMacro(Self);
+
+  const char *
+  GetITKSourceVersion() const override;
+  const char *
+  GetDescription() const override;
+
+protected:
+  HXFileIOFactory();
+  ~HXFileIOFactory() override = default;
+
+private:
+  template <typename TReader>
+  void
+  RegisterReader(const char * overrideName, const char * description);
+  template <typename TWriter>
+  void
+  RegisterWriter(const char * overrideName, const char * description);
+};
+
+/** Registers, once per process, the framework's IO factories, the
+ * VesselTreeFileIOFactory (at the back of ITK's list) and the
+ * HXFileIOFactory (at the front). Reading or writing the module's files
+ * through the framework (DataNodeFactory, FileWriterRegistry) needs this
+ * first; the module's start-up and VesselTreeFiles call it. */
+void
+RegisterHXFileIOFactories();
+} // namespace vemo
+
+#endif

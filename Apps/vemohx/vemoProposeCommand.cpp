@@ -23,12 +23,9 @@ ProposeCommand::Summary()
 void
 ProposeCommand::PrintHelp(std::ostream & out)
 {
-  out << "Usage: vemohx propose GENERATOR --organ IMG --tree FILE [--margin IMG] --out DIR
-"
-         "
-"
-         "GENERATOR:
-";
+  out << "Usage: vemohx propose GENERATOR --organ IMG --tree FILE [--margin IMG] --out DIR\n"
+         "\n"
+         "GENERATOR:\n";
   for (const auto & entry : ResectionProposalGeneratorRegistry::GetEntries())
   {
     std::string name = entry.name;

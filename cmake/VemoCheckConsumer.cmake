@@ -1,6 +1,7 @@
 # Run with cmake -P: installs the project into a scratch prefix, then configures,
 # builds and runs examples/consumer once against the build tree and once against
-# the install prefix.
+# the install prefix; then moves the prefix elsewhere and runs the installed
+# vemohx from there, so installed programs find their libraries from any prefix.
 #   -DSOURCE_DIR=... -DBINARY_DIR=... -DWORK_DIR=... [-DCONSUMER_FLAGS=...]
 # CONSUMER_FLAGS are the compiler and linker flags the libraries need from their
 # users (the sanitizer flags of a sanitizer build).
@@ -34,3 +35,7 @@ foreach(kind build install)
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/${kind})
   run(${WORK_DIR}/${kind}/consumer)
 endforeach()
+
+# Installed programs carry no path of the build or install tree.
+file(RENAME ${WORK_DIR}/prefix ${WORK_DIR}/moved-prefix)
+run(${WORK_DIR}/moved-prefix/bin/vemohx version)

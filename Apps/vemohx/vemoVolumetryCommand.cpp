@@ -1,8 +1,10 @@
 #include "vemoVolumetryCommand.h"
 
 #include <ostream>
+#include <stdexcept>
 
 #include "vemoCommandLine.h"
+#include "vemoHostFiles.h"
 #include "vemoProposalFile.h"
 #include "vemoVolumetryReport.h"
 
@@ -52,8 +54,17 @@ VolumetryCommand::Run(const std::vector<std::string> & arguments, std::ostream &
   {
     throw UsageError("option '--minimum-livermass' needs a ratio above 0");
   }
-  volumetry->SetRPDescriptor(ProposalFile::Read(line.Positional()[0]));
-  const auto report = VolumetryReport::Of(*volumetry);
+  const std::string & fileName = line.Positional()[0];
+  volumetry->SetRPDescriptor(ProposalFile::Read(fileName));
+  VolumetryReport report;
+  try
+  {
+    report = VolumetryReport::Of(*volumetry);
+  }
+  catch (const itk::ExceptionObject & error)
+  {
+    throw std::runtime_error(fileName + ": " + HostFiles::DescribeError(error));
+  }
   out << (line.Has("--json") ? report.ToJson() : report.ToText());
   return 0;
 }

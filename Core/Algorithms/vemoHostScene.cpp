@@ -1,5 +1,6 @@
 #include "vemoHostScene.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "vemoHXCoreObjectFactory.h"
 #include "vemoSorvanSceneIO.h"
 #include "vemoVesselTreeData.h"
+#include "vemoXmlAttributes.h"
 
 namespace vemo
 {
@@ -25,12 +27,13 @@ SplitPath(const std::string & path, std::string & directory, std::string & file)
 }
 
 /** The "file" attribute of every object of a scene file, in file order
- * ("" where there is none); false when the file is not readable XML. */
+ * ("" where there is none); false, with the reason, when the file is not
+ * readable XML. */
 bool
-DataFilesOf(const std::string & sceneFile, std::vector<std::string> & files)
+DataFilesOf(const std::string & sceneFile, std::vector<std::string> & files, std::string & problem)
 {
-  TiXmlDocument document(sceneFile.c_str());
-  if (!document.LoadFile())
+  TiXmlDocument document;
+  if (!LoadXmlFile(sceneFile, document, SorvanSceneIO::MaximumNesting, problem))
   {
     return false;
   }
@@ -123,9 +126,10 @@ HostScene::Load(DataStorage * storage, const std::string & sceneFile)
     throw std::runtime_error(sceneFile + ": no such file");
   }
   LoadedScene scene;
-  if (!DataFilesOf(sceneFile, scene.dataFiles))
+  std::string problem;
+  if (!DataFilesOf(sceneFile, scene.dataFiles, problem))
   {
-    throw std::runtime_error(sceneFile + ": not a scene file (no readable XML)");
+    throw std::runtime_error(sceneFile + ": not a scene file (" + problem + ")");
   }
   std::string directory, file;
   SplitPath(sceneFile, directory, file);
@@ -134,12 +138,16 @@ HostScene::Load(DataStorage * storage, const std::string & sceneFile)
   {
     throw std::runtime_error(sceneFile + ": the scene could not be loaded");
   }
+  // Objects whose data could not be read have no node; nodes whose sources
+  // never arrived (missing or cyclic sources) are not in the storage.
   const auto & nodes = io->GetNodeList();
   const std::size_t objects = scene.dataFiles.size();
-  if (nodes.size() != objects)
+  const auto loaded = static_cast<std::size_t>(std::count_if(
+    nodes.begin(), nodes.end(), [storage](const DataNode::Pointer & node) { return storage->Exists(node); }));
+  if (loaded != objects)
   {
-    throw std::runtime_error(sceneFile + ": " + std::to_string(objects - nodes.size()) + " of " +
-                             std::to_string(objects) + " scene objects could not be loaded");
+    throw std::runtime_error(sceneFile + ": " + std::to_string(objects - loaded) + " of " + std::to_string(objects) +
+                             " scene objects could not be loaded");
   }
   scene.nodes.assign(nodes.begin(), nodes.end());
   return scene;

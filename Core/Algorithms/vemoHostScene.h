@@ -51,8 +51,8 @@ public:
   };
 
   /** Loads a scene file into the storage. Throws std::runtime_error when the
-   * file cannot be read, or when some of its objects could not be loaded
-   * (their reasons are on standard error). */
+   * file cannot be read, or when some of its objects could not be loaded or
+   * added to the storage (their reasons are in the framework log). */
   static LoadedScene
   Load(DataStorage * storage, const std::string & sceneFile);
 

@@ -1,7 +1,53 @@
 #include "vemoResectionVolumetry.h"
 
+#include <cmath>
+
 namespace vemo
 {
+namespace
+{
+bool
+IsNonNegativeNumber(double value)
+{
+  return std::isfinite(value) && value >= 0.0;
+}
+} // namespace
+
+void
+ResectionVolumetry::CheckDescriptorVolumes() const
+{
+  double total = 0.0;
+  for (const auto & descriptor : m_RPDescriptor->GetLabelDesriptorSet())
+  {
+    if (!IsNonNegativeNumber(descriptor.volume))
+    {
+      vemoExceptionMacro(<< "the volume of label " << descriptor.label << " (" << descriptor.name << ") is "
+                         << descriptor.volume << " ml; volumes must be finite and not negative");
+    }
+    total += descriptor.volume;
+  }
+  if (!std::isfinite(total))
+  {
+    vemoExceptionMacro(<< "the label volumes add up to more than a double holds; they cannot be volumes in ml");
+  }
+}
+
+double
+ResectionVolumetry::CheckedFigure(const char * figure, double volume, double value) const
+{
+  if (!IsNonNegativeNumber(volume))
+  {
+    vemoExceptionMacro(<< "no " << figure << " for a volume of " << volume
+                       << " ml; volumes must be finite and not negative");
+  }
+  if (!IsNonNegativeNumber(value))
+  {
+    vemoExceptionMacro(<< "the " << figure << " for " << volume << " ml is " << value
+                       << ", not a finite non-negative number; check the volume and the constants");
+  }
+  return value;
+}
+
 double
 ResectionVolumetry::GetVolume(ResectionType type) const
 {
@@ -9,6 +55,7 @@ ResectionVolumetry::GetVolume(ResectionType type) const
   {
     throw 1;
   }
+  this->CheckDescriptorVolumes();
   double volume = 0.0;
   for (const auto & descriptor : m_RPDescriptor->GetLabelDesriptorSet())
   {
@@ -63,7 +110,10 @@ ResectionVolumetry::DescriptorForLabels() const
 double
 ResectionVolumetry::GetVolume(int label) const
 {
-  return this->DescriptorForLabels().GetVolume(label);
+  const ResectionProposalDescriptorProperty & descriptor = this->DescriptorForLabels();
+  const double volume = descriptor.GetVolume(label);
+  this->CheckDescriptorVolumes();
+  return volume;
 }
 
 double
@@ -99,31 +149,36 @@ ResectionVolumetry::GetMaxBodyWeightCorrected2(int label) const
 double
 ResectionVolumetry::GetCorrectedVolume1(double volume) const
 {
-  return volume * m_CorrectionFactor;
+  return this->CheckedFigure("corrected volume 1", volume, volume * m_CorrectionFactor);
 }
 
 double
 ResectionVolumetry::GetCorrectedVolume2(double volume) const
 {
-  return volume * m_RegressionFactor + m_RegressionIncercept;
+  return this->CheckedFigure("corrected volume 2", volume, volume * m_RegressionFactor + m_RegressionIncercept);
 }
 
 double
 ResectionVolumetry::GetMaxBodyWeight(double volume) const
 {
-  return volume / m_MinimumLivermass * m_LiverDensity / 1000;
+  return this->CheckedFigure("maximal body weight", volume, volume / m_MinimumLivermass * m_LiverDensity / 1000);
 }
 
 double
 ResectionVolumetry::GetMaxBodyWeightCorrected1(double volume) const
 {
-  return volume * m_CorrectionFactor / m_MinimumLivermass * m_LiverDensity / 1000;
+  return this->CheckedFigure("maximal body weight corrected 1",
+                             volume,
+                             volume * m_CorrectionFactor / m_MinimumLivermass * m_LiverDensity / 1000);
 }
 
 double
 ResectionVolumetry::GetMaxBodyWeightCorrected2(double volume) const
 {
-  return (volume * m_RegressionFactor + m_RegressionIncercept) / m_MinimumLivermass * m_LiverDensity / 1000;
+  return this->CheckedFigure("maximal body weight corrected 2",
+                             volume,
+                             (volume * m_RegressionFactor + m_RegressionIncercept) / m_MinimumLivermass *
+                               m_LiverDensity / 1000);
 }
 
 void

@@ -12,7 +12,13 @@ namespace vemo
  * volumes in millilitres and a density in g/ml.
  *
  * Each figure is available by resection type (from the descriptor), by label
- * (from the descriptor) and for a given volume. */
+ * (from the descriptor) and for a given volume.
+ *
+ * Refuses (itk::ExceptionObject naming the value) what no liver can have: a
+ * descriptor whose label volumes are negative, not finite or add up beyond
+ * the range of a double, a given volume that is negative or not finite, and
+ * a figure that comes out negative or not finite (huge volumes, or constants
+ * such as a minimum liver mass of 0 or a negative density). */
 class ResectionVolumetry : public itk::Object
 {
 public:
@@ -89,6 +95,12 @@ protected:
 private:
   const ResectionProposalDescriptorProperty &
   DescriptorForLabels() const;
+  /** Throws unless every label volume is finite and not negative and their sum is finite. */
+  void
+  CheckDescriptorVolumes() const;
+  /** The value of a figure of the volume; throws unless both are finite and not negative. */
+  double
+  CheckedFigure(const char * figure, double volume, double value) const;
 
   double m_LiverDensity = 1.0;
   double m_MinimumLivermass = 0.008;

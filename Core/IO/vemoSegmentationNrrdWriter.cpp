@@ -11,7 +11,7 @@
 #include <itkNrrdImageIO.h>
 
 #include "vemoExceptionText.h"
-#include "vemoFileReplacement.h"
+#include "vemoAtomicOutput.h"
 #include "vemoImageCast.h"
 
 namespace vemo
@@ -189,24 +189,28 @@ SegmentationNrrdWriter::GenerateData()
   itk::EncapsulateMetaData<std::string>(dictionary, "Segmentation_MasterRepresentation", "Binary labelmap");
   itk::EncapsulateMetaData<std::string>(dictionary, "Segmentation_ContainedRepresentationNames", "Binary labelmap|");
 
-  FileReplacement file(fileName);
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
+  {
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": " << output.GetProblem());
+  }
   auto writer = itk::ImageFileWriter<LabelImage>::New();
   writer->SetImageIO(itk::NrrdImageIO::New());
-  writer->SetFileName(file.GetTemporaryPath());
+  writer->SetFileName(output.GetTemporaryPath());
   writer->SetInput(image);
   writer->UseCompressionOn();
   try
   {
     writer->Update();
-    file.Commit();
   }
   catch (const itk::ExceptionObject & e)
   {
-    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": " << ExceptionText(e));
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": "
+                       << output.InTermsOfTarget(ExceptionText(e)));
   }
-  catch (const std::exception & e)
+  if (!output.Commit())
   {
-    vemoExceptionMacro(<< e.what());
+    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": " << output.GetProblem());
   }
   this->SetSuccess(true);
 }

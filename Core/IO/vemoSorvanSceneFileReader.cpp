@@ -6,6 +6,7 @@
 #include <itkCommand.h>
 #include <itksys/SystemTools.hxx>
 
+#include "vemoLogger.h"
 #include "vemoSorvanSceneIO.h"
 
 namespace vemo
@@ -69,8 +70,7 @@ SorvanSceneFileReader::GenerateData()
   std::string file;
   if (!itksys::SystemTools::SplitProgramPath(this->GetFileName(), directory, file, false))
   {
-    std::cerr << "Problem with itksys::SystemTools::SplitProgramPath() in " << VEMO_SOURCE_PATH << " l. " << __LINE__
-              << std::endl;
+    ornlog_error << "Problem with itksys::SystemTools::SplitProgramPath()";
   }
   sceneIO->LoadScene(m_DataStorage, file, directory);
   this->SetNumberOfIndexedOutputs(0);

@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 #include <vtkLookupTable.h>
 
+#include "vemoAtomicOutput.h"
 #include "vemoBaseRenderer.h"
 #include "vemoColorProperty.h"
 #include "vemoFileWriterRegistry.h"
@@ -15,6 +16,7 @@
 #include "vemoHXFileIOFactory.h"
 #include "vemoImage.h"
 #include "vemoLevelWindowProperty.h"
+#include "vemoLogger.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoMaterial.h"
 #include "vemoNodePredicateAnd.h"
@@ -32,10 +34,6 @@
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoXmlAttributes.h"
-
-/** A message of the scene writer: source path, " l. ", line, ": ", text. */
-#define vemoSceneReport(text)                                                                      \
-  (std::cerr << VEMO_SOURCE_PATH << " l. " << __LINE__ << ": " << text << std::endl)
 
 namespace vemo
 {
@@ -380,6 +378,23 @@ JoinPath(const std::string & directory, const std::string & fileName)
 {
   return (directory.empty() ? std::string(".") : directory) + "/" + fileName;
 }
+
+/** Writes the document under a temporary name and renames it into place;
+ * the reason when that fails ("" on success). */
+std::string
+SaveDocument(TiXmlDocument & document, const std::string & path)
+{
+  AtomicOutput output(path);
+  if (!output.GetProblem().empty())
+  {
+    return output.GetProblem();
+  }
+  if (!document.SaveFile(output.GetTemporaryPath()))
+  {
+    return "write error";
+  }
+  return output.Commit() ? std::string() : output.GetProblem();
+}
 } // namespace
 
 SorvanSceneIO::SorvanSceneIO()
@@ -432,7 +447,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
   m_UsedFileNames.clear();
   if (fileName.empty())
   {
-    vemoSceneReport("No filename given. Not possible to save scene.");
+    ornlog_error << "No filename given. Not possible to save scene.";
     return false;
   }
 
@@ -446,7 +461,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
       selection = NodePredicateAnd::New(selection, predicate);
     }
     const DataStorage::SetOfObjects::Pointer selected = storage->GetSubset(selection);
-    std::cout << selected->Size() << " objects to save." << std::endl;
+    ornlog_info << selected->Size() << " objects to save.";
     std::set<const DataNode *> selectedNodes;
     for (const DataNode::Pointer & node : *selected)
     {
@@ -462,7 +477,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
     {
       if (node.IsNull())
       {
-        std::cerr << "Unlikely event that we get a NULL pointer as an object for saving." << std::endl;
+        ornlog_error << "Unlikely event that we get a NULL pointer as an object for saving.";
         continue;
       }
       const DataStorage::SetOfObjects::Pointer directSources = storage->GetSources(node);
@@ -484,7 +499,7 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
 
   if (m_NodeList.empty())
   {
-    vemoSceneReport("There's nothing in this scene! Won't save an empty file.");
+    ornlog_error << "There's nothing in this scene! Won't save an empty file.";
     return false;
   }
 
@@ -496,8 +511,8 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
   {
     if (node.IsNull())
     {
-      std::cerr << "Empty node found during scene output. FIX IT!"
-                << " Bug to the planning module's maintainers (vemohx-dev@orn.example)" << std::endl;
+      ornlog_error << "Empty node found during scene output. FIX IT!"
+                   << " Bug to the planning module's maintainers (vemohx-dev@orn.example)";
     }
     else if (TiXmlElement * element = this->SaveNode(node, directory))
     {
@@ -517,16 +532,16 @@ SorvanSceneIO::SaveScene(DataStorage * storage,
     }
     else
     {
-      std::cerr << "Some problems to write this node:" << std::endl << node.GetPointer() << std::endl;
+      ornlog_error << "Some problems to write this node:\n" << node.GetPointer();
       allNodesSaved = false;
     }
     ProgressBar::GetInstance()->Progress(1);
   }
 
   const std::string path = JoinPath(directory, fileName);
-  if (!document.SaveFile(path))
+  if (const std::string problem = SaveDocument(document, path); !problem.empty())
   {
-    vemoSceneReport("Could not write the scene file " << path);
+    ornlog_error << "Could not write the scene file " << path << " (" << problem << ")";
     return false;
   }
   return allNodesSaved;
@@ -604,8 +619,7 @@ SorvanSceneIO::SaveNode(DataNode * node, const std::string & directory)
   }
   catch (const std::exception & exception)
   {
-    std::cerr << "Error during attempt to write '" << printedPath << printedSuffix << std::endl
-              << exception.what() << std::endl;
+    ornlog_error << "Error during attempt to write '" << printedPath << printedSuffix << "\n" << exception.what();
     delete element;
     return nullptr;
   }
@@ -621,14 +635,10 @@ std::unique_ptr<TiXmlDocument>
 SorvanSceneIO::ParseFile(const std::string & path)
 {
   auto document = std::make_unique<TiXmlDocument>();
-  if (!document->LoadFile(path))
+  std::string problem;
+  if (!LoadXmlFile(path, *document, MaximumNesting, problem))
   {
-    std::cerr << "Could not open/read/parse " << path << std::endl;
-    if (document->Error())
-    {
-      std::cerr << "  (" << document->ErrorDesc() << " at row " << document->ErrorRow() << ", column "
-                << document->ErrorCol() << ")" << std::endl;
-    }
+    ornlog_error << "Could not open/read/parse " << path << "\n  (" << problem << ")";
     return nullptr;
   }
   return document;
@@ -641,8 +651,7 @@ SorvanSceneIO::FileVersionOf(const TiXmlDocument & document, const std::string &
   int fileVersion = 1;
   if (version != nullptr && !GetIntAttribute(*version, "FileVersion", fileVersion))
   {
-    std::cerr << "Scene file " << path << " does not contain version information! Trying version 1 format."
-              << std::endl;
+    ornlog_error << "Scene file " << path << " does not contain version information! Trying version 1 format.";
     fileVersion = 1;
   }
   return fileVersion;
@@ -653,7 +662,7 @@ SorvanSceneIO::LoadScene(DataStorage * storage, const std::string & fileName, co
 {
   if (fileName.empty())
   {
-    vemoSceneReport("No filename given. Not possible to load scene.");
+    ornlog_error << "No filename given. Not possible to load scene.";
     return false;
   }
   const std::string path = JoinPath(directory, fileName);
@@ -666,7 +675,7 @@ SorvanSceneIO::LoadScene(DataStorage * storage, const std::string & fileName, co
   const int fileVersion = FileVersionOf(*document, path);
   if (fileVersion != 1)
   {
-    vemoSceneReport("Version of scene file (" << fileVersion << ") not supported.");
+    ornlog_error << "Version of scene file (" << fileVersion << ") not supported.";
     return false;
   }
   auto reader = SorvanSceneReaderV1::New();
@@ -679,12 +688,12 @@ SorvanSceneIO::SaveMaterialDescription(DataNode * node, const std::string & file
 {
   if (fileName.empty())
   {
-    vemoSceneReport("No filename given. Not possible to save material description.");
+    ornlog_error << "No filename given. Not possible to save material description.";
     return false;
   }
   if (node == nullptr)
   {
-    std::cerr << "Unlikely event that we get a NULL pointer as an object for saving." << std::endl;
+    ornlog_error << "Unlikely event that we get a NULL pointer as an object for saving.";
     return false;
   }
   static const std::set<std::string> visualisationProperties = {
@@ -729,9 +738,9 @@ SorvanSceneIO::SaveMaterialDescription(DataNode * node, const std::string & file
   AppendPropertyLists(
     *node, &visualisationProperties, [&document](TiXmlElement * list) { document.LinkEndChild(list); });
   const std::string path = JoinPath(directory, fileName);
-  if (!document.SaveFile(path))
+  if (const std::string problem = SaveDocument(document, path); !problem.empty())
   {
-    vemoSceneReport("Could not write the material description " << path);
+    ornlog_error << "Could not write the material description " << path << " (" << problem << ")";
     return false;
   }
   return true;
@@ -742,7 +751,7 @@ SorvanSceneIO::LoadMaterialDescription(DataNode * node, const std::string & file
 {
   if (fileName.empty())
   {
-    vemoSceneReport("No filename given. Not possible to load material description.");
+    ornlog_error << "No filename given. Not possible to load material description.";
     return false;
   }
   const std::string path = JoinPath(directory, fileName);
@@ -754,7 +763,7 @@ SorvanSceneIO::LoadMaterialDescription(DataNode * node, const std::string & file
   const int fileVersion = FileVersionOf(*document, path);
   if (fileVersion != 1)
   {
-    vemoSceneReport("Version of scene file (" << fileVersion << ") not supported.");
+    ornlog_error << "Version of scene file (" << fileVersion << ") not supported.";
     return false;
   }
   auto reader = SorvanSceneReaderV1::New();

@@ -38,8 +38,10 @@ namespace vemo
  * classic "C" locale (also for the standard input and output streams); the
  * previous locale is given back when it is destroyed.
  *
- * Messages go to standard error (and a few to standard output); no
- * exception leaves the public operations for failures of single nodes. */
+ * Messages go to the framework log (errors and progress); no
+ * exception leaves the public operations for failures of single nodes.
+ * Scene files that are no regular files or nest too deeply are refused
+ * before they are parsed. */
 class SorvanSceneIO : public itk::Object
 {
 public:
@@ -47,6 +49,11 @@ public:
   vemoNewMacro(Self);
 
   using NodeList = SorvanSceneReader::NodeList;
+
+  /** Scene and material files whose elements nest deeper are refused
+   * unparsed (the XML parser recurses per level); the format nests five
+   * levels. */
+  static constexpr int MaximumNesting = 64;
 
   /** Saves every node of the storage except helper objects (bool property
    * "helper object" true). */
@@ -103,7 +110,8 @@ private:
   std::string
   TakeFileName(const std::string & baseName, const std::string & extension);
 
-  /** Parses directory + "/" + fileName; null (with a message) when it cannot be read. */
+  /** Parses the file; null (with a message) when it is no regular file, cannot
+   * be read, nests too deeply or is not XML. */
   static std::unique_ptr<TiXmlDocument>
   ParseFile(const std::string & path);
   /** The file version of a parsed scene: 1 without "Version" element. */

@@ -1,8 +1,10 @@
 #include "vemoSorvanSceneReaderV1.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <set>
+#include <system_error>
 
 #include <tinyxml.h>
 #include <vtkLookupTable.h>
@@ -18,6 +20,7 @@
 #include "vemoProperties.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSafeFileName.h"
+#include "vemoLogger.h"
 #include "vemoSorvanDataNodeFactory.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoXmlAttributes.h"
@@ -260,8 +263,7 @@ ReadResectionProposalDescriptor(const TiXmlElement & element)
     }
     if (!ReadResectionType(child->Attribute("ResectionType"), descriptor.resectionType))
     {
-      std::cout << " Error in reading ResectionProposalDescriptorProperty, LabelDescriptor " << descriptor.name
-                << std::endl;
+      ornlog_error << " Error in reading ResectionProposalDescriptorProperty, LabelDescriptor " << descriptor.name;
       continue;
     }
     if (!GetRealAttribute(*child, "Volume", descriptor.volume) ||
@@ -271,8 +273,7 @@ ReadResectionProposalDescriptor(const TiXmlElement & element)
     }
     if (descriptor.surfaceIndex < 0)
     {
-      std::cout << " Error in reading ResectionProposalDescriptorProperty, LabelDescriptor " << descriptor.name
-                << std::endl;
+      ornlog_error << " Error in reading ResectionProposalDescriptorProperty, LabelDescriptor " << descriptor.name;
       continue;
     }
     // A descriptor without a complete colour keeps its other values and the
@@ -287,6 +288,33 @@ ReadResectionProposalDescriptor(const TiXmlElement & element)
     property->AddLabelDescriptor(descriptor);
   }
   return property.GetPointer();
+}
+
+/** Why the data file of a scene object must not be opened, or "" when it is
+ * a regular file whose real path (links resolved) lies inside the scene
+ * directory. Checked before the file is opened: a FIFO would block the load,
+ * a device or a link could make the reader take data from anywhere. */
+std::string
+DataFileProblem(const std::string & directory, const std::string & path)
+{
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path realPath = fs::canonical(path, error);
+  if (error)
+  {
+    return "The file of a scene object does not exist or cannot be resolved (" + error.message() + ").";
+  }
+  const fs::path realDirectory = fs::canonical(directory, error);
+  const fs::path relative = error ? fs::path() : realPath.lexically_relative(realDirectory);
+  if (relative.empty() || *relative.begin() == ".." || relative == ".")
+  {
+    return "The file of a scene object leads to " + realPath.string() + ", outside the scene directory.";
+  }
+  if (!fs::is_regular_file(realPath, error))
+  {
+    return "The file of a scene object must be a regular file.";
+  }
+  return {};
 }
 
 /** The renderer named by the list's "RenderWindow", or null (the global list). */
@@ -404,8 +432,13 @@ SorvanSceneReaderV1::LoadSceneObject(const TiXmlElement & element, const std::st
     // directory may be read.
     if (!type.empty() && !IsPlainFileName(file))
     {
-      std::cerr << "Error during attempt to read '" << path
-                << "'. The file of a scene object must be a file name inside the scene directory." << std::endl;
+      ornlog_error << "Error during attempt to read '" << path
+                   << "'. The file of a scene object must be a file name inside the scene directory.";
+      return nullptr;
+    }
+    if (const std::string problem = type.empty() ? std::string() : DataFileProblem(directory, path); !problem.empty())
+    {
+      ornlog_error << "Error during attempt to read '" << path << "'. " << problem;
       return nullptr;
     }
   }
@@ -426,13 +459,12 @@ SorvanSceneReaderV1::LoadSceneObject(const TiXmlElement & element, const std::st
     }
     catch (const std::exception & exception)
     {
-      std::cerr << "Error during attempt to read '" << path << "'. Exception says:" << std::endl
-                << exception.what() << std::endl;
+      ornlog_error << "Error during attempt to read '" << path << "'. Exception says:\n" << exception.what();
       return nullptr;
     }
     if (node.IsNull())
     {
-      std::cerr << "Error during attempt to read '" << path << "'. Factory returned NULL object." << std::endl;
+      ornlog_error << "Error during attempt to read '" << path << "'. Factory returned NULL object.";
       return nullptr;
     }
   }
@@ -538,8 +570,7 @@ SorvanSceneReaderV1::AddToStorage(const NodeList & nodes, DataStorage * storage)
       }
       catch (const std::exception &)
       {
-        std::cerr << "Node " << node << " (" << node->GetName() << ") could not be added to the DataStorage"
-                  << std::endl;
+        ornlog_error << "Node " << node << " (" << node->GetName() << ") could not be added to the DataStorage";
       }
       added.insert(*entry);
       entry = pending.erase(entry);
@@ -548,8 +579,8 @@ SorvanSceneReaderV1::AddToStorage(const NodeList & nodes, DataStorage * storage)
   }
   if (!pending.empty())
   {
-    std::cout << "ERROR: TODO list of SorvanSceneReaderV1 not empty after loading. Unable to load "
-              << pending.size() << " objects." << std::endl;
+    ornlog_error << "ERROR: TODO list of SorvanSceneReaderV1 not empty after loading. Unable to load " << pending.size()
+                 << " objects.";
   }
 }
 

@@ -17,17 +17,18 @@ class BaseRenderer;
  *
  * Every top-level "SceneObject" becomes a node: its data file (attribute
  * "file", a plain file name inside the scene directory; other names are
- * refused) is loaded through a SorvanDataNodeFactory, the node without data
- * is a bare node. The node's identifier is its "DependenyUID" or a fresh
- * "UID_" identifier (also for a repeated one). Properties are read from the
- * "PropertyList" children into the global list or, with "RenderWindow", into
- * the list of the renderer of that name (the global list when no renderer
- * has it).
+ * refused, and so is a name that is no regular file or whose real path, links
+ * resolved, leaves the scene directory; nothing refused is opened) is loaded
+ * through a SorvanDataNodeFactory, the node without data is a bare node. The
+ * node's identifier is its "DependenyUID" or a fresh "UID_" identifier (also
+ * for a repeated one). Properties are read from the "PropertyList" children
+ * into the global list or, with "RenderWindow", into the list of the renderer
+ * of that name (the global list when no renderer has it).
  *
  * Nodes are added to the storage in document order once their sources
  * ("Source" children) are in it; nodes whose sources never arrive stay out
- * of the storage and are reported. Per-node failures are printed and
- * skipped. A reader is used for one load. */
+ * of the storage and are reported in the framework log. Per-node failures are
+ * logged and skipped. A reader is used for one load. */
 class SorvanSceneReaderV1 : public SorvanSceneReader
 {
 public:

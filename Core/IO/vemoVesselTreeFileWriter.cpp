@@ -1,8 +1,9 @@
 #include "vemoVesselTreeFileWriter.h"
 
-#include <fstream>
 #include <locale>
 #include <sstream>
+
+#include "vemoAtomicOutput.h"
 
 namespace vemo
 {
@@ -113,18 +114,17 @@ VesselTreeFileWriter::GenerateData()
     return;
   }
   const std::string & fileName = this->GetFileName();
-  std::ofstream stream(fileName.c_str(), std::ios::out | std::ios::trunc);
-  if (!stream.is_open())
+  // Written beside the target under a temporary name and renamed when
+  // complete: a failed write leaves an existing file as it was.
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
   {
     ThrowWriterError(this, __LINE__, "Sorry, file " + fileName + " could not be opened for writing!");
   }
+  std::ostringstream stream;
   stream.imbue(std::locale::classic());
   stream << tree;
-  stream.flush();
-  // Closing flushes what is left; a full disk may only show here.
-  const bool written = stream.good();
-  stream.close();
-  if (!written || stream.fail())
+  if (!stream || !output.Write(stream.str()) || !output.Commit())
   {
     ThrowWriterError(this, __LINE__, "Some error writing vessel tree.");
   }

@@ -9,8 +9,9 @@ namespace vemo
 /** Writes time step 0 of a vessel tree data object as a vessel tree file: one
  * tree stream (".ves"; ".uvg" and ".dvg" hold the same content).
  *
- * The file is opened with truncation. Missing input, file name or tree are
- * warnings and write nothing; a tree without vessels (which no reader would
+ * The file is written under a temporary name beside it and renamed when
+ * complete (AtomicOutput), so an existing file is replaced only by a complete
+ * one. Missing input, file name or tree are warnings and write nothing; a tree without vessels (which no reader would
  * take back) and a file that cannot be opened or written throw
  * itk::ExceptionObject. GetSuccess() is true only after a complete write.
  *

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unordered_map>
 
-#include "vemoFileReplacement.h"
+#include "vemoAtomicOutput.h"
 #include "vemoVesselTreeTools.h"
 
 namespace vemo
@@ -104,21 +104,10 @@ VesselTreeSwcWriter::GenerateData()
                                       : "the root vessel has no sample, so its children would become separate trees"));
   }
 
-  FileReplacement file(fileName);
-  std::ofstream out(file.GetTemporaryPath(), std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out)
+  AtomicOutput output(fileName);
+  if (!output.Write(text) || !output.Commit())
   {
-    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": write error");
-  }
-  try
-  {
-    file.Commit();
-  }
-  catch (const std::exception & exception)
-  {
-    vemoExceptionMacro(<< exception.what());
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
   }
   this->SetSuccess(true);
 }

@@ -16,7 +16,7 @@
 #include <vtkUnsignedIntArray.h>
 #include <vtkXMLPolyDataWriter.h>
 
-#include "vemoFileReplacement.h"
+#include "vemoAtomicOutput.h"
 #include "vemoVesselTreeTools.h"
 #include "vemoVtkErrorCatcher.h"
 
@@ -169,12 +169,19 @@ VesselTreeVtpWriter::GenerateData()
   polyData->GetFieldData()->AddArray(reduced);
   polyData->GetFieldData()->AddArray(reducedTags);
 
-  FileReplacement file(fileName);
+  // Written into memory: VTK's XML writer crashes when its file fills up the
+  // disk. The bytes go to a temporary name beside the target, renamed when
+  // complete.
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
+  {
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
+  }
   VtkErrorCatcher errors;
   vtkNew<vtkXMLPolyDataWriter> writer;
   errors.Observe(writer);
   errors.Observe(writer->GetExecutive());
-  writer->SetFileName(file.GetTemporaryPath().c_str());
+  writer->WriteToOutputStringOn();
   writer->SetInputData(polyData);
   writer->SetDataModeToBinary();
   if (writer->Write() != 1 || errors.HasErrors() || writer->GetErrorCode() != vtkErrorCode::NoError)
@@ -183,13 +190,9 @@ VesselTreeVtpWriter::GenerateData()
                        << (errors.HasErrors() ? errors.GetMessages()
                                               : vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode())));
   }
-  try
+  if (!output.Write(writer->GetOutputString()) || !output.Commit())
   {
-    file.Commit();
-  }
-  catch (const std::exception & exception)
-  {
-    vemoExceptionMacro(<< exception.what());
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
   }
   this->SetSuccess(true);
 }

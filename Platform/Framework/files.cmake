@@ -47,7 +47,6 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoFileReader.cpp
   vemoFileWriterWithInformation.cpp
   vemoFileWriterRegistry.cpp
-  vemoFileReplacement.cpp
   vemoExceptionText.cpp
   vemoPicFile.cpp
   vemoPicFileReader.cpp
@@ -61,6 +60,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoBaseDataSerializer.cpp
   vemoBasePropertySerializer.cpp
   vemoXmlAttributes.cpp
+  vemoAtomicOutput.cpp
   vemoImageWriter.cpp
   vemoSurfaceVtkWriter.cpp
   vemoPointSetWriter.cpp

@@ -6,7 +6,7 @@
 
 #include "vemoDataNodeFactory.h"
 #include "vemoExceptionText.h"
-#include "vemoFileReplacement.h"
+#include "vemoAtomicOutput.h"
 #include "vemoFileWriterRegistry.h"
 
 namespace vemo
@@ -79,16 +79,10 @@ IOUtil::MakeDirectory(const std::string & directory)
 void
 IOUtil::WriteText(const std::string & fileName, const std::string & text)
 {
-  FileReplacement replacement(fileName);
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty() || !output.Write(text) || !output.Commit())
   {
-    std::ofstream out(replacement.GetTemporaryPath(), std::ios::trunc | std::ios::binary);
-    out << text;
-    out.flush();
-    if (!out)
-    {
-      throw std::runtime_error(fileName + ": writing failed");
-    }
+    throw std::runtime_error(fileName + ": cannot be written: " + output.GetProblem());
   }
-  replacement.Commit();
 }
 } // namespace vemo

@@ -1,7 +1,11 @@
 #include "vemoImageWriter.h"
 
+#include <cstring>
+#include <vector>
+
 #include <itkImageIOFactory.h>
 
+#include "vemoAtomicOutput.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoPicFile.h"
 
@@ -122,13 +126,32 @@ ImageWriter::GenerateData()
     vemoExceptionMacro(<< "cannot write image \"" << path << "\": unknown extension (possible: .pic, .pic.gz, .nrrd, "
                           ".nhdr, .nii, .nii.gz, .mhd, .mha)");
   }
-  if (extension == ".pic" || extension == ".pic.gz")
+  // Written beside the target and renamed when complete, with the data file
+  // of a header format; a failure leaves nothing behind.
+  AtomicOutput output(path);
+  if (!output.GetProblem().empty())
   {
-    WritePicFile(image, path);
+    vemoExceptionMacro(<< "cannot write image \"" << path << "\": " << output.GetProblem());
   }
-  else
+  try
   {
-    this->WriteWithItk(image, path);
+    if (extension == ".pic" || extension == ".pic.gz")
+    {
+      WritePicFile(image, output.GetTemporaryPath());
+    }
+    else
+    {
+      this->WriteWithItk(image, output.GetTemporaryPath());
+    }
+  }
+  catch (itk::ExceptionObject & exception)
+  {
+    exception.SetDescription(output.InTermsOfTarget(exception.GetDescription()));
+    throw;
+  }
+  if (!output.Commit())
+  {
+    vemoExceptionMacro(<< "cannot write image \"" << path << "\": " << output.GetProblem());
   }
   this->SetSuccess(true);
 }
@@ -189,8 +212,9 @@ ImageWriter::WriteWithItk(const Image * image, const std::string & path)
     vemoExceptionMacro(<< "cannot write image \"" << path << "\": " << exception.GetDescription());
   }
 
-  // Some of ITK's image IOs only print a message when they cannot open the
-  // file; read the header back to be sure the file is there and complete.
+  // Some of ITK's image IOs only print a message when they cannot open or
+  // write the file (a full disk leaves a short data file behind): read the
+  // whole image back to be sure the file is there and complete.
   bool verified = false;
   try
   {
@@ -204,6 +228,14 @@ ImageWriter::WriteWithItk(const Image * image, const std::string & path)
       {
         verified = check->GetDimensions(i) == image->GetDimension(i);
       }
+      if (verified)
+      {
+        const std::size_t size = image->GetSizeInBytes();
+        std::vector<char> written(size);
+        check->SetIORegion(region);
+        check->Read(written.data());
+        verified = std::memcmp(written.data(), image->GetData(), size) == 0;
+      }
     }
   }
   catch (const itk::ExceptionObject &)
@@ -212,7 +244,8 @@ ImageWriter::WriteWithItk(const Image * image, const std::string & path)
   }
   if (!verified)
   {
-    vemoExceptionMacro(<< "cannot write image \"" << path << "\": the written file cannot be read back");
+    vemoExceptionMacro(<< "cannot write image \"" << path
+                       << "\": the written file is incomplete or does not read back to the image");
   }
 }
 } // namespace vemo

@@ -16,9 +16,14 @@ namespace vemo
  * (".nrrd", ".nhdr"), NIfTI (".nii", ".nii.gz") and MetaImage (".mhd",
  * ".mha").
  *
- * Failures (no input, an image without voxels, an unknown extension, a file
- * that cannot be opened or written completely) throw itk::ExceptionObject
- * and leave GetSuccess() false. */
+ * The file (with the data file of ".mhd" and ".nhdr" headers) is written
+ * under a temporary name and renamed when complete (AtomicOutput).
+ *
+ * Failures (no input, an image without voxels, an unknown extension, a
+ * folder that cannot be written to, a file that cannot be written
+ * completely) throw itk::ExceptionObject naming the file and the reason,
+ * leave GetSuccess() false, leave no file behind and an existing file
+ * unchanged. */
 class ImageWriter : public FileWriterWithInformation
 {
 public:

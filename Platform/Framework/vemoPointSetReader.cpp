@@ -8,6 +8,8 @@
 
 #include <tinyxml.h>
 
+#include "vemoXmlAttributes.h"
+
 namespace vemo
 {
 // The files name the element after a detailed point description.
@@ -18,40 +20,6 @@ namespace
 /** Deeper documents are refused before parsing: the XML parser recurses per
  * nesting level. Point set files nest five levels. */
 constexpr int MaxNestingDepth = 64;
-
-/** The deepest element nesting of an XML text, counted from its tags. */
-int
-NestingDepth(const std::string & text)
-{
-  int depth = 0;
-  int deepest = 0;
-  for (std::size_t i = 0; i + 1 < text.size(); ++i)
-  {
-    if (text[i] != '<')
-    {
-      continue;
-    }
-    const char next = text[i + 1];
-    if (next == '/')
-    {
-      --depth;
-    }
-    else if (next != '?' && next != '!')
-    {
-      const std::size_t close = text.find('>', i);
-      if (close == std::string::npos)
-      {
-        break;
-      }
-      if (text[close - 1] != '/')
-      {
-        deepest = std::max(deepest, ++depth);
-      }
-      i = close;
-    }
-  }
-  return deepest;
-}
 
 std::string
 TrimmedText(const TiXmlElement * element)
@@ -107,29 +75,11 @@ PointSetReader::GenerateData()
     vemoExceptionMacro(<< "cannot read point set \"" << fileName << "\": " << reason);
   };
 
-  std::ifstream stream(fileName, std::ios::binary);
-  if (!stream)
-  {
-    fail("the file cannot be opened");
-  }
-  std::ostringstream content;
-  content << stream.rdbuf();
-  if (stream.bad())
-  {
-    fail("read error");
-  }
-  const std::string text = content.str();
-  if (NestingDepth(text) > MaxNestingDepth)
-  {
-    fail("the XML elements are nested too deeply");
-  }
   TiXmlDocument document;
-  document.Parse(text.c_str());
-  if (document.Error())
+  std::string problem;
+  if (!LoadXmlFile(fileName, document, MaxNestingDepth, problem))
   {
-    std::ostringstream reason;
-    reason << "malformed XML (" << document.ErrorDesc() << " at line " << document.ErrorRow() << ")";
-    fail(reason.str());
+    fail(problem);
   }
   const TiXmlElement * root = document.RootElement();
   if (root == nullptr || root->ValueStr() != "point_set_file")

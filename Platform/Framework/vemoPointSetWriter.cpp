@@ -1,13 +1,9 @@
 #include "vemoPointSetWriter.h"
 
+#include "vemoAtomicOutput.h"
 #include "vemoPointSetReader.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <tinyxml.h>
 
@@ -128,31 +124,18 @@ PointSetWriter::GenerateData()
   document.Accept(&printer);
   const std::string text = printer.Str();
 
-  // Written by hand rather than through TinyXML, which ignores errors when
-  // the file is flushed and closed (a full disk).
-  std::string problem;
-  std::FILE * file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr)
+  // Written from memory rather than through TinyXML, which ignores errors
+  // when the file is flushed and closed (a full disk); written beside the
+  // target and renamed when complete.
+  AtomicOutput output(path);
+  if (!output.GetProblem().empty())
   {
-    vemoExceptionMacro(<< "cannot write point set \"" << path << "\": the file cannot be opened for writing: "
-                       << std::strerror(errno));
+    vemoExceptionMacro(<< "cannot write point set \"" << path
+                       << "\": the file cannot be opened for writing: " << output.GetProblem());
   }
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
+  if (!output.Write(text) || !output.Commit())
   {
-    problem = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && problem.empty())
-  {
-    problem = std::strerror(errno);
-  }
-  if (!problem.empty())
-  {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored))
-    {
-      std::filesystem::remove(path, ignored);
-    }
-    vemoExceptionMacro(<< "cannot write point set \"" << path << "\": write error: " << problem);
+    vemoExceptionMacro(<< "cannot write point set \"" << path << "\": write error: " << output.GetProblem());
   }
   this->SetSuccess(true);
 }

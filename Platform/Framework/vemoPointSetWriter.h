@@ -14,9 +14,11 @@ namespace vemo
  * that reads back to the same double, so a written file reads back exactly.
  * Selection states are not stored.
  *
- * Failures (no input, no file name, a file that cannot be opened or written
- * completely) throw itk::ExceptionObject, leave GetSuccess() false and
- * remove a partly written file. */
+ * The file is written under a temporary name and renamed when complete
+ * (AtomicOutput). Failures (no input, no file name, a file that cannot be
+ * opened or written completely) throw itk::ExceptionObject with the reason,
+ * leave GetSuccess() false, leave no partly written file and an existing
+ * file unchanged. */
 class PointSetWriter : public FileWriterWithInformation
 {
 public:

@@ -10,6 +10,7 @@
 #include <vtkRenderer.h>
 #include <vtkWindowToImageFilter.h>
 
+#include "vemoAtomicOutput.h"
 #include "vemoDataStorage.h"
 #include "vemoVtkPropRenderer.h"
 
@@ -78,6 +79,14 @@ ScenePngWriter::WritePng(vtkImageData * image, const std::string & fileName)
   {
     vemoGenericExceptionMacro(<< "ScenePngWriter: empty file name");
   }
+  // Written beside the target and renamed when complete. VTK's PNG writer
+  // reports every failure to open or write as "out of disk space"; the
+  // output's own check gives the real reason for an unwritable folder.
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
+  {
+    vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": " << output.GetProblem());
+  }
   // VTK reports a failed write as an error event; catching it keeps the
   // message for the exception instead of printing it.
   std::string vtkMessage;
@@ -92,12 +101,17 @@ ScenePngWriter::WritePng(vtkImageData * image, const std::string & fileName)
   vtkNew<vtkPNGWriter> writer;
   writer->AddObserver(vtkCommand::ErrorEvent, onError);
   writer->SetInputData(image);
-  writer->SetFileName(fileName.c_str());
+  writer->SetFileName(output.GetTemporaryPath().c_str());
   writer->Write();
   if (writer->GetErrorCode() != vtkErrorCode::NoError || !vtkMessage.empty())
   {
     vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": "
-                              << vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode()) << " " << vtkMessage);
+                              << output.InTermsOfTarget(vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode()) +
+                                                        std::string(" ") + vtkMessage));
+  }
+  if (!output.Commit())
+  {
+    vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": " << output.GetProblem());
   }
 }
 } // namespace vemo

@@ -21,9 +21,11 @@ class DataStorage;
  * The storage overloads draw in a temporary off-screen 3D renderer (it still
  * needs an X display, a virtual one will do) whose camera is fitted to
  * everything visible; the renderer overloads use the given renderer and
- * change its size, background and camera. Failures throw
+ * change its size, background and camera. The PNG file is written under a
+ * temporary name and renamed when complete (AtomicOutput). Failures throw
  * itk::ExceptionObject: no display, nothing visible to fit the view to, and a
- * file that cannot be written. */
+ * file that cannot be written (with the reason, e.g. a missing folder or a
+ * denied permission; nothing is left behind). */
 class ScenePngWriter
 {
 public:

@@ -1,6 +1,9 @@
 #include "vemoSurfaceFileReader.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include <vtkAlgorithm.h>
@@ -16,6 +19,51 @@
 
 namespace vemo
 {
+namespace
+{
+/** The problem of an STL file whose binary triangle count claims more
+ * triangles than the file holds, or "" when the count fits or the file is
+ * text. A binary STL file is an 80-byte header, a 32-bit little-endian
+ * triangle count and 50 bytes per triangle; VTK reserves memory for the
+ * claimed count before reading, so a few bytes could ask for gigabytes. Text
+ * files start with "solid" and hold only printable characters and white space
+ * in their first 256 bytes. */
+std::string
+StlSizeProblem(const std::string & fileName)
+{
+  constexpr std::uintmax_t HeaderSize = 80;
+  constexpr std::uintmax_t TriangleSize = 50;
+  std::ifstream file(fileName, std::ios::binary);
+  std::array<unsigned char, 256> start{};
+  file.read(reinterpret_cast<char *>(start.data()), static_cast<std::streamsize>(start.size()));
+  const auto length = static_cast<std::size_t>(file.gcount());
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || length < HeaderSize + 4)
+  {
+    return {};
+  }
+  bool text = std::string(start.begin(), start.begin() + 5) == "solid";
+  for (std::size_t i = 0; text && i < length; ++i)
+  {
+    const unsigned char c = start[i];
+    text = (c >= 0x20 && c < 0x7f) || (c >= '\t' && c <= '\r');
+  }
+  std::uintmax_t triangles = 0;
+  for (int i = 3; i >= 0; --i)
+  {
+    triangles = triangles << 8 | start[HeaderSize + static_cast<std::size_t>(i)];
+  }
+  const std::uintmax_t needed = HeaderSize + 4 + triangles * TriangleSize;
+  if (text || needed <= size)
+  {
+    return {};
+  }
+  return "the binary STL file claims " + std::to_string(triangles) + " triangles, which need " +
+         std::to_string(needed) + " bytes, but it holds " + std::to_string(size) + " bytes";
+}
+} // namespace
+
 bool
 SurfaceFileReader::CanReadFile(const std::string & fileName, const std::string &, const std::string &)
 {
@@ -73,6 +121,10 @@ SurfaceFileReader::GenerateData()
   }
   else if (HasExtension(fileName, ".stl", true))
   {
+    if (const std::string problem = StlSizeProblem(fileName); !problem.empty())
+    {
+      vemoExceptionMacro(<< "cannot read surface \"" << fileName << "\": " << problem);
+    }
     auto stlReader = observed(vtkSmartPointer<vtkSTLReader>::New());
     stlReader->SetFileName(fileName.c_str());
     reader = stlReader;

@@ -1,8 +1,6 @@
 #include "vemoSurfaceVtkWriter.h"
 
-#include <filesystem>
 #include <functional>
-#include <system_error>
 
 #include <vtkAlgorithm.h>
 #include <vtkErrorCode.h>
@@ -13,6 +11,7 @@
 #include <vtkTriangleFilter.h>
 #include <vtkXMLPolyDataWriter.h>
 
+#include "vemoAtomicOutput.h"
 #include "vemoVtkErrorCatcher.h"
 
 namespace vemo
@@ -103,28 +102,43 @@ SurfaceVtkWriter::GenerateData()
     }
   }
 
+  // Written beside the target and renamed when complete.
+  AtomicOutput output(path);
+  if (!output.GetProblem().empty())
+  {
+    vemoExceptionMacro(<< "cannot write surface \"" << path << "\": " << output.GetProblem());
+  }
   VtkErrorCatcher errors;
-  // The XML and the legacy writers share no base class with Write().
+  // The XML and the legacy writers share no base class with Write(). They
+  // write into memory: VTK's XML writer crashes when its file fills up the
+  // disk, and the bytes are then written with every step checked.
   vtkSmartPointer<vtkAlgorithm> writer;
   std::function<int()> write;
+  std::function<std::string()> inMemory;
   if (extension == ".vtp")
   {
     auto xmlWriter = vtkSmartPointer<vtkXMLPolyDataWriter>::New();
-    xmlWriter->SetFileName(path.c_str());
+    xmlWriter->WriteToOutputStringOn();
     xmlWriter->SetInputData(polyData);
     xmlWriter->SetDataModeToBinary();
     xmlWriter->SetCompressorTypeToZLib();
     writer = xmlWriter;
     write = [xmlWriter]() { return xmlWriter->Write(); };
+    inMemory = [xmlWriter]() { return xmlWriter->GetOutputString(); };
   }
   else if (extension == ".vtk")
   {
     auto legacyWriter = vtkSmartPointer<vtkPolyDataWriter>::New();
-    legacyWriter->SetFileName(path.c_str());
+    legacyWriter->WriteToOutputStringOn();
     legacyWriter->SetInputData(polyData);
     legacyWriter->SetFileTypeToBinary();
     writer = legacyWriter;
     write = [legacyWriter]() { return legacyWriter->Write(); };
+    inMemory = [legacyWriter]()
+    {
+      return std::string(legacyWriter->GetOutputString(),
+                         static_cast<std::size_t>(legacyWriter->GetOutputStringLength()));
+    };
   }
   else
   {
@@ -132,7 +146,7 @@ SurfaceVtkWriter::GenerateData()
     triangles->SetInputData(polyData);
     errors.Observe(triangles);
     auto stlWriter = vtkSmartPointer<vtkSTLWriter>::New();
-    stlWriter->SetFileName(path.c_str());
+    stlWriter->SetFileName(output.GetTemporaryPath().c_str());
     stlWriter->SetInputConnection(triangles->GetOutputPort());
     stlWriter->SetFileTypeToBinary();
     writer = stlWriter;
@@ -143,14 +157,14 @@ SurfaceVtkWriter::GenerateData()
   const int written = write();
   if (written != 1 || errors.HasErrors() || writer->GetErrorCode() != vtkErrorCode::NoError)
   {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored))
-    {
-      std::filesystem::remove(path, ignored);
-    }
     vemoExceptionMacro(<< "cannot write surface \"" << path << "\": "
-                       << (errors.HasErrors() ? errors.GetMessages()
-                                              : vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode())));
+                       << output.InTermsOfTarget(errors.HasErrors()
+                                                   ? errors.GetMessages()
+                                                   : vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode())));
+  }
+  if ((inMemory && !output.Write(inMemory())) || !output.Commit())
+  {
+    vemoExceptionMacro(<< "cannot write surface \"" << path << "\": " << output.GetProblem());
   }
   this->SetSuccess(true);
 }

@@ -13,9 +13,11 @@ namespace vemo
  * be stored). A surface with further non-empty time steps is written with a
  * warning that only time step 0 is stored.
  *
- * Failures (no input, no poly data, an unknown extension, any error VTK
- * reports while writing) throw itk::ExceptionObject, leave GetSuccess()
- * false and remove a partly written file. */
+ * The file is written under a temporary name and renamed when complete
+ * (AtomicOutput). Failures (no input, no poly data, an unknown extension, a
+ * folder that cannot be written to, any error VTK reports while writing)
+ * throw itk::ExceptionObject with the reason, leave GetSuccess() false,
+ * leave no partly written file and an existing file unchanged. */
 class SurfaceVtkWriter : public FileWriterWithInformation
 {
 public:

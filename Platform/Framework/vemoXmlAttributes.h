@@ -3,6 +3,7 @@
 
 #include <string>
 
+class TiXmlDocument;
 class TiXmlElement;
 
 namespace vemo
@@ -23,6 +24,22 @@ GetRealAttribute(const TiXmlElement & element, const char * name, double & value
 /** True when the attribute exists and is a decimal integer that fits an int. */
 bool
 GetIntAttribute(const TiXmlElement & element, const char * name, int & value);
+
+/** The deepest nesting of elements in an XML text, counted from its tags.
+ * Comments, CDATA sections, declarations and processing instructions are
+ * skipped as the XML parser skips them, so the count is never below the
+ * depth to which the parser recurses (one call per level): texts deeper than
+ * the reader's limit are refused before they are parsed. */
+int
+XmlNestingDepth(const std::string & text);
+
+/** Parses an XML file into the document. Refuses, with the reason in
+ * `problem`: a path that is no regular file (a FIFO, a device, a folder),
+ * which is never opened; a file that cannot be read; elements nested deeper
+ * than `maximumNesting`; and malformed XML ("malformed XML (description at
+ * line N)"). Line ends are read as the XML library reads them from files. */
+bool
+LoadXmlFile(const std::string & path, TiXmlDocument & document, int maximumNesting, std::string & problem);
 } // namespace vemo
 
 #endif

@@ -107,5 +107,29 @@ TEST_F(ProposeCommandTest, RefusesIncompleteCommandLines)
   }
 }
 
+TEST(VolumetryCommand, RefusesImpossibleVolumesNamingTheFile)
+{
+  const fs::path file = fs::temp_directory_path() / ("vemohx-volumetry-" + std::to_string(getpid()) + ".json");
+  const auto proposal = [](const std::string & volume)
+  {
+    return "{\"name\": \"x\", \"labels\": [{\"label\": 1, \"name\": \"a\", \"resectionType\": 2, \"volume\": " +
+           volume + ", \"color\": [1, 2, 3], \"surfaceIndex\": 0}]}";
+  };
+  std::ostringstream out;
+  for (const char * volume : { "-300", "1e308" })
+  {
+    std::ofstream(file) << proposal(volume);
+    try
+    {
+      VolumetryCommand::Run({ file.string() }, out);
+      ADD_FAILURE() << volume << " gave\n" << out.str();
+    }
+    catch (const std::runtime_error & e)
+    {
+      EXPECT_EQ(std::string(e.what()).rfind(file.string() + ": ", 0), 0u) << e.what();
+    }
+  }
+  fs::remove(file);
+}
 } // namespace
 } // namespace vemo

@@ -53,6 +53,11 @@ TEST_F(SceneCommandTest, FailsClearlyOnBrokenScenes)
     const char * content;
     const char * message;
   };
+  std::string nested;
+  for (int i = 0; i < 60000; ++i)
+  {
+    nested += "<SceneObject>";
+  }
   const Case cases[] = {
     { "this is not XML <", "not a scene file" },
     { "<?xml version=\"1.0\"?><Version Writer=\"x\" FileVersion=\"1\"/>"
@@ -61,6 +66,12 @@ TEST_F(SceneCommandTest, FailsClearlyOnBrokenScenes)
     { "<?xml version=\"1.0\"?><Version Writer=\"x\" FileVersion=\"1\"/>"
       "<SceneObject type=\"image\" file=\"missing.pic\"/>",
       "1 of 1 scene objects could not be loaded" },
+    // Each node waits for the other: neither reaches the storage.
+    { "<?xml version=\"1.0\"?><Version Writer=\"x\" FileVersion=\"1\"/>"
+      "<SceneObject DependenyUID=\"A\"><Source UID=\"B\"/></SceneObject>"
+      "<SceneObject DependenyUID=\"B\"><Source UID=\"A\"/></SceneObject>",
+      "2 of 2 scene objects could not be loaded" },
+    { nested.c_str(), "not a scene file (the XML elements are nested too deeply" },
   };
   std::ostringstream out;
   for (const auto & c : cases)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "vemoLogCapture.h"
@@ -180,6 +181,99 @@ TEST(ResectionVolumetry, WithoutDescriptor)
   }
   // Figures of a given volume need no descriptor.
   EXPECT_DOUBLE_EQ(volumetry->GetMaxBodyWeight(1000.0), 125.0);
+}
+/** Volumes no liver has: every figure that depends on them is refused with a
+ * message naming the value, never printed as a negative or infinite weight. */
+struct ImpossibleVolumes
+{
+  const char * description;
+  std::vector<double> remnantVolumes;
+  const char * messagePart;
+};
+
+class VolumetryOfImpossibleVolumes : public testing::TestWithParam<ImpossibleVolumes>
+{
+};
+
+TEST_P(VolumetryOfImpossibleVolumes, AreRefused)
+{
+  auto descriptor = Descriptor::New();
+  int label = 1;
+  for (const double volume : GetParam().remnantVolumes)
+  {
+    descriptor->AddLabelDescriptor(MakeLabel(label++, Descriptor::RemainingPart, volume));
+  }
+  auto volumetry = ResectionVolumetry::New();
+  volumetry->SetRPDescriptor(descriptor);
+  const auto type = Descriptor::RemainingPart;
+  const std::vector<std::function<double()>> figures = {
+    [&] { return volumetry->GetVolume(type); },
+    [&] { return volumetry->GetCorrectedVolume1(type); },
+    [&] { return volumetry->GetCorrectedVolume2(type); },
+    [&] { return volumetry->GetMaxBodyWeight(type); },
+    [&] { return volumetry->GetMaxBodyWeightCorrected1(type); },
+    [&] { return volumetry->GetMaxBodyWeightCorrected2(type); },
+    [&] { return volumetry->GetMaxBodyWeight(1); },
+  };
+  for (std::size_t i = 0; i < figures.size(); ++i)
+  {
+    try
+    {
+      const double value = figures[i]();
+      ADD_FAILURE() << GetParam().description << ": figure " << i << " gave " << value;
+    }
+    catch (const itk::ExceptionObject & e)
+    {
+      EXPECT_NE(std::string(e.GetDescription()).find(GetParam().messagePart), std::string::npos)
+        << GetParam().description << ": " << e.GetDescription();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Descriptors,
+  VolumetryOfImpossibleVolumes,
+  testing::Values(ImpossibleVolumes{ "a negative volume", { 500.0, -300.0 }, "label 2 (Segment 2) is -300 ml" },
+                  ImpossibleVolumes{ "not a number", { std::numeric_limits<double>::quiet_NaN() }, "is nan ml" },
+                  ImpossibleVolumes{ "infinite", { std::numeric_limits<double>::infinity() }, "is inf ml" },
+                  ImpossibleVolumes{ "a sum beyond a double", { 1e308, 1e308 }, "add up to more than" }));
+
+TEST(ResectionVolumetry, FiguresOfGivenVolumesMustBeFiniteAndNotNegative)
+{
+  auto volumetry = ResectionVolumetry::New();
+  struct Case
+  {
+    double volume;
+    std::function<double(double)> figure;
+    const char * messagePart;
+  };
+  const Case cases[] = {
+    { -1.0, [&](double v) { return volumetry->GetMaxBodyWeight(v); }, "volume of -1 ml" },
+    { std::numeric_limits<double>::quiet_NaN(),
+      [&](double v) { return volumetry->GetCorrectedVolume1(v); },
+      "volume of nan" },
+    // 1e308 ml is a double, but 1e308 / 0.008 is not.
+    { 1e308, [&](double v) { return volumetry->GetMaxBodyWeight(v); }, "maximal body weight for 1e+308 ml is inf" },
+    { 1e308, [&](double v) { return volumetry->GetMaxBodyWeightCorrected2(v); }, "is inf" },
+  };
+  for (const Case & c : cases)
+  {
+    try
+    {
+      const double value = c.figure(c.volume);
+      ADD_FAILURE() << c.volume << " gave " << value;
+    }
+    catch (const itk::ExceptionObject & e)
+    {
+      EXPECT_NE(std::string(e.GetDescription()).find(c.messagePart), std::string::npos) << e.GetDescription();
+    }
+  }
+  // A negative density turns every weight negative.
+  volumetry->SetLiverDensity(-1.0);
+  EXPECT_THROW(volumetry->GetMaxBodyWeight(1000.0), itk::ExceptionObject);
+  // The largest finite figures still pass: 1e305 ml / 0.008 / 1000 = 1.25e304 kg.
+  volumetry->SetLiverDensity(1.0);
+  EXPECT_DOUBLE_EQ(volumetry->GetMaxBodyWeight(1e305), 1.25e304);
 }
 } // namespace
 } // namespace vemo

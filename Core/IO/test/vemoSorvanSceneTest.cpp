@@ -1,5 +1,7 @@
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <tinyxml.h>
 #include <vtkLookupTable.h>
 
@@ -116,13 +118,16 @@ TEST_F(SceneTest, NothingToSave)
   auto helper = MakeNode("helper", MakeImage());
   helper->SetBoolProperty("helper object", true);
   storage->Add(helper);
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(storage, "case.rs", Directory()));
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(nullptr, "case.rs", Directory()));
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(storage, "", Directory()));
-  const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_NE(errors.find("Core/IO/vemoSorvanSceneIO l. "), std::string::npos) << errors;
-  EXPECT_NE(errors.find(": There's nothing in this scene! Won't save an empty file."), std::string::npos);
+  const std::string errors = LogText();
+  // Errors of the scene writer are log records with its source path.
+  ASSERT_FALSE(m_Log.LogRecords().empty());
+  EXPECT_EQ(m_Log.LogRecords().back().sourcePath, "Core/IO/vemoSorvanSceneIO");
+  EXPECT_EQ(m_Log.LogRecords().back().level, Logger::Level::Error);
+  EXPECT_NE(errors.find("There's nothing in this scene! Won't save an empty file."), std::string::npos);
   EXPECT_NE(errors.find("No filename given. Not possible to save scene."), std::string::npos);
   EXPECT_TRUE(FilesInDirectory().empty());
 }
@@ -235,14 +240,18 @@ TEST_F(SceneTest, UnwritableDataOrSceneFileIsReportedAsFailure)
   auto storage = DataStorage::New();
   storage->Add(MakeNode("empty image", Image::New())); // no voxels: the writer fails
   storage->Add(MakeNode("plain"));
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(storage, "case.rs", Directory()));
   EXPECT_FALSE(SorvanSceneIO::New()->SaveScene(storage, "case.rs", Path("missing-folder")));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("Error during attempt to write '" + Path("empty image") + "'.pic Exception says:\n"),
             std::string::npos)
     << errors;
   EXPECT_NE(errors.find("Some problems to write this node:"), std::string::npos);
+  EXPECT_NE(
+    errors.find("Could not write the scene file " + Path("missing-folder") + "/case.rs (No such file or directory)"),
+    std::string::npos)
+    << errors;
   // The scene file is still written, with the nodes that could be saved.
   EXPECT_EQ(NamesOf(Load("case.rs")->GetAll()), (std::vector<std::string>{ "plain" }));
 }
@@ -374,10 +383,10 @@ protected:
   Read(const std::string & propertyElement, std::string * output = nullptr)
   {
     WriteScene("case.rs", "<SceneObject><PropertyList>" + propertyElement + "</PropertyList></SceneObject>");
-    testing::internal::CaptureStdout();
+    m_Log.Clear();
     SorvanSceneIO::NodeList nodes;
     Load("case.rs", true, &nodes);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = LogText();
     if (output != nullptr)
     {
       *output = printed;
@@ -516,10 +525,10 @@ TEST_F(SceneTest, MissingSourceLeavesNodePendingAndReported)
   WriteScene("case.rs",
              R"(<SceneObject><Source UID="nowhere"/><PropertyList><StringProperty value="orphan" name="name"/></PropertyList></SceneObject>)"
              R"(<SceneObject><PropertyList><StringProperty value="fine" name="name"/></PropertyList></SceneObject>)");
-  testing::internal::CaptureStdout();
+  m_Log.Clear();
   SorvanSceneIO::NodeList nodes;
   const auto storage = Load("case.rs", true, &nodes);
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = LogText();
   EXPECT_NE(printed.find("ERROR: TODO list of SorvanSceneReaderV1 not empty after loading. Unable to load 1 objects."),
             std::string::npos)
     << printed;
@@ -557,15 +566,15 @@ TEST_F(SceneTest, VersionHandling)
   WriteFile("none.rs", "<?xml version=\"1.0\" ?>" + object);
   WriteFile("two.rs", "<?xml version=\"1.0\" ?><Version FileVersion=\"2\"/>" + object);
   WriteFile("text.rs", "<?xml version=\"1.0\" ?><Version FileVersion=\"one\"/>" + object);
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_EQ(Load("none.rs")->GetAll()->Size(), 1u);
-  const std::string noMessage = testing::internal::GetCapturedStderr();
+  const std::string noMessage = LogText();
   EXPECT_EQ(noMessage, "");
 
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_EQ(Load("two.rs", false)->GetAll()->Size(), 0u);
   EXPECT_EQ(Load("text.rs")->GetAll()->Size(), 1u);
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("Version of scene file (2) not supported."), std::string::npos) << errors;
   EXPECT_NE(errors.find("Scene file " + Path("text.rs") +
                         " does not contain version information! Trying version 1 format."),
@@ -584,15 +593,15 @@ TEST_F(SceneTest, MalformedSceneFilesGiveClearErrors)
   for (const auto & [what, text] : files)
   {
     WriteFile("bad.rs", text);
-    testing::internal::CaptureStderr();
+    m_Log.Clear();
     EXPECT_EQ(Load("bad.rs", false)->GetAll()->Size(), 0u) << what;
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = LogText();
     EXPECT_NE(errors.find("Could not open/read/parse " + Path("bad.rs")), std::string::npos) << what << errors;
   }
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_FALSE(SorvanSceneIO::New()->LoadScene(DataStorage::New(), "absent.rs", Directory()));
   EXPECT_FALSE(SorvanSceneIO::New()->LoadScene(DataStorage::New(), "", Directory()));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("No filename given. Not possible to load scene."), std::string::npos);
 }
 
@@ -614,10 +623,10 @@ TEST_F(SceneTest, HostileOrBrokenDataFilesSkipTheirNodeOnly)
     << R"(<SceneObject type="image" file="missing.pic"/>)"
     << R"(<SceneObject type="surface" file="note.txt"/>)"
     << R"(<SceneObject file="no type.pic"><PropertyList><StringProperty value="bare" name="name"/></PropertyList></SceneObject>)";
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   SorvanSceneIO::NodeList nodes;
   const auto loaded = Load("case.rs", true, &nodes, "scene");
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_EQ(NamesOf(loaded->GetAll()), (std::vector<std::string>{ "bare" }));
   for (const std::string & file : std::vector<std::string>{ "../outside.pic", "..", Path("outside.pic") })
   {
@@ -630,8 +639,103 @@ TEST_F(SceneTest, HostileOrBrokenDataFilesSkipTheirNodeOnly)
   EXPECT_NE(errors.find("Error during attempt to read '" + inner.string() + "/garbage.pic'. Exception says:\n"),
             std::string::npos)
     << errors;
-  EXPECT_NE(errors.find("/missing.pic'. Exception says:\n"), std::string::npos);
-  EXPECT_NE(errors.find("/note.txt'. Exception says:\n"), std::string::npos);
+  for (const char * file : { "/missing.pic'. ", "/note.txt'. " })
+  {
+    EXPECT_NE(errors.find(file + std::string("The file of a scene object does not exist")), std::string::npos)
+      << errors;
+  }
+}
+
+TEST_F(SceneTest, DataFilesAreOpenedOnlyWhenRegularAndInsideTheSceneDirectory)
+{
+  namespace fs = std::filesystem;
+  const fs::path inner = m_Directory / "scene";
+  fs::create_directories(inner / "sub");
+  auto storage = DataStorage::New();
+  storage->Add(MakeNode("image", MakeImage()));
+  ASSERT_TRUE(SorvanSceneIO::New()->SaveScene(storage, "outside.rs", Directory()));
+  fs::copy_file(Path("image.pic"), inner / "sub" / "deeper.pic");
+  // A FIFO would block the reader for ever; links lead out of the directory.
+  ASSERT_EQ(mkfifo((inner / "pipe.pic").c_str(), 0600), 0);
+  fs::create_symlink("../image.pic", inner / "up.pic");
+  fs::create_symlink(Path("image.pic"), inner / "absolute.pic");
+  fs::create_symlink("/dev/zero", inner / "zero.pic");
+  fs::create_symlink("sub", inner / "folder.pic");
+  // Links that stay inside the directory are followed.
+  fs::create_symlink("sub/deeper.pic", inner / "inside.pic");
+  std::ofstream(inner / "case.rs", std::ios::binary)
+    << "<?xml version=\"1.0\" ?><Version FileVersion=\"1\"/>"
+    << R"(<SceneObject type="image" file="pipe.pic"/>)"
+    << R"(<SceneObject type="image" file="up.pic"/>)"
+    << R"(<SceneObject type="image" file="absolute.pic"/>)"
+    << R"(<SceneObject type="image" file="zero.pic"/>)"
+    << R"(<SceneObject type="image" file="folder.pic"/>)"
+    << R"(<SceneObject type="image" file="inside.pic"><PropertyList><StringProperty value="kept" name="name"/></PropertyList></SceneObject>)";
+  m_Log.Clear();
+  const auto loaded = Load("case.rs", true, nullptr, "scene");
+  const std::string errors = LogText();
+  EXPECT_EQ(NamesOf(loaded->GetAll()), (std::vector<std::string>{ "kept" }));
+  const std::pair<const char *, std::string> refused[] = {
+    { "pipe.pic", "must be a regular file" },
+    { "folder.pic", "must be a regular file" },
+    { "up.pic", "leads to " + fs::canonical(Path("image.pic")).string() + ", outside the scene directory" },
+    { "absolute.pic", "outside the scene directory" },
+    { "zero.pic", "leads to /dev/zero, outside the scene directory" },
+  };
+  for (const auto & [file, reason] : refused)
+  {
+    const std::string start = "Error during attempt to read '" + (inner / file).string() + "'. ";
+    const std::size_t at = errors.find(start);
+    ASSERT_NE(at, std::string::npos) << file << "\n" << errors;
+    const std::string line = errors.substr(at, errors.find('\n', at) - at);
+    EXPECT_NE(line.find(reason), std::string::npos) << line;
+  }
+}
+
+TEST_F(SceneTest, DeeplyNestedOrUnreadableSceneFilesAreRefusedUnparsed)
+{
+  std::string deep = "<?xml version=\"1.0\" ?><Version FileVersion=\"1\"/><SceneObject>";
+  for (int i = 0; i < 60000; ++i)
+  {
+    deep += "<a>";
+  }
+  // Closing tags hidden in comments do not hide the depth.
+  std::string hidden = "<?xml version=\"1.0\" ?>";
+  for (int i = 0; i < 60000; ++i)
+  {
+    hidden += "<a x='>'><!-- </a> -->";
+  }
+  const std::pair<const char *, std::string> files[] = { { "deep.rs", deep }, { "hidden.rs", hidden } };
+  for (const auto & [name, text] : files)
+  {
+    WriteFile(name, text);
+    m_Log.Clear();
+    EXPECT_EQ(Load(name, false)->GetAll()->Size(), 0u) << name;
+    const std::string errors = LogText();
+    EXPECT_NE(errors.find("nested too deeply"), std::string::npos) << name << errors.substr(0, 300);
+  }
+  ASSERT_EQ(mkfifo(Path("pipe.rs").c_str(), 0600), 0);
+  m_Log.Clear();
+  Load("pipe.rs", false);
+  const std::string errors = LogText();
+  EXPECT_NE(errors.find("not a regular file"), std::string::npos) << errors;
+}
+
+TEST_F(SceneTest, CyclicSourcesLeaveTheirNodesOutAndAreReported)
+{
+  WriteScene(
+    "case.rs",
+    R"(<SceneObject DependenyUID="A"><Source UID="B"/><PropertyList><StringProperty value="A" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject DependenyUID="B"><Source UID="A"/><PropertyList><StringProperty value="B" name="name"/></PropertyList></SceneObject>)");
+  testing::internal::CaptureStdout();
+  m_Log.Clear();
+  SorvanSceneIO::NodeList nodes;
+  const auto storage = Load("case.rs", true, &nodes);
+  const std::string errors = LogText();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(errors.find("Unable to load 2 objects."), std::string::npos) << errors;
+  EXPECT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(storage->GetAll()->Size(), 0u);
 }
 
 // ---------------------------------------------------------------- framework file loading
@@ -704,11 +808,11 @@ TEST_F(SceneTest, MaterialDescriptionKeepsVisualisationProperties)
   EXPECT_TRUE(target->GetRendererPropertyList(renderer)->GetIntProperty("layer", layer));
   EXPECT_EQ(layer, 2);
 
-  testing::internal::CaptureStderr();
+  m_Log.Clear();
   EXPECT_FALSE(sceneIO->SaveMaterialDescription(node, "", Directory()));
   EXPECT_FALSE(sceneIO->SaveMaterialDescription(nullptr, "x", Directory()));
   EXPECT_FALSE(sceneIO->LoadMaterialDescription(node, "", Directory()));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  const std::string errors = LogText();
   EXPECT_NE(errors.find("No filename given. Not possible to save material description."), std::string::npos);
   EXPECT_NE(errors.find("Unlikely event that we get a NULL pointer as an object for saving."), std::string::npos);
   EXPECT_NE(errors.find("No filename given. Not possible to load material description."), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include "vemoDataStorage.h"
 #include "vemoHXCoreObjectFactory.h"
+#include "vemoLogCapture.h"
 #include "vemoSorvanSceneIO.h"
 #include "vemoTemporaryDirectory.h"
 
@@ -26,6 +27,18 @@ protected:
   {
     TemporaryDirectoryTest::SetUp();
     RegisterHXCoreObjectFactory();
+  }
+
+  /** The messages of the log records captured since the last m_Log.Clear(), one per line. */
+  std::string
+  LogText() const
+  {
+    std::string text;
+    for (const Logger::Record & record : m_Log.LogRecords())
+    {
+      text += record.message + "\n";
+    }
+    return text;
   }
 
   std::string
@@ -78,6 +91,9 @@ protected:
               "<?xml version=\"1.0\" ?>\n<Version Writer=\"x\" CVSRevision=\"$Revision$\" FileVersion=\"1\" />\n" +
                 elements);
   }
+
+  /** Scene reading and writing report through the framework log. */
+  LogCapture m_Log;
 };
 
 inline std::vector<std::string>

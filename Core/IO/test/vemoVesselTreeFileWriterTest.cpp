@@ -1,4 +1,9 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+
+#include <unistd.h>
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
@@ -8,6 +13,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkXMLPolyDataReader.h>
 
+#include "vemoFileSizeLimit.h"
 #include "vemoImage.h"
 #include "vemoLogCapture.h"
 #include "vemoVesselTreeFileReader.h"
@@ -132,18 +138,18 @@ TEST(VesselTreeFileWriter, OpenFailureThrowsAndIsNoSuccess)
   EXPECT_FALSE(writer->GetSuccess());
 }
 
-TEST(VesselTreeFileWriter, WriteFailureThrowsAndIsNoSuccess)
+TEST(VesselTreeFileWriter, WriteFailureThrowsKeepsTheOldFileAndIsNoSuccess)
 {
-  // Every write to /dev/full fails with "no space left on device".
-  if (!std::filesystem::exists("/dev/full"))
-  {
-    GTEST_SKIP() << "/dev/full is not available";
-  }
+  const std::string path =
+    (std::filesystem::temp_directory_path() / ("vemo-ves-write-failure-" + std::to_string(getpid()) + ".ves")).string();
+  std::ofstream(path) << "old content";
   auto writer = VesselTreeFileWriter::New();
-  writer->SetFileName("/dev/full");
+  writer->SetFileName(path);
   writer->SetInputVesselTree(DataOf(MakeSmallTree()));
   try
   {
+    // Every write past 16 bytes fails, as on a full disk.
+    FileSizeLimit limit(16);
     writer->Update();
     ADD_FAILURE() << "no exception";
   }
@@ -154,6 +160,9 @@ TEST(VesselTreeFileWriter, WriteFailureThrowsAndIsNoSuccess)
     EXPECT_STREQ(exception.GetLocation(), "unknown");
   }
   EXPECT_FALSE(writer->GetSuccess());
+  std::ifstream stream(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), "old content");
+  std::filesystem::remove(path);
 }
 
 // ---------------------------------------------------------------------------

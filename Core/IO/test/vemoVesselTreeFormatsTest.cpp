@@ -316,7 +316,8 @@ TEST_F(VesselTreeFormatsTest, WrittenFilesReadBackOrAreRefused)
   EXPECT_GT(refused, 0);
   for (const auto & entry : fs::directory_iterator(Path("")))
   {
-    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+    // No temporary file or folder is left behind.
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
 }
 

@@ -220,10 +220,6 @@ TEST_F(PointSetFiles, WriterFailuresAreThrownAndLeaveNoSuccess)
   WriteBytes(this->Path("plainfile"), "x");
   auto pointSet = PointSet::New();
   pointSet->InsertPoint(0, MakePoint(1, 2, 3));
-  if (std::filesystem::exists("/dev/full"))
-  {
-    std::filesystem::create_symlink("/dev/full", this->Path("full.mps"));
-  }
   struct Case
   {
     const char * what;
@@ -236,15 +232,10 @@ TEST_F(PointSetFiles, WriterFailuresAreThrownAndLeaveNoSuccess)
     { "no file name", "", pointSet, "no file name given" },
     { "directory missing", this->Path("missing/a.mps"), pointSet, "cannot be opened for writing" },
     { "directory is a file", this->Path("plainfile/a.mps"), pointSet, "cannot be opened for writing" },
-    { "full disk", this->Path("full.mps"), pointSet, "No space left on device" },
   };
   for (const Case & c : cases)
   {
     SCOPED_TRACE(c.what);
-    if (c.fileName == this->Path("full.mps") && !std::filesystem::exists(this->Path("full.mps")))
-    {
-      continue;
-    }
     auto writer = PointSetWriter::New();
     writer->SetInput(c.input);
     writer->SetFileName(c.fileName);

@@ -533,7 +533,11 @@ TEST_F(ScenePngWriterTest, FailuresThrowWithTheReason)
     const char * reason;
   };
   const Case cases[] = {
-    { "missing folder", storage, (directory / "missing" / "scene.png").string(), options, "cannot write" },
+    { "missing folder",
+      storage,
+      (directory / "missing" / "scene.png").string(),
+      options,
+      "scene.png\": No such file or directory" },
     { "empty file name", storage, "", options, "empty file name" },
     { "zero size", storage, (directory / "zero.png").string(), empty, "invalid image size" },
     { "nothing visible", hidden, (directory / "hidden.png").string(), options, "nothing visible" },

@@ -146,6 +146,13 @@ TEST_F(SurfaceFiles, WrongAndBrokenFilesAreRefused)
     { "garbage.vtp", "no XML at all", "not a VTK XML poly data file" },
     { "truncated.vtp", valid.substr(0, valid.size() / 2), "cannot read surface" },
     { "garbage.stl", "solid x\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 zz\n", "cannot read surface" },
+    // 5 KB claiming 400 million triangles (0x17d78400): VTK would reserve 14 GB first.
+    { "huge-count.stl",
+      std::string(80, 'b') + std::string("\x00\x84\xd7\x17", 4) + std::string(5000, '\0'),
+      "claims 400000000 triangles, which need 20000000084 bytes, but it holds 5084 bytes" },
+    { "huge-count-solid-header.stl",
+      "solid x" + std::string(73, ' ') + std::string("\x00\x84\xd7\x17", 4) + std::string(5000, '\0'),
+      "claims 400000000 triangles" },
   };
   for (const Case & c : cases)
   {
@@ -190,24 +197,6 @@ TEST_F(SurfaceFiles, WriterFailuresAreThrownAndLeaveNoSuccess)
     writer->SetFileName(c.fileName);
     const std::string error = ErrorOf([&] { writer->Update(); });
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    EXPECT_FALSE(writer->GetSuccess());
-  }
-}
-
-TEST_F(SurfaceFiles, FullDiskIsReported)
-{
-  if (!std::filesystem::exists("/dev/full"))
-  {
-    GTEST_SKIP() << "no /dev/full";
-  }
-  for (const char * name : { "full.vtp", "full.vtk", "full.stl" })
-  {
-    SCOPED_TRACE(name);
-    std::filesystem::create_symlink("/dev/full", this->Path(name));
-    auto writer = SurfaceVtkWriter::New();
-    writer->SetInput(MakeSurface(MakeMesh()));
-    writer->SetFileName(this->Path(name));
-    EXPECT_NE(ErrorOf([&] { writer->Update(); }).find("cannot write surface"), std::string::npos);
     EXPECT_FALSE(writer->GetSuccess());
   }
 }

@@ -33,6 +33,13 @@ IsRegularFile(const std::string & path)
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
 }
+
+bool
+IsSymbolicLink(const std::string & path)
+{
+  std::error_code error;
+  return std::filesystem::is_symlink(path, error);
+}
 } // namespace
 
 bool
@@ -134,7 +141,15 @@ ReconstructionValidationRun::ValidateCriterion(const std::string & reference, co
                    << " is not a plain folder name; the entry is skipped";
       continue;
     }
-    this->ValidateDataset(reference, criterion, entry, report, records);
+    try
+    {
+      this->ValidateDataset(reference, criterion, entry, report, records);
+    }
+    catch (const std::exception & error)
+    {
+      // Out of memory on a damaged file, and other failures no reader foresaw.
+      ornlog_error << "Dataset " << entry.name << " skipped: " << error.what();
+    }
   }
 
   if (!records.empty())
@@ -174,6 +189,14 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
 {
   const std::string & name = entry.name;
   const std::string datasetFolder = Join(Join(reference, criterion), name);
+  // Surfaces are saved into the dataset folder: a link would lead the run's
+  // output out of the reference folder.
+  if (IsSymbolicLink(datasetFolder))
+  {
+    ornlog_error << "Dataset " << name << " skipped: its folder " << datasetFolder
+                 << " is a symbolic link; only folders inside the reference folder are used";
+    return;
+  }
   const std::string reconstructionPath = this->FindReconstructionFile(reference, criterion, name);
   std::ifstream reconstructionFile(reconstructionPath);
   if (reconstructionPath.empty() || !reconstructionFile)

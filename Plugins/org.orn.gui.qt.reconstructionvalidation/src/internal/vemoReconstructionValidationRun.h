@@ -26,7 +26,10 @@ class ValidationResultSink;
  *
  * User messages, results and progress go to the optional sinks; progress and
  * notable events also go to the log. Nothing is thrown: every problem of a
- * criterion or dataset is logged or shown and the run goes on. */
+ * criterion or dataset (including running out of memory on a damaged file)
+ * is logged or shown and the run goes on. A dataset folder that is a
+ * symbolic link is skipped, so nothing is written outside the reference
+ * folder. */
 class ReconstructionValidationRun : public itk::Object
 {
 public:

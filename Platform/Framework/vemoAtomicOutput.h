@@ -1,0 +1,81 @@
+#ifndef vemoAtomicOutput_h
+#define vemoAtomicOutput_h
+
+#include <string>
+
+namespace vemo
+{
+/** Puts a written file in place only when it is complete (used by the
+ * framework's writers, so every host gets it).
+ *
+ * Takes the path a writer is to produce. GetTemporaryPath() names the same
+ * file inside a new hidden folder beside it (".NAME.XXXXXX", on the same
+ * file system); the writer writes there, together with the companion files
+ * its format needs (the ".raw" data file of a ".mhd" header keeps the name
+ * the header gives it). Commit() renames every file of that folder into the
+ * target folder, companions first and the named file last, replacing files
+ * of the same names, and removes the folder. Destroying the object without
+ * Commit() removes the folder with whatever was written: a failed write
+ * leaves neither a partial file nor a companion behind, and a file it was to
+ * replace keeps its old content.
+ *
+ * A target that is a link to a regular file is written where the link
+ * points, so the link stays.
+ *
+ * Refuses, with the reason in GetProblem() (the system's words where there
+ * are some, e.g. "No such file or directory", "Permission denied",
+ * "Read-only file system"): a target folder in which the temporary folder
+ * cannot be made, and a target that exists but is not a regular file (a
+ * folder, a device, a FIFO), which a rename would replace instead of writing
+ * into it. Each writer puts the reason into its own error message. */
+class AtomicOutput
+{
+public:
+  explicit AtomicOutput(const std::string & path);
+  ~AtomicOutput();
+  AtomicOutput(const AtomicOutput &) = delete;
+  AtomicOutput &
+  operator=(const AtomicOutput &) = delete;
+
+  /** Empty while the output can be written and after a successful Commit();
+   * otherwise why not. */
+  const std::string &
+  GetProblem() const
+  {
+    return m_Problem;
+  }
+
+  /** Where the writer writes (empty when there is a problem). */
+  const std::string &
+  GetTemporaryPath() const
+  {
+    return m_TemporaryPath;
+  }
+
+  /** The text with the temporary path replaced by the target path as given,
+   * for the messages of writers that name the file they were given. */
+  std::string
+  InTermsOfTarget(std::string text) const;
+
+  /** Writes the bytes to the temporary path, checking every step (a full
+   * disk often shows only when the file is flushed or closed); false with
+   * the system's reason as the problem. For writers that build their file in
+   * memory. */
+  bool
+  Write(const std::string & bytes);
+
+  /** Moves the written files into place; false (with the problem) when the
+   * named file was not written or a rename fails. */
+  bool
+  Commit();
+
+private:
+  std::string m_Path;
+  std::string m_RealPath;
+  std::string m_TemporaryFolder;
+  std::string m_TemporaryPath;
+  std::string m_Problem;
+};
+} // namespace vemo
+
+#endif

@@ -1,6 +1,8 @@
 // Vessel tree 3D mapper on a tree of 5,000 vessels with 20 samples each:
 // building geometry and lookup table (target: at most 1 s), and recolouring
 // after a pick, which only recomputes the colours (target: at most 50 ms).
+// The same for a root with 80,000 children of two samples each (argument 1),
+// whose costs grow linearly with the vessels like the first tree's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -104,16 +106,40 @@ MakeBigTree()
   return vemo::PhantomData::ToVesselTree(big);
 }
 
+constexpr int WideVesselCount = 80000;
+
+/** A root with WideVesselCount - 1 children side by side, two samples each. */
+vemo::VesselTreeHandle
+MakeWideTree()
+{
+  vemo::PhantomTree wide;
+  for (int id = 1; id <= WideVesselCount; ++id)
+  {
+    vemo::PhantomVessel vessel;
+    vessel.id = id;
+    vessel.parentId = id == 1 ? -1 : 1;
+    const double x = (id % 300) * 2.0;
+    const double y = (id / 300) * 2.0;
+    vessel.samples = { { x, y, 0, 1 }, { x, y, 5, 1 } };
+    wide.vessels.push_back(vessel);
+  }
+  return vemo::PhantomData::ToVesselTree(wide);
+}
+
 struct Scene
 {
   vemo::VesselTreeData::Pointer data = vemo::VesselTreeData::New();
   vemo::DataNode::Pointer node = vemo::DataNode::New();
   vemo::YetAnotherVesselTreeMapper3D::Pointer mapper = vemo::YetAnotherVesselTreeMapper3D::New();
+  int vessels;
 
-  Scene()
+  /** The phantom tree of VesselCount vessels, or with wide set the wide tree. */
+  explicit Scene(bool wide = false)
+    : vessels(wide ? WideVesselCount : VesselCount)
   {
-    static const vemo::VesselTreeHandle tree = MakeBigTree();
-    data->SetVesselTreeData(tree, 0);
+    static const vemo::VesselTreeHandle big = MakeBigTree();
+    static const vemo::VesselTreeHandle wideTree = MakeWideTree();
+    data->SetVesselTreeData(wide ? wideTree : big, 0);
     node->SetData(data);
     mapper->SetDataNode(node);
   }
@@ -121,7 +147,7 @@ struct Scene
   void
   Report(benchmark::State & state) const
   {
-    state.counters["vessels"] = VesselCount;
+    state.counters["vessels"] = vessels;
     state.counters["skeletonPoints"] = static_cast<double>(mapper->GetSkeleton()->GetNumberOfPoints());
     state.counters["surfacePoints"] = static_cast<double>(mapper->GetSkeletonSurface()->GetNumberOfPoints());
   }
@@ -131,7 +157,7 @@ struct Scene
 void
 BuildGeometryAndLookupTable(benchmark::State & state)
 {
-  Scene scene;
+  Scene scene(state.range(0) != 0);
   for (auto _ : state)
   {
     scene.data->TopologyModified();
@@ -139,13 +165,13 @@ BuildGeometryAndLookupTable(benchmark::State & state)
   }
   scene.Report(state);
 }
-BENCHMARK(BuildGeometryAndLookupTable)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BuildGeometryAndLookupTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 /** The build steps one by one: 0 skeleton, 1 tubes, 2 spheres, 3 lookup table. */
 void
 BuildStep(benchmark::State & state)
 {
-  Scene scene;
+  Scene scene(state.range(1) != 0);
   scene.mapper->GenerateData();
   for (auto _ : state)
   {
@@ -167,7 +193,7 @@ BuildStep(benchmark::State & state)
   static const char * const names[] = { "skeleton", "tubes", "spheres", "lookup table" };
   state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BuildStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildStep)->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
 /** Picking a vessel and recomputing the colours (no geometry rebuild). */
 void

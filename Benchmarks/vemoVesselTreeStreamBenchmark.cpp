@@ -1,5 +1,7 @@
 // Speed of the tree stream and of deep copies on a tree of 100,000 vessels
-// with 20 samples each.
+// with 20 samples each; walking, writing and reading the extreme shapes: a
+// root with 200,000 children and a comb 100,000 levels deep (every level a
+// side leaf and the next level), each of which takes time linear in its size.
 #include <random>
 #include <sstream>
 #include <streambuf>
@@ -174,6 +176,91 @@ BM_DeleteTree(benchmark::State & state)
   }
 }
 BENCHMARK(BM_DeleteTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int wideChildren = 200000;
+constexpr int combLevels = 100000;
+
+/** Shape 0: a root with wideChildren leaves; shape 1: a comb of combLevels
+ * levels. Every vessel has two samples. */
+VesselTreeHandle
+makeShape(int shape)
+{
+  int id = 0;
+  const auto vessel = [&id] {
+    VesselHandle v(new Vessel(id++));
+    v->getElementsList().add({ 0.0f, 0.0f, 0.0f, 2.0f, 0u });
+    v->getElementsList().add({ 1.0f, 0.0f, 0.0f, 2.0f, 0u });
+    return v;
+  };
+  auto * root = new LinkedNode<VesselHandle>(vessel(), nullptr);
+  LinkedNode<VesselHandle> * spine = root;
+  for (int i = 0; i < (shape == 0 ? wideChildren : combLevels); ++i)
+  {
+    spine->addChild(new LinkedNode<VesselHandle>(vessel(), spine));
+    if (shape == 1)
+    {
+      auto * next = new LinkedNode<VesselHandle>(vessel(), spine);
+      spine->addChild(next);
+      spine = next;
+    }
+  }
+  return VesselTreeHandle(new LinkedVesselTree(root, false));
+}
+
+const VesselTreeHandle &
+shape(int which)
+{
+  static const VesselTreeHandle shapes[] = { makeShape(0), makeShape(1) };
+  return shapes[which];
+}
+
+const char * const shapeNames[] = { "wide", "comb" };
+
+/** Walks the whole tree: 0 preorder, 1 postorder, 2 level order, 3 leaves. */
+void
+BM_WalkShape(benchmark::State & state)
+{
+  const VesselTreeHandle & tree = shape(static_cast<int>(state.range(0)));
+  const int kind = static_cast<int>(state.range(1));
+  long long visited = 0;
+  for (auto _ : state)
+  {
+    VesselTreeIteratorHandle it(kind == 0   ? tree->preorderIterator()
+                                : kind == 1 ? tree->postorderIterator()
+                                : kind == 2 ? tree->levelorderIterator(1 << 30)
+                                            : tree->leafIterator());
+    visited = 0;
+    while (it->hasNext())
+    {
+      benchmark::DoNotOptimize(it->next().getPointer());
+      ++visited;
+    }
+  }
+  static const char * const kinds[] = { "preorder", "postorder", "levelorder", "leaves" };
+  state.SetLabel(std::string(shapeNames[state.range(0)]) + " " + kinds[kind]);
+  state.counters["nodes"] = static_cast<double>(visited);
+}
+BENCHMARK(BM_WalkShape)->ArgsProduct({ { 0, 1 }, { 0, 1, 2, 3 } })->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/** Writes the tree as a tree stream and reads it back. */
+void
+BM_WriteAndReadShape(benchmark::State & state)
+{
+  const VesselTreeHandle & tree = shape(static_cast<int>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state)
+  {
+    std::stringstream text;
+    text << tree;
+    bytes = text.str().size();
+    VesselTreeHandle back;
+    text >> back;
+    benchmark::DoNotOptimize(back.getPointer());
+  }
+  state.SetLabel(shapeNames[state.range(0)]);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_WriteAndReadShape)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@ set(VEMO_AREA_SOURCES
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp
+  vemoSafetyMarginImageFilter.cpp
   vemoResectionVolumetry.cpp
   vemoCombineResectionProposalAndMarginAlgorithm.cpp
   vemoSupplyAreaBasedRPG.cpp

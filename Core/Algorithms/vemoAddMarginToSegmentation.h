@@ -7,18 +7,18 @@
 namespace vemo
 {
 /** Grows a segmentation by a safety margin and adds the grown region as a
- * binary segmentation below the segmentation's group node.
+ * binary segmentation below the segmentation's group node: the non-blocking,
+ * data-storage side of SafetyMarginImageFilter, which does the image work.
  *
  * Parameters: "Input" (the 3D segmentation; voxels greater than 0 are
- * foreground) and "Margin" (millimetres, 10 by default). The result is an
- * unsigned 8-bit image on the input's voxel grid, 1 wherever a voxel centre
- * lies within the margin of the segmentation (the segmentation included).
- * The distance map is computed only in the segmentation's bounding box
- * padded by the margin plus three voxels, clamped to the image, so that the
- * margin reaches the image border on every side.
+ * foreground) and "Margin" (millimetres, 10 by default). The result is the
+ * filter's output: an unsigned 8-bit image on the input's voxel grid, 1
+ * wherever a voxel centre lies within the margin of the segmentation (the
+ * segmentation included).
  *
- * A segmentation without foreground voxels makes the run fail with an error;
- * no node is added then. */
+ * Whatever the filter refuses (no foreground voxel, a margin that is no
+ * finite number, another dimension or pixel type) makes the run fail with
+ * that error; no node is added then. */
 class AddMarginToSegmentation : public SegmentationSink
 {
 public:

@@ -2,12 +2,10 @@
 
 #include <stdexcept>
 
-#include "vemoAddMarginToSegmentation.h"
-#include "vemoDataStorage.h"
 #include "vemoExceptionText.h"
-#include "vemoIOUtil.h"
 #include "vemoResectionProposalFolder.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
+#include "vemoSafetyMarginImageFilter.h"
 
 namespace vemo
 {
@@ -36,21 +34,20 @@ PlanningSteps::SupplyAreas(const Image * organ,
 Image::Pointer
 PlanningSteps::SafetyMargin(const Image * segmentation, double millimetres)
 {
-  auto storage = DataStorage::New();
-  auto group = DataNode::New();
-  group->SetName("segmentation");
-  group->SetData(const_cast<Image *>(segmentation));
-  storage->Add(group);
-  auto margin = AddMarginToSegmentation::New();
-  margin->SetDataStorage(storage);
-  margin->SetGroupNode(group);
-  margin->SetParameter("Margin", static_cast<float>(millimetres));
-  margin->SetPointerParameter("Input", const_cast<Image *>(segmentation));
-  if (!margin->WaitForCompletion() || !margin->GetResultImage())
+  auto margin = SafetyMarginImageFilter::New();
+  margin->SetInput(segmentation);
+  margin->SetMargin(millimetres);
+  try
   {
-    throw std::runtime_error("no safety margin: " + margin->GetLastError());
+    margin->Update();
   }
-  return margin->GetResultImage();
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error("no safety margin: " + ExceptionText(e));
+  }
+  Image::Pointer result = margin->GetOutput();
+  result->DisconnectPipeline();
+  return result;
 }
 
 SupplyAreaBasedRPG::Pointer

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 #include <vtkActor.h>
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
-#include <vtkIdList.h>
 #include <vtkLookupTable.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
@@ -17,6 +18,8 @@
 #include <vtkProperty.h>
 #include <vtkSphereSource.h>
 #include <vtkTubeFilter.h>
+#include <vtkTypeInt32Array.h>
+#include <vtkTypeInt64Array.h>
 #include <vtkUnsignedIntArray.h>
 
 #include "vemoVesselTreeLookupTableProperty.h"
@@ -397,12 +400,48 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
   normals->SetNumberOfTuples(total);
   vtkSmartPointer<vtkUnsignedIntArray> ids = MakeVesselIdArray();
   ids->SetNumberOfTuples(total);
+  // The cells of every sphere are the unit sphere's, moved on by the points
+  // before it. They are written straight into the offset and connectivity
+  // arrays, in 32 bits while the point ids fit (half the memory of the
+  // default 64 bits, which is most of the memory of a large tree's spheres).
+  const vtkIdType cellsPerSphere = unitPolys->GetNumberOfCells();
+  const vtkIdType idsPerSphere = unitPolys->GetNumberOfConnectivityIds();
+  const auto sphereCount = static_cast<vtkIdType>(spheres.size());
   auto polys = vtkSmartPointer<vtkCellArray>::New();
-  polys->AllocateExact(static_cast<vtkIdType>(spheres.size()) * unitPolys->GetNumberOfCells(),
-                       static_cast<vtkIdType>(spheres.size()) * unitPolys->GetNumberOfConnectivityIds());
+  const auto fillCells = [&](auto offsets, auto connectivity) {
+    using Value = typename std::remove_pointer_t<decltype(offsets.Get())>::ValueType;
+    offsets->SetNumberOfValues(sphereCount * cellsPerSphere + 1);
+    connectivity->SetNumberOfValues(sphereCount * idsPerSphere);
+    vtkIdType cell = 0;
+    vtkIdType at = 0;
+    offsets->SetValue(0, 0);
+    for (vtkIdType s = 0; s < sphereCount; ++s)
+    {
+      const vtkIdType firstPoint = s * pointsPerSphere;
+      for (vtkIdType c = 0; c < cellsPerSphere; ++c)
+      {
+        vtkIdType count = 0;
+        const vtkIdType * unitIds = nullptr;
+        unitPolys->GetCellAtId(c, count, unitIds);
+        for (vtkIdType k = 0; k < count; ++k)
+        {
+          connectivity->SetValue(at++, static_cast<Value>(firstPoint + unitIds[k]));
+        }
+        offsets->SetValue(++cell, static_cast<Value>(at));
+      }
+    }
+    polys->SetData(offsets, connectivity);
+  };
+  if (std::max(total, sphereCount * idsPerSphere) < std::numeric_limits<vtkTypeInt32>::max())
+  {
+    fillCells(vtkSmartPointer<vtkTypeInt32Array>::New(), vtkSmartPointer<vtkTypeInt32Array>::New());
+  }
+  else
+  {
+    fillCells(vtkSmartPointer<vtkTypeInt64Array>::New(), vtkSmartPointer<vtkTypeInt64Array>::New());
+  }
 
   vtkIdType first = 0;
-  vtkNew<vtkIdList> cell;
   for (const Sphere & sphere : spheres)
   {
     const double radius = std::max(sphere.radius, 0.0);
@@ -419,15 +458,6 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
       const double scale = radius > 0.0 ? 1.0 : 0.0;
       normals->SetTuple3(first + p, scale * n[0], scale * n[1], scale * n[2]);
       ids->SetValue(first + p, sphere.id);
-    }
-    for (vtkIdType c = 0; c < unitPolys->GetNumberOfCells(); ++c)
-    {
-      unitPolys->GetCellAtId(c, cell);
-      polys->InsertNextCell(cell->GetNumberOfIds());
-      for (vtkIdType k = 0; k < cell->GetNumberOfIds(); ++k)
-      {
-        polys->InsertCellPoint(first + cell->GetId(k));
-      }
     }
     first += pointsPerSphere;
   }

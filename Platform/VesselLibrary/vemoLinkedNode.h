@@ -29,6 +29,13 @@ readTreeValue(std::istream & is, V & value, std::string & error)
   return false;
 }
 
+/** Indent of the nodes at nesting level 32 and deeper (the root, level 0, is
+ * written at indent 1, each level adds 2, and a node's lines start with three
+ * spaces per indent). Deeper levels are written at this indent, so that the
+ * size of a tree stream stays linear in the number of nodes however deeply
+ * they nest; the indentation carries no information. */
+constexpr long long MaximumTreeStreamIndent = 65;
+
 /** Writes n spaces of tree stream indentation. */
 inline void
 writeTreeIndent(std::ostream & os, long long n)
@@ -46,7 +53,10 @@ writeTreeIndent(std::ostream & os, long long n)
  *
  * Deleting a node takes it out of its parent's child list and deletes its whole
  * subtree. Depth comes from data (a file may nest vessels arbitrarily deep), so
- * deleting, writing and reading never recurse: they walk with explicit stacks. */
+ * deleting, writing and reading never recurse: they walk with explicit stacks.
+ * Width comes from data as well: a node remembers its slot in the child list it
+ * was put into, so that finding a child's position (and so every sibling step
+ * of the iterators) takes constant time instead of a scan of the list. */
 template <class T>
 class LinkedNode : public Node<T>
 {
@@ -175,12 +185,16 @@ public:
   bool
   remove(NodeType * c) override
   {
-    auto it = std::find(m_Children.begin(), m_Children.end(), c);
-    if (it == m_Children.end())
+    const int position = childPosition(c);
+    if (position < 0)
     {
       return false;
     }
-    m_Children.erase(it);
+    m_Children.erase(m_Children.begin() + position);
+    for (std::size_t i = static_cast<std::size_t>(position); i < m_Children.size(); ++i)
+    {
+      noteSlot(m_Children[i], i);
+    }
     return true;
   }
 
@@ -193,12 +207,23 @@ public:
       return false;
     }
     *it = newChild;
+    noteSlot(newChild, static_cast<std::size_t>(it - m_Children.begin()));
     return true;
   }
 
   int
   childPosition(const NodeType * c) const override
   {
+    // The slot the child remembers, when it still holds the child; otherwise
+    // (a child that is no LinkedNode, or was moved by hand) a scan.
+    if (const LinkedNode * linked = asLinked(c))
+    {
+      const std::size_t slot = linked->m_Slot;
+      if (slot < m_Children.size() && m_Children[slot] == c)
+      {
+        return static_cast<int>(slot);
+      }
+    }
     auto it = std::find(m_Children.begin(), m_Children.end(), c);
     return it == m_Children.end() ? -1 : static_cast<int>(it - m_Children.begin());
   }
@@ -226,6 +251,7 @@ public:
   void
   addChild(NodeType * c) override
   {
+    noteSlot(c, m_Children.size());
     m_Children.push_back(c);
   }
 
@@ -238,6 +264,7 @@ public:
       return;
     }
     const auto index = static_cast<std::size_t>(i);
+    noteSlot(c, index);
     if (index > m_Children.size())
     {
       m_Children.resize(index, nullptr);
@@ -300,7 +327,7 @@ public:
         os.write("|\n", 2);
       }
       top.first = false;
-      const long long childIndent = top.indent + 2;
+      const long long childIndent = std::max(top.indent, std::min(top.indent + 2, MaximumTreeStreamIndent));
       if (beginNode(os, child, childIndent))
       {
         stack.push_back({ child, childIndent, 0, true });
@@ -371,7 +398,7 @@ public:
       }
       LinkedNode * parent = open.back();
       current = new LinkedNode(T(), parent);
-      parent->m_Children.push_back(current);
+      parent->addChild(current);
     }
   }
 
@@ -416,6 +443,16 @@ protected:
     return true;
   }
 
+  /** Lets c remember that it sits in slot i of a child list. */
+  static void
+  noteSlot(NodeType * c, std::size_t i)
+  {
+    if (LinkedNode * linked = asLinked(c))
+    {
+      linked->m_Slot = i;
+    }
+  }
+
   static bool
   failed(StreamScanner & scanner, std::string & error)
   {
@@ -430,6 +467,9 @@ protected:
   T m_Value;
   NodeType * m_Parent;
   std::vector<NodeType *> m_Children;
+  /** Slot of this node in the child list it was last put into; a hint that
+   * childPosition() checks before it trusts it. */
+  std::size_t m_Slot = 0;
 };
 } // namespace vemo
 

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include <itkImageFileReader.h>
-#include <itkImageRegionConstIterator.h>
 #include <itkNiftiImageIO.h>
-#include <itkSignedMaurerDistanceMapImageFilter.h>
+#include <nanoflann.hpp>
 
 #include "vemoAddMarginToSegmentation.h"
+#include "vemoSafetyMarginImageFilter.h"
 #include "vemoImageCast.h"
 #include "vemoLogCapture.h"
 #include "vemoTestImages.h"
@@ -256,9 +260,163 @@ TEST_F(MarginRun, ReadyOnlyWithInputImageAndGroupNode)
   EXPECT_FALSE(margin->ReadyToRun());
 }
 
-/** The real tumour mask grown by 10 mm agrees with an independent exact
- * distance map of the whole image. */
-TEST_F(MarginRun, RealTumourAgreesWithExactDistanceMap)
+/** Where a margin image disagrees with exact distances: voxels whose centre
+ * lies within the margin but are 0 (missing), and voxels beyond it that are 1
+ * (extra). Centres within a billionth of the margin of its edge count either
+ * way. */
+struct Disagreement
+{
+  std::size_t within = 0;
+  std::size_t missing = 0;
+  std::size_t extra = 0;
+};
+
+/** Compares result with the distances that nearestSquared(x, y, z) gives (the
+ * squared distance in mm from voxel (x, y, z) to the nearest object voxel
+ * centre, 0 inside the object). */
+template <class NearestSquared>
+Disagreement
+CompareWithExactDistances(const Image * result, double margin, NearestSquared nearestSquared)
+{
+  Disagreement d;
+  const int n[3] = { static_cast<int>(result->GetDimension(0)), static_cast<int>(result->GetDimension(1)),
+                     static_cast<int>(result->GetDimension(2)) };
+  const double tolerance = 1e-9 * std::max(1.0, margin);
+  const auto * voxel = static_cast<const unsigned char *>(const_cast<Image *>(result)->GetData());
+  for (int z = 0; z < n[2]; ++z)
+    for (int y = 0; y < n[1]; ++y)
+      for (int x = 0; x < n[0]; ++x, ++voxel)
+      {
+        const double distance = std::sqrt(nearestSquared(x, y, z));
+        const bool grown = *voxel > 0;
+        d.within += distance <= margin;
+        d.missing += distance <= margin - tolerance && !grown;
+        d.extra += distance > margin + tolerance && grown;
+      }
+  return d;
+}
+
+/** Voxel centres of an object in millimetres (index times spacing). */
+struct Centres
+{
+  std::vector<std::array<double, 3>> points;
+
+  std::size_t kdtree_get_point_count() const { return points.size(); }
+  double kdtree_get_pt(std::size_t i, std::size_t axis) const { return points[i][axis]; }
+  template <class Box>
+  bool kdtree_get_bbox(Box &) const
+  {
+    return false;
+  }
+};
+
+struct IrregularCase
+{
+  const char * name;
+  unsigned int seed;
+  int nodules;
+  double spacing[3];
+  float margin;
+};
+
+void
+PrintTo(const IrregularCase & c, std::ostream * os)
+{
+  *os << c.name;
+}
+
+class IrregularShapes : public testing::TestWithParam<IrregularCase>
+{};
+
+/** Clusters of small nodules (balls of 0.8 to 3.3 voxels, flattened across
+ * the slices, overlapping at random) on anisotropic grids, grown by the plain
+ * filter (no data storage) and compared with a brute-force distance to every
+ * object voxel. The first two clusters are shapes on which an approximate
+ * (Danielsson) distance map misses a voxel within the margin. */
+TEST_P(IrregularShapes, NoVoxelWithinTheMarginIsMissing)
+{
+  const IrregularCase & c = GetParam();
+  constexpr int nx = 40, ny = 40, nz = 12;
+  std::mt19937 random(c.seed);
+  std::uniform_int_distribution<int> randomX(5, nx - 6), randomY(5, ny - 6), randomZ(2, nz - 3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<unsigned char> object(nx * ny * nz, 0);
+  for (int k = 0; k < c.nodules; ++k)
+  {
+    const double centre[3] = { randomX(random) + unit(random), randomY(random) + unit(random),
+                               randomZ(random) + unit(random) };
+    const double radius = 0.8 + 2.5 * unit(random);
+    for (int z = 0; z < nz; ++z)
+      for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+        {
+          const double dx = x - centre[0], dy = y - centre[1], dz = (z - centre[2]) * 2.8;
+          if (dx * dx + dy * dy + dz * dz <= radius * radius)
+          {
+            object[x + nx * (y + ny * z)] = 1;
+          }
+        }
+  }
+  std::vector<std::array<int, 3>> voxels;
+  for (int z = 0; z < nz; ++z)
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x)
+        if (object[x + nx * (y + ny * z)])
+        {
+          voxels.push_back({ x, y, z });
+        }
+  ASSERT_FALSE(voxels.empty());
+
+  Image::Pointer segmentation =
+    TestImages::Make<unsigned char>(nx, ny, nz, [&](int x, int y, int z) { return object[x + nx * (y + ny * z)]; });
+  segmentation->SetSpacing(MakeVector(c.spacing[0], c.spacing[1], c.spacing[2]));
+  auto filter = SafetyMarginImageFilter::New();
+  filter->SetInput(segmentation);
+  filter->SetMargin(c.margin);
+  filter->Update();
+  Image::Pointer result = filter->GetOutput();
+  ASSERT_EQ(result->GetPixelType(), MakePixelType<unsigned char>());
+  EXPECT_EQ(result->GetGeometry()->GetSpacing(), segmentation->GetGeometry()->GetSpacing());
+
+  const Disagreement d = CompareWithExactDistances(result, c.margin, [&](int x, int y, int z) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto & v : voxels)
+    {
+      const double dx = (x - v[0]) * c.spacing[0], dy = (y - v[1]) * c.spacing[1], dz = (z - v[2]) * c.spacing[2];
+      best = std::min(best, dx * dx + dy * dy + dz * dz);
+    }
+    return best;
+  });
+  EXPECT_GT(d.within, voxels.size());
+  EXPECT_EQ(d.missing, 0u) << "of " << d.within << " voxels within the margin";
+  EXPECT_EQ(d.extra, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  SafetyMarginImageFilter,
+  IrregularShapes,
+  testing::Values(IrregularCase{ "EightNodules", 50, 8, { 0.57, 0.57, 1.6 }, 10.0f },
+                  IrregularCase{ "TwentyFiveNodules", 95, 25, { 0.57, 0.57, 1.6 }, 10.0f },
+                  IrregularCase{ "ThreeMillimetres", 7, 12, { 0.57, 0.57, 1.6 }, 3.0f },
+                  IrregularCase{ "ThickSlicesOddMargin", 3, 10, { 0.7, 0.45, 2.5 }, 4.3f },
+                  IrregularCase{ "Isotropic", 4, 10, { 1.0, 1.0, 1.0 }, 5.0f }),
+  [](const testing::TestParamInfo<IrregularCase> & info) { return std::string(info.param.name); });
+
+TEST(SafetyMarginImageFilter, RefusesWhatItCannotGrow)
+{
+  auto filter = SafetyMarginImageFilter::New();
+  EXPECT_EQ(filter->GetMargin(), 10.0);
+  filter->SetInput(TestImages::Make<unsigned char>(6, 6, 6, [](int, int, int) { return 0; }));
+  EXPECT_THROW(filter->Update(), itk::ExceptionObject) << "no foreground voxel";
+  filter->SetInput(TestImages::Make<unsigned char>(6, 6, 6, [](int x, int, int) { return x == 2; }));
+  filter->SetMargin(std::numeric_limits<double>::infinity());
+  EXPECT_THROW(filter->Update(), itk::ExceptionObject) << "no finite margin";
+}
+
+/** The real tumour mask grown by 10 mm, with its own 1 mm voxels and with the
+ * voxels of a thin-slice CT (0.57 x 0.57 x 1.6 mm), against exact nearest
+ * distances from a k-d tree over every tumour voxel centre. */
+TEST_F(MarginRun, RealTumourMissesNoVoxelWithinTheMargin)
 {
   const std::string path = std::string(VEMO_SHARED_DATA_DIR) + "/real-liver/tumor.nii.gz";
   if (!std::ifstream(path).good())
@@ -271,39 +429,59 @@ TEST_F(MarginRun, RealTumourAgreesWithExactDistanceMap)
   reader->SetFileName(path);
   reader->Update();
   Image::Pointer tumour = ImportItkImage(reader->GetOutput());
+  const Vector3D fileSpacing = tumour->GetGeometry()->GetSpacing();
 
-  Image::Pointer result = Grow(tumour, 10.0f);
-  ASSERT_TRUE(result) << margin->GetLastError();
-
-  auto exact = itk::SignedMaurerDistanceMapImageFilter<MaskType, itk::Image<float, 3>>::New();
-  exact->SetInput(reader->GetOutput());
-  exact->SquaredDistanceOff();
-  exact->UseImageSpacingOn();
-  exact->InsideIsPositiveOff();
-  exact->Update();
-
-  MaskType::Pointer grown;
-  CastToItkImage(result.GetPointer(), grown);
-  itk::ImageRegionConstIterator<itk::Image<float, 3>> distance(exact->GetOutput(), exact->GetOutput()->GetLargestPossibleRegion());
-  itk::ImageRegionConstIterator<MaskType> object(reader->GetOutput(), reader->GetOutput()->GetLargestPossibleRegion());
-  itk::ImageRegionConstIterator<MaskType> voxel(grown, grown->GetLargestPossibleRegion());
-  std::size_t objectVoxels = 0, grownVoxels = 0, expectedVoxels = 0, disagreeing = 0;
-  for (; !voxel.IsAtEnd(); ++voxel, ++distance, ++object)
+  for (const Vector3D & spacing : { fileSpacing, MakeVector(0.57, 0.57, 1.6) })
   {
-    const bool expected = object.Get() > 0 || distance.Get() <= 10.0f;
-    objectVoxels += object.Get() > 0;
-    grownVoxels += voxel.Get() > 0;
-    expectedVoxels += expected;
-    if (object.Get() > 0)
-    {
-      ASSERT_EQ(voxel.Get(), 1) << "the tumour itself is lost";
-    }
-    disagreeing += (voxel.Get() > 0) != expected;
+    tumour->SetSpacing(spacing);
+    Image::Pointer result = Grow(tumour, 10.0f);
+    ASSERT_TRUE(result) << margin->GetLastError();
+
+    Centres centres;
+    double low[3] = { std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                      std::numeric_limits<double>::max() };
+    double high[3] = { -low[0], -low[1], -low[2] };
+    const auto * voxel = static_cast<const unsigned char *>(tumour->GetData());
+    for (int z = 0; z < static_cast<int>(tumour->GetDimension(2)); ++z)
+      for (int y = 0; y < static_cast<int>(tumour->GetDimension(1)); ++y)
+        for (int x = 0; x < static_cast<int>(tumour->GetDimension(0)); ++x, ++voxel)
+          if (*voxel > 0)
+          {
+            centres.points.push_back({ x * spacing[0], y * spacing[1], z * spacing[2] });
+            for (int a = 0; a < 3; ++a)
+            {
+              low[a] = std::min(low[a], centres.points.back()[a]);
+              high[a] = std::max(high[a], centres.points.back()[a]);
+            }
+          }
+    ASSERT_GT(centres.points.size(), 100u);
+    using KdTree =
+      nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Centres>, Centres, 3, std::size_t>;
+    KdTree tree(3, centres, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    const Disagreement d = CompareWithExactDistances(result, 10.0, [&](int x, int y, int z) {
+      const double query[3] = { x * spacing[0], y * spacing[1], z * spacing[2] };
+      // Farther from the tumour's box than the margin: farther from the
+      // tumour as well, no search needed.
+      double boxSquared = 0.0;
+      for (int a = 0; a < 3; ++a)
+      {
+        const double outside = std::max({ low[a] - query[a], query[a] - high[a], 0.0 });
+        boxSquared += outside * outside;
+      }
+      if (boxSquared > 11.0 * 11.0)
+      {
+        return boxSquared;
+      }
+      std::size_t index = 0;
+      double squared = 0.0;
+      tree.knnSearch(query, 1, &index, &squared);
+      return squared;
+    });
+    EXPECT_GT(d.within, 2 * centres.points.size());
+    EXPECT_EQ(d.missing, 0u) << "spacing " << spacing << ": of " << d.within << " voxels within 10 mm";
+    EXPECT_EQ(d.extra, 0u) << "spacing " << spacing;
   }
-  ASSERT_GT(objectVoxels, 0u);
-  EXPECT_GT(grownVoxels, 2 * objectVoxels);
-  // Danielsson's distances are approximate for a few voxels on the rim.
-  EXPECT_LT(disagreeing, expectedVoxels / 1000 + 1) << grownVoxels << " against " << expectedVoxels;
 }
 } // namespace
 } // namespace vemo

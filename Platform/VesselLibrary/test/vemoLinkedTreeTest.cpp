@@ -1,3 +1,6 @@
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "vemoVesselTreeTestHelpers.h"
@@ -279,6 +282,98 @@ TEST(LinkedNode, DeletingANodeDetachesItsSubtree)
   delete a->node();
   EXPECT_EQ(shapeOf(*t.tree), "R(B)");
   EXPECT_EQ(t.A.useCount(), 1) << "only the fixture's handle is left";
+}
+/** A wide node edited at random through every operation that moves children
+ * (removal, appending, placing at an index, replacing, swapping, removal
+ * through an iterator): child positions and every walk agree with a plain list
+ * of the children after each step. */
+TEST(LinkedNode, PositionsAndWalksFollowEveryEditOfAWideNode)
+{
+  VesselTreeHandle tree(new LinkedVesselTree());
+  VesselTreeIteratorHandle top(tree->preorderIterator());
+  top->add(VesselHandle(new Vessel(0)));
+  NodeType * root = top->node();
+  std::vector<NodeType *> model;
+  int nextId = 1;
+  const auto newChild = [&] { return new LinkedNodeType(VesselHandle(new Vessel(nextId++)), root); };
+  for (int i = 0; i < 300; ++i)
+  {
+    model.push_back(newChild());
+    root->addChild(model.back());
+  }
+  std::mt19937 random(14);
+  const auto pick = [&] { return std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(random); };
+  for (int step = 0; step < 400; ++step)
+  {
+    switch (step % 6)
+    {
+      case 0: { // take a child out and delete it
+        NodeType * gone = model[pick()];
+        ASSERT_TRUE(root->remove(gone));
+        model.erase(std::find(model.begin(), model.end(), gone));
+        gone->setParent(nullptr);
+        delete gone;
+        break;
+      }
+      case 1:
+        model.push_back(newChild());
+        root->addChild(model.back());
+        break;
+      case 2: { // a new child in an occupied slot deletes the old one
+        const std::size_t i = pick();
+        model[i] = newChild();
+        root->addChild(static_cast<int>(i), model[i]);
+        break;
+      }
+      case 3: { // a fresh node replaces a child, which is deleted
+        const std::size_t i = pick();
+        NodeType * old = model[i];
+        model[i] = newChild();
+        ASSERT_TRUE(root->replaceChild(old, model[i]));
+        old->setParent(nullptr);
+        delete old;
+        break;
+      }
+      case 4: { // two siblings change places
+        const std::size_t i = pick();
+        const std::size_t j = pick();
+        VesselTreeIteratorHandle a(tree->preorderIterator()), b(tree->preorderIterator());
+        while (a->node() != model[i] && a->hasNext())
+        {
+          a->next();
+        }
+        while (b->node() != model[j] && b->hasNext())
+        {
+          b->next();
+        }
+        ASSERT_TRUE(tree->swap(*a, *b));
+        std::swap(model[i], model[j]);
+        break;
+      }
+      default: { // removal through an iterator standing on the child
+        const std::size_t i = pick();
+        VesselTreeIteratorHandle it(tree->preorderIterator());
+        while (it->node() != model[i])
+        {
+          it->next();
+        }
+        ASSERT_TRUE(it->remove());
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    ASSERT_EQ(root->countChildren(), static_cast<int>(model.size()));
+    std::string expected = "0";
+    std::string expectedPostorder;
+    for (std::size_t i = 0; i < model.size(); ++i)
+    {
+      ASSERT_EQ(root->childPosition(model[i]), static_cast<int>(i)) << "step " << step;
+      expected += " " + nameOf(model[i]->get());
+      expectedPostorder += nameOf(model[i]->get()) + " ";
+    }
+    ASSERT_EQ(walk(tree->preorderIterator()), expected) << "step " << step;
+    ASSERT_EQ(walk(tree->postorderIterator()), expectedPostorder + "0") << "step " << step;
+    ASSERT_EQ(walk(tree->levelorderIterator(1)), expected) << "step " << step;
+  }
 }
 } // namespace
 } // namespace vemo

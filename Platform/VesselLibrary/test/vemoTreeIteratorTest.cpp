@@ -1,4 +1,6 @@
 #include <functional>
+#include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,63 @@ TEST(WalkTreeIterator, AddMakesTheRootOfAnEmptyTree)
   EXPECT_EQ(w->get(), root);
   w->add(VesselHandle(new Vessel(2)));
   EXPECT_EQ(walk(*w), "R A") << "the inner walk starts at the new root";
+}
+/** A comb 100,000 levels deep: spine vessel k (id 2k) has the side leaf 2k+1
+ * and the next spine vessel as children; the last spine vessel is a leaf. Every
+ * walk, writing, reading back and deleting work without recursion, and every
+ * walk yields the order worked out by hand. */
+TEST(TreeIterator, EveryKindWalksAVeryDeepComb)
+{
+  constexpr int levels = 100000;
+  auto * root = new LinkedNode<VesselHandle>(VesselHandle(new Vessel(0)), nullptr);
+  LinkedNode<VesselHandle> * spine = root;
+  for (int k = 0; k < levels; ++k)
+  {
+    spine->addChild(new LinkedNode<VesselHandle>(VesselHandle(new Vessel(2 * k + 1)), spine));
+    auto * next = new LinkedNode<VesselHandle>(VesselHandle(new Vessel(2 * k + 2)), spine);
+    spine->addChild(next);
+    spine = next;
+  }
+  VesselTreeHandle tree(new LinkedVesselTree(root, false));
+
+  const auto ids = [](VesselTreeIterator * it) {
+    VesselTreeIteratorHandle owner(it);
+    std::vector<int> out;
+    while (owner->hasNext())
+    {
+      out.push_back(owner->next()->getId());
+    }
+    return out;
+  };
+  std::vector<int> preorder, postorder, leaves;
+  for (int id = 0; id <= 2 * levels; ++id)
+  {
+    preorder.push_back(id);
+  }
+  for (int k = 0; k < levels; ++k)
+  {
+    leaves.push_back(2 * k + 1);
+  }
+  leaves.push_back(2 * levels);
+  postorder = leaves;
+  for (int k = levels - 1; k >= 0; --k)
+  {
+    postorder.push_back(2 * k);
+  }
+  EXPECT_EQ(ids(tree->preorderIterator()), preorder);
+  EXPECT_EQ(ids(tree->levelorderIterator(levels + 1)), preorder) << "each level holds a leaf and a spine vessel";
+  EXPECT_EQ(ids(tree->postorderIterator()), postorder);
+  EXPECT_EQ(ids(tree->leafIterator()), leaves);
+  EXPECT_EQ(tree->count(), 2 * levels + 1);
+
+  std::stringstream text;
+  text << tree;
+  VesselTreeHandle back;
+  text >> back;
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ids(back->postorderIterator()), postorder);
+  tree = nullptr;
+  back = nullptr;
 }
 } // namespace
 } // namespace vemo

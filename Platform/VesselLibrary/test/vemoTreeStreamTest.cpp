@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <locale>
@@ -405,13 +406,65 @@ protected:
 
 constexpr int deepChain = 100000;
 
+/** Indent of the node at nesting level k as the format document gives it:
+ * growing by 2 per level from 1 at the root, and no more below level 32. */
+long long
+documentedIndent(long long k)
+{
+  return 1 + 2 * std::min(k, 32LL);
+}
+
+/** The text of makeChain(n) laid out by hand after the format document, with
+ * the indent of level k given by indent(k). */
+std::string
+chainText(int n, long long (*indent)(long long))
+{
+  const auto spaces = [](long long count) { return std::string(static_cast<std::size_t>(count), ' '); };
+  std::string text = header;
+  for (int k = 0; k < n; ++k)
+  {
+    const long long d = indent(k);
+    text += spaces(3 * d) + record(VesselHandle(new Vessel(k))) + " ";
+    text += k + 1 < n ? "\n" + spaces(3 * d + 3) + "<\n" : "-";
+  }
+  for (int k = n - 2; k >= 0; --k)
+  {
+    const long long d = indent(k);
+    text += "\n" + spaces(3 * d + 3) + ">\n" + spaces(3 * d);
+  }
+  return text + "\n}\n";
+}
+
+TEST(TreeStreamDepth, IndentStopsGrowingBelowLevel32)
+{
+  // Up to level 32 the layout is the uncapped one, byte for byte.
+  const auto uncapped = [](long long k) { return 1 + 2 * k; };
+  EXPECT_EQ(text(makeChain(33)), chainText(33, uncapped));
+  EXPECT_EQ(text(makeChain(33)), chainText(33, documentedIndent));
+  // Deeper levels keep the indent of level 32.
+  const std::string deeper = text(makeChain(45));
+  EXPECT_EQ(deeper, chainText(45, documentedIndent));
+  EXPECT_NE(deeper, chainText(45, uncapped));
+  std::size_t longestIndent = 0;
+  std::istringstream lines(deeper);
+  for (std::string line; std::getline(lines, line);)
+  {
+    longestIndent = std::max(longestIndent, line.find_first_not_of(' ') == std::string::npos
+                                              ? line.size()
+                                              : line.find_first_not_of(' '));
+  }
+  EXPECT_EQ(longestIndent, 3u * 65u + 3u);
+  // What was written reads back to the same tree and the same bytes.
+  EXPECT_EQ(text(parse(deeper)), deeper);
+}
+
 TEST(TreeStreamDepth, WritesADeepChainWithoutRecursion)
 {
   VesselTreeHandle chain = makeChain(deepChain);
   long long expected = 19 + 2 + 1 + 3;
   for (int k = 0; k < deepChain; ++k)
   {
-    const long long d = 1 + 2LL * k;
+    const long long d = documentedIndent(k);
     const long long recordLength = static_cast<long long>(record(VesselHandle(new Vessel(k))).size());
     expected += k + 1 < deepChain ? 12 * d + recordLength + 13 : 3 * d + recordLength + 2;
   }
@@ -419,7 +472,10 @@ TEST(TreeStreamDepth, WritesADeepChainWithoutRecursion)
   std::ostream os(&buffer);
   os << chain;
   EXPECT_TRUE(os.good());
+  // Linear in the number of vessels: at most the records and 800 bytes of
+  // layout per vessel.
   EXPECT_EQ(buffer.count, expected);
+  EXPECT_LT(buffer.count, 800LL * deepChain + 20LL * deepChain);
   const std::string start = header + "   Vessel 0 1 0 0 1 1 0 0 \n      <\n         Vessel 1 ";
   EXPECT_EQ(buffer.start.substr(0, start.size()), start);
 }

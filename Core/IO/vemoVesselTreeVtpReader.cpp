@@ -1,5 +1,6 @@
 #include "vemoVesselTreeVtpReader.h"
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -9,7 +10,6 @@
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
 #include <vtkDataArraySelection.h>
-#include <vtkErrorCode.h>
 #include <vtkExecutive.h>
 #include <vtkFieldData.h>
 #include <vtkFloatArray.h>
@@ -21,6 +21,7 @@
 #include <vtkUnsignedIntArray.h>
 #include <vtkXMLPolyDataReader.h>
 
+#include "vemoPolyDataFileReading.h"
 #include "vemoVesselTreeTools.h"
 #include "vemoVtkErrorCatcher.h"
 
@@ -34,7 +35,7 @@ struct Refusal : std::runtime_error
   using std::runtime_error::runtime_error;
 };
 
-template <typename TArray>
+template<typename TArray>
 TArray *
 RequireArray(vtkFieldData * data, const char * name, vtkIdType tuples, int components = 1)
 {
@@ -127,6 +128,10 @@ TreeOf(vtkPolyData * polyData)
       element.y = static_cast<float>(x[1]);
       element.z = static_cast<float>(x[2]);
       element.diameter = diameters->GetValue(id);
+      if (!std::isfinite(element.diameter))
+      {
+        throw Refusal("sample " + std::to_string(id) + " has a non-finite diameter");
+      }
       element.tag = tags ? tags->GetValue(id) : 0u;
       vessel->getElementsList().add(element);
     }
@@ -191,6 +196,10 @@ VesselTreeVtpReader::CanReadFile(const std::string & fileName, const std::string
   {
     return false;
   }
+  if (!PolyDataFileReading::XmlNestingProblem(fileName).empty())
+  {
+    return false; // the surface reader reports it
+  }
   VtkErrorCatcher errors;
   vtkNew<vtkXMLPolyDataReader> reader;
   errors.Observe(reader);
@@ -213,29 +222,7 @@ VesselTreeVtpReader::GenerateData()
   {
     vemoExceptionMacro(<< "no file name given");
   }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error))
-  {
-    vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName
-                       << "\": the file does not exist or is no regular file");
-  }
-  VtkErrorCatcher errors;
-  vtkNew<vtkXMLPolyDataReader> reader;
-  errors.Observe(reader);
-  errors.Observe(reader->GetExecutive());
-  if (!reader->CanReadFile(fileName.c_str()))
-  {
-    vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName << "\": not a readable VTK XML poly data file");
-  }
-  reader->SetFileName(fileName.c_str());
-  reader->Update();
-  vtkPolyData * polyData = reader->GetOutput();
-  if (errors.HasErrors() || reader->GetErrorCode() != vtkErrorCode::NoError || polyData == nullptr)
-  {
-    vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName << "\": the file is unreadable: "
-                       << (errors.HasErrors() ? errors.GetMessages()
-                                              : vtkErrorCode::GetStringFromErrorCode(reader->GetErrorCode())));
-  }
+  vtkSmartPointer<vtkPolyData> polyData = PolyDataFileReading::Read(fileName, "vessel tree");
   try
   {
     this->GetOutput()->SetVesselTreeData(TreeOf(polyData), 0);

@@ -16,10 +16,12 @@ namespace vemo
  * where every parent comes before its children; a polyline of one point id
  * written twice is a vessel with one sample.
  *
- * Refuses, with itk::ExceptionObject naming the file: an unreadable file,
- * missing or mis-sized arrays, cells that are not polylines or refer to
- * missing points, repeated vessel ids, a parent that does not come before its
- * child, more than one root and a file without vessels. */
+ * Refuses, with itk::ExceptionObject naming the file: what
+ * PolyDataFileReading refuses (an unreadable file, declared sizes the file
+ * cannot hold, cells naming missing points, non-finite coordinates), missing
+ * or mis-sized arrays, non-finite diameters, cells that are not polylines,
+ * repeated vessel ids, a parent that does not come before its child, more
+ * than one root and a file without vessels. */
 class VesselTreeVtpReader
   : public VesselTreeSource
   , public FileReader

@@ -51,6 +51,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPicFile.cpp
   vemoPicFileReader.cpp
   vemoItkImageFileReader.cpp
+  vemoPolyDataFileReading.cpp
   vemoSurfaceFileReader.cpp
   vemoPointSetReader.cpp
   vemoFrameworkIOFactory.cpp

@@ -10,10 +10,10 @@ namespace vemo
  * (".vtk"; other legacy data sets are refused), STL (".stl") and Wavefront
  * OBJ (".obj"). The poly data becomes time step 0 of the output.
  *
- * A missing file, a file of the wrong kind, a binary STL file that claims
- * more triangles than it holds (before any memory is reserved for them) and
- * every error VTK reports while reading throw itk::ExceptionObject naming the
- * file. */
+ * Reading and its refusals are PolyDataFileReading's: a missing file, a file
+ * of the wrong kind, sizes the file cannot hold, cells naming missing points,
+ * non-finite coordinates and every error VTK reports while reading throw
+ * itk::ExceptionObject naming the file. */
 class SurfaceFileReader : public SurfaceSource, public FileReader
 {
 public:

@@ -16,14 +16,17 @@
 #include <vtkXMLPolyDataReader.h>
 
 #include "vemoDataNodeFactory.h"
+#include "vemoErrorOf.h"
 #include "vemoFileWriterRegistry.h"
 #include "vemoHXFileIOFactory.h"
+#include "vemoHostilePolyDataFiles.h"
 #include "vemoSurface.h"
 #include "vemoSurfaceVtkWriter.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeFiles.h"
 #include "vemoVesselTreeTestTrees.h"
 #include "vemoVesselTreeTools.h"
+#include "vemoVesselTreeVtpReader.h"
 
 namespace vemo
 {
@@ -180,10 +183,10 @@ TEST_F(VesselTreeFormatsTest, SwcBranchRightAtTheRootConvertsToEveryFormat)
 TEST_F(VesselTreeFormatsTest, SwcToTreeToSwcKeepsEverySampleOnce)
 {
   const std::vector<std::string> samples = {
-    "1 2 0 0 0 2 -1",  "2 2 1 0 0 2 1",  "3 2 2 0 0 1.5 2", // root vessel up to the branch at 3
-    "4 2 3 1 0 1 3",   "5 2 4 2 0 1 4",                     // first branch
-    "6 1 3 -1 0 1 3",                                       // second branch, one sample of its own
-    "7 2 3 0 1 0.5 3",                                      // third branch
+    "1 2 0 0 0 2 -1",  "2 2 1 0 0 2 1", "3 2 2 0 0 1.5 2", // root vessel up to the branch at 3
+    "4 2 3 1 0 1 3",   "5 2 4 2 0 1 4",                    // first branch
+    "6 1 3 -1 0 1 3",                                      // second branch, one sample of its own
+    "7 2 3 0 1 0.5 3",                                     // third branch
   };
   std::string text = "# sample type x y z radius parent\n";
   for (const auto & line : samples)
@@ -192,15 +195,17 @@ TEST_F(VesselTreeFormatsTest, SwcToTreeToSwcKeepsEverySampleOnce)
   }
   const auto tree = VesselTreeFiles::Read(WriteText("in.swc", text));
   EXPECT_EQ(ElementCounts(tree), (std::vector<int>{ 3, 3, 2, 2 }));
-  VesselTreeTools::ForEachVessel(tree, [](const Vessel & vessel, const Vessel * parent) {
-    if (parent)
-    {
-      const VesselElement & start = *vessel.elementsBegin();
-      const VesselElement & branch = *(parent->elementsEnd() - 1);
-      EXPECT_EQ(std::tie(start.x, start.y, start.z, start.diameter),
-                std::tie(branch.x, branch.y, branch.z, branch.diameter));
-    }
-  });
+  VesselTreeTools::ForEachVessel(tree,
+                                 [](const Vessel & vessel, const Vessel * parent)
+                                 {
+                                   if (parent)
+                                   {
+                                     const VesselElement & start = *vessel.elementsBegin();
+                                     const VesselElement & branch = *(parent->elementsEnd() - 1);
+                                     EXPECT_EQ(std::tie(start.x, start.y, start.z, start.diameter),
+                                               std::tie(branch.x, branch.y, branch.z, branch.diameter));
+                                   }
+                                 });
   VesselTreeFiles::Write(tree, Path("out.swc"));
   EXPECT_EQ(SampleLines(Path("out.swc")), samples);
 }
@@ -214,12 +219,12 @@ TEST_F(VesselTreeFormatsTest, SwcKeepsPositionsTypesAndBranching)
   // the branch point to each of the four child vessels.
   EXPECT_EQ(ElementCounts(back), (std::vector<int>{ 2, 3, 3, 3, 3 }));
   std::vector<int> types;
-  VesselTreeTools::ForEachVessel(back, [&](const Vessel & vessel, const Vessel *) {
-    types.push_back(vessel.getProperties().getBloodVesselType());
-  });
+  VesselTreeTools::ForEachVessel(
+    back, [&](const Vessel & vessel, const Vessel *) { types.push_back(vessel.getProperties().getBloodVesselType()); });
   EXPECT_EQ(types, (std::vector<int>{ 2, 2, 2, 2, 1 }));
   // Vessels are renumbered in preorder; the radius column halves |diameter|.
-  EXPECT_EQ(SampleLines(Path("t.swc")).front(), "1 2 0.10000000149011612 0.20000000298023224 0.30000001192092896 6.25 -1");
+  EXPECT_EQ(SampleLines(Path("t.swc")).front(),
+            "1 2 0.10000000149011612 0.20000000298023224 0.30000001192092896 6.25 -1");
 }
 
 TEST_F(VesselTreeFormatsTest, SwcParentOfFirstSampleIsLastSampleOfParentVessel)
@@ -287,11 +292,14 @@ TEST_F(VesselTreeFormatsTest, WrittenFilesReadBackOrAreRefused)
 {
   using testtrees::MakeTree;
   const std::vector<std::pair<const char *, VesselTreeHandle>> trees = {
-    { "repeated", MakeTree({ { 1, -1, 2, 1, 1, true, { { 0, 0, 0, 1 } } }, { 1, 0, 2, 1, 1, true, { { 1, 0, 0, 1 } } } }) },
-    { "minusone", MakeTree({ { -1, -1, 2, 1, 1, true, { { 0, 0, 0, 1 } } }, { 2, 0, 2, 1, 1, true, { { 1, 0, 0, 1 } } } }) },
+    { "repeated",
+      MakeTree({ { 1, -1, 2, 1, 1, true, { { 0, 0, 0, 1 } } }, { 1, 0, 2, 1, 1, true, { { 1, 0, 0, 1 } } } }) },
+    { "minusone",
+      MakeTree({ { -1, -1, 2, 1, 1, true, { { 0, 0, 0, 1 } } }, { 2, 0, 2, 1, 1, true, { { 1, 0, 0, 1 } } } }) },
     { "empty", VesselTreeHandle(new LinkedVesselTree()) },
     { "bareroot",
-      MakeTree({ { 1, -1 }, { 2, 0, 2, 1, 1, true, { { 1, 0, 0, 1 } } }, { 3, 0, 2, 1, 1, true, { { 2, 0, 0, 1 } } } }) },
+      MakeTree(
+        { { 1, -1 }, { 2, 0, 2, 1, 1, true, { { 1, 0, 0, 1 } } }, { 3, 0, 2, 1, 1, true, { { 2, 0, 0, 1 } } } }) },
   };
   int refused = 0;
   for (const auto & [name, tree] : trees)
@@ -352,7 +360,8 @@ struct BadFile
 class VesselTreeFormatsBadInput
   : public VesselTreeFormatsTest
   , public ::testing::WithParamInterface<BadFile>
-{};
+{
+};
 
 TEST_P(VesselTreeFormatsBadInput, FailsWithClearError)
 {
@@ -371,6 +380,41 @@ TEST_P(VesselTreeFormatsBadInput, FailsWithClearError)
   }
 }
 
+// The tree reader shares the surface reader's refusals of hostile .vtp files
+// (declared sizes the file cannot hold, cells naming missing points,
+// non-finite coordinates) and adds its own for diameters.
+TEST_F(VesselTreeFormatsTest, HostileVtpFilesAreRefusedAsUnreadable)
+{
+  auto read = [](const std::string & path)
+  {
+    auto reader = VesselTreeVtpReader::New();
+    reader->SetFileName(path);
+    reader->Update();
+    return reader->GetOutput()->GetVesselTreeData(0);
+  };
+  WriteBytes(Path("base.vtp"), ValidHostileBase());
+  ASSERT_TRUE(VesselTreeVtpReader::CanReadFile(Path("base.vtp"), "", ""));
+  const auto expected = testtrees::MakeTree({ { 1, -1, 0, 0, 0, false, { { 0, 0, 0, 1 }, { 1, 0, 0, 1 } } } });
+  ASSERT_EQ(StreamOf(read(Path("base.vtp"))), StreamOf(expected));
+
+  std::vector<HostilePolyDataFile> files = HostileVtpFiles();
+  hostile::Vtp vtp;
+  vtp.diameters =
+    R"(<DataArray type="Float32" Name="diameters" format="binary">)" + hostile::Base64(hostile::Words({ 8 })) +
+    hostile::Base64(hostile::Values<float>({ 1, std::numeric_limits<float>::infinity() })) + "</DataArray>";
+  files.push_back({ "infiniteDiameter.vtp", vtp.Text(), "sample 1 has a non-finite diameter" });
+  for (const HostilePolyDataFile & file : files)
+  {
+    SCOPED_TRACE(file.name);
+    const std::string path = Path(file.name);
+    WriteBytes(path, file.content);
+    const std::string error = ErrorOf([&] { read(path); });
+    EXPECT_NE(error.find("cannot read vessel tree \"" + path + "\": "), std::string::npos) << error;
+    EXPECT_NE(error.find(file.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
   VesselTreeFormats,
   VesselTreeFormatsBadInput,
@@ -386,7 +430,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{ "empty.ves", "", "the stream ends in the header" },
                     BadFile{ "bad.ves", "KORB-ORN 2000 Tree\n{ Vessel x", "malformed" },
                     BadFile{ "tree.txt", "", "unknown vessel tree format" }),
-  [](const ::testing::TestParamInfo<BadFile> & info) {
+  [](const ::testing::TestParamInfo<BadFile> & info)
+  {
     std::string name = info.param.name;
     for (auto & c : name)
     {

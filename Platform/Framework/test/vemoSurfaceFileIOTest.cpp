@@ -10,7 +10,9 @@
 #include <vtkUnsignedIntArray.h>
 
 #include "vemoErrorOf.h"
+#include "vemoHostilePolyDataFiles.h"
 #include "vemoLogCapture.h"
+#include "vemoPolyDataFileReading.h"
 #include "vemoSurfaceFileReader.h"
 #include "vemoSurfaceVtkWriter.h"
 #include "vemoTemporaryDirectory.h"
@@ -167,6 +169,62 @@ TEST_F(SurfaceFiles, WrongAndBrokenFilesAreRefused)
   Surface::Pointer holder;
   const std::string missing = this->Path("missing.vtp");
   EXPECT_NE(ErrorOf([&] { ReadSurface(missing, holder); }).find("does not exist"), std::string::npos);
+}
+
+// Files whose declared sizes lie are refused from their headers, before VTK
+// allocates what they declare; inconsistent content is refused after
+// reading. Either way the error is one line naming the file.
+TEST_F(SurfaceFiles, HostileFilesAreRefusedAsUnreadable)
+{
+  WriteBytes(this->Path("base.vtp"), ValidHostileBase());
+  Surface::Pointer holder;
+  ASSERT_EQ(ReadSurface(this->Path("base.vtp"), holder)->GetNumberOfLines(), 1);
+  EXPECT_EQ(PolyDataFileReading::DeclaredSizeProblem(this->Path("base.vtp")), "");
+
+  std::vector<HostilePolyDataFile> files = HostileVtpFiles();
+  const std::vector<HostilePolyDataFile> surfaces = HostileSurfaceFiles();
+  files.insert(files.end(), surfaces.begin(), surfaces.end());
+  for (const HostilePolyDataFile & file : files)
+  {
+    SCOPED_TRACE(file.name);
+    const std::string path = this->Path(file.name);
+    WriteBytes(path, file.content);
+    const std::string error = ErrorOf([&] { ReadSurface(path, holder); });
+    EXPECT_NE(error.find("cannot read surface \"" + path + "\": unreadable: "), std::string::npos) << error;
+    EXPECT_NE(error.find(file.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// Sizes are refused from the headers alone, so the reader never allocates
+// them; a file as large as its headers claim passes this check.
+TEST_F(SurfaceFiles, DeclaredSizesAreCheckedBeforeReading)
+{
+  std::vector<HostilePolyDataFile> files = HostileVtpFiles();
+  const std::vector<HostilePolyDataFile> surfaces = HostileSurfaceFiles();
+  files.insert(files.end(), surfaces.begin(), surfaces.end());
+  for (const HostilePolyDataFile & file : files)
+  {
+    SCOPED_TRACE(file.name);
+    const std::string path = this->Path(file.name);
+    WriteBytes(path, file.content);
+    const std::string problem = PolyDataFileReading::DeclaredSizeProblem(path);
+    if (file.afterReading)
+    {
+      EXPECT_EQ(problem, "");
+    }
+    else
+    {
+      EXPECT_NE(problem.find(file.reason), std::string::npos) << problem;
+    }
+  }
+  const std::string triangle(50, '\0');
+  WriteBytes(this->Path("two.stl"), std::string(80, '\0') + hostile::Words({ 2 }) + triangle + triangle);
+  EXPECT_EQ(PolyDataFileReading::DeclaredSizeProblem(this->Path("two.stl")), "");
+  WriteBytes(this->Path("three.stl"), std::string(80, '\0') + hostile::Words({ 3 }) + triangle + triangle);
+  EXPECT_NE(PolyDataFileReading::DeclaredSizeProblem(this->Path("three.stl"))
+              .find("claims 3 triangles, which need 234 bytes, but it holds 184 bytes"),
+            std::string::npos);
 }
 
 TEST_F(SurfaceFiles, WriterFailuresAreThrownAndLeaveNoSuccess)

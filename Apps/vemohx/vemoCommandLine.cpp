@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "vemoIOUtil.h"
+
 namespace vemo
 {
 CommandLine::CommandLine(const std::vector<std::string> & arguments, const std::vector<Option> & options)
@@ -122,6 +124,22 @@ CommandLine::ToReal(const std::string & name, const std::string & text)
     throw UsageError("option '" + name + "' needs a number, not '" + text + "'");
   }
   return value;
+}
+
+std::string
+CommandLine::RequireImageOutput(const std::string & name) const
+{
+  const std::string fileName = this->Require(name);
+  if (!IOUtil::CanWriteImage(fileName))
+  {
+    std::string possible;
+    for (const auto & extension : IOUtil::GetImageExtensions())
+    {
+      possible += (possible.empty() ? "" : ", ") + extension;
+    }
+    throw UsageError("unknown image format of '" + fileName + "' (use " + possible + ")");
+  }
+  return fileName;
 }
 
 void

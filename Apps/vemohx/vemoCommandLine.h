@@ -59,6 +59,11 @@ public:
   static double
   ToReal(const std::string & name, const std::string & text);
 
+  /** The value of a required option naming an image file to write; a usage
+   * error when no registered writer writes images to that name. */
+  std::string
+  RequireImageOutput(const std::string & name) const;
+
   /** Exactly `count` positional arguments, else a usage error naming them. */
   void
   ExpectPositional(std::size_t count, const std::string & names) const;

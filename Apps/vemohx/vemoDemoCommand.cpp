@@ -8,7 +8,7 @@
 #include "vemoCommandLine.h"
 #include "vemoDataStorage.h"
 #include "vemoHostScene.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomCommand.h"
 #include "vemoPhantomData.h"
@@ -45,33 +45,6 @@ Kilograms(double value)
   std::snprintf(text, sizeof(text), "%.1f kg", value);
   return text;
 }
-/** The node of a proposal image with its descriptor, and one node per surface
- * in the label's colour, derived from it. */
-void
-AddProposal(DataStorage * storage, SupplyAreaBasedRPG * generator, const std::string & name, DataNode * sources)
-{
-  auto parents = DataStorage::SetOfObjects::New();
-  parents->push_back(sources);
-  auto node = HostScene::Add(storage, generator->GetResectionImage(), name, parents);
-  auto * descriptor = generator->GetRPDescriptor();
-  node->SetProperty("ResectionProposalDescriptor", descriptor);
-  node->SetBoolProperty("visible", false);
-  auto proposal = DataStorage::SetOfObjects::New();
-  proposal->push_back(node);
-  for (unsigned int i = 0; i < generator->GetNumberOfResectionSurfaces(); ++i)
-  {
-    const int label = descriptor->GetLabelForSurfaceIndex(i);
-    if (label < 0)
-    {
-      continue;
-    }
-    const auto & d = descriptor->GetLabelDescriptor(label);
-    auto surface = HostScene::Add(storage, generator->GetResectionSurface(i), name + " " + d.name, proposal);
-    surface->SetColor(d.r, d.g, d.b);
-    surface->SetFloatProperty("opacity", 0.5f);
-  }
-}
-
 /** The whole case as a scene: masks, trees with their colours, supply areas,
  * margin and both proposals with their surfaces, with their source relations. */
 void
@@ -104,8 +77,8 @@ SaveScene(Image * liver,
   fromTumor->push_back(tumorNode);
   auto marginNode = HostScene::Add(storage, margin, "safety margin (10 mm)", fromTumor);
   binary(marginNode, 1.0f, 0.5f, 0.0f);
-  AddProposal(storage, couinaud, "Couinaud proposal", marginNode);
-  AddProposal(storage, status, "resection-status proposal", hepaticNode);
+  HostScene::AddProposal(storage, couinaud, "Couinaud proposal", marginNode);
+  HostScene::AddProposal(storage, status, "resection-status proposal", hepaticNode);
   HostScene::Save(storage, sceneFile);
 }
 } // namespace
@@ -154,18 +127,18 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   Step(2, "supply areas of the portal vein by segment");
   const auto areas =
     PlanningSteps::SupplyAreas(liver, portal, VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
-  HostFiles::WriteImage(areas, base + "supply_segments.nii.gz");
+  IOUtil::WriteImage(areas, base + "supply_segments.nii.gz");
 
   Step(3, "10 mm safety margin around the tumour");
   const auto margin = PlanningSteps::SafetyMargin(tumor, 10.0);
-  HostFiles::WriteImage(margin, base + "margin.nii.gz");
+  IOUtil::WriteImage(margin, base + "margin.nii.gz");
 
   Step(4, "Couinaud proposal");
-  const auto couinaud = PlanningSteps::Propose(PlanningSteps::ProposalKind::Couinaud, liver, portal, margin);
+  const auto couinaud = PlanningSteps::Propose("couinaud", liver, portal, margin);
   PlanningSteps::WriteProposal(couinaud, base + "couinaud");
 
   Step(5, "resection-status proposal");
-  const auto status = PlanningSteps::Propose(PlanningSteps::ProposalKind::ResectionStatus, liver, hepatic, nullptr);
+  const auto status = PlanningSteps::Propose("status", liver, hepatic, nullptr);
   PlanningSteps::WriteProposal(status, base + "status");
 
   Step(6, "volumetry");
@@ -176,7 +149,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const VolumetryReport byStatus = VolumetryReport::Of(*volumetry);
 
   Step(7, "scene");
-  HostFiles::MakeDirectory(base + "scene");
+  IOUtil::MakeDirectory(base + "scene");
   const std::string scene = base + "scene/case.rs";
   SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, scene);
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoPlanningSteps.h"
 
 namespace vemo
@@ -30,17 +30,13 @@ MarginCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   CommandLine line(arguments, { { "--seg", 1 }, { "--mm", 1 }, { "--out", 1 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string input = line.Require("--seg");
-  const std::string output = line.Require("--out");
+  const std::string output = line.RequireImageOutput("--out");
   const double millimetres = CommandLine::ToReal("--mm", line.Require("--mm"));
   if (millimetres < 0.0)
   {
     throw UsageError("option '--mm' needs a margin of 0 or more millimetres");
   }
-  if (!HostFiles::IsImageFileName(output))
-  {
-    throw UsageError("unknown image format of '" + output + "' (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
-  }
-  const auto segmentation = HostFiles::ReadImage(input);
+  const auto segmentation = IOUtil::ReadImage(input);
 
   Image::Pointer margin;
   try
@@ -51,7 +47,7 @@ MarginCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   {
     throw std::runtime_error(input + ": " + e.what());
   }
-  HostFiles::WriteImage(margin, output);
+  IOUtil::WriteImage(margin, output);
   out << "safety margin of " << millimetres << " mm written to " << output << "\n";
   return 0;
 }

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomData.h"
 #include "vemoVesselTreeFiles.h"
@@ -59,12 +59,12 @@ PhantomCommand::ParametersFrom(const CommandLine & line)
 void
 PhantomCommand::WriteCase(const PhantomCase & phantom, const std::string & directory)
 {
-  HostFiles::MakeDirectory(directory);
+  IOUtil::MakeDirectory(directory);
   const std::string base = directory + "/";
-  HostFiles::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.liver), base + "liver.nii.gz");
-  HostFiles::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.tumor), base + "tumor.nii.gz");
+  IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.liver), base + "liver.nii.gz");
+  IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.tumor), base + "tumor.nii.gz");
   VesselTreeFiles::Write(PhantomData::ToVesselTree(phantom.portal), base + "portal.ves");
   VesselTreeFiles::Write(PhantomData::ToVesselTree(phantom.hepatic), base + "hepatic.ves");
-  HostFiles::WriteText(base + "case.json", LiverPhantom::DescribeAsJson(phantom));
+  IOUtil::WriteText(base + "case.json", LiverPhantom::DescribeAsJson(phantom));
 }
 } // namespace vemo

@@ -4,8 +4,9 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoPlanningSteps.h"
+#include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoResectionVolumetry.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeFiles.h"
@@ -22,14 +23,16 @@ ProposeCommand::Summary()
 void
 ProposeCommand::PrintHelp(std::ostream & out)
 {
-  out << "Usage: vemohx propose couinaud --organ IMG --tree FILE --margin IMG --out DIR\n"
-         "       vemohx propose status --organ IMG --tree FILE --out DIR\n"
+  out << "Usage: vemohx propose GENERATOR --organ IMG --tree FILE [--margin IMG] --out DIR\n"
          "\n"
-         "couinaud  labels the organ by the Couinaud segments of the portal vein branches\n"
-         "          that supply it; every segment the safety margin touches is resected\n"
-         "status    labels the organ by the resection status of the hepatic vein branches\n"
-         "          that drain it (a status set on a branch holds for its whole subtree)\n"
-         "\n"
+         "GENERATOR:\n";
+  for (const auto & entry : ResectionProposalGeneratorRegistry::GetEntries())
+  {
+    std::string name = entry.name;
+    name.resize(10, ' ');
+    out << "  " << name << entry.description << (entry.needsSafetyMargin ? " (needs --margin)" : "") << "\n";
+  }
+  out << "\n"
          "DIR receives labels.nii.gz, labels.seg.nrrd (the labels with their names, values\n"
          "and colours), surface_<index>_<label>.vtp per label and proposal.json; the\n"
          "volumetry table goes to standard output.\n";
@@ -39,32 +42,38 @@ int
 ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
   CommandLine line(arguments, { { "--organ", 1 }, { "--tree", 1 }, { "--margin", 1 }, { "--out", 1 } });
-  if (line.Positional().size() != 1 || (line.Positional()[0] != "couinaud" && line.Positional()[0] != "status"))
+  line.ExpectPositional(1, "the name of a proposal generator");
+  const std::string name = line.Positional()[0];
+  const auto * entry = ResectionProposalGeneratorRegistry::Find(name);
+  if (!entry)
   {
-    throw UsageError("expected 'propose couinaud' or 'propose status'");
+    std::string known;
+    for (const auto & e : ResectionProposalGeneratorRegistry::GetEntries())
+    {
+      known += (known.empty() ? "'propose " : "' or 'propose ") + e.name;
+    }
+    throw UsageError("expected " + known + "'");
   }
-  const bool couinaud = line.Positional()[0] == "couinaud";
   const std::string organFile = line.Require("--organ");
   const std::string treeFile = line.Require("--tree");
   const std::string directory = line.Require("--out");
-  if (couinaud && !line.Has("--margin"))
+  if (entry->needsSafetyMargin && !line.Has("--margin"))
   {
-    throw UsageError("'propose couinaud' needs '--margin IMG' (the safety margin around the tumour)");
+    throw UsageError("'propose " + name + "' needs '--margin IMG' (the safety margin around the tumour)");
   }
-  if (!couinaud && line.Has("--margin"))
+  if (!entry->needsSafetyMargin && line.Has("--margin"))
   {
-    throw UsageError("'propose status' takes no '--margin'");
+    throw UsageError("'propose " + name + "' takes no '--margin'");
   }
 
-  const auto organ = HostFiles::ReadImage(organFile);
+  const auto organ = IOUtil::ReadImage(organFile);
   auto tree = VesselTreeData::New();
   tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
-  const Image::Pointer margin = couinaud ? HostFiles::ReadImage(line.Get("--margin")) : nullptr;
+  const Image::Pointer margin = line.Has("--margin") ? IOUtil::ReadImage(line.Get("--margin")) : nullptr;
   SupplyAreaBasedRPG::Pointer generator;
   try
   {
-    generator = PlanningSteps::Propose(
-      couinaud ? PlanningSteps::ProposalKind::Couinaud : PlanningSteps::ProposalKind::ResectionStatus, organ, tree, margin);
+    generator = PlanningSteps::Propose(name, organ, tree, margin);
   }
   catch (const std::runtime_error & e)
   {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoPlanningSteps.h"
 #include "vemoVascularSupplyAreasCalculator.h"
 #include "vemoVesselTreeData.h"
@@ -65,12 +65,8 @@ SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   const std::string organFile = line.Require("--organ");
   const std::string treeFile = line.Require("--tree");
   const auto mode = ParseMode(line.Require("--mode"));
-  const std::string output = line.Require("--out");
-  if (!HostFiles::IsImageFileName(output))
-  {
-    throw UsageError("unknown image format of '" + output + "' (use .nii, .nii.gz, .nrrd, .mhd or .pic)");
-  }
-  const auto organ = HostFiles::ReadImage(organFile);
+  const std::string output = line.RequireImageOutput("--out");
+  const auto organ = IOUtil::ReadImage(organFile);
   auto tree = VesselTreeData::New();
   tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
 
@@ -83,7 +79,7 @@ SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   {
     throw std::runtime_error(organFile + ": " + e.what());
   }
-  HostFiles::WriteImage(areas, output);
+  IOUtil::WriteImage(areas, output);
   out << "supply areas (" << ModeNames[mode] << ") written to " << output << "\n";
   return 0;
 }

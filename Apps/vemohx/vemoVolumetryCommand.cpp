@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoExceptionText.h"
 #include "vemoProposalFile.h"
 #include "vemoVolumetryReport.h"
 
@@ -63,7 +63,7 @@ VolumetryCommand::Run(const std::vector<std::string> & arguments, std::ostream &
   }
   catch (const itk::ExceptionObject & error)
   {
-    throw std::runtime_error(fileName + ": " + HostFiles::DescribeError(error));
+    throw std::runtime_error(fileName + ": " + ExceptionText(error));
   }
   out << (line.Has("--json") ? report.ToJson() : report.ToText());
   return 0;

@@ -14,8 +14,9 @@
 
 #include "vemoCommandLine.h"
 #include "vemoDemoCommand.h"
+#include "vemoExceptionText.h"
 #include "vemoHXVersion.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoLogger.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
@@ -214,7 +215,7 @@ main(int argc, char * argv[])
   }
   catch (const itk::ExceptionObject & e)
   {
-    std::cerr << "vemohx: error: " << OneLine(vemo::HostFiles::DescribeError(e)) << "\n";
+    std::cerr << "vemohx: error: " << OneLine(vemo::ExceptionText(e)) << "\n";
     return ExitFailure;
   }
   catch (const std::exception & e)

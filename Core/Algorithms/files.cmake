@@ -14,6 +14,11 @@ set(VEMO_AREA_SOURCES
   vemoSupplyAreaBasedRPG.cpp
   vemoCouinaudBasedRPG.cpp
   vemoResectionStatusRPG.cpp
+  vemoResectionProposalGeneratorRegistry.cpp
+  vemoPlanningSteps.cpp
+  vemoHostScene.cpp
+  vemoVolumetryReport.cpp
+  vemoVesselTreeSummary.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
 )

@@ -8,6 +8,24 @@
 
 namespace vemo
 {
+const char *
+ResectionProposalDescriptorProperty::GetResectionTypeName(int resectionType)
+{
+  switch (resectionType)
+  {
+    case Undefined:
+      return "undefined";
+    case RemainingPart:
+      return "remaining part";
+    case ResectedPart:
+      return "resected part";
+    case AreaAtRisk:
+      return "area at risk";
+    default:
+      return "unknown";
+  }
+}
+
 bool
 ResectionProposalDescriptorProperty::LabelDescriptor::operator==(const LabelDescriptor & other) const
 {

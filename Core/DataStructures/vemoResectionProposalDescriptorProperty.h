@@ -28,6 +28,10 @@ public:
     AreaAtRisk = 4
   };
 
+  /** "undefined", "remaining part", "resected part", "area at risk"; "unknown" for other codes. */
+  static const char *
+  GetResectionTypeName(int resectionType);
+
   struct LabelDescriptor
   {
     int label = 0;

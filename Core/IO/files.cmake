@@ -16,4 +16,7 @@ set(VEMO_AREA_SOURCES
   vemoSorvanSceneReaderV1.cpp
   vemoSorvanSceneFileReader.cpp
   vemoSorvanSceneIOReaderFactory.cpp
+  vemoProposalFile.cpp
+  vemoResectionProposalFolder.cpp
+  vemoSegmentationNrrdWriter.cpp
 )

@@ -60,6 +60,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPointSetReader.cpp
   vemoFrameworkIOFactory.cpp
   vemoDataNodeFactory.cpp
+  vemoIOUtil.cpp
   vemoSafeFileName.cpp
   vemoBaseDataSerializer.cpp
   vemoBasePropertySerializer.cpp

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomCommand.h"
 #include "vemoTreeCommand.h"
@@ -38,7 +38,7 @@ TEST_F(PhantomCommandTest, WritesACaseThatReadsBack)
   ASSERT_EQ(PhantomCommand::Run({ "--out", dir.string(), "--seed", "5" }, out), 0);
 
   const PhantomCase expected = LiverPhantom::Generate(PhantomParameters{ 5, PhantomSize::Small });
-  const auto liver = HostFiles::ReadImage((dir / "liver.nii.gz").string());
+  const auto liver = IOUtil::ReadImage((dir / "liver.nii.gz").string());
   ASSERT_EQ(liver->GetPixelType().GetComponentType(), PixelType::UChar);
   const auto * voxels = static_cast<const std::uint8_t *>(liver->GetData());
   EXPECT_TRUE(std::equal(expected.volume.liver.begin(), expected.volume.liver.end(), voxels));

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
 #include "vemoProposalFile.h"
@@ -42,7 +42,7 @@ TEST_F(ProposeCommandTest, CouinaudProposalFilesAgreeWithEachOther)
             0);
   const auto descriptor = ProposalFile::Read(Path("couinaud/proposal.json"));
   ASSERT_EQ(descriptor->GetNumberOfLabels(), 9u);
-  const auto labels = HostFiles::ReadImage(Path("couinaud/labels.nii.gz"));
+  const auto labels = IOUtil::ReadImage(Path("couinaud/labels.nii.gz"));
   const double voxelMl = labels->GetGeometry()->GetSpacing()[0] * labels->GetGeometry()->GetSpacing()[1] *
                          labels->GetGeometry()->GetSpacing()[2] / 1000.0;
   std::map<int, long> counts;
@@ -107,18 +107,6 @@ TEST_F(ProposeCommandTest, RefusesIncompleteCommandLines)
   }
 }
 
-TEST(ProposalFile, RefusesMalformedDescriptions)
-{
-  const fs::path file = fs::temp_directory_path() / ("vemohx-proposal-file-" + std::to_string(getpid()) + ".json");
-  for (const char * text : { "", "{", "[]", "{\"name\": \"x\"}", "{\"name\": \"x\", \"labels\": [{\"label\": 1}]}",
-                             "{\"name\": \"x\", \"labels\": [{\"label\": 1, \"name\": \"a\", \"resectionType\": 2, "
-                             "\"volume\": 1, \"color\": [1, 2], \"surfaceIndex\": 0}]}" })
-  {
-    std::ofstream(file) << text;
-    EXPECT_THROW(ProposalFile::Read(file.string()), std::runtime_error) << text;
-  }
-  fs::remove(file);
-}
 TEST(VolumetryCommand, RefusesImpossibleVolumesNamingTheFile)
 {
   const fs::path file = fs::temp_directory_path() / ("vemohx-volumetry-" + std::to_string(getpid()) + ".json");

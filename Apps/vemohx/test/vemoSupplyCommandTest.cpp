@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "vemoCommandLine.h"
-#include "vemoHostFiles.h"
+#include "vemoIOUtil.h"
 #include "vemoPhantomCommand.h"
 #include "vemoSupplyCommand.h"
 
@@ -36,8 +36,8 @@ TEST_F(SupplyCommandTest, LabelsEveryLiverVoxelWithASegmentByNameOrNumber)
                                  "OnlyDefinedPortaBySegment", "--out", Path("segments.nrrd") },
                                out),
             0);
-  const auto liver = HostFiles::ReadImage(Path("liver.nii.gz"));
-  const auto labels = HostFiles::ReadImage(Path("segments.nrrd"));
+  const auto liver = IOUtil::ReadImage(Path("liver.nii.gz"));
+  const auto labels = IOUtil::ReadImage(Path("segments.nrrd"));
   ASSERT_EQ(labels->GetPixelType().GetComponentType(), PixelType::UChar);
   const auto * l = static_cast<const std::uint8_t *>(liver->GetData());
   const auto * s = static_cast<const std::uint8_t *>(labels->GetData());
@@ -54,7 +54,7 @@ TEST_F(SupplyCommandTest, LabelsEveryLiverVoxelWithASegmentByNameOrNumber)
                                  "--out", Path("again.nrrd") },
                                out),
             0);
-  const auto again = HostFiles::ReadImage(Path("again.nrrd"));
+  const auto again = IOUtil::ReadImage(Path("again.nrrd"));
   EXPECT_TRUE(std::equal(s, s + liver->GetNumberOfVoxelsPerVolume(), static_cast<const std::uint8_t *>(again->GetData())));
 }
 
@@ -64,10 +64,10 @@ TEST_F(SupplyCommandTest, RefusesAnOrganOfTheWrongPixelType)
   try
   {
     // A 16-bit organ is refused by the calculator.
-    auto liver = HostFiles::ReadImage(Path("liver.nii.gz"));
+    auto liver = IOUtil::ReadImage(Path("liver.nii.gz"));
     auto wide = Image::New();
     wide->Initialize(PixelType(PixelType::UShort), 3, liver->GetDimensions());
-    HostFiles::WriteImage(wide, Path("wide.nii.gz"));
+    IOUtil::WriteImage(wide, Path("wide.nii.gz"));
     SupplyCommand::Run({ "--organ", Path("wide.nii.gz"), "--tree", Path("portal.ves"), "--mode", "0", "--out",
                          Path("x.nii.gz") },
                        out);

@@ -10,24 +10,6 @@ namespace vemo
 using Json = nlohmann::json;
 
 std::string
-ProposalFile::ResectionTypeName(int resectionType)
-{
-  switch (resectionType)
-  {
-    case ResectionProposalDescriptorProperty::Undefined:
-      return "undefined";
-    case ResectionProposalDescriptorProperty::RemainingPart:
-      return "remaining part";
-    case ResectionProposalDescriptorProperty::ResectedPart:
-      return "resected part";
-    case ResectionProposalDescriptorProperty::AreaAtRisk:
-      return "area at risk";
-    default:
-      return "unknown";
-  }
-}
-
-std::string
 ProposalFile::ToJson(const ResectionProposalDescriptorProperty & descriptor)
 {
   Json labels = Json::array();
@@ -36,7 +18,7 @@ ProposalFile::ToJson(const ResectionProposalDescriptorProperty & descriptor)
     labels.push_back({ { "label", d.label },
                        { "name", d.name },
                        { "resectionType", d.resectionType },
-                       { "resectionTypeName", ResectionTypeName(d.resectionType) },
+                       { "resectionTypeName", ResectionProposalDescriptorProperty::GetResectionTypeName(d.resectionType) },
                        { "volume", d.volume },
                        { "color", { d.r, d.g, d.b } },
                        { "surfaceIndex", d.surfaceIndex } });

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vemoProposalFile.h"
 
 namespace vemo
 {
@@ -31,7 +30,7 @@ VolumetryReport::Of(const ResectionVolumetry & volumetry)
     const auto t = static_cast<ResectionProposalDescriptorProperty::ResectionType>(type);
     Row row;
     row.resectionType = type;
-    row.name = ProposalFile::ResectionTypeName(type);
+    row.name = ResectionProposalDescriptorProperty::GetResectionTypeName(type);
     row.volume = volumetry.GetVolume(t);
     row.sharePercent = report.organVolume > 0.0 ? row.volume / report.organVolume * 100.0 : 0.0;
     row.correctedVolume1 = volumetry.GetCorrectedVolume1(t);

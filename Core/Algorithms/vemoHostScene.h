@@ -6,13 +6,15 @@
 
 #include "vemoBaseData.h"
 #include "vemoDataStorage.h"
+#include "vemoResectionProposalSource.h"
 #include "vemoVesselTree.h"
 
 namespace vemo
 {
-/** Puts the command-line host's data into a data storage the way an
- * interactive host would: nodes with names and the display properties the
- * module gives its data. */
+/** What every host does with a data storage: starts the module, adds data as
+ * nodes with names and the display properties the module gives its data, adds
+ * a resection proposal with its surfaces, and loads and saves scenes with
+ * errors a user can act on (std::runtime_error naming the file). */
 class HostScene
 {
 public:
@@ -31,6 +33,14 @@ public:
   /** Adds a node holding the data, with the module's default properties. */
   static DataNode::Pointer
   Add(DataStorage * storage, BaseData * data, const std::string & name, const DataStorage::SetOfObjects * parents = nullptr);
+
+  /** Adds the proposal's label image as a hidden node named `name` carrying
+   * the descriptor ("ResectionProposalDescriptor"), derived from `source` when
+   * given, and one node per described surface, named after the proposal and
+   * the label, in the label's colour at half opacity, derived from the
+   * proposal node. Returns the proposal node. */
+  static DataNode::Pointer
+  AddProposal(DataStorage * storage, ResectionProposalSource * proposal, const std::string & name, DataNode * source);
 
   /** The loaded nodes of a scene, in the order of the scene file, with the
    * data file each was read from ("" for a node without data). */

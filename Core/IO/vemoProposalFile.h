@@ -26,9 +26,6 @@ public:
   static ResectionProposalDescriptorProperty::Pointer
   Read(const std::string & fileName);
 
-  /** "undefined", "remaining part", "resected part", "area at risk"; "unknown" otherwise. */
-  static std::string
-  ResectionTypeName(int resectionType);
 };
 } // namespace vemo
 

@@ -80,6 +80,42 @@ HostScene::AddVesselTree(DataStorage * storage, const VesselTreeHandle & tree, c
   return Add(storage, data, DataNodeFactory::GetNameFromFileName(fileName));
 }
 
+DataNode::Pointer
+HostScene::AddProposal(DataStorage * storage,
+                       ResectionProposalSource * proposal,
+                       const std::string & name,
+                       DataNode * source)
+{
+  auto * descriptor = proposal->GetRPDescriptor();
+  if (!descriptor)
+  {
+    throw std::runtime_error(name + ": the generator holds no proposal");
+  }
+  auto parents = DataStorage::SetOfObjects::New();
+  if (source)
+  {
+    parents->push_back(source);
+  }
+  auto node = Add(storage, proposal->GetResectionImage(), name, parents);
+  node->SetProperty("ResectionProposalDescriptor", descriptor);
+  node->SetBoolProperty("visible", false);
+  auto fromProposal = DataStorage::SetOfObjects::New();
+  fromProposal->push_back(node);
+  for (unsigned int i = 0; i < proposal->GetNumberOfResectionSurfaces(); ++i)
+  {
+    const int label = descriptor->GetLabelForSurfaceIndex(i);
+    if (label < 0)
+    {
+      continue; // an output left over from an earlier run
+    }
+    const auto & d = descriptor->GetLabelDescriptor(label);
+    auto surface = Add(storage, proposal->GetResectionSurface(i), name + " " + d.name, fromProposal);
+    surface->SetColor(d.r, d.g, d.b);
+    surface->SetFloatProperty("opacity", 0.5f);
+  }
+  return node;
+}
+
 HostScene::LoadedScene
 HostScene::Load(DataStorage * storage, const std::string & sceneFile)
 {

@@ -1,0 +1,88 @@
+#include "vemoIOUtil.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "vemoDataNodeFactory.h"
+#include "vemoExceptionText.h"
+#include "vemoAtomicOutput.h"
+#include "vemoFileWriterRegistry.h"
+
+namespace vemo
+{
+bool
+IOUtil::CanWriteImage(const std::string & fileName)
+{
+  auto probe = Image::New();
+  return FileWriterRegistry::GetWriter(probe, fileName).IsNotNull();
+}
+
+std::vector<std::string>
+IOUtil::GetImageExtensions()
+{
+  auto probe = Image::New();
+  return FileWriterRegistry::GetExtensions(probe);
+}
+
+Image::Pointer
+IOUtil::ReadImage(const std::string & fileName)
+{
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error))
+  {
+    throw std::runtime_error(fileName + ": no such file");
+  }
+  auto factory = DataNodeFactory::New();
+  factory->SetFileName(fileName);
+  try
+  {
+    factory->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(fileName + ": " + ExceptionText(e));
+  }
+  auto * node = factory->GetNumberOfOutputs() > 0 ? factory->GetOutput(0) : nullptr;
+  auto * image = node ? dynamic_cast<Image *>(node->GetData()) : nullptr;
+  if (!image || !image->IsInitialized())
+  {
+    throw std::runtime_error(fileName + ": holds no image");
+  }
+  return image;
+}
+
+void
+IOUtil::WriteImage(const Image * image, const std::string & fileName)
+{
+  try
+  {
+    FileWriterRegistry::Write(const_cast<Image *>(image), fileName);
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(ExceptionText(e));
+  }
+}
+
+void
+IOUtil::MakeDirectory(const std::string & directory)
+{
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error || !std::filesystem::is_directory(directory))
+  {
+    throw std::runtime_error(directory + ": cannot create the folder" + (error ? ": " + error.message() : ""));
+  }
+}
+
+void
+IOUtil::WriteText(const std::string & fileName, const std::string & text)
+{
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty() || !output.Write(text) || !output.Commit())
+  {
+    throw std::runtime_error(fileName + ": cannot be written: " + output.GetProblem());
+  }
+}
+} // namespace vemo

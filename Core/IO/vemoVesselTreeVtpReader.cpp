@@ -196,9 +196,12 @@ VesselTreeVtpReader::CanReadFile(const std::string & fileName, const std::string
   {
     return false;
   }
-  if (!PolyDataFileReading::XmlNestingProblem(fileName).empty())
+  // VTK's information pass below trusts the file as much as its reading
+  // does (a field data array without a known type crashes it): a file the
+  // checks refuse is left to the surface reader, which reports why.
+  if (!PolyDataFileReading::DeclaredSizeProblem(fileName).empty())
   {
-    return false; // the surface reader reports it
+    return false;
   }
   VtkErrorCatcher errors;
   vtkNew<vtkXMLPolyDataReader> reader;

@@ -301,6 +301,12 @@ CheckedPayload(BinaryHeaders & headers, Count ratio, const std::string & array)
     throw Refusal("array \"" + array + "\" declares " + std::to_string(blocks) +
                   " compressed blocks, more than the file holds");
   }
+  // Without blocks VTK takes the size of the partial last block from the
+  // missing block table.
+  if (blocks == 0 && lastBlockSize != 0)
+  {
+    throw Refusal("array \"" + array + "\" declares a partial last block but no blocks");
+  }
   if (blocks > 0 && lastBlockSize > blockSize)
   {
     throw Refusal("array \"" + array + "\" declares a last block larger than its blocks");
@@ -415,12 +421,16 @@ XmlProblem(const std::string & fileName, Count fileSize)
 
   // What the reader allocates from the declared counts before reading.
   std::vector<DeclaredArray> arrays;
+  // VTK takes every element nested in FieldData for an array, whatever its
+  // name, and dereferences the array it creates from the type without a
+  // check; in point and cell data only DataArray and Array elements count.
   auto addArrays = [&arrays](vtkXMLDataElement * parent, Count tuples, const std::string & role)
   {
     for (int i = 0; parent && i < parent->GetNumberOfNestedElements(); ++i)
     {
       vtkXMLDataElement * array = parent->GetNestedElement(i);
-      if (std::strcmp(array->GetName(), "DataArray") != 0 && std::strcmp(array->GetName(), "Array") != 0)
+      if (role != "field data" && std::strcmp(array->GetName(), "DataArray") != 0 &&
+          std::strcmp(array->GetName(), "Array") != 0)
       {
         continue;
       }
@@ -480,6 +490,14 @@ XmlProblem(const std::string & fileName, Count fileSize)
     }
     if (coordinates)
     {
+      // VTK refuses other point arrays only while reading their values, and
+      // leaks on that path.
+      const Count components =
+        std::max<Count>(1, ParseCount(coordinates->GetAttribute("NumberOfComponents"), "NumberOfComponents"));
+      if (components != 3)
+      {
+        return "the point coordinates have " + std::to_string(components) + " components instead of 3";
+      }
       arrays.push_back({ coordinates, Product(points, 3), "points" });
     }
     addArrays(piece->FindNestedElementWithName("PointData"), points, "point data");

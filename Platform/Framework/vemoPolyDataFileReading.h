@@ -20,7 +20,10 @@ namespace vemo
  * compression; a block expands at most by its compressor's largest ratio)
  * against the bytes that follow them, the counts of legacy files and the
  * triangle count of binary STL against the file's size; and no file may
- * declare more than MaximumDeclaredBytes of array data. After reading, cells
+ * declare more than MaximumDeclaredBytes of array data. Structure that VTK
+ * uses unchecked is refused too: arrays (every element in FieldData counts
+ * as one) of unknown type or with a component count that is no count, and
+ * point coordinates without three components. After reading, cells
  * must name existing points and point coordinates must be finite.
  *
  * Every refusal, and every error VTK reports while reading, throws

@@ -69,6 +69,7 @@ Values(std::initializer_list<T> values)
 struct Vtp
 {
   std::string fileAttributes = R"(header_type="UInt32")";
+  std::string fieldData;
   std::string points = "2";
   std::string lines = "1";
   std::string coordinates =
@@ -92,7 +93,7 @@ struct Vtp
     }
     return R"(<?xml version="1.0"?>
 <VTKFile type="PolyData" version="1.0" byte_order="LittleEndian" )" +
-           fileAttributes + ">\n<PolyData>\n" + R"(<Piece NumberOfPoints=")" + points +
+           fileAttributes + ">\n<PolyData>\n" + fieldData + R"(<Piece NumberOfPoints=")" + points +
            R"(" NumberOfVerts="0" NumberOfLines=")" + lines + R"(" NumberOfStrips="0" NumberOfPolys="0">
 <PointData>)" +
            diameters + R"(</PointData>
@@ -142,6 +143,8 @@ HostileVtpFiles()
   add("blockCount.vtp", v, "compressed blocks, more than the file holds");
   v.coordinates = BinaryCoordinates(Base64(Words({ 2, 1000, 2000, 20, 20 })) + Base64(garbage));
   add("lastBlock.vtp", v, "a last block larger than its blocks");
+  v.coordinates = BinaryCoordinates(Base64(Words({ 0, 32768, 24 })));
+  add("lastBlockOfNone.vtp", v, "a partial last block but no blocks");
   v.coordinates = BinaryCoordinates(Base64(Words({ 1, 24, 0, 4000 })) + Base64(garbage));
   add("compressedTruncated.vtp", v, "bytes of compressed data but the file holds");
   v.coordinates = BinaryCoordinates(Base64(Words({ 1, 24, 0, 20 })) + Base64(garbage));
@@ -197,6 +200,19 @@ HostileVtpFiles()
   v = Vtp();
   v.coordinates = "";
   add("noCoordinates.vtp", v, "declares 2 points but holds no coordinates");
+  v.coordinates = R"(<DataArray type="Float32" NumberOfComponents="2" format="ascii">0 0 0 1 0 0</DataArray>)";
+  add("pointComponents.vtp", v, "the point coordinates have 2 components instead of 3");
+
+  // VTK takes every element in FieldData for an array and uses the array it
+  // makes from the type and component count unchecked.
+  v = Vtp();
+  v.fieldData = R"(<FieldData><DataArray type="Float14" Name="f" NumberOfTuples="1" format="ascii">1</DataArray></FieldData>)";
+  add("fieldType.vtp", v, "an array has the unknown type \"Float14\"");
+  v.fieldData = R"(<FieldData><Values Name="f" NumberOfTuples="1">1</Values></FieldData>)";
+  add("fieldUntyped.vtp", v, "an array has the unknown type \"\"");
+  v.fieldData =
+    R"(<FieldData><DataArray type="Int32" Name="f" NumberOfComponents="-1" NumberOfTuples="1" format="ascii">1</DataArray></FieldData>)";
+  add("fieldComponents.vtp", v, "NumberOfComponents is \"-1\", not a count");
   v = Vtp();
   v.appended = "";
   for (int level = 0; level < 100000; ++level)

@@ -412,6 +412,25 @@ TEST_F(VesselTreeFormatsTest, HostileVtpFilesAreRefusedAsUnreadable)
     EXPECT_NE(error.find("cannot read vessel tree \"" + path + "\": "), std::string::npos) << error;
     EXPECT_NE(error.find(file.reason), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+
+    // Choosing the reader by content must not hand VTK a file that the
+    // checks refuse; whichever reader takes it reports the same reason.
+    if (!file.afterReading)
+    {
+      EXPECT_FALSE(VesselTreeVtpReader::CanReadFile(path, "", ""));
+    }
+    std::string loadError = "(no exception)";
+    try
+    {
+      VesselTreeFiles::Read(path);
+    }
+    catch (const std::runtime_error & exception)
+    {
+      loadError = exception.what();
+    }
+    EXPECT_NE(loadError.find(path), std::string::npos) << loadError;
+    EXPECT_NE(loadError.find(file.reason), std::string::npos) << loadError;
+    EXPECT_EQ(loadError.find('\n'), std::string::npos) << loadError;
   }
 }
 

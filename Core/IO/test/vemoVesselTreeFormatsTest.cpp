@@ -402,7 +402,7 @@ TEST_F(VesselTreeFormatsTest, HostileVtpFilesAreRefusedAsUnreadable)
   vtp.diameters =
     R"(<DataArray type="Float32" Name="diameters" format="binary">)" + hostile::Base64(hostile::Words({ 8 })) +
     hostile::Base64(hostile::Values<float>({ 1, std::numeric_limits<float>::infinity() })) + "</DataArray>";
-  files.push_back({ "infiniteDiameter.vtp", vtp.Text(), "sample 1 has a non-finite diameter" });
+  files.push_back({ "infiniteDiameter.vtp", vtp.Text(), "sample 1 has a non-finite diameter", true });
   for (const HostilePolyDataFile & file : files)
   {
     SCOPED_TRACE(file.name);

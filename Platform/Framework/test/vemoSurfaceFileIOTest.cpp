@@ -3,11 +3,15 @@
 #include <functional>
 
 #include <vtkCellArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkFieldData.h>
+#include <vtkFloatArray.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 #include <vtkUnsignedIntArray.h>
+#include <vtkXMLPolyDataWriter.h>
 
 #include "vemoErrorOf.h"
 #include "vemoHostilePolyDataFiles.h"
@@ -100,6 +104,73 @@ TEST_F(SurfaceFiles, VtkFormatsKeepPointsCellsAndPointArrays)
     EXPECT_EQ(ids->GetValue(5), 16u);
     // The surface's geometry follows the poly data's bounds.
     EXPECT_NEAR(holder->GetGeometry()->GetWorldBounds()[4], 40.0 - 7.3, 1e-5);
+  }
+}
+
+// The checks made before VTK reads accept every layout VTK's own writer
+// produces: ascii, inline binary, raw and base64 appended data, each
+// compressor, 32- and 64-bit block headers, several blocks per array, and
+// field data holding an empty array.
+TEST_F(SurfaceFiles, VtpInEveryLayoutVtkWritesIsRead)
+{
+  vtkSmartPointer<vtkPolyData> mesh = MakeMesh();
+  auto empty = vtkSmartPointer<vtkFloatArray>::New();
+  empty->SetName("empty");
+  empty->SetNumberOfComponents(4);
+  auto scale = vtkSmartPointer<vtkDoubleArray>::New();
+  scale->SetName("scale");
+  scale->InsertNextValue(2.5);
+  mesh->GetFieldData()->AddArray(empty);
+  mesh->GetFieldData()->AddArray(scale);
+  auto lines = vtkSmartPointer<vtkCellArray>::New();
+  lines->InsertNextCell({ 0, 1, 2 });
+  mesh->SetLines(lines);
+
+  struct Mode
+  {
+    const char * name;
+    int dataMode;
+    bool encodeAppended;
+  };
+  const Mode modes[] = { { "ascii", vtkXMLWriter::Ascii, false },
+                         { "binary", vtkXMLWriter::Binary, false },
+                         { "appended", vtkXMLWriter::Appended, false },
+                         { "appended64", vtkXMLWriter::Appended, true } };
+  const int compressors[] = { vtkXMLWriter::NONE, vtkXMLWriter::ZLIB, vtkXMLWriter::LZ4, vtkXMLWriter::LZMA };
+  for (const Mode & mode : modes)
+  {
+    for (int compressor : compressors)
+    {
+      for (int headerType : { vtkXMLWriter::UInt32, vtkXMLWriter::UInt64 })
+      {
+        const std::string name = std::string(mode.name) + "-" + std::to_string(compressor) + "-" +
+                                 std::to_string(headerType == vtkXMLWriter::UInt64 ? 64 : 32) + ".vtp";
+        SCOPED_TRACE(name);
+        auto writer = vtkSmartPointer<vtkXMLPolyDataWriter>::New();
+        writer->SetInputData(mesh);
+        writer->SetFileName(this->Path(name).c_str());
+        writer->SetDataMode(mode.dataMode);
+        writer->SetEncodeAppendedData(mode.encodeAppended);
+        writer->SetCompressorType(compressor);
+        writer->SetHeaderType(headerType);
+        writer->SetBlockSize(256); // the point coordinates fill several blocks
+        ASSERT_EQ(writer->Write(), 1);
+
+        EXPECT_EQ(PolyDataFileReading::DeclaredSizeProblem(this->Path(name)), "");
+        vtkSmartPointer<vtkPolyData> read;
+        EXPECT_EQ(ErrorOf([&] { read = PolyDataFileReading::Read(this->Path(name), "surface"); }), "(no exception)");
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetNumberOfPoints(), mesh->GetNumberOfPoints());
+        EXPECT_EQ(read->GetNumberOfPolys(), mesh->GetNumberOfPolys());
+        EXPECT_EQ(read->GetNumberOfLines(), 1);
+        const vtkIdType last = mesh->GetNumberOfPoints() - 1;
+        EXPECT_EQ(read->GetPoint(last)[2], mesh->GetPoint(last)[2]);
+        ASSERT_NE(read->GetFieldData()->GetArray("scale"), nullptr);
+        EXPECT_EQ(read->GetFieldData()->GetArray("scale")->GetTuple1(0), 2.5);
+        ASSERT_NE(read->GetFieldData()->GetArray("empty"), nullptr);
+        EXPECT_EQ(read->GetFieldData()->GetArray("empty")->GetNumberOfTuples(), 0);
+      }
+    }
   }
 }
 

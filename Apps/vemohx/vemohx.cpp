@@ -3,6 +3,7 @@
 // Exit status: 0 on success, 2 on a usage error, 1 on any other failure, with
 // one line "vemohx: error: ..." on standard error.
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -133,6 +134,19 @@ RunUnderVirtualDisplay(int argc, char * argv[])
   return ExitFailure;
 }
 
+/** An error message on one line: line breaks that a library put into it become spaces. */
+std::string
+OneLine(std::string message)
+{
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+  {
+    message.pop_back();
+  }
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  std::replace(message.begin(), message.end(), '\r', ' ');
+  return message;
+}
+
 bool
 WantsHelp(const std::vector<std::string> & arguments)
 {
@@ -201,12 +215,12 @@ main(int argc, char * argv[])
   }
   catch (const itk::ExceptionObject & e)
   {
-    std::cerr << "vemohx: error: " << vemo::ExceptionText(e) << "\n";
+    std::cerr << "vemohx: error: " << OneLine(vemo::ExceptionText(e)) << "\n";
     return ExitFailure;
   }
   catch (const std::exception & e)
   {
-    std::cerr << "vemohx: error: " << e.what() << "\n";
+    std::cerr << "vemohx: error: " << OneLine(e.what()) << "\n";
     return ExitFailure;
   }
   catch (...)

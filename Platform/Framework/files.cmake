@@ -1,6 +1,9 @@
 set(VEMO_FRAMEWORK_SOURCES
   vemoSourcePath.cpp
   vemoLogger.cpp
+  vemoItkLogOutputWindow.cpp
+  vemoVtkLogOutputWindow.cpp
+  vemoStandardStreamCapture.cpp
   # properties and nodes
   vemoBaseProperty.cpp
   vemoColorProperty.cpp
@@ -50,6 +53,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoExceptionText.cpp
   vemoPicFile.cpp
   vemoPicFileReader.cpp
+  vemoImageFileHeaderCheck.cpp
   vemoItkImageFileReader.cpp
   vemoPolyDataFileReading.cpp
   vemoSurfaceFileReader.cpp

@@ -8,6 +8,7 @@
 #include "vemoAtomicOutput.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoPicFile.h"
+#include "vemoStandardStreamCapture.h"
 
 namespace vemo
 {
@@ -159,6 +160,8 @@ ImageWriter::GenerateData()
 void
 ImageWriter::WriteWithItk(const Image * image, const std::string & path)
 {
+  // What the NIfTI, NRRD and MetaImage libraries print goes into the log.
+  const StandardStreamCapture capture("image IO");
   RegisterFrameworkIOFactories();
   itk::ImageIOBase::Pointer io = itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::IOFileModeEnum::WriteMode);
   if (io.IsNull())

@@ -1,8 +1,10 @@
 #include "vemoItkImageFileReader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include <vnl/vnl_det.h>
 
 #include "vemoFrameworkIOFactory.h"
+#include "vemoImageFileHeaderCheck.h"
+#include "vemoLogger.h"
+#include "vemoStandardStreamCapture.h"
 
 namespace vemo
 {
@@ -59,6 +64,32 @@ PixelTypeFromItk(itk::IOComponentEnum component, PixelType & type)
     default:
       return false;
   }
+}
+
+/** The first and the last non-empty line of a text, joined by a space, without
+ * ITK's "ITK ERROR: Class(address): " or "itk::ERROR: Class(address): " prefix. */
+std::string
+FirstAndLastLine(std::string text)
+{
+  const auto prefix = text.find("): ");
+  if ((text.rfind("ITK ERROR: ", 0) == 0 || text.rfind("itk::ERROR: ", 0) == 0) && prefix != std::string::npos)
+  {
+    text.erase(0, prefix + 3);
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+  {
+    if (line.find_first_not_of(" \t\r") != std::string::npos)
+    {
+      lines.push_back(line);
+    }
+  }
+  if (lines.empty())
+  {
+    return text;
+  }
+  return lines.size() == 1 ? lines.front() : lines.front() + " " + lines.back();
 }
 
 /** Decodes a whole PNG file through libpng's checked interface. ITK's PNG
@@ -116,6 +147,13 @@ ItkImageFileReader::GenerateData()
   {
     vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": the file does not exist or is no regular file");
   }
+  // The image library mishandles some hostile headers (format strings in file
+  // names, negative dimensions, data files anywhere, non-finite geometry), so
+  // the header is checked before the library sees it.
+  auto headerCheck = ImageFileHeaderCheck::New();
+  headerCheck->ReadHeader(fileName);
+  // What the NIfTI, NRRD and MetaImage libraries print goes into the log.
+  const StandardStreamCapture capture("image IO");
   RegisterFrameworkIOFactories();
   itk::ImageIOBase::Pointer io = itk::ImageIOFactory::CreateImageIO(fileName.c_str(), itk::IOFileModeEnum::ReadMode);
   if (io.IsNull())
@@ -150,6 +188,7 @@ ItkImageFileReader::GenerateData()
     }
     unsigned int dimensions[Image::MaxDimension] = { 1, 1, 1, 1 };
     itk::ImageIORegion region(dimension);
+    std::uint64_t bytes = io->GetComponentSize();
     for (unsigned int i = 0; i < dimension; ++i)
     {
       const itk::SizeValueType extent = io->GetDimensions(i);
@@ -161,13 +200,15 @@ ItkImageFileReader::GenerateData()
       dimensions[i] = static_cast<unsigned int>(extent);
       region.SetIndex(i, 0);
       region.SetSize(i, extent);
+      // At most 4 factors below 2^32 and a component size of 8: saturate
+      // instead of overflowing, the limit is far below.
+      bytes = bytes > ImageFileHeaderCheck::MaxVoxelBytes ? bytes : bytes * extent;
     }
-    image->Initialize(type, dimension, dimensions);
-    io->SetIORegion(region);
-    io->Read(image->GetData());
+    headerCheck->CheckVoxelBytes(bytes);
 
     // Geometry: the spatial part of ITK's origin, spacing and direction, and
-    // the time bounds from the fourth axis.
+    // the time bounds from the fourth axis. Non-finite numbers and a zero
+    // spacing are refused: replacing them would change every volume.
     const unsigned int spatial = dimension < 3 ? dimension : 3;
     Point3D origin;
     origin.Fill(0.0);
@@ -179,19 +220,30 @@ ItkImageFileReader::GenerateData()
     {
       origin[c] = io->GetOrigin(c);
       const double step = io->GetSpacing(c);
-      const double sign = step < 0.0 ? -1.0 : 1.0;
-      if (std::isfinite(step) && step != 0.0)
+      if (!std::isfinite(origin[c]))
       {
-        spacing[c] = std::abs(step);
+        vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": origin " << c << " is not finite");
       }
+      if (!std::isfinite(step) || step == 0.0)
+      {
+        vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": spacing " << c << " (" << step
+                           << ") is not a positive finite number");
+      }
+      const double sign = step < 0.0 ? -1.0 : 1.0;
+      spacing[c] = std::abs(step);
       const std::vector<double> axis = io->GetDirection(c);
       for (unsigned int r = 0; r < spatial; ++r)
       {
+        if (!std::isfinite(axis[r]))
+        {
+          vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": the direction of axis " << c
+                             << " is not finite");
+        }
         direction[r][c] = sign * axis[r];
       }
     }
     const double determinant = vnl_det(direction.GetVnlMatrix());
-    if (!std::isfinite(determinant) || !(std::abs(determinant) > 1e-12))
+    if (!(std::abs(determinant) > 1e-12))
     {
       vemoWarningMacro(<< "the direction of \"" << fileName << "\" is singular; using the identity");
       direction.SetIdentity();
@@ -204,6 +256,23 @@ ItkImageFileReader::GenerateData()
         matrix[r][c] = direction[r][c] * spacing[c];
       }
     }
+    for (unsigned int r = 0; r < 3; ++r)
+    {
+      // The far corner of the volume must be a finite point too.
+      double reach = std::abs(origin[r]);
+      for (unsigned int c = 0; c < 3; ++c)
+      {
+        reach += std::abs(matrix[r][c]) * dimensions[c];
+      }
+      if (!std::isfinite(reach))
+      {
+        vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": the volume reaches beyond finite coordinates");
+      }
+    }
+
+    image->Initialize(type, dimension, dimensions);
+    io->SetIORegion(region);
+    io->Read(image->GetData());
     Geometry3D * geometry = image->GetGeometry(0);
     geometry->SetIndexToWorldMatrixAndOrigin(matrix, origin);
     TimeGeometry * timeGeometry = image->GetTimeGeometry();
@@ -217,11 +286,15 @@ ItkImageFileReader::GenerateData()
   catch (const itk::ExceptionObject & exception)
   {
     const std::string description = exception.GetDescription();
-    if (description.find(fileName) != std::string::npos)
+    if (description.find(fileName) != std::string::npos && description.find('\n') == std::string::npos)
     {
       throw;
     }
-    vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": " << description);
+    // The NRRD library explains a failure over several lines, from the
+    // outermost call to the cause: the log gets them all, the error the first
+    // and the last.
+    ornlog_error << description;
+    vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": " << FirstAndLastLine(description));
   }
   this->GetOutput()->Graft(image);
 }

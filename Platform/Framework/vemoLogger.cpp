@@ -3,6 +3,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace vemo
 {
@@ -15,6 +16,8 @@ struct LoggerState
   int nextHandle = 1;
   bool console = true;
   Logger::Level consoleLevel = Logger::Level::Info;
+  int consoleHolds = 0;
+  std::vector<std::string> heldLines;
 };
 
 LoggerState &
@@ -74,6 +77,8 @@ Logger::LevelName(Level level)
   {
     case Level::Info:
       return "info";
+    case Level::Warning:
+      return "warning";
     case Level::Error:
       return "error";
   }
@@ -100,7 +105,38 @@ Logger::Write(const Record & record)
   }
   if (state.console && static_cast<int>(record.level) >= static_cast<int>(state.consoleLevel))
   {
-    std::cerr << Format(record) << std::endl;
+    if (state.consoleHolds > 0)
+    {
+      state.heldLines.push_back(Format(record));
+    }
+    else
+    {
+      std::cerr << Format(record) << std::endl;
+    }
+  }
+}
+
+void
+Logger::HoldConsole()
+{
+  auto & state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  ++state.consoleHolds;
+}
+
+void
+Logger::ReleaseConsole()
+{
+  auto & state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.consoleHolds > 0 && --state.consoleHolds == 0)
+  {
+    for (const std::string & line : state.heldLines)
+    {
+      std::cerr << line << "\n";
+    }
+    std::cerr << std::flush;
+    state.heldLines.clear();
   }
 }
 

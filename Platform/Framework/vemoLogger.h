@@ -21,6 +21,7 @@ public:
   enum class Level
   {
     Info,
+    Warning,
     Error
   };
 
@@ -45,6 +46,12 @@ public:
   static void SetConsoleLevel(Level level);
 
   static void Write(const Record & record);
+
+  /** While held (calls nest), console lines are kept back and printed when
+   * the last hold is released; sinks get records at once. For code that
+   * redirects the process's standard error for a moment. */
+  static void HoldConsole();
+  static void ReleaseConsole();
 
   /** "[info] Core/IO/vemoX:52 Function: message" */
   static std::string Format(const Record & record);

@@ -8,10 +8,14 @@
 #include <vtkObject.h>
 #include <vtkSmartPointer.h>
 
+#include "vemoItkLogOutputWindow.h"
+
 namespace vemo
 {
 /** Collects the error messages that VTK objects raise, instead of printing
- * them, so that readers and writers can turn them into exceptions. */
+ * them, so that readers and writers can turn them into exceptions; each
+ * message also becomes a framework log record (at level Error, as VTK's
+ * output window would make it). */
 class VtkErrorCatcher
 {
 public:
@@ -25,7 +29,9 @@ public:
       {
         return;
       }
-      self->m_Messages += callData != nullptr ? static_cast<const char *>(callData) : "unknown VTK error";
+      const char * message = callData != nullptr ? static_cast<const char *>(callData) : "unknown VTK error";
+      ItkLogOutputWindow::Forward(Logger::Level::Error, "VTK", message);
+      self->m_Messages += message;
       self->m_Messages += '\n';
     });
   }

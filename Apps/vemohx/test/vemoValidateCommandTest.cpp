@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 
+#include "vemoRunVemohx.h"
 #include "vemoValidationTestFiles.h"
 
 namespace vemo
@@ -13,39 +10,6 @@ namespace vemo
 namespace
 {
 namespace fs = std::filesystem;
-
-struct Outcome
-{
-  int exitStatus = -1;
-  std::string out;
-  std::string err;
-};
-
-/** Runs the vemohx executable with the arguments, in the given folder. */
-Outcome
-RunVemohx(const std::vector<std::string> & arguments, const test::TemporaryFolder & folder)
-{
-  auto quote = [](const std::string & text) {
-    std::string quoted = "'";
-    for (char c : text)
-    {
-      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-  };
-  std::string command = "cd " + quote(folder.Path().string()) + " && " + quote(VEMOHX_EXECUTABLE);
-  for (const std::string & argument : arguments)
-  {
-    command += " " + quote(argument);
-  }
-  command += " >" + quote(folder / "stdout.txt") + " 2>" + quote(folder / "stderr.txt");
-  const int status = std::system(command.c_str());
-  Outcome outcome;
-  outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.out = test::ReadTextFile(folder / "stdout.txt");
-  outcome.err = test::ReadTextFile(folder / "stderr.txt");
-  return outcome;
-}
 
 const std::string Header = "ID;ID_internal;Mean[mm];SD[mm];RMS[mm];Median[mm];Max[mm];Min[mm];#Points;Coverage[%]\n";
 
@@ -81,7 +45,7 @@ protected:
 
 TEST_F(ValidateCommand, ValidatesTheCriteriaAndPrintsWarningsOnStandardError)
 {
-  const Outcome outcome = RunVemohx({ "validate", "--reference", "reference", "--input", "input" }, m_Folder);
+  const VemohxOutcome outcome = RunVemohx({ "validate", "--reference", "reference", "--input", "input" }, m_Folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
   EXPECT_EQ(Report(), Header + "1;7;2.33333;1.24722;2.64575;2;4;1;3;50\n"
                                "\nOverallStatistic_all;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
@@ -100,9 +64,9 @@ TEST_F(ValidateCommand, ValidatesTheCriteriaAndPrintsWarningsOnStandardError)
 
 TEST_F(ValidateCommand, OptionsChooseTheMaskAndSaveTheSurfaces)
 {
-  const Outcome outcome = RunVemohx(
+  const VemohxOutcome outcome = RunVemohx(
     { "validate", "--rectified", "--reference", "reference/Stereo_SD_d_all", "--save-surfaces", "--input=input" },
-    m_Folder);
+    m_Folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
   // The rectified mask keeps the point at (5, 5): four points.
   EXPECT_EQ(Report().rfind(Header + "1;7;", 0), 0u) << Report();
@@ -115,7 +79,7 @@ TEST_F(ValidateCommand, OptionsChooseTheMaskAndSaveTheSurfaces)
 TEST_F(ValidateCommand, DatasetsWithoutResultsAreSkippedAndTheRunStillSucceeds)
 {
   // Without --input the results are looked for below the reference folder only.
-  const Outcome outcome = RunVemohx({ "validate", "--reference", "reference/Stereo_SD_d_all" }, m_Folder);
+  const VemohxOutcome outcome = RunVemohx({ "validate", "--reference", "reference/Stereo_SD_d_all" }, m_Folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
   EXPECT_EQ(Report(), Header);
   EXPECT_NE(outcome.err.find("all_1_result.xyz cannot be found"), std::string::npos) << outcome.err;
@@ -140,7 +104,7 @@ TEST_F(ValidateCommand, ExitStatusOfFailuresAndUsageErrors)
   };
   for (const Case & c : cases)
   {
-    const Outcome outcome = RunVemohx(c.arguments, m_Folder);
+    const VemohxOutcome outcome = RunVemohx(c.arguments, m_Folder.Path());
     EXPECT_EQ(outcome.exitStatus, c.exitStatus) << c.arguments.size() << " arguments: " << outcome.err;
     EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
   }
@@ -157,7 +121,7 @@ TEST(ValidateCommandRealData, ValidatesACopyOfTheStereoCase)
   // The run writes into the reference folder: work on a copy.
   test::TemporaryFolder folder;
   fs::copy(source, folder / "stereo", fs::copy_options::recursive);
-  const Outcome outcome = RunVemohx({ "validate", "--reference", "stereo", "--save-surfaces" }, folder);
+  const VemohxOutcome outcome = RunVemohx({ "validate", "--reference", "stereo", "--save-surfaces" }, folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
   EXPECT_EQ(outcome.err.find("vemohx: warning:"), std::string::npos) << outcome.err;
   const std::string report = test::ReadTextFile(folder / "stereo/Stereo_SD_d_complete/results_Stereo_SD_d_complete.csv");

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iostream>
 #include <regex>
 
+#include <vtkObject.h>
+#include <vtkSmartPointer.h>
+
+#include "vemoItkLogOutputWindow.h"
 #include "vemoLogCapture.h"
 #include "vemoLogger.h"
 #include "vemoMacros.h"
+#include "vemoStandardStreamCapture.h"
+#include "vemoVtkLogOutputWindow.h"
 
 namespace vemo
 {
@@ -122,6 +130,91 @@ TEST(Logger, CaptureRestoresConsoleAndOutputWindow)
   }
   EXPECT_EQ(Logger::GetConsoleOutput(), console);
   EXPECT_EQ(itk::OutputWindow::GetInstance(), before);
+}
+
+/** Collects the records of the framework log while alive, console off. */
+class RecordSink
+{
+public:
+  RecordSink()
+    : m_Console(Logger::GetConsoleOutput())
+    , m_Handle(Logger::AddSink([this](const Logger::Record & record) { m_Records.push_back(record); }))
+  {}
+  ~RecordSink()
+  {
+    Logger::RemoveSink(m_Handle);
+    Logger::SetConsoleOutput(m_Console);
+  }
+  const std::vector<Logger::Record> &
+  Records() const
+  {
+    return m_Records;
+  }
+
+private:
+  bool m_Console;
+  int m_Handle;
+  std::vector<Logger::Record> m_Records;
+};
+
+TEST(LibraryLogWindows, ItkAndVtkTextsBecomeOneLineLogRecordsAndNothingIsPrinted)
+{
+  ASSERT_NE(dynamic_cast<ItkLogOutputWindow *>(itk::OutputWindow::GetInstance().GetPointer()), nullptr);
+  ASSERT_NE(VtkLogOutputWindow::SafeDownCast(vtkOutputWindow::GetInstance()), nullptr);
+  RecordSink sink;
+  Logger::SetConsoleOutput(false);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  itk::OutputWindowDisplayWarningText("WARNING: In x.cxx, line 3\nObject (0x1): careful\n\n");
+  itk::OutputWindowDisplayErrorText("ERROR: broken\n");
+  vtkGenericWarningMacro("vtk warns");
+  auto object = vtkSmartPointer<vtkObject>::New();
+  vtkErrorWithObjectMacro(object, "vtk fails");
+  const std::string printed = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "");
+
+  const auto & records = sink.Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].level, Logger::Level::Warning);
+  EXPECT_EQ(records[0].function, "ITK");
+  EXPECT_EQ(records[0].message, "WARNING: In x.cxx, line 3 Object (0x1): careful");
+  EXPECT_EQ(records[1].level, Logger::Level::Error);
+  EXPECT_EQ(records[1].message, "ERROR: broken");
+  EXPECT_EQ(records[2].level, Logger::Level::Warning);
+  EXPECT_EQ(records[2].function, "VTK");
+  EXPECT_NE(records[2].message.find("vtk warns"), std::string::npos) << records[2].message;
+  EXPECT_EQ(records[3].level, Logger::Level::Error);
+  EXPECT_NE(records[3].message.find("vtk fails"), std::string::npos) << records[3].message;
+}
+
+TEST(StandardStreamCapture, WhatLibrariesPrintBecomesLogRecordsAndOwnLinesStillShow)
+{
+  RecordSink sink;
+  Logger::SetConsoleOutput(true);
+  testing::internal::CaptureStderr();
+  {
+    StandardStreamCapture capture("test library");
+    std::fprintf(stderr, "complaint one\n\n");
+    std::printf("said on standard output\n");
+    std::cerr << "complaint two" << std::endl;
+    ornlog_info << "own line";
+  }
+  const std::string printed = testing::internal::GetCapturedStderr();
+
+  std::vector<std::string> captured;
+  for (const auto & record : sink.Records())
+  {
+    if (record.function == "test library")
+    {
+      EXPECT_EQ(record.level, Logger::Level::Warning);
+      captured.push_back(record.message);
+    }
+  }
+  EXPECT_EQ(captured, (std::vector<std::string>{ "complaint one", "said on standard output", "complaint two" }));
+  EXPECT_TRUE(std::regex_search(printed, std::regex("^\\[info\\] .*: own line$", std::regex::multiline))) << printed;
+  EXPECT_TRUE(std::regex_search(printed, std::regex("^\\[warning\\] .* test library: complaint two$", std::regex::multiline)))
+    << printed;
+  EXPECT_FALSE(std::regex_search(printed, std::regex("^complaint one$", std::regex::multiline))) << printed;
 }
 
 struct SourcePathCase

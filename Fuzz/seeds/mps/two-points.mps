@@ -1,0 +1,21 @@
+<?xml version="1.0" encoding="ISO-8859-1" ?>
+<point_set_file>
+  <file_version>0.1</file_version>
+  <point_set>
+    <time_series>
+      <time_series_id>0</time_series_id>
+      <point>
+        <id>0</id>
+        <x>1.5</x>
+        <y>-2</y>
+        <z>3e-2</z>
+      </point>
+      <point>
+        <id>4</id>
+        <x>0</x>
+        <y>10</y>
+        <z>-7.25</z>
+      </point>
+    </time_series>
+  </point_set>
+</point_set_file>

@@ -1,0 +1,661 @@
+#include "vemoImageFileHeaderCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include <zlib.h>
+
+#include "vemoFileReader.h"
+
+namespace vemo
+{
+namespace
+{
+/** Headers longer than this are refused: real ones have a few hundred bytes. */
+constexpr std::size_t MaxHeaderBytes = 1 << 20;
+/** Dimensions a header may declare (the NRRD format's own limit). */
+constexpr long long MaxHeaderDimension = 16;
+
+std::string
+Lower(std::string text)
+{
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string
+Trim(const std::string & text)
+{
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+  {
+    return "";
+  }
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<std::string>
+Words(const std::string & text)
+{
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;)
+  {
+    words.push_back(word);
+  }
+  return words;
+}
+
+/** The whole text as a decimal integer. */
+bool
+ParseInteger(const std::string & text, long long & value)
+{
+  if (text.empty())
+  {
+    return false;
+  }
+  errno = 0;
+  char * end = nullptr;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && end == text.c_str() + text.size();
+}
+
+std::uint64_t
+FileSize(const std::string & fileName)
+{
+  std::error_code error;
+  const auto size = std::filesystem::file_size(fileName, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+/** What inflating a compressed stream gave. */
+struct Inflated
+{
+  std::uint64_t bytes = 0; ///< output bytes, counted up to the limit
+  bool damaged = false;    ///< the stream holds invalid data or a wrong checksum
+};
+
+/** Inflates a zlib or gzip stream (concatenated gzip members too) starting at
+ * `offset` of the file, without keeping the output, and counts its bytes up
+ * to `limit`. A stream cut short counts what came out before the cut. */
+Inflated
+InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t limit)
+{
+  Inflated result;
+  std::ifstream in(fileName, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  z_stream stream{};
+  if (!in || inflateInit2(&stream, 15 + 32) != Z_OK) // 15 + 32: zlib or gzip header, detected
+  {
+    return result;
+  }
+  std::vector<unsigned char> input(1 << 16);
+  std::vector<unsigned char> output(1 << 16);
+  bool done = false;
+  while (!done && result.bytes < limit)
+  {
+    if (stream.avail_in == 0)
+    {
+      in.read(reinterpret_cast<char *>(input.data()), static_cast<std::streamsize>(input.size()));
+      stream.avail_in = static_cast<uInt>(in.gcount());
+      stream.next_in = input.data();
+      if (stream.avail_in == 0)
+      {
+        break; // the stream is cut short
+      }
+    }
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    result.bytes += output.size() - stream.avail_out;
+    if (status == Z_STREAM_END)
+    {
+      // Another gzip member may follow.
+      done = (stream.avail_in == 0 && in.peek() == std::char_traits<char>::eof()) || inflateReset(&stream) != Z_OK;
+    }
+    else if (status != Z_OK && status != Z_BUF_ERROR)
+    {
+      result.damaged = true;
+      done = true;
+    }
+  }
+  inflateEnd(&stream);
+  return result;
+}
+
+/** Reads up to `count` bytes from the start of a plain or gzip file. */
+std::string
+ReadStart(const std::string & fileName, std::size_t count)
+{
+  gzFile file = gzopen(fileName.c_str(), "rb");
+  if (file == nullptr)
+  {
+    return "";
+  }
+  std::string bytes(count, '\0');
+  const int read = gzread(file, bytes.data(), static_cast<unsigned int>(count));
+  gzclose(file);
+  bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+  return bytes;
+}
+
+template<typename T>
+T
+Get(const std::string & bytes, std::size_t offset, bool swap)
+{
+  T value;
+  char raw[sizeof(T)];
+  std::memcpy(raw, bytes.data() + offset, sizeof(T));
+  if (swap)
+  {
+    std::reverse(raw, raw + sizeof(T));
+  }
+  std::memcpy(&value, raw, sizeof(T));
+  return value;
+}
+} // namespace
+
+void
+ImageFileHeaderCheck::Refuse(const std::string & why) const
+{
+  vemoExceptionMacro(<< "cannot read image \"" << m_FileName << "\": " << why);
+}
+
+std::string
+ImageFileHeaderCheck::ConfinedDataFile(const std::string & name) const
+{
+  namespace fs = std::filesystem;
+  if (name.empty())
+  {
+    Refuse("the header names no data file");
+  }
+  const fs::path header(m_FileName);
+  const fs::path folder = header.has_parent_path() ? header.parent_path() : fs::path(".");
+  const fs::path candidate = fs::path(name).is_absolute() ? fs::path(name) : folder / name;
+  std::error_code error;
+  const fs::path realFolder = fs::canonical(folder, error);
+  const fs::path realFile = error ? fs::path() : fs::canonical(candidate, error);
+  if (error)
+  {
+    Refuse("the data file \"" + name + "\" that the header names does not exist");
+  }
+  const fs::path relative = realFile.lexically_relative(realFolder);
+  if (relative.empty() || *relative.begin() == "..")
+  {
+    Refuse("the data file \"" + name + "\" that the header names lies outside the header's folder");
+  }
+  if (!fs::is_regular_file(realFile, error))
+  {
+    Refuse("the data file \"" + name + "\" that the header names is no regular file");
+  }
+  return candidate.string();
+}
+
+void
+ImageFileHeaderCheck::ReadHeader(const std::string & fileName)
+{
+  m_FileName = fileName;
+  m_DataFile.clear();
+  m_Layout = Layout::Unchecked;
+  m_DataOffset = 0;
+  m_DataAtEnd = false;
+  m_SkipBytes = 0;
+  if (FileReader::HasExtension(fileName, ".nii", true) || FileReader::HasExtension(fileName, ".nii.gz", true))
+  {
+    this->ReadNifti();
+  }
+  else if (FileReader::HasExtension(fileName, ".nrrd", true) || FileReader::HasExtension(fileName, ".nhdr", true))
+  {
+    this->ReadNrrd();
+  }
+  else if (FileReader::HasExtension(fileName, ".mhd", true) || FileReader::HasExtension(fileName, ".mha", true))
+  {
+    this->ReadMetaImage();
+  }
+}
+
+void
+ImageFileHeaderCheck::ReadNifti()
+{
+  const std::string header = ReadStart(m_FileName, 540);
+  if (header.size() < 348)
+  {
+    Refuse("no NIfTI header (" + std::to_string(header.size()) + " bytes could be read)");
+  }
+  const std::int32_t size = Get<std::int32_t>(header, 0, false);
+  const std::int32_t swappedSize = Get<std::int32_t>(header, 0, true);
+  const bool swap = size != 348 && size != 540;
+  const std::int32_t headerSize = swap ? swappedSize : size;
+  if (headerSize != 348 && headerSize != 540)
+  {
+    Refuse("no NIfTI header (header size " + std::to_string(size) + ", expected 348 or 540)");
+  }
+  const bool version2 = headerSize == 540;
+  if (version2 && header.size() < 540)
+  {
+    Refuse("the NIfTI-2 header is cut short");
+  }
+  const std::string magic = version2 ? header.substr(4, 3) : header.substr(344, 3);
+  if (magic == "ni1" || magic == "ni2")
+  {
+    Refuse("the header says its voxels are in a separate file, which a \".nii\" file may not do");
+  }
+  if (magic != "n+1" && magic != "n+2")
+  {
+    Refuse("no NIfTI header (magic \"" + magic + "\")");
+  }
+  // Fields by their offsets in the two header versions: NIfTI-1 stores 16-bit
+  // dimensions and 32-bit reals, NIfTI-2 64-bit ones.
+  auto integer = [&](std::size_t offset1, std::size_t offset2) -> long long
+  { return version2 ? Get<std::int64_t>(header, offset2, swap) : Get<std::int16_t>(header, offset1, swap); };
+  auto real = [&](std::size_t offset1, std::size_t offset2) -> double
+  { return version2 ? Get<double>(header, offset2, swap) : Get<float>(header, offset1, swap); };
+  const long long dimension = integer(40, 16);
+  if (dimension < 1 || dimension > 7)
+  {
+    Refuse("unsupported dimension " + std::to_string(dimension) + " in the NIfTI header (1 to 7)");
+  }
+  for (long long i = 1; i <= dimension; ++i)
+  {
+    const long long extent = integer(40 + 2 * i, 16 + 8 * i);
+    if (extent < 1)
+    {
+      Refuse("extent " + std::to_string(extent) + " along axis " + std::to_string(i - 1) + " is not positive");
+    }
+  }
+  struct Field
+  {
+    const char * name;
+    std::size_t offset1;
+    std::size_t offset2;
+    int count;
+  };
+  const Field reals[] = {
+    { "spacing", 76, 104, 8 },     { "voxel offset", 108, 168, 1 }, { "scaling", 112, 176, 2 },
+    { "quaternion", 256, 352, 3 }, { "origin", 268, 376, 3 },       { "affine", 280, 400, 12 },
+  };
+  for (const Field & field : reals)
+  {
+    for (int i = 0; i < field.count; ++i)
+    {
+      if (version2 && std::strcmp(field.name, "voxel offset") == 0)
+      {
+        continue; // a 64-bit integer in NIfTI-2
+      }
+      const double value = real(field.offset1 + 4 * i, field.offset2 + 8 * i);
+      if (!std::isfinite(value))
+      {
+        Refuse(std::string("the NIfTI ") + field.name + " holds a number that is not finite");
+      }
+    }
+  }
+  for (long long i = 1; i <= std::min<long long>(dimension, 3); ++i)
+  {
+    if (real(76 + 4 * i, 104 + 8 * i) == 0.0)
+    {
+      Refuse("spacing " + std::to_string(i - 1) + " is zero");
+    }
+  }
+  double offset = version2 ? static_cast<double>(Get<std::int64_t>(header, 168, swap)) : real(108, 168);
+  if (offset < 0.0 || offset != std::floor(offset) || offset > static_cast<double>(MaxVoxelBytes))
+  {
+    Refuse("voxel offset " + std::to_string(offset) + " is not a whole number of bytes");
+  }
+  offset = std::max<double>(offset, headerSize); // as the NIfTI library reads a smaller offset
+  m_DataFile = m_FileName;
+  m_Layout = FileReader::HasExtension(m_FileName, ".gz", true) ? Layout::Inflated : Layout::Raw;
+  if (m_Layout == Layout::Inflated)
+  {
+    m_SkipBytes = static_cast<std::uint64_t>(offset);
+  }
+  else
+  {
+    m_DataOffset = static_cast<std::uint64_t>(offset);
+  }
+}
+
+void
+ImageFileHeaderCheck::ReadNrrd()
+{
+  std::ifstream in(m_FileName, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line) || line.compare(0, 7, "NRRD000") != 0)
+  {
+    Refuse("no NRRD header (the first line is not \"NRRD000<version>\")");
+  }
+  std::size_t headerBytes = line.size() + 1;
+  long long dimension = -1;
+  std::vector<std::string> sizes;
+  std::string dataFile;
+  std::string encoding = "raw";
+  long long byteSkip = 0;
+  long long lineSkip = 0;
+  bool endOfHeader = false;
+  while (std::getline(in, line))
+  {
+    headerBytes += line.size() + 1;
+    if (headerBytes > MaxHeaderBytes)
+    {
+      Refuse("the NRRD header is longer than " + std::to_string(MaxHeaderBytes) + " bytes");
+    }
+    if (!line.empty() && line.back() == '\r')
+    {
+      line.pop_back();
+    }
+    if (line.empty())
+    {
+      endOfHeader = true;
+      break;
+    }
+    if (line[0] == '#' || line.find(":=") != std::string::npos)
+    {
+      continue; // comments and key/value pairs
+    }
+    const auto colon = line.find(": ");
+    if (colon == std::string::npos)
+    {
+      continue; // the NRRD library refuses it
+    }
+    const std::string field = Lower(line.substr(0, colon));
+    const std::string value = Trim(line.substr(colon + 2));
+    if (field == "dimension")
+    {
+      if (!ParseInteger(value, dimension) || dimension < 1 || dimension > MaxHeaderDimension)
+      {
+        Refuse("unsupported dimension \"" + value + "\" in the NRRD header (1 to 16)");
+      }
+    }
+    else if (field == "sizes")
+    {
+      sizes = Words(value);
+    }
+    else if (field == "spacings")
+    {
+      for (const std::string & word : Words(value))
+      {
+        const double spacing = std::strtod(word.c_str(), nullptr);
+        if (!std::isfinite(spacing) || spacing == 0.0)
+        {
+          Refuse("spacing \"" + word + "\" is not a positive finite number");
+        }
+      }
+    }
+    else if (field == "space directions" || field == "space origin")
+    {
+      // "none" or vectors "(x,y,z)" of finite numbers; a direction may not be the zero vector.
+      for (const std::string & word : Words(value))
+      {
+        if (word == "none")
+        {
+          continue;
+        }
+        std::string numbers = word;
+        std::replace_if(
+          numbers.begin(), numbers.end(), [](char c) { return c == '(' || c == ')' || c == ','; }, ' ');
+        double length = 0.0;
+        for (const std::string & number : Words(numbers))
+        {
+          const double component = std::strtod(number.c_str(), nullptr);
+          if (!std::isfinite(component))
+          {
+            Refuse(field + " \"" + word + "\" holds a number that is not finite");
+          }
+          length += component * component;
+        }
+        if (field == "space directions" && !(length > 0.0 && std::isfinite(length)))
+        {
+          Refuse("space direction \"" + word + "\" is not a positive finite spacing");
+        }
+      }
+    }
+    else if (field == "data file" || field == "datafile")
+    {
+      dataFile = value;
+    }
+    else if (field == "encoding")
+    {
+      encoding = Lower(value);
+    }
+    else if ((field == "byte skip" || field == "byteskip") && (!ParseInteger(value, byteSkip) || byteSkip < -1))
+    {
+      Refuse("byte skip \"" + value + "\" is neither -1 nor a whole number of bytes");
+    }
+    else if ((field == "line skip" || field == "lineskip") && (!ParseInteger(value, lineSkip) || lineSkip < 0))
+    {
+      Refuse("line skip \"" + value + "\" is not a whole number of lines");
+    }
+  }
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+  {
+    long long extent = 0;
+    if (!ParseInteger(sizes[i], extent) || extent < 1)
+    {
+      Refuse("extent \"" + sizes[i] + "\" along axis " + std::to_string(i) + " is not a positive whole number");
+    }
+  }
+  if (dimension > 0 && sizes.size() != static_cast<std::size_t>(dimension))
+  {
+    Refuse("the NRRD header has " + std::to_string(sizes.size()) + " sizes for dimension " + std::to_string(dimension));
+  }
+  const std::vector<std::string> words = Words(dataFile);
+  if (!words.empty() && (words[0] == "LIST" || words.size() > 1 || dataFile.find('%') != std::string::npos))
+  {
+    Refuse("the header names its data by a list or a pattern of files, which is not supported");
+  }
+  std::uint64_t offset = 0;
+  if (dataFile.empty())
+  {
+    if (FileReader::HasExtension(m_FileName, ".nhdr", true))
+    {
+      Refuse("the detached header names no data file");
+    }
+    if (!endOfHeader)
+    {
+      Refuse("the NRRD header has no end (an empty line) before the data");
+    }
+    m_DataFile = m_FileName;
+    offset = static_cast<std::uint64_t>(in.tellg());
+  }
+  else
+  {
+    m_DataFile = this->ConfinedDataFile(dataFile);
+  }
+  if (byteSkip == -1 && encoding != "raw")
+  {
+    Refuse("byte skip -1 is only possible with raw encoding");
+  }
+  if (lineSkip > 0)
+  {
+    return; // where the voxels start depends on the data's lines; the limit still holds
+  }
+  if (encoding == "raw")
+  {
+    m_Layout = Layout::Raw;
+    m_DataAtEnd = byteSkip == -1;
+    m_DataOffset = offset + static_cast<std::uint64_t>(std::max<long long>(byteSkip, 0));
+  }
+  else if (encoding == "gzip" || encoding == "gz")
+  {
+    m_Layout = Layout::Inflated;
+    m_DataOffset = offset;
+    m_SkipBytes = static_cast<std::uint64_t>(byteSkip);
+  }
+}
+
+void
+ImageFileHeaderCheck::ReadMetaImage()
+{
+  std::ifstream in(m_FileName, std::ios::binary);
+  std::string line;
+  std::size_t headerBytes = 0;
+  std::string dataFile;
+  bool hasDataFile = false;
+  bool compressed = false;
+  long long headerSize = 0;
+  long long dimension = -1;
+  std::vector<std::string> sizes;
+  while (!hasDataFile && std::getline(in, line))
+  {
+    headerBytes += line.size() + 1;
+    if (headerBytes > MaxHeaderBytes)
+    {
+      Refuse("the MetaImage header is longer than " + std::to_string(MaxHeaderBytes) + " bytes");
+    }
+    const auto equals = line.find('=');
+    if (equals == std::string::npos)
+    {
+      continue;
+    }
+    const std::string key = Lower(Trim(line.substr(0, equals)));
+    const std::string value = Trim(line.substr(equals + 1));
+    if (key == "ndims")
+    {
+      if (!ParseInteger(value, dimension) || dimension < 1 || dimension > MaxHeaderDimension)
+      {
+        Refuse("unsupported dimension \"" + value + "\" in the MetaImage header (NDims 1 to 16)");
+      }
+    }
+    else if (key == "elementspacing" || key == "elementsize" || key == "offset" || key == "position" ||
+             key == "origin" || key == "transformmatrix" || key == "rotation" || key == "orientation")
+    {
+      // The MetaIO library stops at numbers it cannot parse with a misleading
+      // message, and takes a zero spacing as it is.
+      for (const std::string & word : Words(value))
+      {
+        const double number = std::strtod(word.c_str(), nullptr);
+        if (!std::isfinite(number) || (number == 0.0 && (key == "elementspacing" || key == "elementsize")))
+        {
+          Refuse(key.substr(0, 1) == "e" ? "spacing \"" + word + "\" is not a positive finite number"
+                                         : "the " + key + " holds a number that is not finite: \"" + word + "\"");
+        }
+      }
+    }
+    else if (key == "dimsize")
+    {
+      sizes = Words(value);
+    }
+    else if (key == "compresseddata")
+    {
+      compressed = Lower(value) == "true";
+    }
+    else if (key == "headersize")
+    {
+      if (!ParseInteger(value, headerSize) || headerSize < -1)
+      {
+        Refuse("HeaderSize \"" + value + "\" is neither -1 nor a whole number of bytes");
+      }
+    }
+    else if (key == "elementdatafile")
+    {
+      dataFile = value;
+      hasDataFile = true;
+    }
+  }
+  if (!hasDataFile)
+  {
+    Refuse("the MetaImage header has no ElementDataFile");
+  }
+  if (dimension < 0)
+  {
+    Refuse("the MetaImage header has no NDims");
+  }
+  if (sizes.size() != static_cast<std::size_t>(dimension))
+  {
+    Refuse("the MetaImage header has " + std::to_string(sizes.size()) + " DimSize values for NDims " +
+           std::to_string(dimension));
+  }
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+  {
+    long long extent = 0;
+    if (!ParseInteger(sizes[i], extent) || extent < 1)
+    {
+      Refuse("extent \"" + sizes[i] + "\" along axis " + std::to_string(i) + " is not a positive whole number");
+    }
+  }
+  if (dataFile.find('%') != std::string::npos || Lower(Words(dataFile).empty() ? "" : Words(dataFile)[0]) == "list")
+  {
+    Refuse("the header names its data by a list or a pattern of files, which is not supported");
+  }
+  std::uint64_t offset = 0;
+  if (Lower(dataFile) == "local")
+  {
+    m_DataFile = m_FileName;
+    offset = static_cast<std::uint64_t>(in.tellg());
+  }
+  else
+  {
+    m_DataFile = this->ConfinedDataFile(dataFile);
+  }
+  if (compressed)
+  {
+    m_Layout = Layout::Inflated;
+    m_DataOffset = offset + static_cast<std::uint64_t>(std::max<long long>(headerSize, 0));
+  }
+  else
+  {
+    m_Layout = Layout::Raw;
+    m_DataAtEnd = headerSize == -1;
+    m_DataOffset = offset + static_cast<std::uint64_t>(std::max<long long>(headerSize, 0));
+  }
+}
+
+void
+ImageFileHeaderCheck::CheckVoxelBytes(std::uint64_t bytes) const
+{
+  if (bytes > MaxVoxelBytes)
+  {
+    Refuse("its " + std::to_string(bytes) + " bytes of voxels are more than the limit of " +
+           std::to_string(MaxVoxelBytes) + " bytes");
+  }
+  std::uint64_t held = 0;
+  switch (m_Layout)
+  {
+    case Layout::Unchecked:
+      return;
+    case Layout::Raw:
+    {
+      const std::uint64_t size = FileSize(m_DataFile);
+      held = m_DataAtEnd ? size : (size > m_DataOffset ? size - m_DataOffset : 0);
+      break;
+    }
+    case Layout::Inflated:
+    {
+      // One byte more than needed: a stream that ends within the voxels is
+      // also checked for damage up to its end.
+      const Inflated inflated = InflateStream(m_DataFile, m_DataOffset, m_SkipBytes + bytes + 1);
+      if (inflated.damaged)
+      {
+        Refuse("the compressed voxel data is damaged (invalid data or a wrong checksum)");
+      }
+      held = inflated.bytes > m_SkipBytes ? inflated.bytes - m_SkipBytes : 0;
+      break;
+    }
+  }
+  if (held < bytes)
+  {
+    const std::string where = m_DataFile == m_FileName ? "the file" : "the data file \"" + m_DataFile + "\"";
+    Refuse("the voxel data is cut short: " + where + " holds " + std::to_string(held) + " of " + std::to_string(bytes) +
+           " bytes");
+  }
+}
+
+void
+ImageFileHeaderCheck::PrintSelf(std::ostream & os, itk::Indent indent) const
+{
+  Superclass::PrintSelf(os, indent);
+  os << indent << "FileName: " << m_FileName << "\n";
+  os << indent << "DataFile: " << m_DataFile << "\n";
+  os << indent << "DataOffset: " << m_DataOffset << (m_DataAtEnd ? " (voxels at the end)" : "") << "\n";
+  os << indent << "Compressed: " << (m_Layout == Layout::Inflated) << "\n";
+}
+} // namespace vemo

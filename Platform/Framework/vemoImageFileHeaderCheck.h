@@ -1,0 +1,97 @@
+#ifndef vemoImageFileHeaderCheck_h
+#define vemoImageFileHeaderCheck_h
+
+#include <cstdint>
+#include <string>
+
+#include "vemoMacros.h"
+
+namespace vemo
+{
+/** Reads the header of a NIfTI (".nii", ".nii.gz"), NRRD (".nrrd", ".nhdr")
+ * or MetaImage (".mhd", ".mha") file itself, before the image library does,
+ * and refuses what that library would mishandle. Files of other formats pass
+ * unchecked.
+ *
+ * ReadHeader() takes the file name and refuses, with an itk::ExceptionObject
+ * naming the file and the fault:
+ * - a header that names its data file by a pattern or a list (MetaImage "%",
+ *   "LIST"; NRRD "data file: LIST" or "<format> <min> <max> <step>"), or a
+ *   data file that is not a regular file inside the header's folder (after
+ *   following links; subfolders are inside);
+ * - a dimension outside 1 to 16, an extent that is not a positive whole
+ *   number, a negative header size or byte skip (other than -1);
+ * - in NIfTI: a header size other than 348 or 540, a voxel offset that is
+ *   not a whole number of bytes (one inside the header means right after
+ *   it, as for the NIfTI library), voxels in a separate file, and any non-finite number
+ *   among spacing, quaternion, offset, affine rows and scaling, or a zero
+ *   spatial spacing; in NRRD and MetaImage: a zero or non-finite spacing, a
+ *   zero space direction and non-finite numbers in origin and directions
+ *   (the libraries would take 1 for them or stop with a misleading
+ *   message).
+ *
+ * CheckVoxelBytes() is called once the image's size is known and before
+ * anything is allocated for it: it refuses more than MaxVoxelBytes bytes of
+ * voxels, and data that holds fewer bytes than that (uncompressed: the file
+ * size after the data's offset; compressed: the stream is inflated once and
+ * its output counted, without keeping it), and a compressed stream that is
+ * damaged before the voxels' end (invalid data, a wrong checksum). Text
+ * encodings are only held to the limit. */
+class ImageFileHeaderCheck : public itk::Object
+{
+public:
+  vemoClassMacro(ImageFileHeaderCheck, itk::Object);
+  itkNewMacro(Self);
+
+  /** 2 GiB: a CT volume of 512 x 512 x 2048 voxels of 16 bits is 1 GiB. A
+   * header that claims more is refused before any memory is taken. */
+  static constexpr std::uint64_t MaxVoxelBytes = std::uint64_t{ 2 } << 30;
+
+  /** Reads and checks the header of the file (see the class description). */
+  void
+  ReadHeader(const std::string & fileName);
+
+  /** Refuses `bytes` bytes of voxels when they exceed the limit or when the
+   * data holds fewer. */
+  void
+  CheckVoxelBytes(std::uint64_t bytes) const;
+
+  /** The file that holds the voxels; empty when the format is not checked. */
+  itkGetStringMacro(DataFile);
+
+protected:
+  ImageFileHeaderCheck() = default;
+  ~ImageFileHeaderCheck() override = default;
+  void
+  PrintSelf(std::ostream & os, itk::Indent indent) const override;
+
+private:
+  enum class Layout
+  {
+    Unchecked, ///< a format without header checks, or a text encoding
+    Raw,       ///< uncompressed voxels at m_DataOffset (or at the end of the file)
+    Inflated   ///< a zlib or gzip stream from m_DataOffset; m_SkipBytes of its output precede the voxels
+  };
+
+  void
+  ReadNifti();
+  void
+  ReadNrrd();
+  void
+  ReadMetaImage();
+  [[noreturn]] void
+  Refuse(const std::string & why) const;
+  /** The data file a header names, checked to be a regular file inside the header's folder. */
+  std::string
+  ConfinedDataFile(const std::string & name) const;
+
+  std::string m_FileName;
+  std::string m_DataFile;
+  Layout m_Layout = Layout::Unchecked;
+  std::uint64_t m_DataOffset = 0;
+  bool m_DataAtEnd = false;
+  std::uint64_t m_SkipBytes = 0;
+};
+} // namespace vemo
+
+#endif

@@ -245,8 +245,6 @@ ImageFileHeaderCheck::ReadNifti()
   {
     Refuse("the NIfTI-2 header is cut short");
   }
-  // Offsets of the fields in the two header versions; NIfTI-1 stores 16-bit
-  // dimensions and 32-bit reals, NIfTI-2 64-bit ones.
   const std::string magic = version2 ? header.substr(4, 3) : header.substr(344, 3);
   if (magic == "ni1" || magic == "ni2")
   {
@@ -256,6 +254,8 @@ ImageFileHeaderCheck::ReadNifti()
   {
     Refuse("no NIfTI header (magic \"" + magic + "\")");
   }
+  // Fields by their offsets in the two header versions: NIfTI-1 stores 16-bit
+  // dimensions and 32-bit reals, NIfTI-2 64-bit ones.
   auto integer = [&](std::size_t offset1, std::size_t offset2) -> long long
   { return version2 ? Get<std::int64_t>(header, offset2, swap) : Get<std::int16_t>(header, offset1, swap); };
   auto real = [&](std::size_t offset1, std::size_t offset2) -> double
@@ -306,11 +306,12 @@ ImageFileHeaderCheck::ReadNifti()
       Refuse("spacing " + std::to_string(i - 1) + " is zero");
     }
   }
-  const double offset = version2 ? static_cast<double>(Get<std::int64_t>(header, 168, swap)) : real(108, 168);
-  if (offset < headerSize || offset != std::floor(offset) || offset > static_cast<double>(MaxVoxelBytes))
+  double offset = version2 ? static_cast<double>(Get<std::int64_t>(header, 168, swap)) : real(108, 168);
+  if (offset < 0.0 || offset != std::floor(offset) || offset > static_cast<double>(MaxVoxelBytes))
   {
-    Refuse("voxel offset " + std::to_string(offset) + " is not a whole number of bytes after the header");
+    Refuse("voxel offset " + std::to_string(offset) + " is not a whole number of bytes");
   }
+  offset = std::max<double>(offset, headerSize); // as the NIfTI library reads a smaller offset
   m_DataFile = m_FileName;
   m_Layout = FileReader::HasExtension(m_FileName, ".gz", true) ? Layout::Inflated : Layout::Raw;
   if (m_Layout == Layout::Inflated)
@@ -535,7 +536,7 @@ ImageFileHeaderCheck::ReadMetaImage()
         if (!std::isfinite(number) || (number == 0.0 && (key == "elementspacing" || key == "elementsize")))
         {
           Refuse(key.substr(0, 1) == "e" ? "spacing \"" + word + "\" is not a positive finite number"
-                                          : "the " + key + " holds a number that is not finite: \"" + word + "\"");
+                                         : "the " + key + " holds a number that is not finite: \"" + word + "\"");
         }
       }
     }

@@ -21,8 +21,9 @@ namespace vemo
  *   following links; subfolders are inside);
  * - a dimension outside 1 to 16, an extent that is not a positive whole
  *   number, a negative header size or byte skip (other than -1);
- * - in NIfTI: a header size other than 348 or 540, a voxel offset before the
- *   end of the header, voxels in a separate file, and any non-finite number
+ * - in NIfTI: a header size other than 348 or 540, a voxel offset that is
+ *   not a whole number of bytes (one inside the header means right after
+ *   it, as for the NIfTI library), voxels in a separate file, and any non-finite number
  *   among spacing, quaternion, offset, affine rows and scaling, or a zero
  *   spatial spacing; in NRRD and MetaImage: a zero or non-finite spacing, a
  *   zero space direction and non-finite numbers in origin and directions

@@ -312,7 +312,11 @@ TEST_F(HostileImageFiles, WellFormedFilesInsideTheFolderStillRead)
   WriteBytes(nrrd,
              "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 4 4 4\nspacings: -1 1 1\nencoding: gzip\n\n" +
                Gzip(std::string(64, '\3')));
-  for (const std::string & path : { mhdInSubfolder, nifti, nrrd })
+  const std::string zeroOffset = this->CaseFile("zero-offset.nii");
+  std::string bytes = Nifti(4, 4, 4, 64);
+  Put<float>(bytes, 108, 0.0f); // voxels right after the header, as the NIfTI library reads it
+  WriteBytes(zeroOffset, bytes);
+  for (const std::string & path : { mhdInSubfolder, nifti, nrrd, zeroOffset })
   {
     SCOPED_TRACE(path);
     auto reader = ItkImageFileReader::New();
@@ -320,7 +324,7 @@ TEST_F(HostileImageFiles, WellFormedFilesInsideTheFolderStillRead)
     ASSERT_EQ(ErrorOf([&] { reader->Update(); }), "(no exception)");
     const Image * image = reader->GetOutput();
     ASSERT_EQ(image->GetSizeInBytes(), 64u);
-    EXPECT_EQ(static_cast<const unsigned char *>(image->GetData())[63], path == nifti ? 7 : 3);
+    EXPECT_EQ(static_cast<const unsigned char *>(image->GetData())[63], path == nifti || path == zeroOffset ? 7 : 3);
   }
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "vemoCoreObjectFactory.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoHXCoreObjectFactory.h"
+#include "vemoLogger.h"
 #include "vemoSorvanSceneIO.h"
 #include "vemoVesselTreeData.h"
 #include "vemoXmlAttributes.h"
@@ -44,6 +45,41 @@ DataFilesOf(const std::string & sceneFile, std::vector<std::string> & files, std
   }
   return true;
 }
+/** Keeps the first error the framework logs while it exists, on one line:
+ * the scene readers log why an object could not be loaded and go on. */
+class FirstLoggedError
+{
+public:
+  FirstLoggedError()
+    : m_Handle(Logger::AddSink([this](const Logger::Record & record) {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      if (record.level == Logger::Level::Error && m_Message.empty())
+      {
+        m_Message = record.message;
+      }
+    }))
+  {
+  }
+  ~FirstLoggedError() { Logger::RemoveSink(m_Handle); }
+  FirstLoggedError(const FirstLoggedError &) = delete;
+  FirstLoggedError &
+  operator=(const FirstLoggedError &) = delete;
+
+  std::string
+  GetMessage()
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::string text = m_Message;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+  }
+
+private:
+  std::mutex m_Mutex;
+  std::string m_Message;
+  int m_Handle;
+};
 } // namespace
 
 void
@@ -134,9 +170,11 @@ HostScene::Load(DataStorage * storage, const std::string & sceneFile)
   std::string directory, file;
   SplitPath(sceneFile, directory, file);
   auto io = SorvanSceneIO::New();
+  FirstLoggedError firstError;
   if (!io->LoadScene(storage, file, directory))
   {
-    throw std::runtime_error(sceneFile + ": the scene could not be loaded");
+    const std::string reason = firstError.GetMessage();
+    throw std::runtime_error(sceneFile + ": the scene could not be loaded" + (reason.empty() ? "" : " (" + reason + ")"));
   }
   // Objects whose data could not be read have no node; nodes whose sources
   // never arrived (missing or cyclic sources) are not in the storage.
@@ -146,8 +184,9 @@ HostScene::Load(DataStorage * storage, const std::string & sceneFile)
     nodes.begin(), nodes.end(), [storage](const DataNode::Pointer & node) { return storage->Exists(node); }));
   if (loaded != objects)
   {
+    const std::string reason = firstError.GetMessage();
     throw std::runtime_error(sceneFile + ": " + std::to_string(objects - loaded) + " of " + std::to_string(objects) +
-                             " scene objects could not be loaded");
+                             " scene objects could not be loaded" + (reason.empty() ? "" : " (" + reason + ")"));
   }
   scene.nodes.assign(nodes.begin(), nodes.end());
   return scene;

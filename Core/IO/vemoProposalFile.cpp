@@ -1,6 +1,9 @@
 #include "vemoProposalFile.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +11,37 @@
 namespace vemo
 {
 using Json = nlohmann::json;
+
+namespace
+{
+/** A whole number of the 32-bit range; "3.5", "1e300" and "\"3\"" are refused. */
+int
+Integer(const Json & entry, const char * key)
+{
+  const Json & value = entry.at(key);
+  if (!value.is_number_integer() ||
+      (value.is_number_unsigned() ? value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max())
+                                  : value.get<std::int64_t>() < std::numeric_limits<int>::min() ||
+                                      value.get<std::int64_t>() > std::numeric_limits<int>::max()))
+  {
+    throw std::runtime_error(std::string("\"") + key + "\" must be a whole number from " +
+                             std::to_string(std::numeric_limits<int>::min()) + " to " +
+                             std::to_string(std::numeric_limits<int>::max()));
+  }
+  return value.get<int>();
+}
+
+/** A finite number no larger in magnitude than `largest`. */
+double
+Real(const Json & value, const char * key, double largest)
+{
+  if (!value.is_number() || !std::isfinite(value.get<double>()) || std::fabs(value.get<double>()) > largest)
+  {
+    throw std::runtime_error(std::string("\"") + key + "\" must hold finite numbers");
+  }
+  return value.get<double>();
+}
+} // namespace
 
 std::string
 ProposalFile::ToJson(const ResectionProposalDescriptorProperty & descriptor)
@@ -43,19 +77,20 @@ ProposalFile::Read(const std::string & fileName)
     for (const Json & entry : document.at("labels"))
     {
       ResectionProposalDescriptorProperty::LabelDescriptor d;
-      d.label = entry.at("label").get<int>();
+      d.label = Integer(entry, "label");
       d.name = entry.at("name").get<std::string>();
-      d.resectionType = entry.at("resectionType").get<int>();
-      d.volume = entry.at("volume").get<double>();
+      d.resectionType = Integer(entry, "resectionType");
+      d.volume = Real(entry.at("volume"), "volume", std::numeric_limits<double>::max());
       const Json & color = entry.at("color");
       if (!color.is_array() || color.size() != 3)
       {
         throw std::runtime_error("\"color\" must hold three numbers");
       }
-      d.r = color[0].get<float>();
-      d.g = color[1].get<float>();
-      d.b = color[2].get<float>();
-      d.surfaceIndex = entry.at("surfaceIndex").get<int>();
+      const float largest = std::numeric_limits<float>::max();
+      d.r = static_cast<float>(Real(color[0], "color", largest));
+      d.g = static_cast<float>(Real(color[1], "color", largest));
+      d.b = static_cast<float>(Real(color[2], "color", largest));
+      d.surfaceIndex = Integer(entry, "surfaceIndex");
       const unsigned int before = descriptor->GetNumberOfLabels();
       descriptor->AddLabelDescriptor(d);
       if (descriptor->GetNumberOfLabels() == before)

@@ -51,7 +51,7 @@ TEST_F(SceneCommandTest, FailsClearlyOnBrokenScenes)
   struct Case
   {
     const char * content;
-    const char * message;
+    std::vector<std::string> messages;
   };
   std::string nested;
   for (int i = 0; i < 60000; ++i)
@@ -59,19 +59,20 @@ TEST_F(SceneCommandTest, FailsClearlyOnBrokenScenes)
     nested += "<SceneObject>";
   }
   const Case cases[] = {
-    { "this is not XML <", "not a scene file" },
+    { "this is not XML <", { "not a scene file" } },
     { "<?xml version=\"1.0\"?><Version Writer=\"x\" FileVersion=\"1\"/>"
       "<SceneObject type=\"image\" file=\"../../etc/passwd\"/>",
-      "1 of 1 scene objects could not be loaded" },
+      { "1 of 1 scene objects could not be loaded (",
+        "/../../etc/passwd'. The file of a scene object must be a file name inside the scene directory.)" } },
     { "<?xml version=\"1.0\"?><Version Writer=\"x\" FileVersion=\"1\"/>"
       "<SceneObject type=\"image\" file=\"missing.pic\"/>",
-      "1 of 1 scene objects could not be loaded" },
+      { "1 of 1 scene objects could not be loaded (", "/missing.pic'. The file of a scene object does not exist" } },
     // Each node waits for the other: neither reaches the storage.
     { "<?xml version=\"1.0\"?><Version Writer=\"x\" FileVersion=\"1\"/>"
       "<SceneObject DependenyUID=\"A\"><Source UID=\"B\"/></SceneObject>"
       "<SceneObject DependenyUID=\"B\"><Source UID=\"A\"/></SceneObject>",
-      "2 of 2 scene objects could not be loaded" },
-    { nested.c_str(), "not a scene file (the XML elements are nested too deeply" },
+      { "2 of 2 scene objects could not be loaded" } },
+    { nested.c_str(), { "not a scene file (the XML elements are nested too deeply" } },
   };
   std::ostringstream out;
   for (const auto & c : cases)
@@ -85,7 +86,10 @@ TEST_F(SceneCommandTest, FailsClearlyOnBrokenScenes)
     }
     catch (const std::runtime_error & e)
     {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      for (const auto & message : c.messages)
+      {
+        EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+      }
     }
   }
   EXPECT_THROW(SceneCommand::Run({ "info", (dir / "none.rs").string() }, out), std::runtime_error);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "vemoProposalFile.h"
 #include "vemoTemporaryDirectory.h"
@@ -41,13 +43,28 @@ TEST_F(ProposalFileTest, ReadsBackWhatItWroteExactly)
 
 TEST_F(ProposalFileTest, RefusesMalformedDescriptions)
 {
-  for (const char * text : { "", "{", "[]", "{\"name\": \"x\"}", "{\"name\": \"x\", \"labels\": [{\"label\": 1}]}",
-                             "{\"name\": \"x\", \"labels\": [{\"label\": 1, \"name\": \"a\", \"resectionType\": 2, "
-                             "\"volume\": 1, \"color\": [1, 2], \"surfaceIndex\": 0}]}" })
+  const auto label = [](const std::string & label, const std::string & volume, const std::string & color) {
+    return "{\"name\": \"x\", \"labels\": [{\"label\": " + label + ", \"name\": \"a\", \"resectionType\": 2, "
+           "\"volume\": " + volume + ", \"color\": " + color + ", \"surfaceIndex\": 0}]}";
+  };
+  const std::vector<std::string> texts = {
+    "", "{", "[]", "{\"name\": \"x\"}", "{\"name\": \"x\", \"labels\": [{\"label\": 1}]}",
+    label("1", "1", "[1, 2]"),         // two colour components
+    label("1e300", "1", "[1, 2, 3]"),  // not a whole number of the int range
+    label("2147483648", "1", "[1, 2, 3]"),
+    label("3.5", "1", "[1, 2, 3]"),
+    label("\"3\"", "1", "[1, 2, 3]"),
+    label("1", "1", "[1e300, 0, 0]"),  // beyond the float range
+    label("1", "\"1\"", "[1, 2, 3]"),
+    "{\"name\": \"\xff\", \"labels\": []}", // not UTF-8
+  };
+  for (const auto & text : texts)
   {
     std::ofstream(Path("proposal.json")) << text;
     EXPECT_THROW(ProposalFile::Read(Path("proposal.json")), std::runtime_error) << text;
   }
+  std::ofstream(Path("proposal.json")) << label("-2147483648", "0", "[0, 0.5, 1]");
+  EXPECT_EQ(ProposalFile::Read(Path("proposal.json"))->GetLabelDescriptor(-2147483647 - 1).g, 0.5f);
   EXPECT_THROW(ProposalFile::Read(Path("missing.json")), std::runtime_error);
 }
 } // namespace

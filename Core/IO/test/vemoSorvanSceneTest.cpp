@@ -692,6 +692,30 @@ TEST_F(SceneTest, DataFilesAreOpenedOnlyWhenRegularAndInsideTheSceneDirectory)
   }
 }
 
+TEST_F(SceneTest, AHeaderBesideTheSceneCannotLeadOutOfItsFolder)
+{
+  namespace fs = std::filesystem;
+  const fs::path inner = m_Directory / "scene";
+  fs::create_directories(inner);
+  // 2 x 2 x 1 bytes of voxels, in a file that reads as text.
+  std::ofstream(m_Directory / "outside.raw", std::ios::binary) << "SECRET LINE\n";
+  for (const char * dataFile : { "../outside.raw", "/etc/passwd", "/dev/zero" })
+  {
+    std::ofstream(inner / "image.mhd", std::ios::binary | std::ios::trunc)
+      << "ObjectType = Image\nNDims = 3\nDimSize = 2 2 1\nElementType = MET_UCHAR\nElementDataFile = " << dataFile
+      << "\n";
+    std::ofstream(inner / "case.rs", std::ios::binary | std::ios::trunc)
+      << "<?xml version=\"1.0\" ?><Version FileVersion=\"1\"/>" << R"(<SceneObject type="image" file="image.mhd"/>)";
+    m_Log.Clear();
+    EXPECT_EQ(Load("case.rs", true, nullptr, "scene")->GetAll()->Size(), 0u) << dataFile;
+    const std::string errors = LogText();
+    EXPECT_NE(errors.find("Error during attempt to read '" + (inner / "image.mhd").string() + "'"), std::string::npos)
+      << errors;
+    EXPECT_EQ(errors.find("SECRET"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("root:"), std::string::npos) << errors;
+  }
+}
+
 TEST_F(SceneTest, DeeplyNestedOrUnreadableSceneFilesAreRefusedUnparsed)
 {
   std::string deep = "<?xml version=\"1.0\" ?><Version FileVersion=\"1\"/><SceneObject>";

@@ -206,7 +206,8 @@ HostileVtpFiles()
   // VTK takes every element in FieldData for an array and uses the array it
   // makes from the type and component count unchecked.
   v = Vtp();
-  v.fieldData = R"(<FieldData><DataArray type="Float14" Name="f" NumberOfTuples="1" format="ascii">1</DataArray></FieldData>)";
+  v.fieldData =
+    R"(<FieldData><DataArray type="Float14" Name="f" NumberOfTuples="1" format="ascii">1</DataArray></FieldData>)";
   add("fieldType.vtp", v, "an array has the unknown type \"Float14\"");
   v.fieldData = R"(<FieldData><Values Name="f" NumberOfTuples="1">1</Values></FieldData>)";
   add("fieldUntyped.vtp", v, "an array has the unknown type \"\"");

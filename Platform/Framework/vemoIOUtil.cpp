@@ -41,7 +41,9 @@ IOUtil::ReadImage(const std::string & fileName)
   }
   catch (const itk::ExceptionObject & e)
   {
-    throw std::runtime_error(fileName + ": " + ExceptionText(e));
+    // Readers name the file themselves; the name is added only where they do not.
+    const std::string text = ExceptionText(e);
+    throw std::runtime_error(text.find(fileName) != std::string::npos ? text : fileName + ": " + text);
   }
   auto * node = factory->GetNumberOfOutputs() > 0 ? factory->GetOutput(0) : nullptr;
   auto * image = node ? dynamic_cast<Image *>(node->GetData()) : nullptr;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -424,8 +425,11 @@ XmlProblem(const std::string & fileName, Count fileSize)
   // VTK takes every element nested in FieldData for an array, whatever its
   // name, and dereferences the array it creates from the type without a
   // check; in point and cell data only DataArray and Array elements count.
+  // VTK's data hold one array per name (its writer never repeats one); a
+  // repeated cell array name makes its reader use an array it never made.
   auto addArrays = [&arrays](vtkXMLDataElement * parent, Count tuples, const std::string & role)
   {
+    std::set<std::string> names;
     for (int i = 0; parent && i < parent->GetNumberOfNestedElements(); ++i)
     {
       vtkXMLDataElement * array = parent->GetNestedElement(i);
@@ -433,6 +437,11 @@ XmlProblem(const std::string & fileName, Count fileSize)
           std::strcmp(array->GetName(), "Array") != 0)
       {
         continue;
+      }
+      const char * name = array->GetAttribute("Name");
+      if (name != nullptr && !names.insert(name).second)
+      {
+        throw Refusal("the " + role + " hold two arrays named \"" + std::string(name).substr(0, 40) + "\"");
       }
       const Count components =
         std::max<Count>(1, ParseCount(array->GetAttribute("NumberOfComponents"), "NumberOfComponents"));
@@ -818,7 +827,8 @@ StlProblem(const std::string & fileName, Count fileSize)
   {
     return "a binary STL file of " + std::to_string(fileSize) + " bytes, shorter than its 84-byte header";
   }
-  const Count triangles = Count(header[80]) | Count(header[81]) << 8 | Count(header[82]) << 16 | Count(header[83]) << 24;
+  const Count triangles =
+    Count(header[80]) | Count(header[81]) << 8 | Count(header[82]) << 16 | Count(header[83]) << 24;
   const Count needed = 84 + triangles * 50;
   if (needed > fileSize)
   {

@@ -75,6 +75,7 @@ struct Vtp
   std::string coordinates =
     R"(<DataArray type="Float32" NumberOfComponents="3" format="ascii">0 0 0 1 0 0</DataArray>)";
   std::string diameters = R"(<DataArray type="Float32" Name="diameters" format="ascii">1 1</DataArray>)";
+  std::string moreCellData; // after the tree's cell arrays
   std::string connectivity = "0 1";
   std::string offsets = "2";
   std::string appended;
@@ -91,6 +92,7 @@ struct Vtp
                                                          : "0") +
                   "</DataArray>\n";
     }
+    cellData += moreCellData;
     return R"(<?xml version="1.0"?>
 <VTKFile type="PolyData" version="1.0" byte_order="LittleEndian" )" +
            fileAttributes + ">\n<PolyData>\n" + fieldData + R"(<Piece NumberOfPoints=")" + points +
@@ -214,6 +216,13 @@ HostileVtpFiles()
   v.fieldData =
     R"(<FieldData><DataArray type="Int32" Name="f" NumberOfComponents="-1" NumberOfTuples="1" format="ascii">1</DataArray></FieldData>)";
   add("fieldComponents.vtp", v, "NumberOfComponents is \"-1\", not a count");
+  v = Vtp();
+  v.diameters += R"(<DataArray type="Int32" Name="visible" format="ascii">0 0</DataArray>)";
+  v.diameters += R"(<DataArray type="Int32" Name="visible" format="ascii">0 0</DataArray>)";
+  add("pointArrayTwice.vtp", v, "the point data hold two arrays named \"visible\"");
+  v = Vtp();
+  v.moreCellData = R"(<DataArray type="Float64" Name="visible" format="ascii">1</DataArray>)";
+  add("cellArrayTwice.vtp", v, "the cell data hold two arrays named \"visible\"");
   v = Vtp();
   v.appended = "";
   for (int level = 0; level < 100000; ++level)

@@ -140,12 +140,13 @@ HostScene::AddProposal(DataStorage * storage,
   for (unsigned int i = 0; i < proposal->GetNumberOfResectionSurfaces(); ++i)
   {
     const int label = descriptor->GetLabelForSurfaceIndex(i);
-    if (label < 0)
+    Surface * data = proposal->GetResectionSurface(i);
+    if (label < 0 || !data)
     {
       continue; // an output left over from an earlier run
     }
     const auto & d = descriptor->GetLabelDescriptor(label);
-    auto surface = Add(storage, proposal->GetResectionSurface(i), name + " " + d.name, fromProposal);
+    auto surface = Add(storage, data, name + " " + d.name, fromProposal);
     surface->SetColor(d.r, d.g, d.b);
     surface->SetFloatProperty("opacity", 0.5f);
   }

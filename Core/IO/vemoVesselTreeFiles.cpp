@@ -46,8 +46,7 @@ VesselTreeFiles::Read(const std::string & fileName)
   }
   catch (const itk::ExceptionObject & exception)
   {
-    const std::string text = ExceptionText(exception);
-    throw std::runtime_error(text.find(fileName) == std::string::npos ? fileName + ": " + text : text);
+    throw std::runtime_error(ExceptionTextNamingFile(exception, fileName));
   }
   auto * data = reader->GetNumberOfOutputs() > 0 ? dynamic_cast<VesselTreeData *>(reader->GetOutput(0)) : nullptr;
   const VesselTreeHandle tree = data ? data->GetVesselTreeData(0) : VesselTreeHandle();
@@ -76,8 +75,7 @@ VesselTreeFiles::Write(const VesselTreeHandle & tree, const std::string & fileNa
   }
   catch (const itk::ExceptionObject & exception)
   {
-    const std::string text = ExceptionText(exception);
-    throw std::runtime_error(text.find(fileName) == std::string::npos ? fileName + ": " + text : text);
+    throw std::runtime_error(ExceptionTextNamingFile(exception, fileName));
   }
 }
 

@@ -30,4 +30,11 @@ ExceptionText(const itk::ExceptionObject & error)
   }
   return text;
 }
+
+std::string
+ExceptionTextNamingFile(const itk::ExceptionObject & error, const std::string & fileName)
+{
+  const std::string text = ExceptionText(error);
+  return text.find(fileName) == std::string::npos ? fileName + ": " + text : text;
+}
 } // namespace vemo

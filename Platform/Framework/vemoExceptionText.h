@@ -12,6 +12,11 @@ namespace vemo
  * that object errors carry. */
 std::string
 ExceptionText(const itk::ExceptionObject & error);
+
+/** ExceptionText() of an error about a file, led by "<fileName>: " unless
+ * the text already names the file (most readers and writers do). */
+std::string
+ExceptionTextNamingFile(const itk::ExceptionObject & error, const std::string & fileName);
 } // namespace vemo
 
 #endif

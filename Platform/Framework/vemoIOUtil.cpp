@@ -41,9 +41,7 @@ IOUtil::ReadImage(const std::string & fileName)
   }
   catch (const itk::ExceptionObject & e)
   {
-    // Readers name the file themselves; the name is added only where they do not.
-    const std::string text = ExceptionText(e);
-    throw std::runtime_error(text.find(fileName) != std::string::npos ? text : fileName + ": " + text);
+    throw std::runtime_error(ExceptionTextNamingFile(e, fileName));
   }
   auto * node = factory->GetNumberOfOutputs() > 0 ? factory->GetOutput(0) : nullptr;
   auto * image = node ? dynamic_cast<Image *>(node->GetData()) : nullptr;

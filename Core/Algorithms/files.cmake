@@ -5,6 +5,7 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeToImageLookupTableFilter.cpp
   vemoVesselTreeToLookupTableFilter.cpp
   vemoVesselTreeToVesselTreeFilter.cpp
+  vemoTransformVesselTreeFilter.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp

@@ -6,6 +6,7 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeToLookupTableFilter.cpp
   vemoVesselTreeToVesselTreeFilter.cpp
   vemoTransformVesselTreeFilter.cpp
+  vemoPruneVesselTreeFilter.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp

@@ -7,6 +7,7 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeToVesselTreeFilter.cpp
   vemoTransformVesselTreeFilter.cpp
   vemoPruneVesselTreeFilter.cpp
+  vemoClipVesselTreeByGeometryFilter.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp

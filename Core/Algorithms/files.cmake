@@ -8,6 +8,8 @@ set(VEMO_AREA_SOURCES
   vemoTransformVesselTreeFilter.cpp
   vemoPruneVesselTreeFilter.cpp
   vemoClipVesselTreeByGeometryFilter.cpp
+  vemoVesselTreeToPointSetFilter.cpp
+  vemoVesselTreeTypeToPointSetFilter.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp

@@ -10,6 +10,7 @@ set(VEMO_AREA_SOURCES
   vemoClipVesselTreeByGeometryFilter.cpp
   vemoVesselTreeToPointSetFilter.cpp
   vemoVesselTreeTypeToPointSetFilter.cpp
+  vemoVesselTreeSteps.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp

@@ -19,6 +19,7 @@ set(VEMO_AREA_SOURCES
   vemoHostScene.cpp
   vemoVolumetryReport.cpp
   vemoVesselTreeSummary.cpp
+  vemoVesselTreeComparison.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
 )

@@ -53,7 +53,7 @@ TEST_F(PhantomCommandTest, WritesACaseThatReadsBack)
     ASSERT_EQ(image->GetPixelType().GetComponentType(), PixelType::UChar) << name;
     const auto * values = static_cast<const std::uint8_t *>(image->GetData());
     EXPECT_TRUE(std::equal(mask->begin(), mask->end(), values)) << name;
-    EXPECT_NEAR(image->GetGeometry()->GetOrigin()[1], expected.volume.origin[1], 1e-6) << name;
+    EXPECT_NEAR(image->GetGeometry()->GetOrigin()[1], expected.volume.origin[1], 1e-4) << name; // NIfTI stores floats
   }
 
   const auto portal = VesselTreeFiles::Read((dir / "portal.ves").string());

@@ -8,6 +8,9 @@ set(VEMO_AREA_SOURCES
   vemoTransformVesselTreeFilter.cpp
   vemoPruneVesselTreeFilter.cpp
   vemoClipVesselTreeByGeometryFilter.cpp
+  vemoVesselTreeToPointSetFilter.cpp
+  vemoVesselTreeTypeToPointSetFilter.cpp
+  vemoVesselTreeSteps.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp

@@ -25,6 +25,7 @@ set(VEMO_AREA_SOURCES
   vemoHostScene.cpp
   vemoVolumetryReport.cpp
   vemoVesselTreeSummary.cpp
+  vemoVesselTreeComparison.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
 )

@@ -5,6 +5,12 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeToImageLookupTableFilter.cpp
   vemoVesselTreeToLookupTableFilter.cpp
   vemoVesselTreeToVesselTreeFilter.cpp
+  vemoTransformVesselTreeFilter.cpp
+  vemoPruneVesselTreeFilter.cpp
+  vemoClipVesselTreeByGeometryFilter.cpp
+  vemoVesselTreeToPointSetFilter.cpp
+  vemoVesselTreeTypeToPointSetFilter.cpp
+  vemoVesselTreeSteps.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp
@@ -19,6 +25,7 @@ set(VEMO_AREA_SOURCES
   vemoHostScene.cpp
   vemoVolumetryReport.cpp
   vemoVesselTreeSummary.cpp
+  vemoVesselTreeComparison.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
 )

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "vemoIOUtil.h"
 
@@ -124,6 +125,28 @@ CommandLine::ToReal(const std::string & name, const std::string & text)
     throw UsageError("option '" + name + "' needs a number, not '" + text + "'");
   }
   return value;
+}
+
+std::vector<double>
+CommandLine::ToReals(const std::string & name, const std::string & text, std::size_t count)
+{
+  std::string spaced = text;
+  for (char & c : spaced)
+  {
+    c = c == ',' ? ' ' : c;
+  }
+  std::istringstream in(spaced);
+  std::vector<double> numbers;
+  std::string word;
+  while (in >> word)
+  {
+    numbers.push_back(ToReal(name, word));
+  }
+  if (numbers.size() != count)
+  {
+    throw UsageError("option '" + name + "' needs " + std::to_string(count) + " numbers, not '" + text + "'");
+  }
+  return numbers;
 }
 
 std::string

@@ -58,6 +58,9 @@ public:
   ToInteger(const std::string & name, const std::string & text, long long minimum, long long maximum);
   static double
   ToReal(const std::string & name, const std::string & text);
+  /** Exactly `count` numbers separated by commas or white space. */
+  static std::vector<double>
+  ToReals(const std::string & name, const std::string & text, std::size_t count);
 
   /** The value of a required option naming an image file to write; a usage
    * error when no registered writer writes images to that name. */

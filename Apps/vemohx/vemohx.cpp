@@ -20,6 +20,7 @@
 #include "vemoLogger.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
+#include "vemoPickCommand.h"
 #include "vemoProgressBar.h"
 #include "vemoProposeCommand.h"
 #include "vemoRenderCommand.h"
@@ -68,6 +69,7 @@ Commands()
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
+    { "pick", vemo::PickCommand::Summary, vemo::PickCommand::PrintHelp, vemo::PickCommand::Run },
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },

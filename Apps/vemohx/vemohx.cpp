@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "vemoClassifyCommand.h"
 #include "vemoCommandLine.h"
 #include "vemoDemoCommand.h"
 #include "vemoExceptionText.h"
@@ -66,6 +67,7 @@ const std::vector<Command> &
 Commands()
 {
   static const std::vector<Command> commands = {
+    { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },

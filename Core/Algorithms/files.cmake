@@ -6,6 +6,9 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeToImageLookupTableFilter.cpp
   vemoVesselTreeToLookupTableFilter.cpp
   vemoVesselTreeToVesselTreeFilter.cpp
+  vemoTransformVesselTreeFilter.cpp
+  vemoPruneVesselTreeFilter.cpp
+  vemoClipVesselTreeByGeometryFilter.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp

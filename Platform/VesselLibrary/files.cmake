@@ -11,12 +11,14 @@ set(VEMO_DUCTRA_SOURCES
   vemoOnlyDefinedHepaVesselTreeSampler.cpp
   vemoOnlyDefinedPortaVesselTreeSampler.cpp
   vemoPortaVesselTreeSampler.cpp
+  vemoRelevanceVesselTreeCleaner.cpp
   vemoResectionStatusVesselTreeSampler.cpp
   vemoSuppliedTissueClassifier.cpp
   vemoVessel.cpp
   vemoVesselClassification.cpp
   vemoVesselIDRelabeling.cpp
   vemoVesselPropertyRelabelingRule.cpp
+  vemoVesselTreeCleaner.cpp
   vemoVesselTree.cpp
   vemoVesselTreeTools.cpp
 )

@@ -1,0 +1,6 @@
+#include "vemoVesselTreeCleaner.h"
+
+namespace vemo
+{
+VesselTreeCleaner::~VesselTreeCleaner() = default;
+} // namespace vemo

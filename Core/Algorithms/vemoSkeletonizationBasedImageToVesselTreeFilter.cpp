@@ -95,7 +95,14 @@ SkeletonizationBasedImageToVesselTreeFilter::GenerateData()
     toWorld->DeductSpacingFromTransform(geometry->GetSpacing());
     toWorld->Update();
 
+    // The in-place transform adopted the output as its own; disconnecting it
+    // ends that, and the output is connected to this filter again so that the
+    // filter runs anew when its settings or inputs change.
+    // (The slot still holds the object, so it is emptied first: setting the
+    // same object again would not reconnect it.)
     output->DisconnectPipeline();
+    this->SetNthOutput(i, nullptr);
+    this->SetNthOutput(i, output);
     vemoIpPicFree(skeletonizer->getThinnedImage());
   }
 }

@@ -218,6 +218,7 @@ TEST(SkeletonizationBasedImageToVesselTreeFilter, StartpointCoordinatesTravelAsS
     start[1] = 12;
     start[2] = 8;
     filter->SetStartpoint(start);
+    // The same filter runs again whenever the start point changes.
     filter->Update();
     EXPECT_EQ(Measure(filter->GetOutput(), tube).samples > 0, c.treeExpected);
     if (!c.treeExpected)

@@ -1,5 +1,6 @@
-// Generation time of the synthetic liver phantom per size, with the figures
-// that other benchmarks rely on (liver voxels, portal vessels and samples).
+// Generation time of the synthetic liver phantom per size (vessel masks
+// included), with the figures that other benchmarks rely on (liver voxels,
+// portal vessels and samples, vessel mask voxels).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ GeneratePhantom(benchmark::State & state)
   state.counters["portalSamples"] = static_cast<double>(phantom.portal.SampleCount());
   state.counters["hepaticVessels"] = static_cast<double>(phantom.hepatic.vessels.size());
   state.counters["hepaticSamples"] = static_cast<double>(phantom.hepatic.SampleCount());
+  const auto & portalMask = phantom.volume.portalMask;
+  state.counters["portalMaskVoxels"] = static_cast<double>(std::count(portalMask.begin(), portalMask.end(), 1));
 }
 BENCHMARK(GeneratePhantom)
   ->Arg(static_cast<int>(vemo::PhantomSize::Small))

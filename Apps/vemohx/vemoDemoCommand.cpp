@@ -190,6 +190,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   }
   out << "\nWritten to " << directory << ":\n"
       << "  liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves, case.json   the synthetic case\n"
+      << "  portal_mask.nii.gz, hepatic_mask.nii.gz                         the trees' vessel masks\n"
       << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
       << "  couinaud/, status/                                              proposals: labels, surfaces, proposal.json\n"
       << "  scene/case.rs                                                   the whole case as a scene with its data files\n";

@@ -23,7 +23,9 @@ PhantomCommand::PrintHelp(std::ostream & out)
          "\n"
          "Writes liver.nii.gz and tumor.nii.gz (unsigned 8-bit, 0/1), portal.ves (portal\n"
          "vein tree, vessels with their Couinaud segment), hepatic.ves (hepatic vein tree\n"
-         "with HS_ territories and resection status) and case.json into DIR.\n"
+         "with HS_ territories and resection status), portal_mask.nii.gz and\n"
+         "hepatic_mask.nii.gz (the trees as tubes, clipped to the liver except where the\n"
+         "roots enter it) and case.json into DIR.\n"
          "The same seed gives the same case; sizes: small (64^3 voxels, default), medium\n"
          "(256x256x160) and large (512x512x256 at 0.7x0.7x1.0 mm).\n";
 }
@@ -63,6 +65,8 @@ PhantomCommand::WriteCase(const PhantomCase & phantom, const std::string & direc
   const std::string base = directory + "/";
   IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.liver), base + "liver.nii.gz");
   IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.tumor), base + "tumor.nii.gz");
+  IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.portalMask), base + "portal_mask.nii.gz");
+  IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.hepaticMask), base + "hepatic_mask.nii.gz");
   VesselTreeFiles::Write(PhantomData::ToVesselTree(phantom.portal), base + "portal.ves");
   VesselTreeFiles::Write(PhantomData::ToVesselTree(phantom.hepatic), base + "hepatic.ves");
   IOUtil::WriteText(base + "case.json", LiverPhantom::DescribeAsJson(phantom));

@@ -26,8 +26,9 @@ public:
   static PhantomParameters
   ParametersFrom(const CommandLine & line);
 
-  /** Writes liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves and case.json
-   * into the folder (created when missing). */
+  /** Writes liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves,
+   * portal_mask.nii.gz, hepatic_mask.nii.gz and case.json into the folder
+   * (created when missing). */
   static void
   WriteCase(const PhantomCase & phantom, const std::string & directory);
 };

@@ -7,7 +7,8 @@
 
 namespace vemo
 {
-/** `vemohx tree info FILE [--json]` and `vemohx tree convert IN OUT`. */
+/** `vemohx tree ACTION ...`: info, convert, transform, prune, clip and points
+ * (see PrintHelp). */
 class TreeCommand
 {
 public:

@@ -9,6 +9,9 @@ set(VEMO_AREA_SOURCES
   vemoTransformVesselTreeFilter.cpp
   vemoPruneVesselTreeFilter.cpp
   vemoClipVesselTreeByGeometryFilter.cpp
+  vemoVesselTreeToPointSetFilter.cpp
+  vemoVesselTreeTypeToPointSetFilter.cpp
+  vemoVesselTreeSteps.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp
@@ -23,6 +26,7 @@ set(VEMO_AREA_SOURCES
   vemoHostScene.cpp
   vemoVolumetryReport.cpp
   vemoVesselTreeSummary.cpp
+  vemoVesselTreeComparison.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
 )

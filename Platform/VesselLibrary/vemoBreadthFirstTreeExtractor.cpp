@@ -292,10 +292,19 @@ BreadthFirstTreeExtractor::extractTree(const SkeletonData * skeleton, const std:
     std::vector<std::uint32_t> run = std::move(pending.prefix);
     std::uint32_t current = pending.first;
     run.push_back(current);
+    bool insideJunction = graph.degree(current) >= 3;
     while (tree.childCount(current) == 1)
     {
       current = tree.child(current, 0);
       run.push_back(current);
+      insideJunction = insideJunction && graph.degree(current) >= 3;
+    }
+    if (pending.parent >= 0 && tree.childCount(current) == 0 && insideJunction)
+    {
+      // A dead end made only of branch voxels is a voxel of a junction
+      // cluster (e.g. the centre that fills a ring of branch voxels), not a
+      // vessel.
+      continue;
     }
     const int index = static_cast<int>(vessels.size());
     VesselHandle vessel(new Vessel(index + 1));

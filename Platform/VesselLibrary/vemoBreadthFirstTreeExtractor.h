@@ -28,7 +28,9 @@ namespace vemo
  * when the start voxel itself branches). A junction drawn as a cluster of
  * adjacent branch voxels would give vessels of a single step between them;
  * such a step is not made a vessel of its own: its two voxels open each of the
- * vessels that leave its far end.
+ * vessels that leave its far end. A dead end made only of branch voxels (three
+ * or more skeleton neighbours), such as the voxel that fills a ring of branch
+ * voxels, belongs to its junction and is no vessel either.
  *
  * Ids are 1..N in breadth-first order of the vessel tree (the root vessel 1,
  * then its children, then theirs); siblings are in the order in which the walk

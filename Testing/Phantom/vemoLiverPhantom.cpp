@@ -14,6 +14,7 @@
 #include "vemoPhantomAnatomy.h"
 #include "vemoPhantomRandom.h"
 #include "vemoPhantomTreeGrower.h"
+#include "vemoPhantomVesselMask.h"
 
 namespace vemo
 {
@@ -558,6 +559,8 @@ LiverPhantom::Generate(const PhantomParameters & parameters)
 
   RasterizeLiver(anatomy, volume);
   RasterizeTumor(tumor, volume);
+  volume.portalMask = PhantomVesselMask::Make(volume, phantom.portal);
+  volume.hepaticMask = PhantomVesselMask::Make(volume, phantom.hepatic);
   return phantom;
 }
 
@@ -583,6 +586,8 @@ LiverPhantom::DescribeAsJson(const PhantomCase & phantom)
   triple(volume.origin);
   out << ",\n  \"liverVoxels\": " << liverVoxels << ",\n  \"liverVolumeMl\": " << liverVoxels * voxelMl;
   out << ",\n  \"tumorVoxels\": " << tumorVoxels << ",\n  \"tumorVolumeMl\": " << tumorVoxels * voxelMl;
+  out << ",\n  \"portalMaskVoxels\": " << CountSet(volume.portalMask)
+      << ",\n  \"hepaticMaskVoxels\": " << CountSet(volume.hepaticMask);
   out << ",\n  \"tumor\": {\"center\": ";
   triple(phantom.tumorCenter);
   out << ", \"radius\": " << phantom.tumorRadius << ", \"segment\": " << phantom.tumorSegment << "}";

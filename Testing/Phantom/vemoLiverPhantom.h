@@ -35,6 +35,10 @@ namespace vemo
  * of their region's first branch or, failing that, of the trunk. Drainage is
  * judged by the nearest hepatic vein centre-line point, as supply areas are.
  *
+ * Vessel masks: both trees voxelised as tubes with their diameters (see
+ * PhantomVesselMask), clipped to the liver except the root vessels, whose
+ * entries from outside stay free ends of the masks.
+ *
  * Vessel diameters follow Murray's law from 1.2 mm (portal) and 1.3 mm (hepatic)
  * at the leaves and are constant along each vessel, so they never grow from a
  * vessel to its children. Except for the two roots' entry, every vessel sample

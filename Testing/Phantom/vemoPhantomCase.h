@@ -64,8 +64,9 @@ struct PhantomParameters
   double tumorDiameter = 50.0; // mm
 };
 
-/** Two binary masks (0/1) on one voxel grid, x fastest, then y, then z; identity
- * direction, so voxel (i, j, k) lies at origin + (i, j, k) * spacing. */
+/** Binary masks (0/1) on one voxel grid, x fastest, then y, then z; identity
+ * direction, so voxel (i, j, k) lies at origin + (i, j, k) * spacing. The
+ * vessel masks hold the trees' tubes (see PhantomVesselMask). */
 struct PhantomVolume
 {
   std::array<int, 3> size{ { 0, 0, 0 } };
@@ -73,6 +74,8 @@ struct PhantomVolume
   std::array<double, 3> origin{ { 0.0, 0.0, 0.0 } };
   std::vector<std::uint8_t> liver;
   std::vector<std::uint8_t> tumor;
+  std::vector<std::uint8_t> portalMask;
+  std::vector<std::uint8_t> hepaticMask;
 
   std::size_t
   VoxelCount() const

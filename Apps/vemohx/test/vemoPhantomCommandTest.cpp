@@ -46,6 +46,16 @@ TEST_F(PhantomCommandTest, WritesACaseThatReadsBack)
   EXPECT_NEAR(spacing[0], expected.volume.spacing[0], 1e-6);
   EXPECT_NEAR(spacing[2], expected.volume.spacing[2], 1e-6);
 
+  for (const auto & [name, mask] : { std::make_pair("portal_mask.nii.gz", &expected.volume.portalMask),
+                                     std::make_pair("hepatic_mask.nii.gz", &expected.volume.hepaticMask) })
+  {
+    const auto image = IOUtil::ReadImage((dir / name).string());
+    ASSERT_EQ(image->GetPixelType().GetComponentType(), PixelType::UChar) << name;
+    const auto * values = static_cast<const std::uint8_t *>(image->GetData());
+    EXPECT_TRUE(std::equal(mask->begin(), mask->end(), values)) << name;
+    EXPECT_NEAR(image->GetGeometry()->GetOrigin()[1], expected.volume.origin[1], 1e-4) << name; // NIfTI stores floats
+  }
+
   const auto portal = VesselTreeFiles::Read((dir / "portal.ves").string());
   EXPECT_EQ(portal->count(), static_cast<int>(expected.portal.vessels.size()));
   EXPECT_EQ(FileText((dir / "case.json").string()), LiverPhantom::DescribeAsJson(expected));

@@ -18,6 +18,87 @@ namespace vemo
 {
 namespace skeletontest
 {
+/** The 26/6 simple-point characterisation spelled out over explicit
+ * coordinates: one 26-component of object among the 26 neighbours, and
+ * exactly one 6-component (paths inside the 18-neighbourhood) of background
+ * of the 18-neighbourhood that touches a face neighbour. */
+inline bool
+NaiveIsSimple(std::uint32_t bits)
+{
+  auto object = [&](int x, int y, int z) { return ((bits >> ((x + 1) + 3 * (y + 1) + 9 * (z + 1))) & 1u) != 0; };
+  auto inN18 = [](int x, int y, int z) {
+    const int off = (x != 0) + (y != 0) + (z != 0);
+    return off == 1 || off == 2;
+  };
+  struct P
+  {
+    int x, y, z;
+  };
+  // Object components, 26-adjacency, the centre left out.
+  std::vector<P> objects;
+  for (int z = -1; z <= 1; ++z)
+    for (int y = -1; y <= 1; ++y)
+      for (int x = -1; x <= 1; ++x)
+        if ((x || y || z) && object(x, y, z))
+          objects.push_back({ x, y, z });
+  if (objects.empty())
+    return false;
+  std::vector<bool> seen(objects.size(), false);
+  std::vector<std::size_t> stack{ 0 };
+  seen[0] = true;
+  while (!stack.empty())
+  {
+    const P p = objects[stack.back()];
+    stack.pop_back();
+    for (std::size_t j = 0; j < objects.size(); ++j)
+    {
+      const P q = objects[j];
+      if (!seen[j] && std::abs(p.x - q.x) <= 1 && std::abs(p.y - q.y) <= 1 && std::abs(p.z - q.z) <= 1)
+      {
+        seen[j] = true;
+        stack.push_back(j);
+      }
+    }
+  }
+  for (bool s : seen)
+    if (!s)
+      return false;
+  // Background components in the 18-neighbourhood, 6-adjacency.
+  std::vector<P> background;
+  for (int z = -1; z <= 1; ++z)
+    for (int y = -1; y <= 1; ++y)
+      for (int x = -1; x <= 1; ++x)
+        if (inN18(x, y, z) && !object(x, y, z))
+          background.push_back({ x, y, z });
+  std::vector<int> label(background.size(), -1);
+  int touching = 0;
+  for (std::size_t start = 0; start < background.size(); ++start)
+  {
+    if (label[start] >= 0)
+      continue;
+    label[start] = static_cast<int>(start);
+    bool touchesFace = false;
+    std::vector<std::size_t> todo{ start };
+    while (!todo.empty())
+    {
+      const P p = background[todo.back()];
+      todo.pop_back();
+      touchesFace = touchesFace || (std::abs(p.x) + std::abs(p.y) + std::abs(p.z) == 1);
+      for (std::size_t j = 0; j < background.size(); ++j)
+      {
+        const P q = background[j];
+        if (label[j] < 0 && std::abs(p.x - q.x) + std::abs(p.y - q.y) + std::abs(p.z - q.z) == 1)
+        {
+          label[j] = static_cast<int>(start);
+          todo.push_back(j);
+        }
+      }
+    }
+    touching += touchesFace;
+  }
+  return touching == 1;
+}
+
 /** A binary mask with its voxel size; voxel (x, y, z) lies at index * spacing mm. */
 struct Mask
 {

@@ -555,6 +555,8 @@ TEST(LiverPhantom, DescribesTheCaseAsJson)
   EXPECT_NE(json.find("\"spacing\": [5.6, 5.6, 4]"), std::string::npos);
   EXPECT_EQ(number("liverVoxels"), static_cast<double>(Count(phantom.volume.liver)));
   EXPECT_EQ(number("tumorVoxels"), static_cast<double>(Count(phantom.volume.tumor)));
+  EXPECT_EQ(number("portalMaskVoxels"), static_cast<double>(Count(phantom.volume.portalMask)));
+  EXPECT_EQ(number("hepaticMaskVoxels"), static_cast<double>(Count(phantom.volume.hepaticMask)));
   EXPECT_EQ(number("radius"), 25.0);
   EXPECT_EQ(number("portalVessels"), static_cast<double>(phantom.portal.vessels.size()));
   EXPECT_EQ(number("portalSamples"), static_cast<double>(phantom.portal.SampleCount()));

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "vemoTemporaryDirectory.h"
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "vemoCommandLine.h"
+#include "vemoPointSetReader.h"
+#include "vemoTreeCommand.h"
+#include "vemoVesselTreeFiles.h"
+#include "vemoVesselTreeTestTrees.h"
+#include "vemoVesselTreeTools.h"
+
+namespace vemo
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+/** A root along z crossing z = 5, a twig of 0.5 mm on it (relevance 0.5 / 4)
+ * and a long branch (4 mm / 4 = 1). */
+class TreeCommandTest : public TemporaryDirectoryTest
+{
+protected:
+  void
+  SetUp() override
+  {
+    TemporaryDirectoryTest::SetUp();
+    VesselTreeFiles::Write(testtrees::MakeTree({ { 1, -1, 2, 1, 2, true, { { 0, 0, 1, 4 }, { 0, 0, 3, 4 }, { 0, 0, 7, 4 } } },
+                                                 { 2, 0, 2, 1, 1, true, { { 0, 0, 3, 1 }, { 0, 0.5f, 3, 1 } } },
+                                                 { 3, 0, 1, 1, 1, true, { { 0, 0, 3, 1 }, { 4, 0, 3, 1 } } } }),
+                           Path("tree.ves"));
+  }
+
+  std::string
+  Run(const std::vector<std::string> & arguments)
+  {
+    std::ostringstream out;
+    EXPECT_EQ(TreeCommand::Run(arguments, out), 0);
+    return out.str();
+  }
+
+  /** id -> (status, positions) of every vessel of a file. */
+  using Vessels = std::map<int, std::pair<int, std::vector<std::array<float, 3>>>>;
+  static Vessels
+  Read(const std::string & file)
+  {
+    Vessels vessels;
+    VesselTreeTools::ForEachVessel(VesselTreeFiles::Read(file),
+                                   [&](const Vessel & v, const Vessel *)
+                                   {
+                                     auto & entry = vessels[v.getId()];
+                                     entry.first = v.getProperties().getResectionStatus();
+                                     for (auto e = v.elementsBegin(); e != v.elementsEnd(); ++e)
+                                     {
+                                       entry.second.push_back({ e->x, e->y, e->z });
+                                     }
+                                   });
+    return vessels;
+  }
+};
+
+TEST_F(TreeCommandTest, TransformMovesEveryElementByTheMatrix)
+{
+  // x' = 2y + 10, y' = -x, z' = 3z - 1
+  Run({ "transform", Path("tree.ves"), "--matrix", "0 2 0 10  -1 0 0 0  0 0 3 -1  0 0 0 1", "--out", Path("t.vtp") });
+  const Vessels before = Read(Path("tree.ves"));
+  const Vessels after = Read(Path("t.vtp"));
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto & [id, vessel] : before)
+  {
+    const auto & moved = after.at(id).second;
+    ASSERT_EQ(moved.size(), vessel.second.size());
+    for (std::size_t i = 0; i < moved.size(); ++i)
+    {
+      const auto & p = vessel.second[i];
+      EXPECT_EQ(moved[i], (std::array<float, 3>{ 2 * p[1] + 10, -p[0], 3 * p[2] - 1 })) << id << " " << i;
+    }
+  }
+}
+
+TEST_F(TreeCommandTest, PruneReportsTheVesselsBeforeAndAfter)
+{
+  EXPECT_EQ(Run({ "prune", Path("tree.ves"), "--threshold", "0.4", "--out", Path("p.ves") }),
+            "vessels before: 3\nvessels after: 2\n");
+  EXPECT_EQ(Read(Path("p.ves")).count(2), 0u);
+  EXPECT_EQ(Run({ "prune", Path("tree.ves"), "--threshold", "1.5", "--out", Path("p.ves") }),
+            "vessels before: 3\nvessels after: 1\n");
+}
+
+TEST_F(TreeCommandTest, ClipLabelsThePiecesAboveThePlane)
+{
+  struct Case
+  {
+    std::vector<std::string> status;
+    int expected;
+  };
+  const Case cases[] = { { {}, 4 }, { { "--status", "To be resected" }, 3 }, { { "--status", "to be RESECTED" }, 3 },
+                         { { "--status", "2" }, 2 } };
+  for (const Case & c : cases)
+  {
+    std::vector<std::string> arguments{ "clip", Path("tree.ves"), "--plane", "0,0,5,0,0,1", "--out", Path("c.ves") };
+    arguments.insert(arguments.end(), c.status.begin(), c.status.end());
+    EXPECT_EQ(Run(arguments), "vessels before: 3\nvessels after: 4\n");
+    const Vessels clipped = Read(Path("c.ves"));
+    // The root's part below z = 5 (up to the first element above) keeps
+    // status 2; its part above is the new vessel 4.
+    ASSERT_EQ(clipped.size(), 4u);
+    EXPECT_EQ(clipped.at(1).first, 2);
+    EXPECT_EQ(clipped.at(1).second, (std::vector<std::array<float, 3>>{ { 0, 0, 1 }, { 0, 0, 3 }, { 0, 0, 7 } }));
+    EXPECT_EQ(clipped.at(4).first, c.expected);
+    EXPECT_EQ(clipped.at(4).second, (std::vector<std::array<float, 3>>{ { 0, 0, 7 } }));
+    EXPECT_EQ(clipped.at(2).first, 1);
+  }
+}
+
+TEST_F(TreeCommandTest, PointsWritesTheDistinctPositionsOfAType)
+{
+  struct Case
+  {
+    std::string type;
+    std::set<std::array<float, 3>> expected;
+  };
+  const Case cases[] = {
+    { "all", { { 0, 0, 1 }, { 0, 0, 3 }, { 0, 0, 7 }, { 0, 0.5f, 3 }, { 4, 0, 3 } } },
+    { "portal", { { 0, 0, 1 }, { 0, 0, 3 }, { 0, 0, 7 }, { 0, 0.5f, 3 } } },
+    { "hepatic", { { 0, 0, 3 }, { 4, 0, 3 } } },
+    { "artery", {} },
+  };
+  for (const Case & c : cases)
+  {
+    EXPECT_EQ(Run({ "points", Path("tree.ves"), "--type", c.type, "--out", Path("p.mps") }),
+              std::to_string(c.expected.size()) + " points written to " + Path("p.mps") + "\n");
+    auto reader = PointSetReader::New();
+    reader->SetFileName(Path("p.mps"));
+    reader->Update();
+    std::set<std::array<float, 3>> written;
+    for (const Point3D & p : reader->GetOutput()->GetPositions(0))
+    {
+      written.insert({ static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]) });
+    }
+    EXPECT_EQ(written, c.expected) << c.type;
+  }
+}
+
+TEST_F(TreeCommandTest, RefusesBadArgumentsAsUsageErrors)
+{
+  const std::vector<std::vector<std::string>> cases = {
+    { "transform", Path("tree.ves"), "--matrix", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0", "--out", Path("x.ves") },
+    { "transform", Path("tree.ves"), "--matrix", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 1 1", "--out", Path("x.ves") },
+    { "transform", Path("tree.ves"), "--matrix", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 one", "--out", Path("x.ves") },
+    { "transform", Path("tree.ves"), "--matrix", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", "--out", Path("x.txt") },
+    { "prune", Path("tree.ves"), "--out", Path("x.ves") },
+    { "prune", Path("tree.ves"), "--threshold", "nan", "--out", Path("x.ves") },
+    { "clip", Path("tree.ves"), "--plane", "0,0,5,0,0", "--out", Path("x.ves") },
+    { "clip", Path("tree.ves"), "--plane", "0,0,5,0,0,0", "--out", Path("x.ves") },
+    { "clip", Path("tree.ves"), "--plane", "0,0,5,0,0,1", "--status", "5", "--out", Path("x.ves") },
+    { "points", Path("tree.ves"), "--type", "veins", "--out", Path("x.mps") },
+    { "points", Path("tree.ves"), "--out", Path("x.ves") },
+    { "points", Path("tree.ves") },
+  };
+  for (const auto & arguments : cases)
+  {
+    std::ostringstream out;
+    EXPECT_THROW(TreeCommand::Run(arguments, out), UsageError) << arguments[0] << " " << arguments[3];
+  }
+  EXPECT_FALSE(fs::exists(Path("x.ves")));
+  EXPECT_FALSE(fs::exists(Path("x.mps")));
+}
+} // namespace
+} // namespace vemo

@@ -81,13 +81,7 @@ public:
     // Depth of the neighbourhood: the sum of the neighbours' distances. Among
     // voxels of equal distance the shallower one goes first, so a layer peels
     // from its rims and bumps inwards rather than in raster order.
-    m_Depth.resize(m_Objects.size());
-    for (std::size_t k = 0; k < m_Objects.size(); ++k)
-    {
-      float depth = 0.f;
-      forEachNeighbour(m_Objects[k], [&](std::uint64_t j) { depth += m_Radius[compactIndex(j)]; });
-      m_Depth[k] = depth;
-    }
+    computeDepth();
   }
 
   bool
@@ -209,6 +203,55 @@ public:
   }
 
 private:
+  /** The sum of the distances of every voxel's object neighbours. The
+   * neighbours lie in nine rows (the voxel's own and the eight around it);
+   * one cursor per row walks along with the voxel, so no search is needed. */
+  void
+  computeDepth()
+  {
+    m_Depth.assign(m_Objects.size(), 0.f);
+    std::array<std::int64_t, 9> rowOffset{};
+    for (int q = 0; q < 9; ++q)
+    {
+      rowOffset[q] = (q % 3 - 1) + static_cast<std::int64_t>(m_Size[1]) * (q / 3 - 1);
+    }
+    std::array<std::size_t, 9> cursor{};
+    std::uint64_t currentRow = ~std::uint64_t{ 0 };
+    for (std::size_t k = 0; k < m_Objects.size(); ++k)
+    {
+      const std::uint64_t i = m_Objects[k];
+      const std::uint64_t row = i / m_Size[0];
+      if (row != currentRow)
+      {
+        currentRow = row;
+        for (int q = 0; q < 9; ++q)
+        {
+          cursor[q] = m_RowStart[row + rowOffset[q]];
+        }
+      }
+      float depth = 0.f;
+      for (int q = 0; q < 9; ++q)
+      {
+        const std::uint64_t otherRow = row + rowOffset[q];
+        const std::size_t end = m_RowStart[otherRow + 1];
+        // The neighbours' box indices in that row: first - 1 .. first + 1.
+        const std::uint64_t first = i + rowOffset[q] * static_cast<std::int64_t>(m_Size[0]);
+        while (cursor[q] < end && m_Objects[cursor[q]] + 1 < first)
+        {
+          ++cursor[q];
+        }
+        for (std::size_t c = cursor[q]; c < end && m_Objects[c] <= first + 1; ++c)
+        {
+          if (c != k)
+          {
+            depth += m_Radius[c];
+          }
+        }
+      }
+      m_Depth[k] = depth;
+    }
+  }
+
   std::size_t
   compactIndex(std::uint64_t i) const
   {

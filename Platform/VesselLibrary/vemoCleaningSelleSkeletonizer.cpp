@@ -84,12 +84,6 @@ public:
     computeDepth();
   }
 
-  bool
-  empty() const
-  {
-    return m_Objects.empty();
-  }
-
   /** Thins until no voxel is simple except anchored ends; starts from every
    * border voxel. */
   void
@@ -234,13 +228,13 @@ private:
       {
         const std::uint64_t otherRow = row + rowOffset[q];
         const std::size_t end = m_RowStart[otherRow + 1];
-        // The neighbours' box indices in that row: first - 1 .. first + 1.
-        const std::uint64_t first = i + rowOffset[q] * static_cast<std::int64_t>(m_Size[0]);
-        while (cursor[q] < end && m_Objects[cursor[q]] + 1 < first)
+        // The neighbours' box indices in that row: beside - 1 .. beside + 1.
+        const std::uint64_t beside = i + rowOffset[q] * static_cast<std::int64_t>(m_Size[0]);
+        while (cursor[q] < end && m_Objects[cursor[q]] + 1 < beside)
         {
           ++cursor[q];
         }
-        for (std::size_t c = cursor[q]; c < end && m_Objects[c] <= first + 1; ++c)
+        for (std::size_t c = cursor[q]; c < end && m_Objects[c] <= beside + 1; ++c)
         {
           if (c != k)
           {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,12 @@ public:
         {
           if (row[x] != 0)
           {
+            if (m_Objects.size() == std::numeric_limits<std::uint32_t>::max())
+            {
+              throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__,
+                                              "CleaningSelleSkeletonizer: the mask has too many object voxels",
+                                              ITK_LOCATION);
+            }
             const std::uint64_t i = boxRowStart + (x - low[0] + 1);
             m_Work[i] = Object;
             m_Objects.push_back(i);
@@ -89,12 +96,20 @@ public:
   void
   thinAll()
   {
-    std::vector<std::size_t> seeds(m_Objects.size());
-    for (std::size_t k = 0; k < seeds.size(); ++k)
+    // The queue starts with the border voxels; in a solid it never holds
+    // many more (the front moves inwards), in a thin tube it holds most.
+    std::size_t border = 0;
+    for (std::uint64_t i : m_Objects)
     {
-      seeds[k] = k;
+      border += hasBackgroundFace(i);
     }
-    thin(seeds);
+    std::vector<Entry> heap;
+    heap.reserve(border);
+    for (std::size_t k = 0; k < m_Objects.size(); ++k)
+    {
+      enqueue(heap, static_cast<std::uint32_t>(k));
+    }
+    thin(heap);
   }
 
   /** Removes terminal branches while `select` picks some, thinning around
@@ -105,7 +120,7 @@ public:
   {
     for (unsigned int pass = 0; pass < passes; ++pass)
     {
-      std::vector<std::size_t> seeds;
+      std::vector<Entry> heap;
       bool removed = false;
       for (const Branch & branch : terminalBranches())
       {
@@ -120,14 +135,14 @@ public:
         }
         for (std::uint64_t v : branch.path)
         {
-          forEachNeighbour(v, [&](std::uint64_t j) { seeds.push_back(compactIndex(j)); });
+          forEachNeighbour(v, [&](std::uint64_t j) { enqueue(heap, compactIndex(j)); });
         }
       }
       if (!removed)
       {
         return;
       }
-      thin(seeds);
+      thin(heap);
     }
   }
 
@@ -246,13 +261,13 @@ private:
     }
   }
 
-  std::size_t
+  std::uint32_t
   compactIndex(std::uint64_t i) const
   {
     const std::uint64_t row = i / m_Size[0];
     const auto begin = m_Objects.begin() + static_cast<std::ptrdiff_t>(m_RowStart[row]);
     const auto end = m_Objects.begin() + static_cast<std::ptrdiff_t>(m_RowStart[row + 1]);
-    return static_cast<std::size_t>(std::lower_bound(begin, end, i) - m_Objects.begin());
+    return static_cast<std::uint32_t>(std::lower_bound(begin, end, i) - m_Objects.begin());
   }
 
   float
@@ -311,7 +326,7 @@ private:
   {
     float distance;
     float depth;
-    std::size_t index;
+    std::uint32_t index;
     /** Heap order: the entry with the smallest distance, then depth, then
      * index on top. */
     friend bool
@@ -329,28 +344,35 @@ private:
     }
   };
 
+  /** Queues an object voxel that is not queued or anchored and touches the
+   * background with a face (no other voxel can be simple). */
   void
-  thin(const std::vector<std::size_t> & seeds)
+  enqueue(std::vector<Entry> & heap, std::uint32_t k)
   {
-    std::vector<Entry> heap;
-    heap.reserve(seeds.size());
-    for (std::size_t k : seeds)
+    const std::uint64_t i = m_Objects[k];
+    if ((m_Work[i] & (Object | Queued | Anchored)) == Object && hasBackgroundFace(i))
     {
-      const std::uint64_t i = m_Objects[k];
-      if ((m_Work[i] & (Object | Queued | Anchored)) == Object && hasBackgroundFace(i))
-      {
-        m_Work[i] |= Queued;
-        heap.push_back({ m_Radius[k], m_Depth[k], k });
-      }
+      m_Work[i] |= Queued;
+      heap.push_back({ m_Radius[k], m_Depth[k], k });
     }
+  }
+
+  /** Deletes simple voxels nearest first until the queue is empty. */
+  void
+  thin(std::vector<Entry> & heap)
+  {
     std::make_heap(heap.begin(), heap.end());
     while (!heap.empty())
     {
       std::pop_heap(heap.begin(), heap.end());
-      const std::size_t k = heap.back().index;
+      const std::uint32_t k = heap.back().index;
       heap.pop_back();
       const std::uint64_t i = m_Objects[k];
       m_Work[i] &= static_cast<std::uint8_t>(~Queued);
+      if (!(m_Work[i] & Object))
+      {
+        continue; // removed with a pruned branch after it was queued
+      }
       const std::uint32_t n = neighbourhood(i);
       if (!DigitalTopology::IsSimple(n))
       {
@@ -365,9 +387,7 @@ private:
       forEachNeighbour(i, [&](std::uint64_t j) {
         if ((m_Work[j] & (Queued | Anchored)) == 0 && hasBackgroundFace(j))
         {
-          const std::size_t kj = compactIndex(j);
-          m_Work[j] |= Queued;
-          heap.push_back({ m_Radius[kj], m_Depth[kj], kj });
+          enqueue(heap, compactIndex(j));
           std::push_heap(heap.begin(), heap.end());
         }
       });

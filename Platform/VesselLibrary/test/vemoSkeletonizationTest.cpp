@@ -762,5 +762,9 @@ TEST(Extractor, RefusesInconsistentSkeletons)
     EXPECT_EQ(log.LogRecords()[0].level, Logger::Level::Error) << c.name;
   }
   EXPECT_THROW(BreadthFirstTreeExtractor::findEntryPoint(nullptr, &radii), itk::InvalidArgumentError);
+  // An extent whose voxel count does not fit 64 bits.
+  skeleton.extent = { { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu } };
+  skeleton.voxels = { 1, 2 };
+  EXPECT_THROW(BreadthFirstTreeExtractor::findEntryPoint(&skeleton, &radii), itk::InvalidArgumentError);
 }
 } // namespace

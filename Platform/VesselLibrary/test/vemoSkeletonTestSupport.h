@@ -1,6 +1,11 @@
 #ifndef vemoSkeletonTestSupport_h
 #define vemoSkeletonTestSupport_h
 
+// Helpers of the skeletonization tests: masks painted from shapes, the run
+// mask -> skeleton -> tree, and independent checks of topology (simple
+// points spelled out, components by ITK, the Euler characteristic by cells).
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>

@@ -59,7 +59,7 @@ namespace vemo
  * byte per voxel there, and about 30 bytes per object voxel (its index,
  * distance, neighbourhood depth and queue entry); the distance map is never
  * held for the whole box. Afterwards the skeletonizer keeps the object
- * voxels' indices (for getLabelledSkeleton) and the skeleton. */
+ * voxels' indices (for getLabelledSkeleton) and the skeleton.
  *
  * Calls in this order: construct, setXSpacing/setYSpacing/setZSpacing,
  * skeletonize(), then the getters. Getters before skeletonize() throw

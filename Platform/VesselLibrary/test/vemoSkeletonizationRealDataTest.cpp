@@ -220,6 +220,11 @@ TEST_P(PortalMask, TreeFollowsTheReferenceCentreLines)
     detached += best > 2.0 * voxel + 1e-6;
   }
 
+  // Where the tree starts, against the reference's entry (its root's first point).
+  const Vec root = toWorld(r.samples.front().position);
+  const Vec & entry = reference.front().front();
+  const double entryDistance = Norm({ { root[0] - entry[0], root[1] - entry[1], root[2] - entry[2] } });
+
   const double samples = static_cast<double>(r.samples.size());
   const double inMaskShare = inMask / samples;
   const double nearShare = nearReference / samples;
@@ -230,12 +235,17 @@ TEST_P(PortalMask, TreeFollowsTheReferenceCentreLines)
             << ", samples " << r.samples.size() << "\n[ figures  ] samples in mask " << inMaskShare
             << ", samples within " << tolerance << " mm of the reference " << nearShare
             << ", reference within that of a sample " << coveredShare << ", median |diameter - 2 distance| "
-            << medianDiameterError << " voxels, detached children " << detached << std::endl;
+            << medianDiameterError << " voxels, detached children " << detached
+            << "\n[ figures  ] the tree starts " << entryDistance << " mm from the reference's entry" << std::endl;
   EXPECT_GE(inMaskShare, 0.97);
   EXPECT_GE(nearShare, 0.90);
   EXPECT_GE(coveredShare, 0.85);
   EXPECT_LE(medianDiameterError, 1.5);
   EXPECT_EQ(detached, 0u);
+  // The entry is the trunk's free end. The reference gives the trunk a radius
+  // of 3.787 mm there and reaches into the rounded end of the vein, while a
+  // skeleton ends about a radius short of a rounded end.
+  EXPECT_LE(entryDistance, 2.0 * 3.787 + voxel);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealLiver, PortalMask,

@@ -161,7 +161,9 @@ TEST_P(Branching, ChildrenStartAtTheirParentsBranchVoxel)
   {
     EXPECT_EQ(byId[i].first, static_cast<int>(i) + 1);
     if (i > 0)
+    {
       EXPECT_GE(byId[i].second, byId[i - 1].second);
+    }
   }
 }
 
@@ -374,6 +376,7 @@ TEST_P(Topology, SkeletonKeepsTheTopologyAndIsThin)
 {
   Mask mask(36, 34, 30);
   GetParam().paint(mask);
+  LogCapture quiet; // the extraction tells how many voxels of other components it drops
   for (bool keepAll : { false, true })
   {
     const Result r = Skeletonize(mask, keepAll, keepAll ? 0 : 2);
@@ -759,5 +762,9 @@ TEST(Extractor, RefusesInconsistentSkeletons)
     EXPECT_EQ(log.LogRecords()[0].level, Logger::Level::Error) << c.name;
   }
   EXPECT_THROW(BreadthFirstTreeExtractor::findEntryPoint(nullptr, &radii), itk::InvalidArgumentError);
+  // An extent whose voxel count does not fit 64 bits.
+  skeleton.extent = { { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu } };
+  skeleton.voxels = { 1, 2 };
+  EXPECT_THROW(BreadthFirstTreeExtractor::findEntryPoint(&skeleton, &radii), itk::InvalidArgumentError);
 }
 } // namespace

@@ -56,8 +56,10 @@ namespace vemo
  * round that finds none ends the cleaning early.
  *
  * Work and memory stay inside the mask's bounding box grown by one voxel: a
- * byte per voxel there, and per object voxel its index and distance; the
- * distance map is never held for the whole box.
+ * byte per voxel there, and about 30 bytes per object voxel (its index,
+ * distance, neighbourhood depth and queue entry); the distance map is never
+ * held for the whole box. Afterwards the skeletonizer keeps the object
+ * voxels' indices (for getLabelledSkeleton) and the skeleton.
  *
  * Calls in this order: construct, setXSpacing/setYSpacing/setZSpacing,
  * skeletonize(), then the getters. Getters before skeletonize() throw

@@ -252,4 +252,40 @@ INSTANTIATE_TEST_SUITE_P(RealLiver, PortalMask,
                          ::testing::Values(RealCase{ "portal_1mm", "portal_mask.nii.gz" },
                                            RealCase{ "portal_05mm", "portal_mask_05.nii.gz" }),
                          [](const ::testing::TestParamInfo<RealCase> & info) { return std::string(info.param.name); });
+
+class RealMaskTopology : public ::testing::TestWithParam<RealCase>
+{};
+
+/** On real masks (the portal masks come in three pieces, the hepatic mask in
+ * two) the skeleton keeps the components, the cavities and the Euler
+ * characteristic (so the tunnels) of the mask. */
+TEST_P(RealMaskTopology, SkeletonKeepsTheMasksTopology)
+{
+  const std::string maskPath = SharedDataPath(std::string("real-liver/") + GetParam().file);
+  if (maskPath.empty())
+    GTEST_SKIP() << "real liver case not found";
+  const Mask mask = ReadMask(maskPath).mask;
+  const Result r = Skeletonize(mask);
+  std::vector<bool> object(mask.voxels.size());
+  std::vector<bool> skeleton(mask.voxels.size(), false);
+  for (std::size_t i = 0; i < object.size(); ++i)
+    object[i] = mask.voxels[i] != 0;
+  for (std::uint64_t v : r.skeleton.voxels)
+    skeleton[v] = true;
+  const std::size_t components = Components(mask, object, false);
+  const std::size_t backgrounds = Components(mask, object, true);
+  const long euler = EulerCharacteristic(mask, object);
+  std::cout << "[ figures  ] " << GetParam().name << ": components " << components << ", background components "
+            << backgrounds << ", Euler characteristic " << euler << " (tunnels "
+            << static_cast<long>(components) + static_cast<long>(backgrounds) - 1 - euler << ")" << std::endl;
+  EXPECT_EQ(Components(mask, skeleton, false), components);
+  EXPECT_EQ(Components(mask, skeleton, true), backgrounds);
+  EXPECT_EQ(EulerCharacteristic(mask, skeleton), euler);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealLiver, RealMaskTopology,
+                         ::testing::Values(RealCase{ "portal_1mm", "portal_mask.nii.gz" },
+                                           RealCase{ "portal_05mm", "portal_mask_05.nii.gz" },
+                                           RealCase{ "hepatic_1mm", "hepatic_mask.nii.gz" }),
+                         [](const ::testing::TestParamInfo<RealCase> & info) { return std::string(info.param.name); });
 } // namespace

@@ -1,10 +1,9 @@
 #include "vemoVesselTreePickingView.h"
 
 #include <vtkImageData.h>
-#include <vtkNew.h>
-#include <vtkWorldPointPicker.h>
 
 #include "vemoHostScene.h"
+#include "vemoWorldPointPicker.h"
 
 namespace vemo
 {
@@ -82,17 +81,7 @@ VesselTreePickingView::WorldPointAt(const Point2D & display) const
 {
   Point3D world;
   world.Fill(0.0);
-  if (m_Renderer.IsNull())
-  {
-    return world;
-  }
-  vtkNew<vtkWorldPointPicker> picker;
-  picker->Pick(display[0], display[1], 0.0, m_Renderer->GetVtkRenderer());
-  const double * position = picker->GetPickPosition();
-  for (unsigned int i = 0; i < 3; ++i)
-  {
-    world[i] = position[i];
-  }
+  WorldPointPicker::Pick(m_Renderer, display, world);
   return world;
 }
 } // namespace vemo

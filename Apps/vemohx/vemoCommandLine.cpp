@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "vemoIOUtil.h"
+#include "vemoVesselTreeFiles.h"
 
 namespace vemo
 {
@@ -126,6 +128,28 @@ CommandLine::ToReal(const std::string & name, const std::string & text)
   return value;
 }
 
+std::vector<double>
+CommandLine::ToReals(const std::string & name, const std::string & text, std::size_t count)
+{
+  std::string spaced = text;
+  for (char & c : spaced)
+  {
+    c = c == ',' ? ' ' : c;
+  }
+  std::istringstream in(spaced);
+  std::vector<double> numbers;
+  std::string word;
+  while (in >> word)
+  {
+    numbers.push_back(ToReal(name, word));
+  }
+  if (numbers.size() != count)
+  {
+    throw UsageError("option '" + name + "' needs " + std::to_string(count) + " numbers, not '" + text + "'");
+  }
+  return numbers;
+}
+
 std::string
 CommandLine::RequireImageOutput(const std::string & name) const
 {
@@ -138,6 +162,22 @@ CommandLine::RequireImageOutput(const std::string & name) const
       possible += (possible.empty() ? "" : ", ") + extension;
     }
     throw UsageError("unknown image format of '" + fileName + "' (use " + possible + ")");
+  }
+  return fileName;
+}
+
+std::string
+CommandLine::RequireTreeOutput(const std::string & name) const
+{
+  const std::string fileName = this->Require(name);
+  if (!VesselTreeFiles::CanWrite(fileName))
+  {
+    std::string possible;
+    for (const auto & extension : VesselTreeFiles::GetWritableExtensions())
+    {
+      possible += (possible.empty() ? "" : ", ") + extension;
+    }
+    throw UsageError("unknown vessel tree format of '" + fileName + "' (use " + possible + ")");
   }
   return fileName;
 }

@@ -58,11 +58,17 @@ public:
   ToInteger(const std::string & name, const std::string & text, long long minimum, long long maximum);
   static double
   ToReal(const std::string & name, const std::string & text);
+  /** `count` numbers separated by commas or white space. */
+  static std::vector<double>
+  ToReals(const std::string & name, const std::string & text, std::size_t count);
 
   /** The value of a required option naming an image file to write; a usage
    * error when no registered writer writes images to that name. */
   std::string
   RequireImageOutput(const std::string & name) const;
+  /** The same for a vessel tree file (VesselTreeFiles' writers). */
+  std::string
+  RequireTreeOutput(const std::string & name) const;
 
   /** Exactly `count` positional arguments, else a usage error naming them. */
   void

@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
@@ -30,29 +29,6 @@ RequireTreeOutput(const std::string & action, const std::string & output)
     throw UsageError("tree " + action + ": unknown output format of '" + output + "' (possible: " + possible + ")");
   }
   return output;
-}
-
-/** `count` numbers separated by commas or white space. */
-std::vector<double>
-ParseNumbers(const std::string & option, const std::string & text, std::size_t count)
-{
-  std::string spaced = text;
-  for (char & c : spaced)
-  {
-    c = c == ',' ? ' ' : c;
-  }
-  std::istringstream in(spaced);
-  std::vector<double> numbers;
-  std::string word;
-  while (in >> word)
-  {
-    numbers.push_back(CommandLine::ToReal(option, word));
-  }
-  if (numbers.size() != count)
-  {
-    throw UsageError("option '" + option + "' needs " + std::to_string(count) + " numbers, not '" + text + "'");
-  }
-  return numbers;
 }
 
 std::string
@@ -172,7 +148,7 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   {
     CommandLine line(rest, { { "--matrix", 1 }, { "--out", 1 } });
     line.ExpectPositional(1, "tree transform IN");
-    const std::vector<double> numbers = ParseNumbers("--matrix", line.Require("--matrix"), 16);
+    const std::vector<double> numbers = CommandLine::ToReals("--matrix", line.Require("--matrix"), 16);
     const std::string output = RequireTreeOutput(action, line.Require("--out"));
     std::array<double, 16> matrix;
     std::copy(numbers.begin(), numbers.end(), matrix.begin());
@@ -197,7 +173,7 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   {
     CommandLine line(rest, { { "--plane", 1 }, { "--status", 1 }, { "--out", 1 } });
     line.ExpectPositional(1, "tree clip IN");
-    const std::vector<double> plane = ParseNumbers("--plane", line.Require("--plane"), 6);
+    const std::vector<double> plane = CommandLine::ToReals("--plane", line.Require("--plane"), 6);
     const auto status = ParseStatus(line.Get("--status", "area at risk"));
     const std::string output = RequireTreeOutput(action, line.Require("--out"));
     Point3D origin;

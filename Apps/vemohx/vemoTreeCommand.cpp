@@ -86,7 +86,7 @@ CountVessels(const VesselTreeHandle & tree)
 const char *
 TreeCommand::Summary()
 {
-  return "show, convert, transform, prune, clip or sample a vessel tree file";
+  return "show, convert, transform, prune, smooth, clip or sample a vessel tree file";
 }
 
 void
@@ -96,6 +96,7 @@ TreeCommand::PrintHelp(std::ostream & out)
          "       vemohx tree convert IN OUT\n"
          "       vemohx tree transform IN --matrix \"16 numbers\" --out OUT\n"
          "       vemohx tree prune IN --threshold T --out OUT\n"
+         "       vemohx tree smooth IN --iterations N --out OUT\n"
          "       vemohx tree clip IN --plane X,Y,Z,NX,NY,NZ [--status S] --out OUT\n"
          "       vemohx tree points IN --out P.mps [--type TYPE]\n"
          "\n"
@@ -109,6 +110,9 @@ TreeCommand::PrintHelp(std::ostream & out)
          "prune    removes terminal branches whose length divided by the parent's\n"
          "         diameter at the branch point is below T; prints the vessels\n"
          "         before and after\n"
+         "smooth   smooths centre lines and diameters along every vessel with the\n"
+         "         kernel (1 2 1)/4, N passes (0 copies); the first and last sample of\n"
+         "         every vessel stay\n"
          "clip     cuts the vessels where they cross the plane through X,Y,Z with\n"
          "         normal NX,NY,NZ; pieces on the side the normal points to get the\n"
          "         resection status S (number 0-4 or name, default \"area at risk\")\n"
@@ -123,7 +127,7 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
   if (arguments.empty())
   {
-    throw UsageError("tree: expected 'info', 'convert', 'transform', 'prune', 'clip' or 'points'");
+    throw UsageError("tree: expected 'info', 'convert', 'transform', 'prune', 'smooth', 'clip' or 'points'");
   }
   const std::string action = arguments.front();
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
@@ -167,6 +171,18 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     const auto pruned = VesselTreeSteps::Prune(tree, static_cast<float>(threshold));
     VesselTreeFiles::Write(pruned, output);
     out << "vessels before: " << CountVessels(tree) << "\nvessels after: " << CountVessels(pruned) << "\n";
+    return 0;
+  }
+  if (action == "smooth")
+  {
+    CommandLine line(rest, { { "--iterations", 1 }, { "--out", 1 } });
+    line.ExpectPositional(1, "tree smooth IN");
+    const auto iterations =
+      static_cast<unsigned int>(CommandLine::ToInteger("--iterations", line.Require("--iterations"), 0, 100000));
+    const std::string output = RequireTreeOutput(action, line.Require("--out"));
+    const auto tree = VesselTreeFiles::Read(line.Positional()[0]);
+    VesselTreeFiles::Write(VesselTreeSteps::Smooth(tree, iterations), output);
+    out << "smoothed " << CountVessels(tree) << " vessels " << iterations << " times into " << output << "\n";
     return 0;
   }
   if (action == "clip")
@@ -221,6 +237,6 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     return 0;
   }
   throw UsageError("tree: unknown action '" + action +
-                   "' (expected 'info', 'convert', 'transform', 'prune', 'clip' or 'points')");
+                   "' (expected 'info', 'convert', 'transform', 'prune', 'smooth', 'clip' or 'points')");
 }
 } // namespace vemo

@@ -8,6 +8,7 @@ set(VEMO_AREA_SOURCES
   vemoTransformVesselTreeFilter.cpp
   vemoPruneVesselTreeFilter.cpp
   vemoClipVesselTreeByGeometryFilter.cpp
+  vemoVesselTreeToSmoothedVesselTreeFilter.cpp
   vemoVesselTreeToPointSetFilter.cpp
   vemoVesselTreeTypeToPointSetFilter.cpp
   vemoVesselTreeSteps.cpp

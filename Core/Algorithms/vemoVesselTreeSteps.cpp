@@ -10,6 +10,7 @@
 #include "vemoPlaneGeometry.h"
 #include "vemoPruneVesselTreeFilter.h"
 #include "vemoTransformVesselTreeFilter.h"
+#include "vemoVesselTreeToSmoothedVesselTreeFilter.h"
 #include "vemoVesselTreeTypeToPointSetFilter.h"
 
 namespace vemo
@@ -71,6 +72,16 @@ VesselTreeSteps::Prune(const VesselTreeHandle & tree, float threshold)
 {
   auto filter = PruneVesselTreeFilter::New();
   filter->SetThreshold(threshold);
+  filter->SetInput(DataOf(tree));
+  filter->Update();
+  return filter->GetOutput()->GetVesselTreeData(0);
+}
+
+VesselTreeHandle
+VesselTreeSteps::Smooth(const VesselTreeHandle & tree, unsigned int iterations)
+{
+  auto filter = VesselTreeToSmoothedVesselTreeFilter::New();
+  filter->SetNumberOfIterations(iterations);
   filter->SetInput(DataOf(tree));
   filter->Update();
   return filter->GetOutput()->GetVesselTreeData(0);

@@ -29,6 +29,11 @@ public:
   static VesselTreeHandle
   Prune(const VesselTreeHandle & tree, float threshold);
 
+  /** Smooths centre lines and diameters along every vessel, `iterations`
+   * passes of VesselTreeToSmoothedVesselTreeFilter; the ends of every vessel stay. */
+  static VesselTreeHandle
+  Smooth(const VesselTreeHandle & tree, unsigned int iterations);
+
   /** Cuts the vessels where they cross the plane through `origin` with normal
    * `normal`; pieces on the side the normal points to get `status`, the others
    * keep theirs. Refuses a zero or non-finite normal or origin. */

@@ -23,6 +23,11 @@ VesselTreeToPointSetFilter::SetInput(const unsigned int & index, const InputType
   this->SetNthInput(index, const_cast<InputType *>(tree));
 }
 
+void
+VesselTreeToPointSetFilter::GenerateOutputInformation()
+{
+}
+
 VesselTreeToPointSetFilter::InputType *
 VesselTreeToPointSetFilter::GetInput()
 {

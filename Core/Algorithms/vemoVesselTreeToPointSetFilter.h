@@ -32,6 +32,12 @@ public:
 protected:
   VesselTreeToPointSetFilter();
   ~VesselTreeToPointSetFilter() override = default;
+
+  /** Keeps the output's own geometry: a point set's box follows its points.
+   * (The pipeline's default would give the output a copy of the tree's
+   * geometry, whose box is computed from the tree at every query.) */
+  void
+  GenerateOutputInformation() override;
 };
 } // namespace vemo
 

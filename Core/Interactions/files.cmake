@@ -1,2 +1,3 @@
 set(VEMO_AREA_SOURCES
+  vemoVesselTreePicker.cpp
 )

@@ -17,6 +17,7 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkSphereSource.h>
+#include <vtkStaticCellLocator.h>
 #include <vtkTubeFilter.h>
 #include <vtkTypeInt32Array.h>
 #include <vtkTypeInt64Array.h>
@@ -124,6 +125,24 @@ vtkPolyDataMapper *
 YetAnotherVesselTreeMapper3D::GetVtkPolyDataMapper() const
 {
   return m_PolyDataMapper;
+}
+
+vtkAbstractCellLocator *
+YetAnotherVesselTreeMapper3D::GetDrawnCellLocator()
+{
+  vtkPolyData * drawn = m_PolyDataMapper->GetInput();
+  if (drawn == nullptr || drawn->GetNumberOfCells() == 0)
+  {
+    return nullptr;
+  }
+  if (m_DrawnCellLocator == nullptr || m_DrawnCellLocator->GetDataSet() != drawn ||
+      m_DrawnCellLocator->GetBuildTime() < drawn->GetMTime())
+  {
+    m_DrawnCellLocator = vtkSmartPointer<vtkStaticCellLocator>::New();
+    m_DrawnCellLocator->SetDataSet(drawn);
+    m_DrawnCellLocator->BuildLocator();
+  }
+  return m_DrawnCellLocator;
 }
 
 int

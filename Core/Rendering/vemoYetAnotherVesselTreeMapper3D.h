@@ -11,8 +11,10 @@
 #include "vemoVesselTreeToLookupTableFilter.h"
 #include "vemoVtkMapper.h"
 
+class vtkAbstractCellLocator;
 class vtkActor;
 class vtkPolyData;
+class vtkStaticCellLocator;
 class vtkPolyDataMapper;
 
 namespace vemo
@@ -120,6 +122,12 @@ public:
   vtkPolyDataMapper *
   GetVtkPolyDataMapper() const;
 
+  /** A cell locator over the poly data that the actor draws, built on the
+   * first call after the geometry changed; cell pickers given it find the
+   * picked cell without testing every cell. Null while nothing is drawn. */
+  vtkAbstractCellLocator *
+  GetDrawnCellLocator();
+
 protected:
   YetAnotherVesselTreeMapper3D();
   ~YetAnotherVesselTreeMapper3D() override;
@@ -149,6 +157,7 @@ private:
   const int m_NumberOfTubeSides = 10;
   VesselTreeToLookupTableFilter::Pointer m_LookupTableFilter;
   itk::TimeStamp m_LastBuildTime;
+  vtkSmartPointer<vtkStaticCellLocator> m_DrawnCellLocator;
   /** The visible vessels the geometry was built from. */
   std::vector<int> m_BuiltVisibleIds;
   /** The input's modification time after BuildLookupTable marked its

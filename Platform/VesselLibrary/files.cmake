@@ -2,12 +2,16 @@ set(VEMO_DUCTRA_SOURCES
   vemoAbstractRelabelingRule.cpp
   vemoAbstractVesselTreeSampler.cpp
   vemoAr.cpp
+  vemoBreadthFirstTreeExtractor.cpp
+  vemoCleaningSelleSkeletonizer.cpp
+  vemoDigitalTopology.cpp
   vemoEntireVesselTreeSampler.cpp
   vemoHepaVesselTreeSampler.cpp
   vemoIdToResectionStatusRelabelingRule.cpp
   vemoIdToSegmentRelabelingRule.cpp
   vemoIdToTypeRelabelingRule.cpp
   vemoNearestSeedLabeler.cpp
+  vemoObjectDistanceMap.cpp
   vemoOnlyDefinedHepaVesselTreeSampler.cpp
   vemoOnlyDefinedPortaVesselTreeSampler.cpp
   vemoPortaVesselTreeSampler.cpp

@@ -91,6 +91,21 @@ TEST_F(TreeCommandTest, PruneReportsTheVesselsBeforeAndAfter)
             "vessels before: 3\nvessels after: 1\n");
 }
 
+TEST_F(TreeCommandTest, SmoothMovesInteriorSamplesOnly)
+{
+  EXPECT_EQ(Run({ "smooth", Path("tree.ves"), "--iterations", "1", "--out", Path("s.ves") }),
+            "smoothed 3 vessels 1 times into " + Path("s.ves") + "\n");
+  Vessels smoothed = Read(Path("s.ves"));
+  // Root z 1, 3, 7: the middle sample goes to (1 + 2 x 3 + 7) / 4 = 3.5; the
+  // two-sample branches stay.
+  EXPECT_EQ(smoothed.at(1).second, (std::vector<std::array<float, 3>>{ { 0, 0, 1 }, { 0, 0, 3.5f }, { 0, 0, 7 } }));
+  const Vessels original = Read(Path("tree.ves"));
+  EXPECT_EQ(smoothed.at(2), original.at(2));
+  EXPECT_EQ(smoothed.at(3), original.at(3));
+  Run({ "smooth", Path("tree.ves"), "--iterations", "0", "--out", Path("s.ves") });
+  EXPECT_EQ(Read(Path("s.ves")), original);
+}
+
 TEST_F(TreeCommandTest, ClipLabelsThePiecesAboveThePlane)
 {
   struct Case
@@ -158,6 +173,10 @@ TEST_F(TreeCommandTest, RefusesBadArgumentsAsUsageErrors)
     { "clip", Path("tree.ves"), "--plane", "0,0,5,0,0", "--out", Path("x.ves") },
     { "clip", Path("tree.ves"), "--plane", "0,0,5,0,0,0", "--out", Path("x.ves") },
     { "clip", Path("tree.ves"), "--plane", "0,0,5,0,0,1", "--status", "5", "--out", Path("x.ves") },
+    { "smooth", Path("tree.ves"), "--out", Path("x.ves") },
+    { "smooth", Path("tree.ves"), "--iterations", "-1", "--out", Path("x.ves") },
+    { "smooth", Path("tree.ves"), "--iterations", "two", "--out", Path("x.ves") },
+    { "smooth", Path("tree.ves"), "--iterations", "2", "--out", Path("x.txt") },
     { "points", Path("tree.ves"), "--type", "veins", "--out", Path("x.mps") },
     { "points", Path("tree.ves"), "--out", Path("x.ves") },
     { "points", Path("tree.ves") },

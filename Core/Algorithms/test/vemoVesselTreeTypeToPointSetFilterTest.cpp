@@ -92,6 +92,22 @@ TEST(VesselTreeTypeToPointSetFilter, CollectsTheSelectedVesselsPointsOnceInZYXOr
       EXPECT_EQ(id, expectedId++);
       EXPECT_FALSE(data.selected);
     }
+    // The point set's box is that of its own points, not of the whole tree.
+    if (!c.expected.empty())
+    {
+      const auto bounds = output->GetGeometry(0)->GetBounds();
+      for (int axis = 0; axis < 3; ++axis)
+      {
+        double low = c.expected[0][axis], high = low;
+        for (const auto & p : c.expected)
+        {
+          low = std::min(low, p[axis]);
+          high = std::max(high, p[axis]);
+        }
+        EXPECT_DOUBLE_EQ(bounds[2 * axis], low) << "selection " << c.selection << " axis " << axis;
+        EXPECT_DOUBLE_EQ(bounds[2 * axis + 1], high) << "selection " << c.selection << " axis " << axis;
+      }
+    }
     EXPECT_TRUE(log.HasLog("VesselTreeTypeToPointSetFilter::GenerateData()"));
     EXPECT_TRUE(log.HasLog("Number of stored points: " + std::to_string(c.expected.size())));
   }

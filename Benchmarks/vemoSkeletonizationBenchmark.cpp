@@ -5,7 +5,8 @@
 //  - a generated tube tree on a 512 x 512 x 129 grid of 0.57 x 0.57 x 1.6 mm
 //    with 20,000 to 35,000 vessel voxels (target: well under 0.3 s),
 //  - the portal and hepatic masks of the large liver phantom, 512 x 512 x 256
-//    voxels (target: under about 1.5 s).
+//    voxels (target: under about 1.5 s), and its solid liver mask as the
+//    densest case for the memory bound.
 // Counters: mask voxels, skeleton voxels and vessels, and the largest heap use
 // of the skeletonizer beyond its input, as a multiple of the mask's bytes
 // (every allocation of the process is counted through operator new).
@@ -190,25 +191,37 @@ GeneratedTubeTree()
   return mask;
 }
 
-Mask
-PhantomMask(bool hepatic)
+enum class PhantomPart
 {
-  static std::map<bool, Mask> masks;
-  auto found = masks.find(hepatic);
-  if (found != masks.end())
-    return found->second;
-  vemo::PhantomParameters parameters;
-  parameters.size = vemo::PhantomSize::Large;
-  const vemo::PhantomCase phantom = vemo::LiverPhantom::Generate(parameters);
-  Mask mask;
-  for (int a = 0; a < 3; ++a)
+  Portal,
+  Hepatic,
+  Liver
+};
+
+const Mask &
+PhantomMask(PhantomPart part)
+{
+  static std::map<PhantomPart, Mask> masks;
+  if (masks.empty())
   {
-    mask.extent[a] = static_cast<std::uint32_t>(phantom.volume.size[a]);
-    mask.spacing[a] = static_cast<float>(phantom.volume.spacing[a]);
+    vemo::PhantomParameters parameters;
+    parameters.size = vemo::PhantomSize::Large;
+    const vemo::PhantomCase phantom = vemo::LiverPhantom::Generate(parameters);
+    Mask mask;
+    for (int a = 0; a < 3; ++a)
+    {
+      mask.extent[a] = static_cast<std::uint32_t>(phantom.volume.size[a]);
+      mask.spacing[a] = static_cast<float>(phantom.volume.spacing[a]);
+    }
+    mask.valid = true;
+    mask.voxels = phantom.volume.portalMask;
+    masks[PhantomPart::Portal] = mask;
+    mask.voxels = phantom.volume.hepaticMask;
+    masks[PhantomPart::Hepatic] = mask;
+    mask.voxels = phantom.volume.liver;
+    masks[PhantomPart::Liver] = mask;
   }
-  mask.voxels = hepatic ? phantom.volume.hepaticMask : phantom.volume.portalMask;
-  mask.valid = true;
-  return masks.emplace(hepatic, mask).first->second;
+  return masks[part];
 }
 
 vemoIpPicDescriptor *
@@ -290,18 +303,26 @@ GeneratedTree512x512x129(benchmark::State & state)
 void
 PhantomPortal512x512x256(benchmark::State & state)
 {
-  Run(state, PhantomMask(false));
+  Run(state, PhantomMask(PhantomPart::Portal));
 }
 void
 PhantomHepatic512x512x256(benchmark::State & state)
 {
-  Run(state, PhantomMask(true));
+  Run(state, PhantomMask(PhantomPart::Hepatic));
+}
+/** Not a vessel: the solid liver, the densest mask the phantom has, for the
+ * memory bound (one byte per box voxel and a few per object voxel). */
+void
+PhantomLiver512x512x256(benchmark::State & state)
+{
+  Run(state, PhantomMask(PhantomPart::Liver));
 }
 BENCHMARK(RealPortal1mm)->Unit(benchmark::kMillisecond);
 BENCHMARK(RealPortal05mm)->Unit(benchmark::kMillisecond);
 BENCHMARK(GeneratedTree512x512x129)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhantomPortal512x512x256)->Unit(benchmark::kMillisecond);
 BENCHMARK(PhantomHepatic512x512x256)->Unit(benchmark::kMillisecond);
+BENCHMARK(PhantomLiver512x512x256)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

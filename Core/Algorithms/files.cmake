@@ -1,5 +1,6 @@
 set(VEMO_AREA_SOURCES
   vemoImageToVesselTreeFilter.cpp
+  vemoSkeletonizationBasedImageToVesselTreeFilter.cpp
   vemoVascularSupplyAreasCalculator.cpp
   vemoVesselTreeSource.cpp
   vemoVesselTreeToImageLookupTableFilter.cpp

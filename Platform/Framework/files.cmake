@@ -76,6 +76,15 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoSegmentationSink.cpp
   vemoProgressBar.cpp
   vemoStatusBar.cpp
+  # interaction
+  vemoState.cpp
+  vemoStateMachineFactory.cpp
+  vemoStateMachine.cpp
+  vemoInteractor.cpp
+  vemoEventMapper.cpp
+  vemoGlobalInteraction.cpp
+  vemoWorldPointPicker.cpp
+  vemoRenderWindowInteractorAdapter.cpp
   # rendering
   vemoBaseRenderer.cpp
   vemoVtkPropRenderer.cpp

@@ -32,8 +32,12 @@ problemOf(const SkeletonData * skeleton, const std::vector<float> * radii)
   {
     return "the skeleton is empty";
   }
-  const std::uint64_t count =
-    static_cast<std::uint64_t>(skeleton->extent[0]) * skeleton->extent[1] * skeleton->extent[2];
+  const std::uint64_t plane = static_cast<std::uint64_t>(skeleton->extent[0]) * skeleton->extent[1];
+  if (skeleton->extent[2] != 0 && plane > std::numeric_limits<std::uint64_t>::max() / skeleton->extent[2])
+  {
+    return "the skeleton's extent is too large";
+  }
+  const std::uint64_t count = plane * skeleton->extent[2];
   for (std::size_t k = 0; k < skeleton->voxels.size(); ++k)
   {
     if (skeleton->voxels[k] >= count || (k > 0 && skeleton->voxels[k] <= skeleton->voxels[k - 1]))

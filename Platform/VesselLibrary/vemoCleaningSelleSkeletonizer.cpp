@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,12 @@ public:
         {
           if (row[x] != 0)
           {
+            if (m_Objects.size() == std::numeric_limits<std::uint32_t>::max())
+            {
+              throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__,
+                                              "CleaningSelleSkeletonizer: the mask has too many object voxels",
+                                              ITK_LOCATION);
+            }
             const std::uint64_t i = boxRowStart + (x - low[0] + 1);
             m_Work[i] = Object;
             m_Objects.push_back(i);
@@ -81,19 +88,7 @@ public:
     // Depth of the neighbourhood: the sum of the neighbours' distances. Among
     // voxels of equal distance the shallower one goes first, so a layer peels
     // from its rims and bumps inwards rather than in raster order.
-    m_Depth.resize(m_Objects.size());
-    for (std::size_t k = 0; k < m_Objects.size(); ++k)
-    {
-      float depth = 0.f;
-      forEachNeighbour(m_Objects[k], [&](std::uint64_t j) { depth += m_Radius[compactIndex(j)]; });
-      m_Depth[k] = depth;
-    }
-  }
-
-  bool
-  empty() const
-  {
-    return m_Objects.empty();
+    computeDepth();
   }
 
   /** Thins until no voxel is simple except anchored ends; starts from every
@@ -101,12 +96,20 @@ public:
   void
   thinAll()
   {
-    std::vector<std::size_t> seeds(m_Objects.size());
-    for (std::size_t k = 0; k < seeds.size(); ++k)
+    // The queue starts with the border voxels; in a solid it never holds
+    // many more (the front moves inwards), in a thin tube it holds most.
+    std::size_t border = 0;
+    for (std::uint64_t i : m_Objects)
     {
-      seeds[k] = k;
+      border += hasBackgroundFace(i);
     }
-    thin(seeds);
+    std::vector<Entry> heap;
+    heap.reserve(border);
+    for (std::size_t k = 0; k < m_Objects.size(); ++k)
+    {
+      enqueue(heap, static_cast<std::uint32_t>(k));
+    }
+    thin(heap);
   }
 
   /** Removes terminal branches while `select` picks some, thinning around
@@ -117,7 +120,7 @@ public:
   {
     for (unsigned int pass = 0; pass < passes; ++pass)
     {
-      std::vector<std::size_t> seeds;
+      std::vector<Entry> heap;
       bool removed = false;
       for (const Branch & branch : terminalBranches())
       {
@@ -132,14 +135,14 @@ public:
         }
         for (std::uint64_t v : branch.path)
         {
-          forEachNeighbour(v, [&](std::uint64_t j) { seeds.push_back(compactIndex(j)); });
+          forEachNeighbour(v, [&](std::uint64_t j) { enqueue(heap, compactIndex(j)); });
         }
       }
       if (!removed)
       {
         return;
       }
-      thin(seeds);
+      thin(heap);
     }
   }
 
@@ -209,13 +212,62 @@ public:
   }
 
 private:
-  std::size_t
+  /** The sum of the distances of every voxel's object neighbours. The
+   * neighbours lie in nine rows (the voxel's own and the eight around it);
+   * one cursor per row walks along with the voxel, so no search is needed. */
+  void
+  computeDepth()
+  {
+    m_Depth.assign(m_Objects.size(), 0.f);
+    std::array<std::int64_t, 9> rowOffset{};
+    for (int q = 0; q < 9; ++q)
+    {
+      rowOffset[q] = (q % 3 - 1) + static_cast<std::int64_t>(m_Size[1]) * (q / 3 - 1);
+    }
+    std::array<std::size_t, 9> cursor{};
+    std::uint64_t currentRow = ~std::uint64_t{ 0 };
+    for (std::size_t k = 0; k < m_Objects.size(); ++k)
+    {
+      const std::uint64_t i = m_Objects[k];
+      const std::uint64_t row = i / m_Size[0];
+      if (row != currentRow)
+      {
+        currentRow = row;
+        for (int q = 0; q < 9; ++q)
+        {
+          cursor[q] = m_RowStart[row + rowOffset[q]];
+        }
+      }
+      float depth = 0.f;
+      for (int q = 0; q < 9; ++q)
+      {
+        const std::uint64_t otherRow = row + rowOffset[q];
+        const std::size_t end = m_RowStart[otherRow + 1];
+        // The neighbours' box indices in that row: beside - 1 .. beside + 1.
+        const std::uint64_t beside = i + rowOffset[q] * static_cast<std::int64_t>(m_Size[0]);
+        while (cursor[q] < end && m_Objects[cursor[q]] + 1 < beside)
+        {
+          ++cursor[q];
+        }
+        for (std::size_t c = cursor[q]; c < end && m_Objects[c] <= beside + 1; ++c)
+        {
+          if (c != k)
+          {
+            depth += m_Radius[c];
+          }
+        }
+      }
+      m_Depth[k] = depth;
+    }
+  }
+
+  std::uint32_t
   compactIndex(std::uint64_t i) const
   {
     const std::uint64_t row = i / m_Size[0];
     const auto begin = m_Objects.begin() + static_cast<std::ptrdiff_t>(m_RowStart[row]);
     const auto end = m_Objects.begin() + static_cast<std::ptrdiff_t>(m_RowStart[row + 1]);
-    return static_cast<std::size_t>(std::lower_bound(begin, end, i) - m_Objects.begin());
+    return static_cast<std::uint32_t>(std::lower_bound(begin, end, i) - m_Objects.begin());
   }
 
   float
@@ -274,7 +326,7 @@ private:
   {
     float distance;
     float depth;
-    std::size_t index;
+    std::uint32_t index;
     /** Heap order: the entry with the smallest distance, then depth, then
      * index on top. */
     friend bool
@@ -292,28 +344,35 @@ private:
     }
   };
 
+  /** Queues an object voxel that is not queued or anchored and touches the
+   * background with a face (no other voxel can be simple). */
   void
-  thin(const std::vector<std::size_t> & seeds)
+  enqueue(std::vector<Entry> & heap, std::uint32_t k)
   {
-    std::vector<Entry> heap;
-    heap.reserve(seeds.size());
-    for (std::size_t k : seeds)
+    const std::uint64_t i = m_Objects[k];
+    if ((m_Work[i] & (Object | Queued | Anchored)) == Object && hasBackgroundFace(i))
     {
-      const std::uint64_t i = m_Objects[k];
-      if ((m_Work[i] & (Object | Queued | Anchored)) == Object && hasBackgroundFace(i))
-      {
-        m_Work[i] |= Queued;
-        heap.push_back({ m_Radius[k], m_Depth[k], k });
-      }
+      m_Work[i] |= Queued;
+      heap.push_back({ m_Radius[k], m_Depth[k], k });
     }
+  }
+
+  /** Deletes simple voxels nearest first until the queue is empty. */
+  void
+  thin(std::vector<Entry> & heap)
+  {
     std::make_heap(heap.begin(), heap.end());
     while (!heap.empty())
     {
       std::pop_heap(heap.begin(), heap.end());
-      const std::size_t k = heap.back().index;
+      const std::uint32_t k = heap.back().index;
       heap.pop_back();
       const std::uint64_t i = m_Objects[k];
       m_Work[i] &= static_cast<std::uint8_t>(~Queued);
+      if (!(m_Work[i] & Object))
+      {
+        continue; // removed with a pruned branch after it was queued
+      }
       const std::uint32_t n = neighbourhood(i);
       if (!DigitalTopology::IsSimple(n))
       {
@@ -328,9 +387,7 @@ private:
       forEachNeighbour(i, [&](std::uint64_t j) {
         if ((m_Work[j] & (Queued | Anchored)) == 0 && hasBackgroundFace(j))
         {
-          const std::size_t kj = compactIndex(j);
-          m_Work[j] |= Queued;
-          heap.push_back({ m_Radius[kj], m_Depth[kj], kj });
+          enqueue(heap, compactIndex(j));
           std::push_heap(heap.begin(), heap.end());
         }
       });

@@ -20,9 +20,12 @@ namespace vemo
  *
  * Thinning: distance-ordered homotopic thinning (Pudney 1998, "Distance-ordered
  * homotopic thinning: a skeletonization algorithm for 3D digital images").
- * Border voxels wait in a queue ordered by increasing distance (ties by
- * increasing linear index, so the result does not depend on anything else);
- * the nearest one is taken out and deleted when it is simple
+ * Border voxels wait in a queue ordered by increasing distance; among equal
+ * distances the voxel whose object neighbours' distances sum lower comes first
+ * (a voxel of a rim or a bump before one of a flat layer, so a layer peels
+ * from its edges inwards instead of in raster order, which would strand
+ * single voxels as false ends), then the lower linear index. The nearest one
+ * is taken out and deleted when it is simple
  * (DigitalTopology: the 26/6 characterisation of Bertrand and Malandain), and
  * its object neighbours join the queue again. A simple voxel with exactly one
  * object neighbour is the end of a curve: it is anchored and never deleted. A
@@ -53,8 +56,10 @@ namespace vemo
  * round that finds none ends the cleaning early.
  *
  * Work and memory stay inside the mask's bounding box grown by one voxel: a
- * byte per voxel there, and per object voxel its index and distance; the
- * distance map is never held for the whole box.
+ * byte per voxel there, and about 30 bytes per object voxel (its index,
+ * distance, neighbourhood depth and queue entry); the distance map is never
+ * held for the whole box. Afterwards the skeletonizer keeps the object
+ * voxels' indices (for getLabelledSkeleton) and the skeleton.
  *
  * Calls in this order: construct, setXSpacing/setYSpacing/setZSpacing,
  * skeletonize(), then the getters. Getters before skeletonize() throw

@@ -112,34 +112,41 @@ ObjectDistanceMap::Compute(const std::vector<std::uint64_t> & objects, const std
     refuse("the slices are too large");
   }
 
+  if (sz >= std::numeric_limits<std::uint32_t>::max())
+  {
+    refuse("the volume has too many slices");
+  }
+  // Slices are numbered from 1 below, so that 0 can mean "none".
+  auto slice = [&](std::size_t k) { return static_cast<std::uint32_t>(objects[k] / plane) + 1; };
+
   // Along z: the distance in voxels to the nearest background voxel of the
   // column, from the start and the end of each run of object voxels.
   std::vector<std::uint32_t> zRun(n);
   {
-    std::vector<std::int64_t> last(plane, -2);
-    std::vector<std::int64_t> runEdge(plane, 0);
+    std::vector<std::uint32_t> last(plane, 0);    // slice of the column's latest object voxel
+    std::vector<std::uint32_t> runEdge(plane, 0); // slice where its run began (or ends)
     for (std::size_t k = 0; k < n; ++k)
     {
-      const std::int64_t z = static_cast<std::int64_t>(objects[k] / plane);
+      const std::uint32_t z = slice(k);
       const std::uint64_t p = objects[k] % plane;
-      if (last[p] != z - 1)
+      if (last[p] == 0 || last[p] + 1 != z)
       {
         runEdge[p] = z;
       }
       last[p] = z;
-      zRun[k] = static_cast<std::uint32_t>(std::min<std::int64_t>(z - runEdge[p] + 1, 0xFFFFFFFF));
+      zRun[k] = z - runEdge[p] + 1;
     }
-    std::fill(last.begin(), last.end(), -2);
+    std::fill(last.begin(), last.end(), 0);
     for (std::size_t k = n; k-- > 0;)
     {
-      const std::int64_t z = static_cast<std::int64_t>(objects[k] / plane);
+      const std::uint32_t z = slice(k);
       const std::uint64_t p = objects[k] % plane;
-      if (last[p] != z + 1)
+      if (last[p] == 0 || last[p] != z + 1)
       {
         runEdge[p] = z;
       }
       last[p] = z;
-      zRun[k] = std::min<std::uint32_t>(zRun[k], static_cast<std::uint32_t>(runEdge[p] - z + 1));
+      zRun[k] = std::min(zRun[k], runEdge[p] - z + 1);
     }
   }
 
@@ -147,9 +154,9 @@ ObjectDistanceMap::Compute(const std::vector<std::uint64_t> & objects, const std
   const double wy = spacing[1] * spacing[1];
   const double wz = spacing[2] * spacing[2];
   std::vector<float> result(n);
-  std::vector<std::int64_t> stamp(plane, -1);
-  std::vector<double> alongZ(plane);  // squared distance after the z pass
-  std::vector<double> alongZY(plane); // after the z and y passes
+  std::vector<std::uint32_t> stamp(plane, 0); // slice whose object voxels the slice arrays hold
+  std::vector<float> alongZ(plane);          // squared distance after the z pass
+  std::vector<float> alongZY(plane);         // after the z and y passes
   std::vector<double> line;
   std::vector<double> transformed;
   RunTransform transform;
@@ -157,14 +164,14 @@ ObjectDistanceMap::Compute(const std::vector<std::uint64_t> & objects, const std
   std::size_t sliceBegin = 0;
   while (sliceBegin < n)
   {
-    const std::int64_t z = static_cast<std::int64_t>(objects[sliceBegin] / plane);
+    const std::uint32_t z = slice(sliceBegin);
     std::size_t sliceEnd = sliceBegin;
-    while (sliceEnd < n && static_cast<std::int64_t>(objects[sliceEnd] / plane) == z)
+    while (sliceEnd < n && slice(sliceEnd) == z)
     {
       const std::uint64_t p = objects[sliceEnd] % plane;
       stamp[p] = z;
       const double d = static_cast<double>(zRun[sliceEnd]);
-      alongZ[p] = wz * d * d;
+      alongZ[p] = static_cast<float>(wz * d * d);
       ++sliceEnd;
     }
 
@@ -191,7 +198,7 @@ ObjectDistanceMap::Compute(const std::vector<std::uint64_t> & objects, const std
       transform(line.data(), length + 2, wy, transformed.data());
       for (std::uint64_t i = 0; i < length; ++i)
       {
-        alongZY[p + i * sx] = transformed[i + 1];
+        alongZY[p + i * sx] = static_cast<float>(transformed[i + 1]);
       }
     }
 

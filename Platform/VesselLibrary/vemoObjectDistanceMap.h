@@ -25,8 +25,9 @@ namespace vemo
  * voxels), then y and x slice by slice. Since background voxels have distance
  * zero, each 1D pass only needs the runs of object voxels along its line with
  * one background voxel at either end, so the work is proportional to the
- * number of object voxels. Memory: a few arrays over one slice and one value
- * per object voxel; nothing over the whole volume. */
+ * number of object voxels. Memory: 12 bytes per voxel of one slice and 8 per
+ * object voxel; nothing over the whole volume. Refuses also a volume of
+ * 2^32 - 1 or more slices. */
 class ObjectDistanceMap
 {
 public:

@@ -1,6 +1,11 @@
 #ifndef vemoSkeletonTestSupport_h
 #define vemoSkeletonTestSupport_h
 
+// Helpers of the skeletonization tests: masks painted from shapes, the run
+// mask -> skeleton -> tree, and independent checks of topology (simple
+// points spelled out, components by ITK, the Euler characteristic by cells).
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +13,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <itkConnectedComponentImageFilter.h>
+#include <itkImage.h>
 
 #include "vemoBreadthFirstTreeExtractor.h"
 #include "vemoCleaningSelleSkeletonizer.h"
@@ -213,6 +221,73 @@ MakePic(const Mask & mask)
   }
   std::memcpy(pic->data, mask.voxels.data(), mask.voxels.size());
   return pic;
+}
+
+using ItkMask = itk::Image<unsigned char, 3>;
+
+/** The voxels that are on as an ITK image with one voxel of background
+ * around it (outside the image is background), optionally inverted. */
+inline ItkMask::Pointer
+ToItk(const Mask & mask, const std::vector<bool> & on, bool inverted)
+{
+  auto image = ItkMask::New();
+  ItkMask::SizeType size;
+  for (int a = 0; a < 3; ++a)
+    size[a] = mask.extent[a] + 2;
+  image->SetRegions(size);
+  image->Allocate();
+  image->FillBuffer(inverted ? 1 : 0);
+  for (std::size_t i = 0; i < on.size(); ++i)
+  {
+    if (!on[i])
+      continue;
+    const auto c = mask.coordinates(i);
+    image->SetPixel({ { c[0] + 1, c[1] + 1, c[2] + 1 } }, inverted ? 0 : 1);
+  }
+  return image;
+}
+
+/** Components counted by ITK: of the voxels that are on with 26-adjacency,
+ * or of the others (and the outside) with 6-adjacency. */
+inline std::size_t
+Components(const Mask & mask, const std::vector<bool> & on, bool background)
+{
+  using Filter = itk::ConnectedComponentImageFilter<ItkMask, itk::Image<unsigned int, 3>>;
+  auto filter = Filter::New();
+  filter->SetInput(ToItk(mask, on, background));
+  filter->SetFullyConnected(!background);
+  filter->Update();
+  return filter->GetObjectCount();
+}
+
+/** Euler characteristic of the union of the voxels that are on, taken as
+ * closed unit cubes: vertices - edges + faces - cubes, each counted once.
+ * Cells are marked on the grid of doubled coordinates (a cell's dimension is
+ * the number of its odd coordinates). */
+inline long
+EulerCharacteristic(const Mask & mask, const std::vector<bool> & on)
+{
+  const std::int64_t n[3] = { 2 * static_cast<std::int64_t>(mask.extent[0]) + 1,
+                              2 * static_cast<std::int64_t>(mask.extent[1]) + 1,
+                              2 * static_cast<std::int64_t>(mask.extent[2]) + 1 };
+  std::vector<bool> cells(static_cast<std::size_t>(n[0] * n[1] * n[2]), false);
+  for (std::size_t i = 0; i < on.size(); ++i)
+  {
+    if (!on[i])
+      continue;
+    const auto c = mask.coordinates(i);
+    for (int dz = 0; dz <= 2; ++dz)
+      for (int dy = 0; dy <= 2; ++dy)
+        for (int dx = 0; dx <= 2; ++dx)
+          cells[static_cast<std::size_t>((2 * c[0] + dx) + n[0] * ((2 * c[1] + dy) + n[1] * (2 * c[2] + dz)))] = true;
+  }
+  long chi = 0;
+  for (std::int64_t z = 0; z < n[2]; ++z)
+    for (std::int64_t y = 0; y < n[1]; ++y)
+      for (std::int64_t x = 0; x < n[0]; ++x)
+        if (cells[static_cast<std::size_t>(x + n[0] * (y + n[1] * z))])
+          chi += ((x & 1) + (y & 1) + (z & 1)) % 2 == 0 ? 1 : -1;
+  return chi;
 }
 
 /** One sample of an extracted tree. */

@@ -220,6 +220,11 @@ TEST_P(PortalMask, TreeFollowsTheReferenceCentreLines)
     detached += best > 2.0 * voxel + 1e-6;
   }
 
+  // Where the tree starts, against the reference's entry (its root's first point).
+  const Vec root = toWorld(r.samples.front().position);
+  const Vec & entry = reference.front().front();
+  const double entryDistance = Norm({ { root[0] - entry[0], root[1] - entry[1], root[2] - entry[2] } });
+
   const double samples = static_cast<double>(r.samples.size());
   const double inMaskShare = inMask / samples;
   const double nearShare = nearReference / samples;
@@ -230,16 +235,57 @@ TEST_P(PortalMask, TreeFollowsTheReferenceCentreLines)
             << ", samples " << r.samples.size() << "\n[ figures  ] samples in mask " << inMaskShare
             << ", samples within " << tolerance << " mm of the reference " << nearShare
             << ", reference within that of a sample " << coveredShare << ", median |diameter - 2 distance| "
-            << medianDiameterError << " voxels, detached children " << detached << std::endl;
+            << medianDiameterError << " voxels, detached children " << detached
+            << "\n[ figures  ] the tree starts " << entryDistance << " mm from the reference's entry" << std::endl;
   EXPECT_GE(inMaskShare, 0.97);
   EXPECT_GE(nearShare, 0.90);
   EXPECT_GE(coveredShare, 0.85);
   EXPECT_LE(medianDiameterError, 1.5);
   EXPECT_EQ(detached, 0u);
+  // The entry is the trunk's free end. The reference gives the trunk a radius
+  // of 3.787 mm there and reaches into the rounded end of the vein, while a
+  // skeleton ends about a radius short of a rounded end.
+  EXPECT_LE(entryDistance, 2.0 * 3.787 + voxel);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealLiver, PortalMask,
                          ::testing::Values(RealCase{ "portal_1mm", "portal_mask.nii.gz" },
                                            RealCase{ "portal_05mm", "portal_mask_05.nii.gz" }),
+                         [](const ::testing::TestParamInfo<RealCase> & info) { return std::string(info.param.name); });
+
+class RealMaskTopology : public ::testing::TestWithParam<RealCase>
+{};
+
+/** On real masks (the portal masks come in three pieces, the hepatic mask in
+ * two) the skeleton keeps the components, the cavities and the Euler
+ * characteristic (so the tunnels) of the mask. */
+TEST_P(RealMaskTopology, SkeletonKeepsTheMasksTopology)
+{
+  const std::string maskPath = SharedDataPath(std::string("real-liver/") + GetParam().file);
+  if (maskPath.empty())
+    GTEST_SKIP() << "real liver case not found";
+  const Mask mask = ReadMask(maskPath).mask;
+  const Result r = Skeletonize(mask);
+  std::vector<bool> object(mask.voxels.size());
+  std::vector<bool> skeleton(mask.voxels.size(), false);
+  for (std::size_t i = 0; i < object.size(); ++i)
+    object[i] = mask.voxels[i] != 0;
+  for (std::uint64_t v : r.skeleton.voxels)
+    skeleton[v] = true;
+  const std::size_t components = Components(mask, object, false);
+  const std::size_t backgrounds = Components(mask, object, true);
+  const long euler = EulerCharacteristic(mask, object);
+  std::cout << "[ figures  ] " << GetParam().name << ": components " << components << ", background components "
+            << backgrounds << ", Euler characteristic " << euler << " (tunnels "
+            << static_cast<long>(components) + static_cast<long>(backgrounds) - 1 - euler << ")" << std::endl;
+  EXPECT_EQ(Components(mask, skeleton, false), components);
+  EXPECT_EQ(Components(mask, skeleton, true), backgrounds);
+  EXPECT_EQ(EulerCharacteristic(mask, skeleton), euler);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealLiver, RealMaskTopology,
+                         ::testing::Values(RealCase{ "portal_1mm", "portal_mask.nii.gz" },
+                                           RealCase{ "portal_05mm", "portal_mask_05.nii.gz" },
+                                           RealCase{ "hepatic_1mm", "hepatic_mask.nii.gz" }),
                          [](const ::testing::TestParamInfo<RealCase> & info) { return std::string(info.param.name); });
 } // namespace

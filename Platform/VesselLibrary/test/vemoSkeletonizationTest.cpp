@@ -7,16 +7,11 @@
 #include <limits>
 #include <ostream>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#include <itkBinaryThresholdImageFilter.h>
-#include <itkConnectedComponentImageFilter.h>
-#include <itkImage.h>
 #include <itkMacro.h>
 
-#include "vemoDigitalTopology.h"
 #include "vemoLogCapture.h"
 #include "vemoSkeletonTestSupport.h"
 
@@ -161,7 +156,9 @@ TEST_P(Branching, ChildrenStartAtTheirParentsBranchVoxel)
   {
     EXPECT_EQ(byId[i].first, static_cast<int>(i) + 1);
     if (i > 0)
+    {
       EXPECT_GE(byId[i].second, byId[i - 1].second);
+    }
   }
 }
 
@@ -283,75 +280,6 @@ TEST(TouchingTubes, TreeCoversBothTubes)
   }
 }
 
-using ItkMask = itk::Image<unsigned char, 3>;
-
-/** The voxels as an ITK image with one voxel of background around it
- * (outside the image is background), optionally inverted. */
-ItkMask::Pointer
-ToItk(const Mask & mask, const std::vector<bool> & on, bool inverted)
-{
-  auto image = ItkMask::New();
-  ItkMask::SizeType size;
-  for (int a = 0; a < 3; ++a)
-    size[a] = mask.extent[a] + 2;
-  image->SetRegions(size);
-  image->Allocate();
-  image->FillBuffer(inverted ? 1 : 0);
-  for (std::size_t i = 0; i < on.size(); ++i)
-  {
-    if (!on[i])
-      continue;
-    const auto c = mask.coordinates(i);
-    image->SetPixel({ { c[0] + 1, c[1] + 1, c[2] + 1 } }, inverted ? 0 : 1);
-  }
-  return image;
-}
-
-/** Components counted by ITK: of the object with 26-adjacency, or of the
- * background with 6-adjacency. */
-std::size_t
-Components(const Mask & mask, const std::vector<bool> & on, bool background)
-{
-  using Filter = itk::ConnectedComponentImageFilter<ItkMask, itk::Image<unsigned int, 3>>;
-  auto filter = Filter::New();
-  filter->SetInput(ToItk(mask, on, background));
-  filter->SetFullyConnected(!background);
-  filter->Update();
-  return filter->GetObjectCount();
-}
-
-/** Euler characteristic of the union of the voxels taken as closed unit
- * cubes: vertices - edges + faces - cubes, each counted once. */
-long
-EulerCharacteristic(const Mask & mask, const std::vector<bool> & on)
-{
-  const std::int64_t n[3] = { mask.extent[0] + 1, mask.extent[1] + 1, mask.extent[2] + 1 };
-  // Cells of the complex by doubled coordinates: a cell is a vertex, edge,
-  // face or cube according to how many of its doubled coordinates are odd.
-  std::set<std::array<std::int64_t, 3>> cells;
-  long cubes = 0;
-  for (std::size_t i = 0; i < on.size(); ++i)
-  {
-    if (!on[i])
-      continue;
-    ++cubes;
-    const auto c = mask.coordinates(i);
-    for (int dz = 0; dz <= 2; ++dz)
-      for (int dy = 0; dy <= 2; ++dy)
-        for (int dx = 0; dx <= 2; ++dx)
-          if (dx != 1 || dy != 1 || dz != 1)
-            cells.insert({ { 2 * c[0] + dx, 2 * c[1] + dy, 2 * c[2] + dz } });
-  }
-  (void)n;
-  long chi = -cubes;
-  for (const auto & cell : cells)
-  {
-    const int odd = (cell[0] & 1) + (cell[1] & 1) + (cell[2] & 1);
-    chi += odd == 1 ? -1 : 1; // vertices (0 odd) and faces (2 odd) add, edges subtract
-  }
-  return chi;
-}
-
 struct TopologyCase
 {
   const char * name;
@@ -374,6 +302,7 @@ TEST_P(Topology, SkeletonKeepsTheTopologyAndIsThin)
 {
   Mask mask(36, 34, 30);
   GetParam().paint(mask);
+  LogCapture quiet; // the extraction tells how many voxels of other components it drops
   for (bool keepAll : { false, true })
   {
     const Result r = Skeletonize(mask, keepAll, keepAll ? 0 : 2);
@@ -759,5 +688,9 @@ TEST(Extractor, RefusesInconsistentSkeletons)
     EXPECT_EQ(log.LogRecords()[0].level, Logger::Level::Error) << c.name;
   }
   EXPECT_THROW(BreadthFirstTreeExtractor::findEntryPoint(nullptr, &radii), itk::InvalidArgumentError);
+  // An extent whose voxel count does not fit 64 bits.
+  skeleton.extent = { { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu } };
+  skeleton.voxels = { 1, 2 };
+  EXPECT_THROW(BreadthFirstTreeExtractor::findEntryPoint(&skeleton, &radii), itk::InvalidArgumentError);
 }
 } // namespace

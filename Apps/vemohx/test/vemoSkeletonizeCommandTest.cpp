@@ -43,12 +43,12 @@ protected:
 };
 std::filesystem::path SkeletonizeCommandTest::s_Case;
 
-long
+double
 Printed(const std::string & text, const std::string & name)
 {
   std::smatch match;
   const std::regex pattern("(^|\n)" + name + ": ([0-9.]+)");
-  return std::regex_search(text, match, pattern) ? std::lround(std::stod(match[2])) : -1;
+  return std::regex_search(text, match, pattern) ? std::stod(match[2]) : -1.0;
 }
 
 TEST_F(SkeletonizeCommandTest, WritesTheTreeOfAMaskAndPrintsItsFigures)
@@ -63,7 +63,7 @@ TEST_F(SkeletonizeCommandTest, WritesTheTreeOfAMaskAndPrintsItsFigures)
   EXPECT_EQ(Printed(out.str(), "vessels"), summary.vessels) << out.str();
   EXPECT_EQ(Printed(out.str(), "samples"), summary.elements) << out.str();
   EXPECT_EQ(Printed(out.str(), "depth"), summary.depth) << out.str();
-  EXPECT_EQ(Printed(out.str(), "length"), std::lround(summary.length)) << out.str();
+  EXPECT_NEAR(Printed(out.str(), "length"), summary.length, 0.05) << out.str();
   EXPECT_EQ(summary.vesselsPerType.at(VesselClassification::VT_HepaticVein), summary.vessels);
 
   // Another mask with cleaning and all end points, into another format.
@@ -89,8 +89,9 @@ TEST_F(SkeletonizeCommandTest, StartsAtTheGivenPoint)
                                       start.str() },
                                     out),
             0);
-  VesselTreeIteratorHandle rebuilt(VesselTreeFiles::Read(Path("portal.ves"))->preorderIterator());
-  const VesselElement first = *rebuilt->next()->elementsBegin();
+  const auto rebuilt = VesselTreeFiles::Read(Path("portal.ves"));
+  VesselTreeIteratorHandle root(rebuilt->preorderIterator());
+  const VesselElement first = *root->next()->elementsBegin();
   const double distance =
     std::sqrt((first.x - entry.x) * (first.x - entry.x) + (first.y - entry.y) * (first.y - entry.y) +
               (first.z - entry.z) * (first.z - entry.z));

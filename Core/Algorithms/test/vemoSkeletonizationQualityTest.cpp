@@ -18,10 +18,19 @@ namespace vemo
 {
 namespace
 {
+struct Inputs
+{
+  Image::Pointer mask;
+  VesselTreeHandle reference;
+  /** The part of the reference that the mask can show, when that is less than
+   * all of it: how much of the reference the tree covers is measured on it. */
+  VesselTreeHandle resolvedReference;
+};
+
 struct QualityCase
 {
   const char * name;
-  std::function<bool(Image::Pointer &, VesselTreeHandle &)> load; // false: data absent
+  std::function<bool(Inputs &)> load; // false: the data is absent
 };
 
 const PhantomCase &
@@ -39,62 +48,86 @@ CachedPhantom(PhantomSize size)
 }
 
 bool
-RealCase(const char * maskName, Image::Pointer & mask, VesselTreeHandle & reference)
+RealCase(const char * maskName, Inputs & inputs)
 {
   if (!RealLiverCase::Has(maskName) || !RealLiverCase::Has("portal.vtp"))
   {
     return false;
   }
-  mask = RealLiverCase::ReadImage(maskName);
-  reference = RealLiverCase::ReadPortalTree();
+  inputs.mask = RealLiverCase::ReadImage(maskName);
+  inputs.reference = RealLiverCase::ReadPortalTree();
   return true;
 }
 
+/** The phantom's true tree; with `resolvedOnly`, coverage counts only the
+ * vessels at least one (smallest) voxel edge thick: thinner ones fall between
+ * the voxel centres and are not in the mask, or only in pieces. The vessels
+ * kept form a subtree, as diameters never grow from a vessel to its children. */
 bool
-PhantomCaseOf(PhantomSize size, bool portal, Image::Pointer & mask, VesselTreeHandle & reference)
+PhantomCaseOf(PhantomSize size, bool portal, bool resolvedOnly, Inputs & inputs)
 {
   const PhantomCase & phantom = CachedPhantom(size);
-  mask = PhantomData::ToImage(phantom.volume, portal ? phantom.volume.portalMask : phantom.volume.hepaticMask);
-  reference = PhantomData::ToVesselTree(portal ? phantom.portal : phantom.hepatic);
+  const PhantomTree & tree = portal ? phantom.portal : phantom.hepatic;
+  inputs.mask = PhantomData::ToImage(phantom.volume, portal ? phantom.volume.portalMask : phantom.volume.hepaticMask);
+  inputs.reference = PhantomData::ToVesselTree(tree);
+  if (resolvedOnly)
+  {
+    const double voxel = *std::min_element(phantom.volume.spacing.begin(), phantom.volume.spacing.end());
+    PhantomTree resolved;
+    std::copy_if(tree.vessels.begin(),
+                 tree.vessels.end(),
+                 std::back_inserter(resolved.vessels),
+                 [voxel](const PhantomVessel & v) { return v.samples.front().diameter >= voxel; });
+    inputs.resolvedReference = PhantomData::ToVesselTree(resolved);
+  }
   return true;
 }
 
 class SkeletonizationQuality : public testing::TestWithParam<QualityCase>
-{};
+{
+};
 
 TEST_P(SkeletonizationQuality, RebuiltTreeFollowsTheReference)
 {
-  Image::Pointer mask;
-  VesselTreeHandle reference;
-  if (!GetParam().load(mask, reference))
+  Inputs inputs;
+  if (!GetParam().load(inputs))
   {
     GTEST_SKIP() << "no shared example data at " << RealLiverCase::Path("");
   }
-  const auto tree = PlanningSteps::TreeFromMask(mask, PlanningSteps::SkeletonizationOptions{});
+  const auto tree = PlanningSteps::TreeFromMask(inputs.mask, PlanningSteps::SkeletonizationOptions{});
   auto comparison = VesselTreeComparison::New();
   comparison->SetTree(tree->GetVesselTreeData(0));
-  comparison->SetReference(reference);
-  comparison->SetMask(mask);
+  comparison->SetReference(inputs.reference);
+  comparison->SetMask(inputs.mask);
   comparison->Compute();
-  const auto & f = comparison->GetFigures();
+  const auto f = comparison->GetFigures();
   RecordProperty("figures", f.ToText());
   EXPECT_GE(f.samplesInMask, 0.97) << f.ToText();
   EXPECT_GE(f.samplesNearReference, 0.90) << f.ToText();
-  EXPECT_GE(f.referenceNearTree, 0.85) << f.ToText();
   EXPECT_LE(f.medianDiameterError, 1.5) << f.ToText();
   EXPECT_LE(f.largestChildOffset, 2.0) << f.ToText();
+  if (inputs.resolvedReference)
+  {
+    comparison->SetReference(inputs.resolvedReference);
+    comparison->Compute();
+    RecordProperty("resolved", comparison->GetFigures().ToText());
+  }
+  EXPECT_GE(comparison->GetFigures().referenceNearTree, 0.85) << comparison->GetFigures().ToText();
 }
 
 INSTANTIATE_TEST_SUITE_P(
   Masks,
   SkeletonizationQuality,
-  testing::Values(
-    QualityCase{ "RealPortal1mm", [](auto & m, auto & r) { return RealCase("portal_mask.nii.gz", m, r); } },
-    QualityCase{ "RealPortal05mm", [](auto & m, auto & r) { return RealCase("portal_mask_05.nii.gz", m, r); } },
-    QualityCase{ "PhantomMediumPortal", [](auto & m, auto & r) { return PhantomCaseOf(PhantomSize::Medium, true, m, r); } },
-    QualityCase{ "PhantomMediumHepatic",
-                 [](auto & m, auto & r) { return PhantomCaseOf(PhantomSize::Medium, false, m, r); } },
-    QualityCase{ "PhantomLargePortal", [](auto & m, auto & r) { return PhantomCaseOf(PhantomSize::Large, true, m, r); } }),
+  testing::Values(QualityCase{ "RealPortal1mm", [](Inputs & in) { return RealCase("portal_mask.nii.gz", in); } },
+                  QualityCase{ "RealPortal05mm", [](Inputs & in) { return RealCase("portal_mask_05.nii.gz", in); } },
+                  QualityCase{ "PhantomLargePortal",
+                               [](Inputs & in) { return PhantomCaseOf(PhantomSize::Large, true, false, in); } },
+                  QualityCase{ "PhantomLargeHepatic",
+                               [](Inputs & in) { return PhantomCaseOf(PhantomSize::Large, false, false, in); } },
+                  QualityCase{ "PhantomMediumPortal",
+                               [](Inputs & in) { return PhantomCaseOf(PhantomSize::Medium, true, true, in); } },
+                  QualityCase{ "PhantomMediumHepatic",
+                               [](Inputs & in) { return PhantomCaseOf(PhantomSize::Medium, false, true, in); } }),
   [](const testing::TestParamInfo<QualityCase> & info) { return std::string(info.param.name); });
 } // namespace
 } // namespace vemo

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -115,6 +116,20 @@ TEST(TreeFromMask, RebuildsAYOfTubesInWorldCoordinates)
   EXPECT_LE(f.medianDiameterError, 1.0) << f.ToText();
   EXPECT_LE(f.largestChildOffset, 1e-6) << "children start at their parent's last element";
 
+  // The trunk (5 mm) and the branches (3.5 mm) keep their diameters within a voxel.
+  VesselTreeIteratorHandle vessels(tree->preorderIterator());
+  while (vessels->hasNext())
+  {
+    const VesselHandle vessel = vessels->next();
+    std::vector<float> diameters;
+    for (auto e = vessel->elementsBegin(); e != vessel->elementsEnd(); ++e)
+    {
+      diameters.push_back(e->diameter);
+    }
+    std::nth_element(diameters.begin(), diameters.begin() + diameters.size() / 2, diameters.end());
+    EXPECT_NEAR(diameters[diameters.size() / 2], vessel->getId() == 1 ? 5.0 : 3.5, 0.9) << "vessel " << vessel->getId();
+  }
+
   // The entry is the trunk's free end, the thickest one, at x = -8 mm.
   const VesselElement & entry = RootStart(result);
   EXPECT_NEAR(entry.x, -8.0, 3.0);
@@ -131,9 +146,8 @@ TEST(TreeFromMask, StartsWhereItIsAskedAndReadsAnyVoxelType)
   const VesselElement & start = RootStart(fromLabels);
   EXPECT_NEAR(start.x, 38.0, 2.5);
   EXPECT_NEAR(start.y, 66.0, 2.5);
-  EXPECT_EQ(VesselTreeSummary::Of(fromLabels->GetVesselTreeData(0)).vesselsPerType.at(VesselClassification::VT_PortalVein),
-            3)
-    << "portal by default";
+  const auto summary = VesselTreeSummary::Of(fromLabels->GetVesselTreeData(0));
+  EXPECT_EQ(summary.vesselsPerType.at(VesselClassification::VT_PortalVein), summary.vessels) << "portal by default";
 
   // The same mask as unsigned 8-bit 0/1 gives the same tree.
   const auto fromBinary = PlanningSteps::TreeFromMask(PhantomData::ToImage(y.volume, y.volume.liver), options);

@@ -1,6 +1,5 @@
 #include "vemoSkeletonizeCommand.h"
 
-#include <array>
 #include <cstdio>
 #include <ostream>
 #include <stdexcept>
@@ -15,29 +14,17 @@ namespace vemo
 {
 namespace
 {
-struct TypeName
-{
-  const char * name;
-  VesselClassification::BloodVesselType type;
-};
-
-constexpr std::array<TypeName, 5> TypeNames{ { { "portal", VesselClassification::VT_PortalVein },
-                                               { "hepatic", VesselClassification::VT_HepaticVein },
-                                               { "artery", VesselClassification::VT_Artery },
-                                               { "bile-duct", VesselClassification::VT_BileDuct },
-                                               { "undefined", VesselClassification::VT_Undefined } } };
-
+/** A blood vessel type by number or name ("portal", "Hepatic vein", "bile-duct" ...). */
 VesselClassification::BloodVesselType
 ParseType(const std::string & text)
 {
-  for (const TypeName & entry : TypeNames)
+  std::vector<std::string> names;
+  for (int type = 0; type < VesselClassification::NumberOfBloodVesselTypes; ++type)
   {
-    if (text == entry.name)
-    {
-      return entry.type;
-    }
+    names.push_back(
+      VesselClassification::GetNameOfBloodVesselType(static_cast<VesselClassification::BloodVesselType>(type)));
   }
-  throw UsageError("option '--type' needs portal, hepatic, artery, bile-duct or undefined, not '" + text + "'");
+  return static_cast<VesselClassification::BloodVesselType>(CommandLine::ToChoice("--type", text, names));
 }
 } // namespace
 
@@ -60,7 +47,8 @@ SkeletonizeCommand::PrintHelp(std::ostream & out)
          "\n"
          "  --start X,Y,Z     where the tree starts (world mm, inside the mask); by\n"
          "                    default the thickest free end of the largest piece\n"
-         "  --type TYPE       portal (default), hepatic, artery, bile-duct or undefined\n"
+         "  --type TYPE       the vessels' type: portal (default), hepatic, artery,\n"
+         "                    bile-duct or undefined, or its number 0 to 4\n"
          "  --clean N         rounds of removal of short terminal branches (default 0)\n"
          "  --keep-endpoints  keep every end point of the thinning (no suppression of\n"
          "                    the short spurs that a rough surface causes)\n"

@@ -1,8 +1,8 @@
 #include "vemoTreeCommand.h"
 
 #include <array>
-#include <cctype>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
@@ -31,32 +31,16 @@ RequireTreeOutput(const std::string & action, const std::string & output)
   return output;
 }
 
-std::string
-Lower(std::string text)
-{
-  for (char & c : text)
-  {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
-
-/** A resection status by number (0 to 4) or by its name, in any case. */
+/** A resection status by number (0 to 4) or by its name. */
 VesselClassification::ResectionStatus
 ParseStatus(const std::string & text)
 {
-  std::string names;
+  std::vector<std::string> names;
   for (int status = 0; status < VesselClassification::NumberOfResectionStatuses; ++status)
   {
-    const auto value = static_cast<VesselClassification::ResectionStatus>(status);
-    const std::string name = VesselClassification::GetNameOfResectionStatus(value);
-    if (text == std::to_string(status) || Lower(text) == Lower(name))
-    {
-      return value;
-    }
-    names += (names.empty() ? "" : ", ") + std::to_string(status) + " '" + name + "'";
+    names.push_back(VesselClassification::GetNameOfResectionStatus(static_cast<VesselClassification::ResectionStatus>(status)));
   }
-  throw UsageError("option '--status' needs a resection status (" + names + "), not '" + text + "'");
+  return static_cast<VesselClassification::ResectionStatus>(CommandLine::ToChoice("--status", text, names));
 }
 
 const std::array<const char *, 6> PointTypes = { "all", "active", "undefined", "hepatic", "portal", "artery" };

@@ -1,3 +1,4 @@
 set(VEMO_AREA_SOURCES
   vemoVesselTreePicker.cpp
+  vemoVesselTreePickingView.cpp
 )

@@ -100,7 +100,8 @@ Written(const vemo::Image * mask, const std::string & path)
   file.path = path;
   const auto * voxels = static_cast<const unsigned char *>(mask->GetData());
   const std::size_t count = mask->GetNumberOfVoxelsPerVolume();
-  file.vesselVoxels = static_cast<std::size_t>(std::count_if(voxels, voxels + count, [](unsigned char v) { return v; }));
+  file.vesselVoxels =
+    static_cast<std::size_t>(std::count_if(voxels, voxels + count, [](unsigned char v) { return v; }));
   file.mebibytes = static_cast<double>(count) / (1024.0 * 1024.0);
   return file;
 }
@@ -126,7 +127,8 @@ public:
     : m_Path(fs::temp_directory_path() / ("vemo_skeletonize_benchmark_" + std::to_string(::getpid())))
   {
     fs::create_directories(m_Path);
-    const vemo::PhantomCase phantom = vemo::LiverPhantom::Generate(vemo::PhantomParameters{ 1, vemo::PhantomSize::Large });
+    const vemo::PhantomCase phantom =
+      vemo::LiverPhantom::Generate(vemo::PhantomParameters{ 1, vemo::PhantomSize::Large });
     m_Masks["large_phantom"] =
       Written(vemo::PhantomData::ToImage(phantom.volume, phantom.volume.portalMask), File("large_phantom.nii.gz"));
 

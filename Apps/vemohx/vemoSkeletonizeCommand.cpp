@@ -59,12 +59,13 @@ SkeletonizeCommand::PrintHelp(std::ostream & out)
 int
 SkeletonizeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--mask", 1 },
-                                { "--out", 1 },
-                                { "--start", 1 },
-                                { "--type", 1 },
-                                { "--clean", 1 },
-                                { "--keep-endpoints", 0 } });
+  CommandLine line(arguments,
+                   { { "--mask", 1 },
+                     { "--out", 1 },
+                     { "--start", 1 },
+                     { "--type", 1 },
+                     { "--clean", 1 },
+                     { "--keep-endpoints", 0 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string input = line.Require("--mask");
   const std::string output = line.RequireTreeOutput("--out");

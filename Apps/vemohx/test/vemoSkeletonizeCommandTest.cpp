@@ -68,10 +68,11 @@ TEST_F(SkeletonizeCommandTest, WritesTheTreeOfAMaskAndPrintsItsFigures)
 
   // Another mask with cleaning and all end points, into another format.
   std::ostringstream again;
-  ASSERT_EQ(SkeletonizeCommand::Run({ "--mask", CaseFile("portal_mask.nii.gz"), "--out", Path("portal.swc"),
-                                      "--clean", "2", "--keep-endpoints" },
-                                    again),
-            0)
+  ASSERT_EQ(
+    SkeletonizeCommand::Run(
+      { "--mask", CaseFile("portal_mask.nii.gz"), "--out", Path("portal.swc"), "--clean", "2", "--keep-endpoints" },
+      again),
+    0)
     << again.str();
   EXPECT_GT(VesselTreeSummary::Of(VesselTreeFiles::Read(Path("portal.swc"))).vessels, 50);
 }
@@ -85,9 +86,8 @@ TEST_F(SkeletonizeCommandTest, StartsAtTheGivenPoint)
   std::ostringstream start;
   start << entry.x << "," << entry.y << "," << entry.z;
   std::ostringstream out;
-  ASSERT_EQ(SkeletonizeCommand::Run({ "--mask", CaseFile("portal_mask.nii.gz"), "--out", Path("portal.ves"), "--start",
-                                      start.str() },
-                                    out),
+  ASSERT_EQ(SkeletonizeCommand::Run(
+              { "--mask", CaseFile("portal_mask.nii.gz"), "--out", Path("portal.ves"), "--start", start.str() }, out),
             0);
   const auto rebuilt = VesselTreeFiles::Read(Path("portal.ves"));
   VesselTreeIteratorHandle root(rebuilt->preorderIterator());
@@ -117,7 +117,8 @@ TEST_F(SkeletonizeCommandTest, RefusesBadArgumentsAndMasks)
   {
     EXPECT_THROW(SkeletonizeCommand::Run(arguments, out), UsageError) << arguments.size();
   }
-  const auto message = [&](const std::vector<std::string> & arguments) {
+  const auto message = [&](const std::vector<std::string> & arguments)
+  {
     try
     {
       SkeletonizeCommand::Run(arguments, out);

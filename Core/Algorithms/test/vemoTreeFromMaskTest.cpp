@@ -29,7 +29,8 @@ struct YCase
     volume.size = { { 90, 70, 36 } };
     volume.spacing = { { 0.6, 0.6, 0.9 } };
     volume.origin = { { -12.0, 30.0, 100.0 } };
-    const auto vessel = [](int id, int parent, std::vector<PhantomSample> samples) {
+    const auto vessel = [](int id, int parent, std::vector<PhantomSample> samples)
+    {
       PhantomVessel v;
       v.id = id;
       v.parentId = parent;
@@ -52,9 +53,11 @@ struct YCase
   LabelImage() const
   {
     const auto binary = PhantomData::ToImage(volume, volume.liver);
-    auto labels = TestImages::Make<short>(volume.size[0], volume.size[1], volume.size[2], [&](int i, int j, int k) {
-      return volume.liver[volume.Index(i, j, k)] ? 7 : -2;
-    });
+    auto labels =
+      TestImages::Make<short>(volume.size[0],
+                              volume.size[1],
+                              volume.size[2],
+                              [&](int i, int j, int k) { return volume.liver[volume.Index(i, j, k)] ? 7 : -2; });
     labels->SetClonedGeometry(binary->GetGeometry(0));
     return labels;
   }

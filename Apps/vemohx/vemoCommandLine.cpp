@@ -1,8 +1,10 @@
 #include "vemoCommandLine.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "vemoIOUtil.h"
 
@@ -124,6 +126,72 @@ CommandLine::ToReal(const std::string & name, const std::string & text)
     throw UsageError("option '" + name + "' needs a number, not '" + text + "'");
   }
   return value;
+}
+
+namespace
+{
+/** Lower case, with '-' and '_' as spaces. */
+std::string
+Normalized(const std::string & text)
+{
+  std::string result = text;
+  for (char & c : result)
+  {
+    c = (c == '-' || c == '_') ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return result;
+}
+} // namespace
+
+int
+CommandLine::ToChoice(const std::string & name, const std::string & text, const std::vector<std::string> & names)
+{
+  const std::string wanted = Normalized(text);
+  std::vector<int> byWords;
+  for (std::size_t value = 0; value < names.size(); ++value)
+  {
+    const std::string candidate = Normalized(names[value]);
+    if (text == std::to_string(value) || wanted == candidate)
+    {
+      return static_cast<int>(value);
+    }
+    if (!wanted.empty() && candidate.compare(0, wanted.size(), wanted) == 0 && candidate[wanted.size()] == ' ')
+    {
+      byWords.push_back(static_cast<int>(value));
+    }
+  }
+  if (byWords.size() == 1)
+  {
+    return byWords.front();
+  }
+  std::string possible;
+  for (std::size_t value = 0; value < names.size(); ++value)
+  {
+    possible += (possible.empty() ? "" : ", ") + std::to_string(value) + " '" + names[value] + "'";
+  }
+  throw UsageError("option '" + name + "' needs one of " + possible + ", not '" + text + "'");
+}
+
+std::vector<double>
+CommandLine::ToReals(const std::string & name, const std::string & text, std::size_t count)
+{
+  std::string spaced = text;
+  for (char & c : spaced)
+  {
+    c = c == ',' ? ' ' : c;
+  }
+  std::istringstream in(spaced);
+  std::vector<double> numbers;
+  std::string word;
+  while (in >> word)
+  {
+    numbers.push_back(ToReal(name, word));
+  }
+  if (numbers.size() != count)
+  {
+    throw UsageError("option '" + name + "' needs " + std::to_string(count) + " numbers, not '" + text + "'");
+  }
+  return numbers;
 }
 
 std::string

@@ -58,6 +58,15 @@ public:
   ToInteger(const std::string & name, const std::string & text, long long minimum, long long maximum);
   static double
   ToReal(const std::string & name, const std::string & text);
+  /** One of a list of names whose values are their positions: the value as
+   * a number, or the name in any case with spaces, '-' and '_' alike ("to be
+   * resected", "To-Be-Resected"), or its first words when no other name
+   * starts with them ("portal" for "Portal vein"). */
+  static int
+  ToChoice(const std::string & name, const std::string & text, const std::vector<std::string> & names);
+  /** Exactly `count` numbers separated by commas or white space. */
+  static std::vector<double>
+  ToReals(const std::string & name, const std::string & text, std::size_t count);
 
   /** The value of a required option naming an image file to write; a usage
    * error when no registered writer writes images to that name. */

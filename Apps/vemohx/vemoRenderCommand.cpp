@@ -73,26 +73,9 @@ RenderCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
     throw UsageError("give either '--tree FILE' or '--scene SCENE.rs'");
   }
   const std::string output = line.Require("--out");
-  ScenePngWriter::Options options;
-  if (line.Has("--size"))
-  {
-    options.width = static_cast<int>(CommandLine::ToInteger("--size", line.Values("--size")[0], 16, 8192));
-    options.height = static_cast<int>(CommandLine::ToInteger("--size", line.Values("--size")[1], 16, 8192));
-  }
-  if (line.Has("--view") && !CameraController::GetStandardViewByName(line.Get("--view"), options.view))
-  {
-    throw UsageError("option '--view' needs anterior, posterior, sinister, dexter, cranial or caudal, not '" +
-                     line.Get("--view") + "'");
-  }
+  const ScenePngWriter::Options options = ReadViewOptions(line);
 
-  if (!BaseRenderer::IsDisplayAvailable())
-  {
-    if (!std::getenv(UnderVirtualDisplay) && ProgramOnPath("xvfb-run"))
-    {
-      throw VirtualDisplayNeeded();
-    }
-    throw std::runtime_error("no X display to draw on: set DISPLAY, or install xvfb (xvfb-run) to draw without one");
-  }
+  RequireDisplay();
 
   auto storage = DataStorage::New();
   if (line.Has("--scene"))
@@ -113,5 +96,35 @@ const char *
 RenderCommand::VirtualDisplayEnvironment()
 {
   return UnderVirtualDisplay;
+}
+
+ScenePngWriter::Options
+RenderCommand::ReadViewOptions(const CommandLine & line)
+{
+  ScenePngWriter::Options options;
+  if (line.Has("--size"))
+  {
+    options.width = static_cast<int>(CommandLine::ToInteger("--size", line.Values("--size")[0], 16, 8192));
+    options.height = static_cast<int>(CommandLine::ToInteger("--size", line.Values("--size")[1], 16, 8192));
+  }
+  if (line.Has("--view") && !CameraController::GetStandardViewByName(line.Get("--view"), options.view))
+  {
+    throw UsageError("option '--view' needs anterior, posterior, sinister, dexter, cranial or caudal, not '" +
+                     line.Get("--view") + "'");
+  }
+  return options;
+}
+
+void
+RenderCommand::RequireDisplay()
+{
+  if (!BaseRenderer::IsDisplayAvailable())
+  {
+    if (!std::getenv(UnderVirtualDisplay) && ProgramOnPath("xvfb-run"))
+    {
+      throw VirtualDisplayNeeded();
+    }
+    throw std::runtime_error("no X display to draw on: set DISPLAY, or install xvfb (xvfb-run) to draw without one");
+  }
 }
 } // namespace vemo

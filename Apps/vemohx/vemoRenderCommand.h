@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "vemoScenePngWriter.h"
+
 namespace vemo
 {
+class CommandLine;
+
 /** `vemohx render`: see PrintHelp. */
 class RenderCommand
 {
@@ -24,6 +28,16 @@ public:
   };
   static const char *
   VirtualDisplayEnvironment();
+  /** Returns when an X display is available; otherwise throws
+   * VirtualDisplayNeeded when xvfb-run can provide one (and this is not
+   * already the run under it), else std::runtime_error. For every command
+   * that draws. */
+  static void
+  RequireDisplay();
+  /** The picture options "--size W H" and "--view NAME" of a command line
+   * that declares them; defaults where they are absent. */
+  static ScenePngWriter::Options
+  ReadViewOptions(const CommandLine & line);
 
   static const char *
   Summary();

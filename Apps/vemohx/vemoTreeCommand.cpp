@@ -1,7 +1,6 @@
 #include "vemoTreeCommand.h"
 
 #include <array>
-#include <cctype>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -32,55 +31,16 @@ RequireTreeOutput(const std::string & action, const std::string & output)
   return output;
 }
 
-/** `count` numbers separated by commas or white space. */
-std::vector<double>
-ParseNumbers(const std::string & option, const std::string & text, std::size_t count)
-{
-  std::string spaced = text;
-  for (char & c : spaced)
-  {
-    c = c == ',' ? ' ' : c;
-  }
-  std::istringstream in(spaced);
-  std::vector<double> numbers;
-  std::string word;
-  while (in >> word)
-  {
-    numbers.push_back(CommandLine::ToReal(option, word));
-  }
-  if (numbers.size() != count)
-  {
-    throw UsageError("option '" + option + "' needs " + std::to_string(count) + " numbers, not '" + text + "'");
-  }
-  return numbers;
-}
-
-std::string
-Lower(std::string text)
-{
-  for (char & c : text)
-  {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
-
-/** A resection status by number (0 to 4) or by its name, in any case. */
+/** A resection status by number (0 to 4) or by its name. */
 VesselClassification::ResectionStatus
 ParseStatus(const std::string & text)
 {
-  std::string names;
+  std::vector<std::string> names;
   for (int status = 0; status < VesselClassification::NumberOfResectionStatuses; ++status)
   {
-    const auto value = static_cast<VesselClassification::ResectionStatus>(status);
-    const std::string name = VesselClassification::GetNameOfResectionStatus(value);
-    if (text == std::to_string(status) || Lower(text) == Lower(name))
-    {
-      return value;
-    }
-    names += (names.empty() ? "" : ", ") + std::to_string(status) + " '" + name + "'";
+    names.push_back(VesselClassification::GetNameOfResectionStatus(static_cast<VesselClassification::ResectionStatus>(status)));
   }
-  throw UsageError("option '--status' needs a resection status (" + names + "), not '" + text + "'");
+  return static_cast<VesselClassification::ResectionStatus>(CommandLine::ToChoice("--status", text, names));
 }
 
 const std::array<const char *, 6> PointTypes = { "all", "active", "undefined", "hepatic", "portal", "artery" };
@@ -176,7 +136,7 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   {
     CommandLine line(rest, { { "--matrix", 1 }, { "--out", 1 } });
     line.ExpectPositional(1, "tree transform IN");
-    const std::vector<double> numbers = ParseNumbers("--matrix", line.Require("--matrix"), 16);
+    const std::vector<double> numbers = CommandLine::ToReals("--matrix", line.Require("--matrix"), 16);
     const std::string output = RequireTreeOutput(action, line.Require("--out"));
     std::array<double, 16> matrix;
     std::copy(numbers.begin(), numbers.end(), matrix.begin());
@@ -213,7 +173,7 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   {
     CommandLine line(rest, { { "--plane", 1 }, { "--status", 1 }, { "--out", 1 } });
     line.ExpectPositional(1, "tree clip IN");
-    const std::vector<double> plane = ParseNumbers("--plane", line.Require("--plane"), 6);
+    const std::vector<double> plane = CommandLine::ToReals("--plane", line.Require("--plane"), 6);
     const auto status = ParseStatus(line.Get("--status", "area at risk"));
     const std::string output = RequireTreeOutput(action, line.Require("--out"));
     Point3D origin;

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "vemoClassifyCommand.h"
 #include "vemoCommandLine.h"
 #include "vemoDemoCommand.h"
 #include "vemoExceptionText.h"
@@ -20,6 +21,7 @@
 #include "vemoLogger.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
+#include "vemoPickCommand.h"
 #include "vemoProgressBar.h"
 #include "vemoProposeCommand.h"
 #include "vemoRenderCommand.h"
@@ -65,9 +67,11 @@ const std::vector<Command> &
 Commands()
 {
   static const std::vector<Command> commands = {
+    { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
+    { "pick", vemo::PickCommand::Summary, vemo::PickCommand::PrintHelp, vemo::PickCommand::Run },
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },

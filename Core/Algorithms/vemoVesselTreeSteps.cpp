@@ -10,6 +10,8 @@
 #include "vemoPlaneGeometry.h"
 #include "vemoPruneVesselTreeFilter.h"
 #include "vemoTransformVesselTreeFilter.h"
+#include "vemoVesselTreeOperation.h"
+#include "vemoVesselTreeTools.h"
 #include "vemoVesselTreeToSmoothedVesselTreeFilter.h"
 #include "vemoVesselTreeTypeToPointSetFilter.h"
 
@@ -105,6 +107,90 @@ VesselTreeSteps::ClipAbovePlane(const VesselTreeHandle & tree,
   filter->SetClippingGeometry(plane);
   filter->Update();
   return filter->GetOutput()->GetVesselTreeData(0);
+}
+
+VesselTreeSteps::Classified
+VesselTreeSteps::Classify(const VesselTreeHandle & tree,
+                          const std::vector<int> & ids,
+                          bool subtree,
+                          const Classification & classification)
+{
+  const VesselTreeHandle copy = VesselTreeTools::Clone(tree);
+  const VesselTreeData::Pointer data = DataOf(copy);
+  if (ids.empty())
+  {
+    throw std::invalid_argument("no vessel to classify");
+  }
+  for (int id : ids)
+  {
+    if (!data->GetVesselById(id, 0))
+    {
+      throw std::invalid_argument("the tree holds no vessel with id " + std::to_string(id));
+    }
+  }
+  Classified result;
+  result.tree = copy;
+  // The operations a picking interactor sends: select the first vessel, add
+  // the others to the selection. A vessel that is already selected (listed
+  // twice, or in the subtree of one before) is not toggled off again.
+  std::vector<VesselHandle> selected;
+  const auto select = [&]() {
+    data->SetActivationMode(subtree ? VesselTreeData::AM_SubTree : VesselTreeData::AM_Single, 0);
+    bool first = true;
+    for (int id : ids)
+    {
+      if (!first && data->GetVesselById(id, 0)->getProperties().isActive())
+      {
+        continue;
+      }
+      VesselTreeOperation pick(first ? VesselTreeOperation::OpPickVessel : VesselTreeOperation::OpTogglePick, id);
+      data->ExecuteOperation(&pick);
+      first = false;
+    }
+    selected.clear();
+    VesselTreeIteratorHandle it(copy->preorderIterator());
+    while (it->hasNext())
+    {
+      const VesselHandle vessel = it->next();
+      if (vessel && vessel->getProperties().isActive())
+      {
+        selected.push_back(vessel);
+      }
+    }
+    result.selected = selected.size();
+  };
+  const auto countSelected = [&selected](auto carries) {
+    std::size_t count = 0;
+    for (const VesselHandle & vessel : selected)
+    {
+      count += carries(vessel->getProperties()) ? 1 : 0;
+    }
+    return count;
+  };
+  if (classification.type)
+  {
+    select();
+    data->SetBloodVesselTypeForActive(*classification.type, 0);
+    result.withType = countSelected(
+      [&](const VesselProperties & p) { return p.getBloodVesselType() == *classification.type; });
+  }
+  if (classification.segment)
+  {
+    select();
+    data->SetSegmentTypeForActive(*classification.segment, 0);
+    result.withSegment =
+      countSelected([&](const VesselProperties & p) { return p.getSegment() == *classification.segment; });
+  }
+  if (classification.status)
+  {
+    select();
+    data->SetResectionStatusForActive(*classification.status, 0);
+    result.withStatus =
+      countSelected([&](const VesselProperties & p) { return p.getResectionStatus() == *classification.status; });
+  }
+  VesselTreeOperation clear(VesselTreeOperation::OpClearPick, VesselTreeData::ErrorId);
+  data->ExecuteOperation(&clear);
+  return result;
 }
 
 PointSet::Pointer

@@ -2,6 +2,8 @@
 #define vemoVesselTreeSteps_h
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "vemoPointSet.h"
 #include "vemoVesselTreeData.h"
@@ -42,6 +44,37 @@ public:
                  const Point3D & origin,
                  const Vector3D & normal,
                  VesselClassification::ResectionStatus status);
+
+  /** The classifications to give to vessels; unset ones stay. */
+  struct Classification
+  {
+    std::optional<VesselClassification::BloodVesselType> type;
+    std::optional<VesselClassification::SegmentType> segment;
+    std::optional<VesselClassification::ResectionStatus> status;
+  };
+  struct Classified
+  {
+    VesselTreeHandle tree;
+    /** Vessels selected by the picks. */
+    std::size_t selected = 0;
+    /** How many of them carry the given type, segment and status afterwards. */
+    std::size_t withType = 0;
+    std::size_t withSegment = 0;
+    std::size_t withStatus = 0;
+  };
+  /** Classifies vessels as a user does by clicking them: the first id is
+   * picked (operation 705) and the others are added to the selection
+   * (operation 703), in subtree activation mode when `subtree` is set, and
+   * the data object's Set...ForActive calls classify the selection: type
+   * first, then segment, then status, picking again before each. A segment
+   * that does not fit a vessel's type leaves that vessel's segment as it was;
+   * a new type resets a segment it cannot carry. Refuses an empty id list and
+   * an id the tree does not hold (std::invalid_argument). */
+  static Classified
+  Classify(const VesselTreeHandle & tree,
+           const std::vector<int> & ids,
+           bool subtree,
+           const Classification & classification);
 
   /** The distinct element positions of the vessels that the selection type of
    * VesselTreeTypeToPointSetFilter chooses. */

@@ -1,5 +1,6 @@
 set(VEMO_AREA_SOURCES
   vemoVesselTreePicker.cpp
+  vemoVesselTreePickingView.cpp
   vemoYetAnotherVesselTreeInteractor.cpp
   vemoVesselCenterPickedEvent.cpp
   vemoVesselCenterPickedCommand.cpp

@@ -1,9 +1,12 @@
 #include "vemoVesselTreeData.h"
 
+#include <set>
+
 #include <itkProcessObject.h>
 
 #include "vemoVesselTreeGeometry3D.h"
 #include "vemoVesselTreeOperation.h"
+#include "vemoVesselTreeSelectionOperation.h"
 
 namespace vemo
 {
@@ -565,9 +568,47 @@ VesselTreeData::ExecuteOperation(Operation * operation)
     case VesselTreeOperation::OpTogglePick:
       this->SetMultiplePickedVesselId(treeOperation->GetVesselId(), 0);
       break;
+    case VesselTreeSelectionOperation::OpRestoreSelection:
+      if (const auto * selection = dynamic_cast<VesselTreeSelectionOperation *>(treeOperation))
+      {
+        this->RestoreSelection(selection->GetVesselId(), selection->GetActiveVesselIds(), 0);
+      }
+      break;
     default:
       break;
   }
+}
+
+std::vector<int>
+VesselTreeData::GetActiveVesselIds(int t) const
+{
+  std::vector<int> ids;
+  if (this->CheckTimeStepAndTree(t))
+  {
+    this->ForEachVessel(t,
+                        [&ids](const Vessel & vessel)
+                        {
+                          if (vessel.getProperties().isActive())
+                          {
+                            ids.push_back(vessel.getId());
+                          }
+                        });
+  }
+  return ids;
+}
+
+void
+VesselTreeData::RestoreSelection(int pickedId, const std::vector<int> & activeIds, int t)
+{
+  if (!this->CheckTimeStepAndTree(t))
+  {
+    return;
+  }
+  const std::set<int> active(activeIds.begin(), activeIds.end());
+  this->ForEachVessel(
+    t, [&active](Vessel & vessel) { vessel.getProperties().setActive(active.count(vessel.getId()) != 0); });
+  m_PickedVesselIds[t] = pickedId;
+  this->AttributesModified();
 }
 
 void

@@ -28,7 +28,7 @@ namespace vemo
  * adds, removes or renumbers vessels of a stored tree calls it afterwards.
  *
  * As an operation actor it executes VesselTreeOperations (pick, clear the
- * pick, toggle in a multiple pick) on time step 0.
+ * pick, toggle in a multiple pick, restore a selection) on time step 0.
  *
  * Misuse is reported by warnings and neutral results (ErrorId, a null handle,
  * false, 0); nothing throws. */
@@ -147,6 +147,17 @@ public:
   /** Applies the activation mode of step t to its picked vessel. */
   virtual void
   UpdateActivation(int t = 0);
+
+  /** Ids of the active vessels of step t, in preorder; empty (with the
+   * warnings of DeactivateAll) for a missing step or tree. */
+  std::vector<int>
+  GetActiveVesselIds(int t = 0) const;
+  /** Makes the id the picked vessel of step t and exactly the vessels with
+   * the given ids active, without applying the activation mode; stamps
+   * attributes. Nothing changes (warnings as DeactivateAll) for a missing
+   * step or tree. */
+  void
+  RestoreSelection(int pickedId, const std::vector<int> & activeIds, int t = 0);
 
   void
   UpdateOutputInformation() override;

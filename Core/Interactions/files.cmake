@@ -1,4 +1,7 @@
 set(VEMO_AREA_SOURCES
   vemoVesselTreePicker.cpp
   vemoVesselTreePickingView.cpp
+  vemoYetAnotherVesselTreeInteractor.cpp
+  vemoVesselCenterPickedEvent.cpp
+  vemoVesselCenterPickedCommand.cpp
 )

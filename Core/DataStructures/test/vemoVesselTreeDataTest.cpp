@@ -7,6 +7,7 @@
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeGeometry3D.h"
 #include "vemoVesselTreeOperation.h"
+#include "vemoVesselTreeSelectionOperation.h"
 #include "vemoVesselTreeTestTrees.h"
 
 namespace vemo
@@ -298,6 +299,34 @@ TEST_F(VesselTreeDataFixture, ExecutesPickOperationsOnTimeStepZero)
   EXPECT_TRUE(ActiveIds(tree).empty());
 }
 
+TEST_F(VesselTreeDataFixture, RestoresASelectionExactlyWithoutApplyingTheMode)
+{
+  data->SetActivationMode(Data::AM_SubTree, 0);
+  data->SetPickedVesselId(2, 0);
+  ASSERT_EQ(ActiveIds(tree), std::set<int>({ 2, 3, 4 }));
+  const std::vector<int> active = data->GetActiveVesselIds(0);
+  EXPECT_EQ(active, (std::vector<int>{ 2, 3, 4 })) << "in preorder";
+
+  // A selection that no single pick in this mode gives: picked 5, active 1 and 3.
+  const auto attributes = data->GetAttributesMTime();
+  VesselTreeSelectionOperation restore(5, { 3, 1, 99 });
+  data->ExecuteOperation(&restore);
+  EXPECT_EQ(data->GetPickedVesselId(0), 5);
+  EXPECT_EQ(ActiveIds(tree), std::set<int>({ 1, 3 }));
+  EXPECT_GT(data->GetAttributesMTime(), attributes);
+
+  VesselTreeSelectionOperation back(2, active);
+  data->ExecuteOperation(&back);
+  EXPECT_EQ(data->GetPickedVesselId(0), 2);
+  EXPECT_EQ(ActiveIds(tree), std::set<int>({ 2, 3, 4 }));
+
+  // The type code alone, without the selection, is ignored.
+  VesselTreeOperation bare(VesselTreeSelectionOperation::OpRestoreSelection, 1);
+  data->ExecuteOperation(&bare);
+  EXPECT_EQ(data->GetPickedVesselId(0), 2);
+  EXPECT_EQ(ActiveIds(tree), std::set<int>({ 2, 3, 4 }));
+}
+
 // ---------------------------------------------------------------------------
 // Classification of the active vessels
 
@@ -424,6 +453,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "internal vessel tree at time step 1 is NULL!" },
     MisuseCase{ "SegmentForActive", [](Data & d) { d.SetSegmentTypeForActive(Data::S_II, 5); }, OutOfRange },
     MisuseCase{ "TypeForActive", [](Data & d) { d.SetBloodVesselTypeForActive(Data::VT_Artery, 5); }, OutOfRange },
+    MisuseCase{ "RestoreSelection", [](Data & d) { d.RestoreSelection(3, { 1 }, 5); }, OutOfRange },
+    MisuseCase{ "RestoreSelectionNullTree",
+                [](Data & d) { d.RestoreSelection(3, { 1 }, 1); },
+                "internal vessel tree at time step 1 is NULL!" },
+    MisuseCase{ "ActiveVesselIds", [](Data & d) { EXPECT_TRUE(d.GetActiveVesselIds(5).empty()); }, OutOfRange },
     MisuseCase{ "SetActivationMode", [](Data & d) { d.SetActivationMode(Data::AM_None, 5); }, OutOfRange },
     MisuseCase{ "GetActivationMode", [](Data & d) { EXPECT_EQ(d.GetActivationMode(5), Data::AM_None); }, OutOfRange5 },
     MisuseCase{ "SetPickedVesselId", [](Data & d) { d.SetPickedVesselId(1, 5); }, OutOfRange5 },

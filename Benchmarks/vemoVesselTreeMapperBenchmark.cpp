@@ -294,7 +294,8 @@ SelectByClick(benchmark::State & state)
   adapter->SetGlobalInteraction(dispatcher);
   adapter->SetRenderer(renderer);
   vtkRenderWindowInteractor * window = adapter->GetInteractor();
-  const auto click = [window](int x, int y) {
+  const auto click = [window](int x, int y)
+  {
     window->SetEventInformation(x, y);
     window->InvokeEvent(vtkCommand::LeftButtonPressEvent);
     window->InvokeEvent(vtkCommand::LeftButtonReleaseEvent);

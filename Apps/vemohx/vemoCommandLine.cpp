@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "vemoIOUtil.h"
+#include "vemoVesselTreeFiles.h"
 
 namespace vemo
 {
@@ -206,6 +207,22 @@ CommandLine::RequireImageOutput(const std::string & name) const
       possible += (possible.empty() ? "" : ", ") + extension;
     }
     throw UsageError("unknown image format of '" + fileName + "' (use " + possible + ")");
+  }
+  return fileName;
+}
+
+std::string
+CommandLine::RequireTreeOutput(const std::string & name) const
+{
+  const std::string fileName = this->Require(name);
+  if (!VesselTreeFiles::CanWrite(fileName))
+  {
+    std::string possible;
+    for (const auto & extension : VesselTreeFiles::GetWritableExtensions())
+    {
+      possible += (possible.empty() ? "" : ", ") + extension;
+    }
+    throw UsageError("unknown vessel tree format of '" + fileName + "' (use " + possible + ")");
   }
   return fileName;
 }

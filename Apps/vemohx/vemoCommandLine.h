@@ -72,6 +72,9 @@ public:
    * error when no registered writer writes images to that name. */
   std::string
   RequireImageOutput(const std::string & name) const;
+  /** The same for a vessel tree file (VesselTreeFiles' writers). */
+  std::string
+  RequireTreeOutput(const std::string & name) const;
 
   /** Exactly `count` positional arguments, else a usage error naming them. */
   void

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include "vemoPhantomData.h"
 #include "vemoPlanningSteps.h"
 #include "vemoResectionVolumetry.h"
+#include "vemoVesselTreeComparison.h"
+#include "vemoVesselTreeFiles.h"
 #include "vemoVolumetryReport.h"
 
 namespace vemo
@@ -26,7 +29,7 @@ Step(int number, const char * text)
 {
   if (isatty(STDERR_FILENO))
   {
-    std::cerr << "[" << number << "/7] " << text << "\n";
+    std::cerr << "[" << number << "/8] " << text << "\n";
   }
 }
 
@@ -95,7 +98,8 @@ DemoCommand::PrintHelp(std::ostream & out)
   out << "Usage: vemohx demo [--out DIR] [--size small|medium|large] [--seed N]\n"
          "\n"
          "Makes a synthetic liver with a tumour and its portal and hepatic vein trees,\n"
-         "computes the supply areas by segment, a 10 mm safety margin around the tumour,\n"
+         "rebuilds the portal tree from its vessel mask and measures how close it comes\n"
+         "to the true tree, computes the supply areas by segment, a 10 mm safety margin around the tumour,\n"
          "the Couinaud and the resection-status proposals with their volumetry, and\n"
          "prints a summary. Everything is written to DIR (default demo-case; size\n"
          "medium, seed 1).\n";
@@ -124,31 +128,41 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   auto hepatic = VesselTreeData::New();
   hepatic->SetVesselTreeData(PhantomData::ToVesselTree(phantom.hepatic), 0);
 
-  Step(2, "supply areas of the portal vein by segment");
+  Step(2, "portal vein tree rebuilt from its mask");
+  const auto portalMask = PhantomData::ToImage(phantom.volume, phantom.volume.portalMask);
+  const auto rebuilt = PlanningSteps::TreeFromMask(portalMask, PlanningSteps::SkeletonizationOptions{});
+  VesselTreeFiles::Write(rebuilt->GetVesselTreeData(0), base + "portal_from_mask.ves");
+  auto comparison = VesselTreeComparison::New();
+  comparison->SetTree(rebuilt->GetVesselTreeData(0));
+  comparison->SetReference(portal->GetVesselTreeData(0));
+  comparison->SetMask(portalMask);
+  comparison->Compute();
+
+  Step(3, "supply areas of the portal vein by segment");
   const auto areas =
     PlanningSteps::SupplyAreas(liver, portal, VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
   IOUtil::WriteImage(areas, base + "supply_segments.nii.gz");
 
-  Step(3, "10 mm safety margin around the tumour");
+  Step(4, "10 mm safety margin around the tumour");
   const auto margin = PlanningSteps::SafetyMargin(tumor, 10.0);
   IOUtil::WriteImage(margin, base + "margin.nii.gz");
 
-  Step(4, "Couinaud proposal");
+  Step(5, "Couinaud proposal");
   const auto couinaud = PlanningSteps::Propose("couinaud", liver, portal, margin);
   PlanningSteps::WriteProposal(couinaud, base + "couinaud");
 
-  Step(5, "resection-status proposal");
+  Step(6, "resection-status proposal");
   const auto status = PlanningSteps::Propose("status", liver, hepatic, nullptr);
   PlanningSteps::WriteProposal(status, base + "status");
 
-  Step(6, "volumetry");
+  Step(7, "volumetry");
   auto volumetry = ResectionVolumetry::New();
   volumetry->SetRPDescriptor(couinaud->GetRPDescriptor());
   const VolumetryReport byCouinaud = VolumetryReport::Of(*volumetry);
   volumetry->SetRPDescriptor(status->GetRPDescriptor());
   const VolumetryReport byStatus = VolumetryReport::Of(*volumetry);
 
-  Step(7, "scene");
+  Step(8, "scene");
   IOUtil::MakeDirectory(base + "scene");
   const std::string scene = base + "scene/case.rs";
   SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, scene);
@@ -188,9 +202,16 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
       out << "\n";
     }
   }
+  out << "\nPortal vein tree rebuilt from its mask, against the true tree\n";
+  std::istringstream figures(comparison->GetFigures().ToText());
+  for (std::string figure; std::getline(figures, figure);)
+  {
+    out << "  " << figure << "\n";
+  }
   out << "\nWritten to " << directory << ":\n"
       << "  liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves, case.json   the synthetic case\n"
       << "  portal_mask.nii.gz, hepatic_mask.nii.gz                         the trees' vessel masks\n"
+      << "  portal_from_mask.ves                                            the portal tree rebuilt from its mask\n"
       << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
       << "  couinaud/, status/                                              proposals: labels, surfaces, proposal.json\n"
       << "  scene/case.rs                                                   the whole case as a scene with its data files\n";

@@ -26,6 +26,7 @@
 #include "vemoProposeCommand.h"
 #include "vemoRenderCommand.h"
 #include "vemoSceneCommand.h"
+#include "vemoSkeletonizeCommand.h"
 #include "vemoSupplyCommand.h"
 #include "vemoTreeCommand.h"
 #include "vemoValidateCommand.h"
@@ -75,6 +76,8 @@ Commands()
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },
+    { "skeletonize", vemo::SkeletonizeCommand::Summary, vemo::SkeletonizeCommand::PrintHelp,
+      vemo::SkeletonizeCommand::Run },
     { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
     { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },

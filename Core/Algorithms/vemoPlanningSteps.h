@@ -1,6 +1,7 @@
 #ifndef vemoPlanningSteps_h
 #define vemoPlanningSteps_h
 
+#include <optional>
 #include <string>
 
 #include "vemoImage.h"
@@ -12,9 +13,9 @@ namespace vemo
 {
 /** The planning steps as one call each, for hosts that run them without a
  * data storage of their own (the command line, batch runs, the workbench's
- * background jobs): supply areas, safety margin and proposals by generator
- * name (ResectionProposalGeneratorRegistry), and the proposal as a folder of
- * files.
+ * background jobs): the vessel tree of a vessel mask, supply areas, safety
+ * margin and proposals by generator name (ResectionProposalGeneratorRegistry),
+ * and the proposal as a folder of files.
  *
  * Takes framework images and vessel tree data objects; gives new images or
  * the generator that holds the proposal. Refuses missing inputs, an unknown
@@ -24,6 +25,30 @@ namespace vemo
 class PlanningSteps
 {
 public:
+  /** How TreeFromMask builds a tree. */
+  struct SkeletonizationOptions
+  {
+    /** Where the tree starts (world mm); its nearest voxel must be a vessel
+     * voxel. Without one the tree starts at the skeleton's entry point, the
+     * thickest free end of its largest component. */
+    std::optional<Point3D> startPoint;
+    /** The blood vessel type every vessel gets. */
+    VesselClassification::BloodVesselType type = VesselClassification::VT_PortalVein;
+    /** Rounds of removal of short terminal branches after thinning. */
+    unsigned int cleaningIterations = 0;
+    /** Keeps every end point of the thinning (no suppression of the short
+     * spurs that surface noise causes). */
+    bool keepEndpoints = false;
+  };
+
+  /** The vessel tree (world mm, diameters in mm) of a vessel mask: a 3D image
+   * of any voxel type, a voxel above 0 being vessel, skeletonized with its
+   * own voxel size by SkeletonizationBasedImageToVesselTreeFilter. Refuses a
+   * missing mask, one that is not 3D, one without vessel voxels and a start
+   * point whose nearest voxel is not a vessel voxel. */
+  static VesselTreeData::Pointer
+  TreeFromMask(const Image * mask, const SkeletonizationOptions & options);
+
   static Image::Pointer
   SupplyAreas(const Image * organ, const VesselTreeData * tree, VascularSupplyAreasCalculator::CalculationMode mode);
 

@@ -1,6 +1,7 @@
 #include "vemoVesselTreeSummary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <locale>
 #include <sstream>
 #include <unordered_map>
@@ -30,6 +31,13 @@ VesselTreeSummary::Of(const VesselTreeHandle & tree)
     ++s.vesselsPerResectionStatus[p.getResectionStatus()];
     for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
     {
+      if (it != vessel.elementsBegin())
+      {
+        const auto previous = std::prev(it);
+        s.length += std::sqrt(static_cast<double>(it->x - previous->x) * (it->x - previous->x) +
+                              static_cast<double>(it->y - previous->y) * (it->y - previous->y) +
+                              static_cast<double>(it->z - previous->z) * (it->z - previous->z));
+      }
       ++s.elements;
       const double position[3] = { it->x, it->y, it->z };
       for (int axis = 0; axis < 3; ++axis)
@@ -112,7 +120,8 @@ VesselTreeSummary::ToText() const
   out.imbue(std::locale::classic());
   out << "vessels: " << vessels << "\n"
       << "elements: " << elements << "\n"
-      << "depth: " << depth << "\n";
+      << "depth: " << depth << "\n"
+      << "length (mm): " << length << "\n";
   if (vessels > 0)
   {
     out << "vessel ids: " << minimumId << " to " << maximumId << "\n";
@@ -134,7 +143,8 @@ VesselTreeSummary::ToJson() const
   out << "{\n"
       << "  \"vessels\": " << vessels << ",\n"
       << "  \"elements\": " << elements << ",\n"
-      << "  \"depth\": " << depth << ",\n";
+      << "  \"depth\": " << depth << ",\n"
+      << "  \"length\": " << length << ",\n";
   if (vessels > 0)
   {
     out << "  \"minimumId\": " << minimumId << ",\n"

@@ -14,6 +14,8 @@ struct VesselTreeSummary
 {
   long vessels = 0;
   long elements = 0;
+  /** Sum of the distances between consecutive elements of every vessel (mm). */
+  double length = 0.0;
   /** Levels below the root of the deepest vessel; -1 for an empty tree. */
   int depth = -1;
   int minimumId = 0;

@@ -32,5 +32,18 @@ TEST(VesselTreeSummaryTest, SummaryCounts)
   EXPECT_EQ(s.vesselsPerResectionStatus.at(4), 1);
   EXPECT_NE(s.ToJson().find("\"name\": \"S_V\", \"vessels\": 2"), std::string::npos) << s.ToJson();
 }
+TEST(VesselTreeSummaryTest, LengthAddsTheStepsOfEveryVessel)
+{
+  const auto tree = testtrees::MakeTree({
+    { 1, -1, 2, 1, 1, true, { { 0, 0, 0, 2 }, { 3, 4, 0, 2 }, { 3, 4, 12, 2 } } },
+    { 2, 0, 2, 1, 1, true, { { 3, 4, 0, 1 }, { 3, 4, 0, 1 }, { 5, 4, 0, 1 } } },
+    { 3, 0, 2, 1, 1, true, { { 9, 9, 9, 1 } } },
+  });
+  const auto s = VesselTreeSummary::Of(tree);
+  EXPECT_DOUBLE_EQ(s.length, 5.0 + 12.0 + 2.0);
+  EXPECT_NE(s.ToText().find("length (mm): 19\n"), std::string::npos) << s.ToText();
+  EXPECT_NE(s.ToJson().find("\"length\": 19,"), std::string::npos) << s.ToJson();
+  EXPECT_DOUBLE_EQ(VesselTreeSummary::Of(testtrees::MakeTree({})).length, 0.0);
+}
 } // namespace
 } // namespace vemo

@@ -18,7 +18,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,10 +60,14 @@ struct Run
   double seconds = 0.0;
 };
 
+/** Runs vemohx under /usr/bin/time, which reports the peak resident size of
+ * the program alone (a child spawned from this process would count this
+ * process's memory as its own peak). */
 Run
-RunVemohx(const std::vector<std::string> & arguments)
+RunVemohx(const std::vector<std::string> & arguments, const fs::path & folder)
 {
-  std::vector<std::string> all{ VEMOHX_EXECUTABLE };
+  const std::string report = (folder / "time.txt").string();
+  std::vector<std::string> all{ "/usr/bin/time", "-f", "%M", "-o", report, VEMOHX_EXECUTABLE };
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char *> argv;
   for (std::string & a : all)
@@ -81,10 +84,9 @@ RunVemohx(const std::vector<std::string> & arguments)
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
   {
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
     {
-      run.peakKiB = usage.ru_maxrss;
+      std::ifstream(report) >> run.peakKiB;
     }
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -180,7 +182,7 @@ public:
       resample->Update();
       m_Masks["ct_real"] = Written(vemo::ImportItkImage(resample->GetOutput()), File("ct_real.nii.gz"));
     }
-    m_BaselineKiB = RunVemohx({ "version" }).peakKiB;
+    m_BaselineKiB = RunVemohx({ "version" }, m_Path).peakKiB;
   }
 
   ~Folder()
@@ -200,6 +202,12 @@ public:
   {
     const auto found = m_Masks.find(name);
     return found == m_Masks.end() ? nullptr : &found->second;
+  }
+
+  const fs::path &
+  Path() const
+  {
+    return m_Path;
   }
 
   long
@@ -234,10 +242,11 @@ Skeletonize(benchmark::State & state, const std::string & name)
   long peakKiB = 0;
   for (auto _ : state)
   {
-    const Run run = RunVemohx({ "skeletonize", "--mask", mask->path, "--out", folder.File(name + ".vtp") });
+    const Run run =
+      RunVemohx({ "skeletonize", "--mask", mask->path, "--out", folder.File(name + ".vtp") }, folder.Path());
     if (run.peakKiB < 0)
     {
-      state.SkipWithError("vemohx skeletonize failed");
+      state.SkipWithError("vemohx skeletonize failed (or /usr/bin/time is missing)");
       return;
     }
     state.SetIterationTime(run.seconds);

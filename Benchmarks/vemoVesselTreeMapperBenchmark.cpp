@@ -2,23 +2,32 @@
 // building geometry and lookup table (target: at most 1 s), and recolouring
 // after a pick, which only recomputes the colours (target: at most 50 ms).
 // The same for a root with 80,000 children of two samples each (argument 1),
-// whose costs grow linearly with the vessels like the first tree's.
+// whose costs grow linearly with the vessels like the first tree's. And a
+// click that selects a vessel of the first tree in a drawn window.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include <vtkCommand.h>
 #include <vtkPolyData.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
 
 #include "vemoBaseRenderer.h"
 #include "vemoDataNode.h"
 #include "vemoDataStorage.h"
+#include "vemoGlobalInteraction.h"
+#include "vemoInteractionConst.h"
+#include "vemoRenderWindowInteractorAdapter.h"
+#include "vemoRenderingManager.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomData.h"
 #include "vemoScenePngWriter.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVtkPropRenderer.h"
+#include "vemoYetAnotherVesselTreeInteractor.h"
 #include "vemoYetAnotherVesselTreeMapper3D.h"
 
 namespace
@@ -251,6 +260,94 @@ RecolourAndDrawAfterPick(benchmark::State & state)
   scene.Report(state);
 }
 BENCHMARK(RecolourAndDrawAfterPick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/** A click on a vessel in the drawn window, as a user makes it: the window's
+ * interactor, the adapter (with the depth read for the world position), the
+ * dispatcher and the selection interactor, which picks the vessel and sends
+ * an undoable pick. With argument 1 the window is drawn again after each
+ * click (recolouring included). Needs an X display. */
+void
+SelectByClick(benchmark::State & state)
+{
+  if (!vemo::BaseRenderer::IsDisplayAvailable())
+  {
+    state.SkipWithError("no X display; run under xvfb-run");
+    return;
+  }
+  Scene scene;
+  auto storage = vemo::DataStorage::New();
+  storage->Add(scene.node);
+  auto renderer = vemo::VtkPropRenderer::New("benchmark", vemo::DataNode::Standard3D);
+  renderer->SetOffScreenRendering(true);
+  renderer->SetDataStorage(storage);
+  scene.node->SetMapper(vemo::DataNode::Standard3D, scene.mapper);
+  vemo::ScenePngWriter::Options options;
+  vemo::ScenePngWriter::RenderToImage(renderer, options);
+
+  auto controller = vemo::UndoController::New();
+  auto interactor = vemo::YetAnotherVesselTreeInteractor::New(vemo::VesselSelectionPattern, scene.node);
+  interactor->SetUndoController(controller);
+  auto dispatcher = vemo::GlobalInteraction::New();
+  dispatcher->AddInteractor(interactor);
+  vemo::YetAnotherVesselTreeInteractor::SetActiveVesselTree(scene.node);
+  auto adapter = vemo::RenderWindowInteractorAdapter::New();
+  adapter->SetGlobalInteraction(dispatcher);
+  adapter->SetRenderer(renderer);
+  vtkRenderWindowInteractor * window = adapter->GetInteractor();
+  const auto click = [window](int x, int y)
+  {
+    window->SetEventInformation(x, y);
+    window->InvokeEvent(vtkCommand::LeftButtonPressEvent);
+    window->InvokeEvent(vtkCommand::LeftButtonReleaseEvent);
+  };
+
+  // A vessel whose middle sample is drawn in front: clicking there selects it.
+  int target = vemo::VesselTreeData::ErrorId;
+  int at[2] = { 0, 0 };
+  vemo::VesselTreeIteratorHandle it(scene.data->GetVesselTreeData(0)->preorderIterator());
+  while (it->hasNext() && target == vemo::VesselTreeData::ErrorId)
+  {
+    const vemo::VesselHandle vessel = it->next();
+    const int id = vessel->getId();
+    const auto & elements = vessel->getElementsList();
+    if (elements.empty())
+    {
+      continue;
+    }
+    const auto & middle = elements[elements.size() / 2];
+    vtkRenderer * vtk = renderer->GetVtkRenderer();
+    vtk->SetWorldPoint(middle.x, middle.y, middle.z, 1.0);
+    vtk->WorldToDisplay();
+    at[0] = static_cast<int>(std::lround(vtk->GetDisplayPoint()[0]));
+    at[1] = static_cast<int>(std::lround(vtk->GetDisplayPoint()[1]));
+    click(at[0], at[1]);
+    if (scene.data->GetPickedVesselId(0) == id)
+    {
+      target = id;
+    }
+  }
+  if (target == vemo::VesselTreeData::ErrorId)
+  {
+    state.SkipWithError("no vessel could be clicked");
+    return;
+  }
+  const bool draw = state.range(0) != 0;
+  for (auto _ : state)
+  {
+    click(at[0], at[1]);
+    if (draw)
+    {
+      vemo::RenderingManager::GetInstance()->ExecutePendingRequests();
+    }
+  }
+  if (scene.data->GetPickedVesselId(0) != target)
+  {
+    state.SkipWithError("the clicks did not select the vessel");
+  }
+  vemo::YetAnotherVesselTreeInteractor::SetActiveVesselTree(nullptr);
+  scene.Report(state);
+}
+BENCHMARK(SelectByClick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

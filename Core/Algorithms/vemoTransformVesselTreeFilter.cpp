@@ -2,6 +2,7 @@
 
 #include <vtkLinearTransform.h>
 #include <vtkMatrix4x4.h>
+#include <vtkNew.h>
 
 #include "vemoVesselTreeOperation.h"
 #include "vemoVesselTreeTools.h"
@@ -57,7 +58,10 @@ void
 TransformVesselTreeFilter::DeductSpacingFromTransform(const Vector3D & spacing)
 {
   m_Transform->Update();
-  vtkMatrix4x4 * matrix = m_Transform->GetMatrix();
+  // The divided matrix is set as a whole: changing the elements of the
+  // transform's own matrix behind its back makes VTK warn on the next update.
+  vtkNew<vtkMatrix4x4> matrix;
+  matrix->DeepCopy(m_Transform->GetMatrix());
   for (int row = 0; row < 3; ++row)
   {
     for (int column = 0; column < 3; ++column)
@@ -65,6 +69,7 @@ TransformVesselTreeFilter::DeductSpacingFromTransform(const Vector3D & spacing)
       matrix->SetElement(row, column, matrix->GetElement(row, column) / spacing[column]);
     }
   }
+  m_Transform->SetMatrix(matrix);
 }
 
 itk::ModifiedTimeType

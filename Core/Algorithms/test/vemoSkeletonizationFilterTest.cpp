@@ -138,10 +138,18 @@ TEST(SkeletonizationBasedImageToVesselTreeFilter, EachInputGivesItsOwnTreeInWorl
   Image::Pointer first = TubeImage(alongY);
   Image::Pointer second = TubeImage(alongZ);
 
+  LogCapture capture;
   auto filter = FilterFor(first);
   filter->SetInput(0, first);
   filter->SetInput(1, second);
   filter->Update();
+  // A clean run says nothing above information level, and VTK has nothing to
+  // complain about in the transform step.
+  EXPECT_TRUE(capture.Warnings().empty());
+  for (const Logger::Record & record : capture.LogRecords())
+  {
+    EXPECT_EQ(record.level, Logger::Level::Info) << record.message;
+  }
 
   ASSERT_EQ(filter->GetNumberOfIndexedOutputs(), 2u);
   const WorldTube * tubes[2] = { &alongY, &alongZ };

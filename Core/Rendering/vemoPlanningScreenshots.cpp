@@ -1,12 +1,12 @@
 #include "vemoPlanningScreenshots.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 #include <vtkNew.h>
 #include <vtkPNGWriter.h>
 
+#include "vemoIOUtil.h"
 #include "vemoResectionScreenshotGenerator.h"
 #include "vemoSafeFileName.h"
 #include "vemoVtkPropRenderer.h"
@@ -44,11 +44,7 @@ PlanningScreenshots::Write(DataStorage * storage,
       throw std::runtime_error("the scene holds no proposal named \"" + name + "\"");
     }
   }
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error))
-  {
-    throw std::runtime_error(folder + ": no such folder");
-  }
+  IOUtil::MakeDirectory(folder);
 
   auto renderer = VtkPropRenderer::New("PlanningScreenshots", DataNode::Standard3D);
   renderer->SetOffScreenRendering(true);

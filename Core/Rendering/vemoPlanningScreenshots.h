@@ -16,8 +16,8 @@ namespace vemo
  * its own (an X display is needed; a virtual one will do), white background.
  * Gives the files written: the anatomical series ("anatomy_VIEW.png"), then
  * per proposal its series ("WORD_VIEW.png", WORD from FileWordOf). Refuses,
- * with std::runtime_error, an unknown proposal name, a missing folder and a
- * size or magnification out of range; the generator's errors pass as
+ * with std::runtime_error, an unknown proposal name and a size or
+ * magnification out of range, before the folder is made (when missing); the generator's errors pass as
  * itk::ExceptionObject. */
 class PlanningScreenshots
 {

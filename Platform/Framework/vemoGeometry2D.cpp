@@ -26,8 +26,26 @@ Geometry2D::Map(const Point2D & onSurface, Point3D & world) const
 bool
 Geometry2D::IsAbove(const Point3D & world) const
 {
+  return this->HeightAbove(world) > 0.0;
+}
+
+ScalarType
+Geometry2D::HeightAbove(const Point3D & world) const
+{
   ContinuousIndex3D index;
   this->WorldToIndex(world, index);
-  return index[2] > 0.0;
+  return index[2] * this->GetSpacing()[2];
+}
+
+Vector3D
+Geometry2D::GetUpVector() const
+{
+  const Matrix3D direction = this->GetDirection();
+  Vector3D up;
+  for (unsigned int r = 0; r < 3; ++r)
+  {
+    up[r] = direction[r][2];
+  }
+  return up;
 }
 } // namespace vemo

@@ -25,6 +25,15 @@ public:
   /** True when the point lies strictly on the upper side of the surface. */
   virtual bool
   IsAbove(const Point3D & world) const;
+  /** Height of the point above the surface in millimetres, measured along
+   * index axis 2 (negative below). Moving a point by t mm along that axis
+   * changes its height by exactly t; clip filters rely on this to scan rows
+   * parallel to the axis cheaply. */
+  virtual ScalarType
+  HeightAbove(const Point3D & world) const;
+  /** Unit world vector of index axis 2 (the upper side). */
+  Vector3D
+  GetUpVector() const;
 
 protected:
   Geometry2D() = default;

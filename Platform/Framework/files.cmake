@@ -95,6 +95,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoCameraController.cpp
   vemoVtkMapper.cpp
   vemoSurfaceVtkMapper3D.cpp
+  vemoGeometry2DDataVtkMapper3D.cpp
   vemoMapperFactory.cpp
   # module registration
   vemoCoreObjectFactoryBase.cpp

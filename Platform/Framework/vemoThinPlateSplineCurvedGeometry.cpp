@@ -29,6 +29,12 @@ ThinPlateSplineCurvedGeometry::ComputeGeometry()
   {
     vemoExceptionMacro(<< "no landmark projector with a projection plane set");
   }
+  // Until the fit succeeds the surface is the flat projection plane.
+  const PlaneGeometry * plane = m_LandmarkProjector->GetProjectionPlane();
+  this->SetIndexToWorldTransform(plane->GetIndexToWorldTransform());
+  this->SetBounds(plane->GetBounds());
+  m_Computed = false;
+  this->Modified();
   if (m_TargetLandmarks.size() < 3)
   {
     vemoExceptionMacro(<< "a curved plane needs at least 3 landmarks, got " << m_TargetLandmarks.size());
@@ -90,10 +96,6 @@ ThinPlateSplineCurvedGeometry::ComputeGeometry()
   m_Spline->SetSourceLandmarks(source);
   m_Spline->SetTargetLandmarks(target);
   m_Spline->Update();
-
-  const PlaneGeometry * plane = m_LandmarkProjector->GetProjectionPlane();
-  this->SetIndexToWorldTransform(plane->GetIndexToWorldTransform());
-  this->SetBounds(plane->GetBounds());
   m_Computed = true;
   this->Modified();
 }

@@ -47,7 +47,7 @@ public:
   }
 
   /** Projects the landmarks and fits the spline; the geometry takes the
-   * plane's axes and box. */
+   * plane's axes and box. After a refusal the surface is the flat plane. */
   void
   ComputeGeometry();
 

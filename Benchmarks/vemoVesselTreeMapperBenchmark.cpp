@@ -4,6 +4,8 @@
 // The same for a root with 80,000 children of two samples each (argument 1),
 // whose costs grow linearly with the vessels like the first tree's. And a
 // click that selects a vessel of the first tree in a drawn window.
+// Picking a vessel of the drawn 5,000-vessel tree in each picking mode after
+// the first drawing (target: at most 5 ms per pick).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +28,8 @@
 #include "vemoPhantomData.h"
 #include "vemoScenePngWriter.h"
 #include "vemoVesselTreeData.h"
+#include "vemoVesselTreeOperation.h"
+#include "vemoVesselTreePicker.h"
 #include "vemoVtkPropRenderer.h"
 #include "vemoYetAnotherVesselTreeInteractor.h"
 #include "vemoYetAnotherVesselTreeMapper3D.h"
@@ -260,6 +264,144 @@ RecolourAndDrawAfterPick(benchmark::State & state)
   scene.Report(state);
 }
 BENCHMARK(RecolourAndDrawAfterPick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/** The 5,000-vessel tree drawn once off screen, with the world and display
+ * positions of the middle samples of its vessels as places to pick at. */
+struct DrawnScene : Scene
+{
+  vemo::DataStorage::Pointer storage = vemo::DataStorage::New();
+  vemo::VtkPropRenderer::Pointer renderer = vemo::VtkPropRenderer::New("benchmark", vemo::DataNode::Standard3D);
+  std::vector<vemo::Point3D> worldPositions;
+  std::vector<vemo::Point2D> displayPositions;
+
+  DrawnScene()
+  {
+    storage->Add(node);
+    renderer->SetOffScreenRendering(true);
+    renderer->SetDataStorage(storage);
+    node->SetMapper(vemo::DataNode::Standard3D, mapper);
+    vemo::ScenePngWriter::RenderToImage(renderer, vemo::ScenePngWriter::Options());
+    vtkRenderer * vtk = renderer->GetVtkRenderer();
+    vemo::VesselTreeIteratorHandle it(data->GetVesselTreeData(0)->preorderIterator());
+    while (it->hasNext())
+    {
+      const vemo::VesselHandle vessel = it->next();
+      const vemo::VesselElement middle = vessel->getElement(vessel->getSize() / 2);
+      vemo::Point3D world;
+      world[0] = middle.x;
+      world[1] = middle.y;
+      world[2] = middle.z;
+      worldPositions.push_back(world);
+      vtk->SetWorldPoint(middle.x, middle.y, middle.z, 1.0);
+      vtk->WorldToDisplay();
+      vemo::Point2D display;
+      display[0] = vtk->GetDisplayPoint()[0];
+      display[1] = vtk->GetDisplayPoint()[1];
+      displayPositions.push_back(display);
+    }
+  }
+
+  /** One pick as an interactor makes it: a new picker, set up and updated. */
+  int
+  Pick(vemo::VesselTreePicker::PickingMode mode, std::size_t at) const
+  {
+    auto picker = vemo::VesselTreePicker::New();
+    picker->SetPickingMode(mode);
+    picker->SetInput(data);
+    picker->SetDataNode(node);
+    picker->SetPropRenderer(renderer);
+    picker->SetWorldPosition(worldPositions[at]);
+    picker->SetDisplayPosition(displayPositions[at]);
+    picker->Update();
+    return picker->GetPickedVesselId();
+  }
+};
+
+/** One pick per iteration at the middle of the next vessel, in the mode of
+ * the argument (0 world position, 1 viewing ray, 2 cell), after the first
+ * drawing (and, for cell picking, a first pick that builds the cell locator).
+ * "hits" is the share of picks that found a vessel. */
+void
+PickAfterFirstRender(benchmark::State & state)
+{
+  if (!vemo::BaseRenderer::IsDisplayAvailable())
+  {
+    state.SkipWithError("no X display; run under xvfb-run");
+    return;
+  }
+  DrawnScene scene;
+  const auto mode = static_cast<vemo::VesselTreePicker::PickingMode>(state.range(0));
+  scene.Pick(mode, 0);
+  std::size_t at = 0;
+  double hits = 0;
+  double picks = 0;
+  for (auto _ : state)
+  {
+    const int id = scene.Pick(mode, at);
+    benchmark::DoNotOptimize(id);
+    hits += id != vemo::VesselTreeData::ErrorId ? 1 : 0;
+    picks += 1;
+    at = (at + 1) % scene.worldPositions.size();
+  }
+  static const char * const names[] = { "world position", "viewing ray", "cell" };
+  state.SetLabel(names[state.range(0)]);
+  state.counters["hits"] = hits / std::max(picks, 1.0);
+  scene.Report(state);
+}
+BENCHMARK(PickAfterFirstRender)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+/** The first cell pick after the geometry changed: the pick also builds the
+ * cell locator over the drawn geometry. */
+void
+FirstCellPickAfterNewGeometry(benchmark::State & state)
+{
+  if (!vemo::BaseRenderer::IsDisplayAvailable())
+  {
+    state.SkipWithError("no X display; run under xvfb-run");
+    return;
+  }
+  DrawnScene scene;
+  std::size_t at = 0;
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    scene.data->TopologyModified();
+    scene.mapper->GenerateData();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(scene.Pick(vemo::VesselTreePicker::CellPickingMode, at));
+    at = (at + 1) % scene.worldPositions.size();
+  }
+}
+BENCHMARK(FirstCellPickAfterNewGeometry)->Unit(benchmark::kMillisecond);
+
+/** A cell pick, the pick operation on the data object (as the selecting
+ * interactor sends it) and the recolouring that follows, without drawing. */
+void
+PickAndRecolour(benchmark::State & state)
+{
+  if (!vemo::BaseRenderer::IsDisplayAvailable())
+  {
+    state.SkipWithError("no X display; run under xvfb-run");
+    return;
+  }
+  DrawnScene scene;
+  const vtkPolyData * geometry = scene.mapper->GetSkeletonSurface();
+  scene.Pick(vemo::VesselTreePicker::CellPickingMode, 0);
+  std::size_t at = 0;
+  for (auto _ : state)
+  {
+    const int id = scene.Pick(vemo::VesselTreePicker::CellPickingMode, at);
+    vemo::VesselTreeOperation pick(vemo::VesselTreeOperation::OpPickVessel, id);
+    scene.data->ExecuteOperation(&pick);
+    scene.mapper->GenerateData();
+    at = (at + 1) % scene.worldPositions.size();
+  }
+  if (scene.mapper->GetSkeletonSurface() != geometry)
+  {
+    state.SkipWithError("a pick rebuilt the geometry");
+  }
+}
+BENCHMARK(PickAndRecolour)->Unit(benchmark::kMillisecond);
 
 /** A click on a vessel in the drawn window, as a user makes it: the window's
  * interactor, the adapter (with the depth read for the world position), the

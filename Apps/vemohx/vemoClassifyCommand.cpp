@@ -85,11 +85,7 @@ ClassifyCommand::Run(const std::vector<std::string> & arguments, std::ostream & 
   line.ExpectPositional(0, "no positional arguments");
   const std::string input = line.Require("--tree");
   const std::vector<int> ids = ParseIds(line.Require("--vessel"));
-  const std::string output = line.Require("--out");
-  if (!VesselTreeFiles::CanWrite(output))
-  {
-    throw UsageError("unknown vessel tree format of '" + output + "'");
-  }
+  const std::string output = line.RequireTreeOutput("--out");
 
   using Classification = VesselClassification;
   VesselTreeSteps::Classification classification;

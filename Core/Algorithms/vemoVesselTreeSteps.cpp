@@ -148,14 +148,9 @@ VesselTreeSteps::Classify(const VesselTreeHandle & tree,
       first = false;
     }
     selected.clear();
-    VesselTreeIteratorHandle it(copy->preorderIterator());
-    while (it->hasNext())
+    for (int id : data->GetActiveVesselIds(0))
     {
-      const VesselHandle vessel = it->next();
-      if (vessel && vessel->getProperties().isActive())
-      {
-        selected.push_back(vessel);
-      }
+      selected.push_back(data->GetVesselById(id, 0));
     }
     result.selected = selected.size();
   };

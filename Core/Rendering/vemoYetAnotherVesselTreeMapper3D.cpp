@@ -127,6 +127,12 @@ YetAnotherVesselTreeMapper3D::GetVtkPolyDataMapper() const
   return m_PolyDataMapper;
 }
 
+void
+YetAnotherVesselTreeMapper3D::SetSkeletonSurface(vtkPolyData * surface)
+{
+  m_SkeletonSurface = surface;
+}
+
 vtkAbstractCellLocator *
 YetAnotherVesselTreeMapper3D::GetDrawnCellLocator()
 {
@@ -193,7 +199,7 @@ YetAnotherVesselTreeMapper3D::SelectDrawnPolyData()
 
 template<class Visit>
 bool
-YetAnotherVesselTreeMapper3D::ForEachVisibleVessel(Visit visit) const
+YetAnotherVesselTreeMapper3D::ForEachVessel(bool visibleOnly, Visit visit) const
 {
   const VesselTreeData * input = this->GetInput();
   const VesselTreeHandle tree = input != nullptr ? input->GetVesselTreeData(0) : VesselTreeHandle();
@@ -205,12 +211,19 @@ YetAnotherVesselTreeMapper3D::ForEachVisibleVessel(Visit visit) const
   while (it->hasNext())
   {
     const VesselHandle vessel = it->next();
-    if (vessel && vessel->getProperties().isVisible())
+    if (vessel && (!visibleOnly || vessel->getProperties().isVisible()))
     {
       visit(*vessel);
     }
   }
   return true;
+}
+
+template<class Visit>
+bool
+YetAnotherVesselTreeMapper3D::ForEachVisibleVessel(Visit visit) const
+{
+  return this->ForEachVessel(true, visit);
 }
 
 std::vector<int>
@@ -235,7 +248,8 @@ YetAnotherVesselTreeMapper3D::GenerateData()
   // Hidden vessels are not part of the geometry, so a visibility change (an
   // attribute change) rebuilds it as well.
   const bool rebuildGeometry = input->GetTopologyMTime() > lastBuild ||
-                               (attributesChanged && this->CollectVisibleVesselIds() != m_BuiltVisibleIds);
+                               (attributesChanged && this->CollectVisibleVesselIds() != m_BuiltVisibleIds) ||
+                               this->IsSkeletonSurfaceOutOfDate();
   if (rebuildGeometry)
   {
     this->BuildSkeleton();
@@ -285,7 +299,15 @@ YetAnotherVesselTreeMapper3D::BuildSkeleton()
 {
   m_Skeleton = vtkSmartPointer<vtkPolyData>::New();
   m_BuiltVisibleIds = this->CollectVisibleVesselIds();
+  if (!this->MakeCentreLines(true, m_Skeleton))
+  {
+    vemoWarningMacro(<< "Output of vessel tree smoother is NULL!");
+  }
+}
 
+bool
+YetAnotherVesselTreeMapper3D::MakeCentreLines(bool visibleOnly, vtkPolyData * centreLines) const
+{
   auto points = vtkSmartPointer<vtkPoints>::New();
   auto diameters = vtkSmartPointer<vtkFloatArray>::New();
   diameters->SetName(DiametersName);
@@ -295,34 +317,33 @@ YetAnotherVesselTreeMapper3D::BuildSkeleton()
 
   // Point ids run on across vessels.
   vtkIdType i = 0;
-  const bool hasTree = this->ForEachVisibleVessel(
-    [&](const Vessel & vessel)
+  const auto addVessel = [&](const Vessel & vessel)
+  {
+    if (vessel.getSize() < 2)
     {
-      if (vessel.getSize() < 2)
-      {
-        return;
-      }
-      const auto id = static_cast<unsigned int>(vessel.getId());
-      lines->InsertNextCell(vessel.getSize());
-      for (auto element = vessel.elementsBegin(); element != vessel.elementsEnd(); ++element, ++i)
-      {
-        points->InsertPoint(i, element->x, element->y, element->z);
-        diameters->InsertValue(i, 0.5f * std::fabs(element->diameter));
-        ids->InsertValue(i, id);
-        lines->InsertCellPoint(i);
-      }
-    });
+      return;
+    }
+    const auto id = static_cast<unsigned int>(vessel.getId());
+    lines->InsertNextCell(vessel.getSize());
+    for (auto element = vessel.elementsBegin(); element != vessel.elementsEnd(); ++element, ++i)
+    {
+      points->InsertPoint(i, element->x, element->y, element->z);
+      diameters->InsertValue(i, 0.5f * std::fabs(element->diameter));
+      ids->InsertValue(i, id);
+      lines->InsertCellPoint(i);
+    }
+  };
+  const bool hasTree = this->ForEachVessel(visibleOnly, addVessel);
   if (!hasTree)
   {
-    vemoWarningMacro(<< "Output of vessel tree smoother is NULL!");
-    return;
+    return false;
   }
-
-  m_Skeleton->SetPoints(points);
-  m_Skeleton->SetLines(lines);
-  m_Skeleton->GetPointData()->AddArray(diameters);
-  m_Skeleton->GetPointData()->AddArray(ids);
-  m_Skeleton->GetPointData()->SetActiveScalars(DiametersName);
+  centreLines->SetPoints(points);
+  centreLines->SetLines(lines);
+  centreLines->GetPointData()->AddArray(diameters);
+  centreLines->GetPointData()->AddArray(ids);
+  centreLines->GetPointData()->SetActiveScalars(DiametersName);
+  return true;
 }
 
 void
@@ -334,16 +355,25 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonTubes()
     return;
   }
   vtkPointData * pointData = m_Skeleton->GetPointData();
-  auto * diameters = vtkFloatArray::SafeDownCast(pointData->GetAbstractArray(DiametersName));
-  auto * ids = vtkUnsignedIntArray::SafeDownCast(pointData->GetAbstractArray(VesselIdsName));
-  if (diameters == nullptr || ids == nullptr)
+  if (vtkFloatArray::SafeDownCast(pointData->GetAbstractArray(DiametersName)) == nullptr ||
+      vtkUnsignedIntArray::SafeDownCast(pointData->GetAbstractArray(VesselIdsName)) == nullptr)
   {
     vemoWarningMacro(<< "diameters or vessel ids not available for surface generation");
     return;
   }
+  m_Tubes = this->MakeTubes(m_Skeleton);
+  if (m_Tubes->GetNumberOfPoints() == 0 && m_Skeleton->GetNumberOfLines() > 0)
+  {
+    vemoWarningMacro(<< "Tube filter did not produce any results");
+  }
+}
 
+vtkSmartPointer<vtkPolyData>
+YetAnotherVesselTreeMapper3D::MakeTubes(vtkPolyData * centreLines) const
+{
+  vtkDataArray * diameters = centreLines->GetPointData()->GetArray(DiametersName);
   double range[2] = { 0.0, 0.0 };
-  if (diameters->GetNumberOfTuples() > 0)
+  if (diameters != nullptr && diameters->GetNumberOfTuples() > 0)
   {
     diameters->GetRange(range, 0);
   }
@@ -353,7 +383,7 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonTubes()
   // 0 would divide by zero: the tubes then start at MinimumTubeRadius instead.
   const double radius = std::max(range[0], MinimumTubeRadius);
   vtkNew<vtkTubeFilter> tubeFilter;
-  tubeFilter->SetInputData(m_Skeleton);
+  tubeFilter->SetInputData(centreLines);
   tubeFilter->SetRadius(radius);
   tubeFilter->SetNumberOfSides(this->GetNumberOfTubeSides());
   tubeFilter->SidesShareVerticesOn();
@@ -367,12 +397,7 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonTubes()
     tubeFilter->SetVaryRadiusToVaryRadiusOff();
   }
   tubeFilter->Update();
-  vtkPolyData * output = tubeFilter->GetOutput();
-  if (output == nullptr || (output->GetNumberOfPoints() == 0 && m_Skeleton->GetNumberOfLines() > 0))
-  {
-    vemoWarningMacro(<< "Tube filter did not produce any results");
-  }
-  m_Tubes = TakeOutput(output);
+  return TakeOutput(tubeFilter->GetOutput());
 }
 
 void

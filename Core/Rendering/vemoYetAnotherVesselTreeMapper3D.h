@@ -138,11 +138,32 @@ protected:
   /** Gives the poly data mapper the poly data to draw. */
   void
   SelectDrawnPolyData();
-  /** Calls visit(vessel) for every vessel of time step 0 whose visibility
-   * flag is on, in preorder; false when there is no tree. */
+  /** Calls visit(vessel) for every vessel of time step 0 (only those whose
+   * visibility flag is on when visibleOnly), in preorder; false when there
+   * is no tree. */
+  template<class Visit>
+  bool
+  ForEachVessel(bool visibleOnly, Visit visit) const;
   template<class Visit>
   bool
   ForEachVisibleVessel(Visit visit) const;
+  /** Centre lines as BuildSkeleton() makes them, of the visible vessels or of
+   * all; false (centreLines untouched) without a tree. */
+  bool
+  MakeCentreLines(bool visibleOnly, vtkPolyData * centreLines) const;
+  /** Tubes around centre lines made by MakeCentreLines(), as BuildSkeletonTubes() makes them. */
+  vtkSmartPointer<vtkPolyData>
+  MakeTubes(vtkPolyData * centreLines) const;
+  /** Replaces the surface drawn when the skeleton is not rendered. */
+  void
+  SetSkeletonSurface(vtkPolyData * surface);
+  /** True when the skeleton surface must be rebuilt although the tree did not
+   * change (a subclass's own input changed); false here. */
+  virtual bool
+  IsSkeletonSurfaceOutOfDate() const
+  {
+    return false;
+  }
   /** Ids of the vessels of time step 0 whose visibility flag is on, in preorder. */
   std::vector<int>
   CollectVisibleVesselIds() const;

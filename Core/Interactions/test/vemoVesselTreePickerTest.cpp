@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include <vtkCamera.h>
+#include <vtkCubeSource.h>
 #include <vtkRenderer.h>
 
 #include "vemoLogCapture.h"
 #include "vemoScenePngWriter.h"
 #include "vemoVesselTreePicker.h"
 #include "vemoVesselTreeTestTrees.h"
+#include "vemoSurfaceBasedVesselTreeMapper3D.h"
 #include "vemoYetAnotherVesselTreeMapper3D.h"
 
 namespace vemo
@@ -349,6 +351,31 @@ TEST_F(CellPickingTest, FollowsTheRedrawnGeometry)
   renderer->Render();
   EXPECT_FALSE(CellPick(nodeA, 0, 0, 20)->GetSuccess());
   EXPECT_EQ(CellPick(nodeA, 0, 0, 0)->GetPickedVesselId(), 2);
+}
+
+TEST_F(CellPickingTest, PicksOnTheSurfaceOfTheSurfaceBasedMapper)
+{
+  // Node B shows a box around its vessel 7 instead of tubes: the box's
+  // triangles carry vessel 7, also where they are far from its centre line.
+  vtkNew<vtkCubeSource> box;
+  box->SetCenter(0, 0, -20);
+  box->SetXLength(90);
+  box->SetYLength(16);
+  box->SetZLength(16);
+  box->Update();
+  auto surface = Surface::New();
+  surface->SetVtkPolyData(box->GetOutput());
+  auto mapper = SurfaceBasedVesselTreeMapper3D::New();
+  mapper->SetDataNode(nodeB);
+  mapper->SetInputSurface(surface);
+  nodeB->SetMapper(DataNode::Standard3D, mapper);
+  renderer->Render();
+  for (double z : { -26.0, -20.0, -14.0 })
+  {
+    const auto picker = CellPick(nodeB, 30, -8, z);
+    EXPECT_TRUE(picker->GetSuccess()) << z;
+    EXPECT_EQ(picker->GetPickedVesselId(), 7) << z;
+  }
 }
 
 TEST_F(CellPickingTest, RefusesGeometryOfAnotherNode)

@@ -4,4 +4,5 @@ set(VEMO_AREA_SOURCES
   vemoYetAnotherVesselTreeInteractor.cpp
   vemoVesselCenterPickedEvent.cpp
   vemoVesselCenterPickedCommand.cpp
+  vemoVesselTreeInteractor.cpp
 )

@@ -1,10 +1,13 @@
 #include "vemoYetAnotherVesselTreeInteractor.h"
 
+#include <vtkPolyData.h>
+
 #include "vemoDataNode.h"
 #include "vemoDisplayPositionEvent.h"
 #include "vemoInteractionConst.h"
 #include "vemoRenderingManager.h"
 #include "vemoStatusBar.h"
+#include "vemoSurfaceBasedVesselTreeMapper3D.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreePicker.h"
 #include "vemoVesselTreeSelectionOperation.h"
@@ -105,8 +108,12 @@ YetAnotherVesselTreeInteractor::OnCheckElement(Action *, const StateEvent * stat
 
   BaseRenderer * renderer = positionEvent->GetSender();
   auto picker = VesselTreePicker::New();
-  // The tubes of the standard mapper are searched by their sample spheres.
-  picker->SetPickingMode(VesselTreePicker::WorldPositionMode);
+  // A given vessel surface is picked where it is drawn; the tubes of the
+  // standard mapper by the spheres of their samples.
+  const bool surfaceBased =
+    renderer != nullptr && renderer->GetMapperID() == DataNode::Standard3D &&
+    dynamic_cast<SurfaceBasedVesselTreeMapper3D *>(m_DataNode->GetMapper(DataNode::Standard3D)) != nullptr;
+  picker->SetPickingMode(surfaceBased ? VesselTreePicker::CellPickingMode : VesselTreePicker::WorldPositionMode);
   picker->SetWorldPosition(positionEvent->GetWorldPosition());
   picker->SetDisplayPosition(positionEvent->GetDisplayPosition());
   picker->SetDataNode(m_DataNode);

@@ -12,8 +12,9 @@ class VesselTreeData;
  * A state machine interactor for a node that holds a VesselTreeData. Its
  * pattern (given by name; the framework's "vesselselection" one fits) leads
  * a mouse press to CheckElement (action 30), which picks the vessel under
- * the mouse with a VesselTreePicker (the nearest sample to the world
- * position under the mouse) and answers Yes (1004) or No (1003); the pattern
+ * the mouse with a VesselTreePicker (cell picking in a 3D window whose node
+ * draws with a SurfaceBasedVesselTreeMapper3D, the nearest sample to the
+ * world position otherwise) and answers Yes (1004) or No (1003); the pattern
  * then runs Select (65), MultipleSelect (61) or Deselect (75), which send
  * pick (705), toggle (703) or clear (805) operations to the tree, through
  * the undo controller when undo is enabled, ask for all windows to be drawn

@@ -83,6 +83,8 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoInteractor.cpp
   vemoEventMapper.cpp
   vemoGlobalInteraction.cpp
+  vemoTool.cpp
+  vemoToolManager.cpp
   vemoWorldPointPicker.cpp
   vemoRenderWindowInteractorAdapter.cpp
   # rendering

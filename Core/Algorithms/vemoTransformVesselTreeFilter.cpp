@@ -4,7 +4,6 @@
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
 
-#include "vemoVesselTreeOperation.h"
 #include "vemoVesselTreeTools.h"
 
 namespace vemo
@@ -90,12 +89,7 @@ void
 TransformVesselTreeFilter::GenerateOutputInformation()
 {
   Superclass::GenerateOutputInformation();
-  VesselTreeData * input = this->GetInput();
-  VesselTreeData * output = this->GetOutput();
-  if (input != nullptr && output != nullptr)
-  {
-    output->initialize(input->GetVesselTreeData(0));
-  }
+  this->InitializeOutputWithInputTree();
 }
 
 void
@@ -154,9 +148,7 @@ TransformVesselTreeFilter::GenerateData()
   }
   VesselTreeData * output = this->GetOutput();
   output->SetVesselTreeData(tree, 0);
-  output->SetActivationMode(input->GetActivationMode(0), 0);
-  VesselTreeOperation pick(VesselTreeOperation::OpPickVessel, input->GetPickedVesselId(0));
-  output->ExecuteOperation(&pick);
+  TakeOverSelection(input, output);
 }
 
 void

@@ -1,6 +1,5 @@
 #include "vemoVesselTreeToSmoothedVesselTreeFilter.h"
 
-#include "vemoVesselTreeOperation.h"
 #include "vemoVesselTreeTools.h"
 
 namespace vemo
@@ -78,12 +77,7 @@ void
 VesselTreeToSmoothedVesselTreeFilter::GenerateOutputInformation()
 {
   Superclass::GenerateOutputInformation();
-  VesselTreeData * input = this->GetInput();
-  VesselTreeData * output = this->GetOutput();
-  if (input != nullptr && output != nullptr)
-  {
-    output->initialize(input->GetVesselTreeData(0));
-  }
+  this->InitializeOutputWithInputTree();
 }
 
 void
@@ -102,9 +96,7 @@ VesselTreeToSmoothedVesselTreeFilter::GenerateData()
   }
   VesselTreeData * output = this->GetOutput();
   output->SetVesselTreeData(tree, 0);
-  output->SetActivationMode(input->GetActivationMode(0), 0);
-  VesselTreeOperation pick(VesselTreeOperation::OpPickVessel, input->GetPickedVesselId(0));
-  output->ExecuteOperation(&pick);
+  TakeOverSelection(input, output);
 }
 
 void

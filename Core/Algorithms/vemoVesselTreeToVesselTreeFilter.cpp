@@ -1,5 +1,7 @@
 #include "vemoVesselTreeToVesselTreeFilter.h"
 
+#include "vemoVesselTreeOperation.h"
+
 namespace vemo
 {
 VesselTreeToVesselTreeFilter::VesselTreeToVesselTreeFilter()
@@ -37,5 +39,24 @@ VesselTreeToVesselTreeFilter::GetInput(DataObjectPointerArraySizeType index)
     return nullptr;
   }
   return dynamic_cast<InputType *>(this->itk::ProcessObject::GetInput(index));
+}
+
+void
+VesselTreeToVesselTreeFilter::InitializeOutputWithInputTree()
+{
+  InputType * input = this->GetInput();
+  OutputType * output = this->GetOutput();
+  if (input != nullptr && output != nullptr)
+  {
+    output->initialize(input->GetVesselTreeData(0));
+  }
+}
+
+void
+VesselTreeToVesselTreeFilter::TakeOverSelection(const InputType * input, InputType * output)
+{
+  output->SetActivationMode(input->GetActivationMode(0), 0);
+  VesselTreeOperation pick(VesselTreeOperation::OpPickVessel, input->GetPickedVesselId(0));
+  output->ExecuteOperation(&pick);
 }
 } // namespace vemo

@@ -30,6 +30,16 @@ public:
 protected:
   VesselTreeToVesselTreeFilter();
   ~VesselTreeToVesselTreeFilter() override = default;
+
+  /** Initialises output 0 with the tree of time step 0 of input 0 (its
+   * geometry; the tree itself is stored by GenerateData). Nothing without
+   * input or output. */
+  void
+  InitializeOutputWithInputTree();
+  /** The output takes over the input's activation mode of time step 0, and the
+   * input's picked vessel through a pick operation (705) on the output. */
+  static void
+  TakeOverSelection(const InputType * input, InputType * output);
 };
 } // namespace vemo
 

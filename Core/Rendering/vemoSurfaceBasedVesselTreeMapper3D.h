@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <map>
 
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
 #include "vemoSurface.h"
 #include "vemoYetAnotherVesselTreeMapper3D.h"
 

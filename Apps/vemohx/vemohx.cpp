@@ -27,6 +27,7 @@
 #include "vemoRenderCommand.h"
 #include "vemoSceneCommand.h"
 #include "vemoSkeletonizeCommand.h"
+#include "vemoSmoothCommand.h"
 #include "vemoSupplyCommand.h"
 #include "vemoTreeCommand.h"
 #include "vemoValidateCommand.h"
@@ -78,6 +79,7 @@ Commands()
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },
     { "skeletonize", vemo::SkeletonizeCommand::Summary, vemo::SkeletonizeCommand::PrintHelp,
       vemo::SkeletonizeCommand::Run },
+    { "smooth", vemo::SmoothCommand::Summary, vemo::SmoothCommand::PrintHelp, vemo::SmoothCommand::Run },
     { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
     { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },

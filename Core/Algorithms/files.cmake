@@ -16,6 +16,8 @@ set(VEMO_AREA_SOURCES
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp
+  vemoMedianFilterAlgorithm.cpp
+  vemoShowSegmentationAsBinary.cpp
   vemoSafetyMarginImageFilter.cpp
   vemoResectionVolumetry.cpp
   vemoCombineResectionProposalAndMarginAlgorithm.cpp

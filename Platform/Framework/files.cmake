@@ -86,6 +86,8 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoInteractor.cpp
   vemoEventMapper.cpp
   vemoGlobalInteraction.cpp
+  vemoTool.cpp
+  vemoToolManager.cpp
   vemoWorldPointPicker.cpp
   vemoRenderWindowInteractorAdapter.cpp
   # rendering

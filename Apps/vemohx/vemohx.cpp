@@ -28,6 +28,7 @@
 #include "vemoSceneCommand.h"
 #include "vemoScreenshotsCommand.h"
 #include "vemoSkeletonizeCommand.h"
+#include "vemoSmoothCommand.h"
 #include "vemoSupplyCommand.h"
 #include "vemoTreeCommand.h"
 #include "vemoValidateCommand.h"
@@ -81,6 +82,7 @@ Commands()
       vemo::ScreenshotsCommand::Run },
     { "skeletonize", vemo::SkeletonizeCommand::Summary, vemo::SkeletonizeCommand::PrintHelp,
       vemo::SkeletonizeCommand::Run },
+    { "smooth", vemo::SmoothCommand::Summary, vemo::SmoothCommand::PrintHelp, vemo::SmoothCommand::Run },
     { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
     { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },

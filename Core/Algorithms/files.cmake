@@ -16,12 +16,15 @@ set(VEMO_AREA_SOURCES
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp
+  vemoMedianFilterAlgorithm.cpp
+  vemoShowSegmentationAsBinary.cpp
   vemoSafetyMarginImageFilter.cpp
   vemoResectionVolumetry.cpp
   vemoCombineResectionProposalAndMarginAlgorithm.cpp
   vemoSupplyAreaBasedRPG.cpp
   vemoCouinaudBasedRPG.cpp
   vemoResectionStatusRPG.cpp
+  vemoPlaneBasedRPG.cpp
   vemoResectionProposalGeneratorRegistry.cpp
   vemoPlanningSteps.cpp
   vemoHostScene.cpp

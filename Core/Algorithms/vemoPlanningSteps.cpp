@@ -6,6 +6,7 @@
 
 #include "vemoExceptionText.h"
 #include "vemoImageAccess.h"
+#include "vemoMedianFilterAlgorithm.h"
 #include "vemoResectionProposalFolder.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoSafetyMarginImageFilter.h"
@@ -176,6 +177,19 @@ PlanningSteps::SafetyMargin(const Image * segmentation, double millimetres)
   Image::Pointer result = margin->GetOutput();
   result->DisconnectPipeline();
   return result;
+}
+
+Image::Pointer
+PlanningSteps::Median(const Image * segmentation)
+{
+  try
+  {
+    return MedianFilterAlgorithm::Smooth(segmentation);
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error("no median: " + ExceptionText(e));
+  }
 }
 
 SupplyAreaBasedRPG::Pointer

@@ -14,7 +14,7 @@ namespace vemo
 /** The planning steps as one call each, for hosts that run them without a
  * data storage of their own (the command line, batch runs, the workbench's
  * background jobs): the vessel tree of a vessel mask, supply areas, safety
- * margin and proposals by generator name (ResectionProposalGeneratorRegistry),
+ * margin, median smoothing and proposals by generator name (ResectionProposalGeneratorRegistry),
  * and the proposal as a folder of files.
  *
  * Takes framework images and vessel tree data objects; gives new images or
@@ -55,6 +55,11 @@ public:
   /** The segmentation grown by `millimetres` (unsigned 8-bit, 0/1). */
   static Image::Pointer
   SafetyMargin(const Image * segmentation, double millimetres);
+
+  /** The segmentation smoothed by the 3x3x3 median of MedianFilterAlgorithm,
+   * of the same voxel type. Refuses a missing image and one that is not 3D. */
+  static Image::Pointer
+  Median(const Image * segmentation);
 
   /** Runs the generator registered under `generatorName`; `margin` may be null
    * for generators that need none. The descriptor gets the registry's

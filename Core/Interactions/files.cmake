@@ -5,4 +5,5 @@ set(VEMO_AREA_SOURCES
   vemoVesselCenterPickedEvent.cpp
   vemoVesselCenterPickedCommand.cpp
   vemoVesselTreeInteractor.cpp
+  vemoPointSetTool.cpp
 )

@@ -37,12 +37,27 @@ constexpr int CheckElement = 30;
 constexpr int MultipleSelect = 61;
 constexpr int Select = 65;
 constexpr int Deselect = 75;
+/** The actions of point-set editing tools: a plain press (pick a point to
+ * drag), a move with the button held, the release, a press with Shift (add a
+ * point) and a key press (delete the selected point on Delete or
+ * BackSpace). */
+constexpr int PrimaryButtonPressed = 1100;
+constexpr int MouseMove = 1101;
+constexpr int PrimaryButtonReleased = 1102;
+constexpr int ShiftPrimaryButtonPressed = 1103;
+constexpr int DeletePoint = 1104;
 } // namespace ActionIds
 
 /** The state machine pattern of the vessel selection: a press (with Shift:
  * a multiple selection) runs CheckElement; its Yes selects (adds or removes),
  * its No deselects (after a Shift press: nothing). */
 constexpr const char * VesselSelectionPattern = "vesselselection";
+/** The pattern of point-set editing tools: press, drag and release a point;
+ * Shift press adds one; a key deletes. Every event it reacts to runs one of
+ * the point-set actions above. */
+constexpr const char * PressMoveReleaseAndPointSettingPattern = "PressMoveReleaseAndPointSetting";
+/** A pattern that reacts to nothing, for tools that only run commands. */
+constexpr const char * DummyPattern = "dummy";
 } // namespace vemo
 
 #endif

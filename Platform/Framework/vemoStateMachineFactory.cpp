@@ -29,6 +29,22 @@ const char * const BuiltInPatterns = R"(
       <transition name="nothing hit" event="1003" next="1"/>
     </state>
   </stateMachine>
+  <stateMachine name="PressMoveReleaseAndPointSetting">
+    <state id="1" name="Ready" start="true">
+      <transition name="press" event="1" next="2"> <action id="1100"/> </transition>
+      <transition name="shift press" event="3" next="1"> <action id="1103"/> </transition>
+      <transition name="key" event="1000" next="1"> <action id="1104"/> </transition>
+    </state>
+    <state id="2" name="Pressed">
+      <transition name="drag" event="530" next="2"> <action id="1101"/> </transition>
+      <transition name="release" event="505" next="1"> <action id="1102"/> </transition>
+      <transition name="press again" event="1" next="2"> <action id="1100"/> </transition>
+      <transition name="shift press" event="3" next="1"> <action id="1103"/> </transition>
+    </state>
+  </stateMachine>
+  <stateMachine name="dummy">
+    <state id="1" name="Idle" start="true"/>
+  </stateMachine>
 </patterns>
 )";
 

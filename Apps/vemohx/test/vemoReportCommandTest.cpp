@@ -116,7 +116,7 @@ protected:
   {
     TemporaryDirectoryTest::SetUp();
     std::ostringstream out;
-    ASSERT_EQ(DemoCommand::Run({ "--out", Path("case"), "--size", "small", "--seed", "4" }, out), 0);
+    ASSERT_EQ(DemoCommand::Run({ "--out", Path("case"), "--size", "small", "--seed", "4", "--no-pictures" }, out), 0);
     scene = Path("case/scene/case.rs");
   }
 

@@ -24,6 +24,7 @@ set(VEMO_AREA_SOURCES
   vemoSupplyAreaBasedRPG.cpp
   vemoCouinaudBasedRPG.cpp
   vemoResectionStatusRPG.cpp
+  vemoPlaneBasedRPG.cpp
   vemoResectionProposalGeneratorRegistry.cpp
   vemoPlanningSteps.cpp
   vemoHostScene.cpp

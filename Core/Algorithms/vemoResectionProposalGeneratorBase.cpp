@@ -122,4 +122,14 @@ ResectionProposalGeneratorBase::PublishSurfacesAndDescriptor(const Image * label
     this->SetNthOutput(i, this->MakeOutput(i));
   }
 }
+
+void
+ResectionProposalGeneratorBase::ClearResectionProposal()
+{
+  m_RPDescriptor = nullptr;
+  for (unsigned int i = 0; i < this->GetNumberOfIndexedOutputs(); ++i)
+  {
+    this->SetNthOutput(i, this->MakeOutput(i));
+  }
+}
 } // namespace vemo

@@ -68,6 +68,11 @@ protected:
    * they no longer belong to the proposal. */
   void
   PublishSurfacesAndDescriptor(const Image * labelImage, const LabelDescriberType & describe);
+  /** Empties every output (a new empty image at 0, empty surfaces after it)
+   * and drops the descriptor, so that results of an earlier run cannot be
+   * taken for the result of a run that could not be done. */
+  void
+  ClearResectionProposal();
 
 private:
   ResectionProposalDescriptorProperty::Pointer m_RPDescriptor;

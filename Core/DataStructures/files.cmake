@@ -4,4 +4,5 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeLookupTable.cpp
   vemoVesselTreeLookupTableProperty.cpp
   vemoResectionProposalDescriptorProperty.cpp
+  vemoDeformablePlane.cpp
 )

@@ -27,6 +27,8 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoGeometry3D.cpp
   vemoGeometry2D.cpp
   vemoPlaneGeometry.cpp
+  vemoPlaneLandmarkProjector.cpp
+  vemoThinPlateSplineCurvedGeometry.cpp
   vemoTimeGeometry.cpp
   vemoBaseData.cpp
   vemoGeometry2DData.cpp
@@ -46,6 +48,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPointSetSource.cpp
   vemoLookupTableSource.cpp
   vemoLabeledImageToSurfaceFilter.cpp
+  vemoGeometryClipImageFilter.cpp
   # file reading and writing
   vemoFileReader.cpp
   vemoFileWriterWithInformation.cpp
@@ -94,6 +97,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoCameraController.cpp
   vemoVtkMapper.cpp
   vemoSurfaceVtkMapper3D.cpp
+  vemoGeometry2DDataVtkMapper3D.cpp
   vemoMapperFactory.cpp
   # module registration
   vemoCoreObjectFactoryBase.cpp

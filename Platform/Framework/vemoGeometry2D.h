@@ -1,7 +1,11 @@
 #ifndef vemoGeometry2D_h
 #define vemoGeometry2D_h
 
+#include <vtkSmartPointer.h>
+
 #include "vemoGeometry3D.h"
+
+class vtkPolyData;
 
 namespace vemo
 {
@@ -25,6 +29,21 @@ public:
   /** True when the point lies strictly on the upper side of the surface. */
   virtual bool
   IsAbove(const Point3D & world) const;
+  /** Height of the point above the surface in millimetres, measured along
+   * index axis 2 (negative below). Moving a point by t mm along that axis
+   * changes its height by exactly t; clip filters rely on this to scan rows
+   * parallel to the axis cheaply. */
+  virtual ScalarType
+  HeightAbove(const Point3D & world) const;
+  /** Unit world vector of index axis 2 (the upper side). */
+  Vector3D
+  GetUpVector() const;
+  /** The surface as a grid of quadrilaterals (world mm) over the geometry's
+   * box in index axes 0 and 1, with `xResolution` by `yResolution` cells
+   * (at least 1 each), mapped through Map(). The quadrilaterals face the
+   * upper side (their winding gives normals along the up vector). */
+  vtkSmartPointer<vtkPolyData>
+  CreateSurfaceMesh(unsigned int xResolution, unsigned int yResolution) const;
 
 protected:
   Geometry2D() = default;

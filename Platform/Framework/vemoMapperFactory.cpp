@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "vemoGeometry2DDataVtkMapper3D.h"
 #include "vemoSurface.h"
 #include "vemoSurfaceVtkMapper3D.h"
 
@@ -17,6 +18,10 @@ CreateFrameworkMapper(DataNode * node, DataNode::MapperSlotId slot)
   if (slot == DataNode::Standard3D && dynamic_cast<Surface *>(node->GetData()) != nullptr)
   {
     return VtkMapper::Pointer(SurfaceVtkMapper3D::New());
+  }
+  if (slot == DataNode::Standard3D && dynamic_cast<Geometry2DData *>(node->GetData()) != nullptr)
+  {
+    return VtkMapper::Pointer(Geometry2DDataVtkMapper3D::New());
   }
   return nullptr;
 }

@@ -179,9 +179,9 @@ PlaneGeometry::ProjectPointOntoPlane(const Point3D & world) const
   return world - this->GetNormal() * this->SignedDistance(world);
 }
 
-bool
-PlaneGeometry::IsAbove(const Point3D & world) const
+ScalarType
+PlaneGeometry::HeightAbove(const Point3D & world) const
 {
-  return this->SignedDistance(world) > 0.0;
+  return this->SignedDistance(world);
 }
 } // namespace vemo

@@ -53,9 +53,9 @@ public:
   Distance(const Point3D & world) const;
   Point3D
   ProjectPointOntoPlane(const Point3D & world) const;
-  /** True when the signed distance is positive. */
-  bool
-  IsAbove(const Point3D & world) const override;
+  /** The signed distance. */
+  ScalarType
+  HeightAbove(const Point3D & world) const override;
 
 protected:
   PlaneGeometry();

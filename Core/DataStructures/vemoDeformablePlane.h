@@ -1,0 +1,102 @@
+#ifndef vemoDeformablePlane_h
+#define vemoDeformablePlane_h
+
+#include "vemoBaseRenderer.h"
+#include "vemoDataNode.h"
+#include "vemoDataStorage.h"
+#include "vemoGeometry2DData.h"
+#include "vemoImage.h"
+#include "vemoPlaneGeometry.h"
+#include "vemoPlaneLandmarkProjector.h"
+#include "vemoPointSet.h"
+#include "vemoThinPlateSplineCurvedGeometry.h"
+
+namespace vemo
+{
+/** The curved cutting plane of a point set: a thin-plate-spline surface
+ * through the point set's landmarks (time step 0), parametrised over the
+ * sagittal standard plane (index position 0) of an image.
+ *
+ * PreparePlane() finds the plane node made before below the point-set node
+ * (a derived node holding Geometry2DData with "created by DeformPlaneTool"
+ * true) or makes it: the plane node shares the point-set node's "visible",
+ * "color", "color two sides", "draw normals 2D", "draw normals 3D" and
+ * "invert normals" property objects, so toggling one toggles both.
+ * UpdatePlane() refits the surface after the landmarks moved. With fewer than
+ * three usable landmarks (or landmarks the spline refuses) the surface is the
+ * flat parameter plane until the points allow a fit.
+ *
+ * Refuses an image without geometry (error log "Image has no geometry",
+ * nothing made). Hands out its parts through the getters; the plane node
+ * lives in the data storage independently of this object. */
+class DeformablePlane : public itk::Object
+{
+public:
+  vemoClassMacro(DeformablePlane, itk::Object);
+  vemoNewMacro(Self);
+
+  virtual ThinPlateSplineCurvedGeometry *
+  GetTPSGeometry() const;
+  virtual PlaneGeometry *
+  GetPlane() const;
+  virtual PlaneLandmarkProjector *
+  GetPlaneLandmarkProjector() const;
+  virtual Geometry2DData *
+  GetTPSGeometryData() const;
+  virtual DataNode *
+  GetTPSGeometryDataNode() const;
+
+  /** Finds or creates the curved plane below the point-set node, then fits it. */
+  void
+  PreparePlane(DataStorage * storage, DataNode * pointSetNode, PointSet * pointSet, Image * image);
+  /** The first direct derived node of `node` holding Geometry2DData with
+   * "created by DeformPlaneTool" true; null when none or without storage. */
+  static DataNode *
+  FindDeformablePlaneBelow(DataStorage * storage, DataNode * node);
+  /** Refits the surface to the current landmarks, refreshes the mapping
+   * renderer and asks for a redraw of all render windows. */
+  void
+  UpdatePlane();
+  void
+  SetMappingRenderer(BaseRenderer * renderer);
+  BaseRenderer *
+  GetMappingRenderer() const
+  {
+    return m_MappingRenderer;
+  }
+  /** Turns the node's "invert normals" round (a missing one counts as true)
+   * and asks for a redraw. The value is copied into the existing property
+   * object, so nodes sharing it see the change. */
+  static void
+  FlipPlaneSides(DataNode * node);
+  bool
+  IsGood() const
+  {
+    return m_Good;
+  }
+
+protected:
+  DeformablePlane();
+  ~DeformablePlane() override;
+  void
+  PrintSelf(std::ostream & os, itk::Indent indent) const override;
+
+private:
+  void
+  RefreshMappingRenderer();
+  void
+  MakePlaneNode(DataStorage * storage, DataNode * pointSetNode);
+
+  PlaneGeometry::Pointer m_Plane;
+  PlaneLandmarkProjector::Pointer m_PlaneLandmarkProjector;
+  ThinPlateSplineCurvedGeometry::Pointer m_TPSGeometry;
+  Geometry2DData::Pointer m_TPSGeometryData;
+  DataNode::Pointer m_TPSGeometryDataNode;
+  BaseRenderer::Pointer m_MappingRenderer;
+  bool m_Good = false;
+  /** The point set whose landmarks the surface follows. */
+  PointSet::Pointer m_PointSet;
+};
+} // namespace vemo
+
+#endif

@@ -26,6 +26,7 @@
 #include "vemoProposeCommand.h"
 #include "vemoRenderCommand.h"
 #include "vemoSceneCommand.h"
+#include "vemoScreenshotsCommand.h"
 #include "vemoSkeletonizeCommand.h"
 #include "vemoSmoothCommand.h"
 #include "vemoSupplyCommand.h"
@@ -77,6 +78,8 @@ Commands()
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },
+    { "screenshots", vemo::ScreenshotsCommand::Summary, vemo::ScreenshotsCommand::PrintHelp,
+      vemo::ScreenshotsCommand::Run },
     { "skeletonize", vemo::SkeletonizeCommand::Summary, vemo::SkeletonizeCommand::PrintHelp,
       vemo::SkeletonizeCommand::Run },
     { "smooth", vemo::SmoothCommand::Summary, vemo::SmoothCommand::PrintHelp, vemo::SmoothCommand::Run },

@@ -33,4 +33,5 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeComparison.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
+  vemoPlanningSceneParts.cpp
 )

@@ -2,4 +2,6 @@ set(VEMO_AREA_SOURCES
   vemoYetAnotherVesselTreeMapper3D.cpp
   vemoSurfaceBasedVesselTreeMapper3D.cpp
   vemoVesselTreeDataVtkMapper3D.cpp
+  vemoResectionScreenshotGenerator.cpp
+  vemoPlanningScreenshots.cpp
 )

@@ -1,0 +1,312 @@
+#include "vemoResectionScreenshotGenerator.h"
+
+#include <vtkCallbackCommand.h>
+#include <vtkCommand.h>
+#include <vtkErrorCode.h>
+#include <vtkImageWriter.h>
+#include <vtkJPEGWriter.h>
+#include <vtkNew.h>
+#include <vtkPNGWriter.h>
+#include <vtkRenderLargeImage.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+
+#include "vemoAtomicOutput.h"
+#include "vemoCameraController.h"
+#include "vemoGroupTagProperty.h"
+#include "vemoRenderingManager.h"
+
+namespace vemo
+{
+const std::vector<std::string> &
+ResectionScreenshotGenerator::GetViewNames()
+{
+  static const std::vector<std::string> names = []
+  {
+    std::vector<std::string> result;
+    for (int view = CameraController::Anterior; view <= CameraController::Caudal; ++view)
+    {
+      result.emplace_back(CameraController::GetStandardViewName(static_cast<CameraController::StandardView>(view)));
+    }
+    return result;
+  }();
+  return names;
+}
+
+void
+ResectionScreenshotGenerator::SetRenderer(BaseRenderer * renderer)
+{
+  m_Renderer = renderer;
+  m_DataStorage = renderer ? renderer->GetDataStorage() : nullptr;
+  this->Modified();
+}
+
+void
+ResectionScreenshotGenerator::SetWriter(vtkImageWriter * writer)
+{
+  m_Writer = writer;
+  this->Modified();
+}
+
+void
+ResectionScreenshotGenerator::SetTargetPath(const std::string & path)
+{
+  m_TargetPath = path;
+  this->Modified();
+}
+
+void
+ResectionScreenshotGenerator::SetBackgroundColor(const ColorType & color)
+{
+  m_BackgroundColor = color;
+  this->Modified();
+}
+
+void
+ResectionScreenshotGenerator::SetNode(DataNode::Pointer & member, DataNode * node)
+{
+  member = node;
+  this->Modified();
+}
+
+void
+ResectionScreenshotGenerator::SetLiverSurface(DataNode * node)
+{
+  this->SetNode(m_LiverSurface, node);
+}
+
+void
+ResectionScreenshotGenerator::SetTumorSurface(DataNode * node)
+{
+  this->SetNode(m_TumorSurface, node);
+}
+
+void
+ResectionScreenshotGenerator::SetSafetyMarginSurface(DataNode * node)
+{
+  this->SetNode(m_SafetyMarginSurface, node);
+}
+
+void
+ResectionScreenshotGenerator::SetArterialTree(DataNode * node)
+{
+  this->SetNode(m_ArterialTree, node);
+}
+
+void
+ResectionScreenshotGenerator::SetVenousTree(DataNode * node)
+{
+  this->SetNode(m_VenousTree, node);
+}
+
+void
+ResectionScreenshotGenerator::SetBileDuctTree(DataNode * node)
+{
+  this->SetNode(m_BileDuctTree, node);
+}
+
+void
+ResectionScreenshotGenerator::SetPortalVeinTree(DataNode * node)
+{
+  this->SetNode(m_PortalVeinTree, node);
+}
+
+void
+ResectionScreenshotGenerator::GenerateAnatomicalScreenshots()
+{
+  if (m_Writer && m_Renderer)
+  {
+    this->PrepareDataObjects("");
+    this->TakeScreenshots("anatomy");
+  }
+}
+
+void
+ResectionScreenshotGenerator::GenerateResectionProposalScreenshots(const std::string & groupName,
+                                                                   const std::string & fileWord)
+{
+  if (m_Writer && m_Renderer)
+  {
+    this->PrepareDataObjects(groupName);
+    this->TakeScreenshots(fileWord);
+  }
+}
+
+void
+ResectionScreenshotGenerator::PrepareDataObjects(const std::string & groupName)
+{
+  if (!m_DataStorage)
+  {
+    return;
+  }
+  const BaseRenderer * renderer = m_Renderer;
+  const auto all = m_DataStorage->GetAll();
+  for (const auto & node : *all)
+  {
+    node->SetVisibility(false, renderer);
+  }
+  const std::pair<DataNode *, double> surfaces[] = { { m_LiverSurface, m_LiverOpacity },
+                                                     { m_TumorSurface, m_TumorOpacity },
+                                                     { m_SafetyMarginSurface, m_SafetyMarginOpacity } };
+  for (const auto & [node, opacity] : surfaces)
+  {
+    if (node)
+    {
+      node->SetVisibility(true, renderer);
+      node->SetOpacity(static_cast<float>(opacity), renderer);
+    }
+  }
+  for (DataNode * tree : { m_ArterialTree.GetPointer(),
+                           m_VenousTree.GetPointer(),
+                           m_BileDuctTree.GetPointer(),
+                           m_PortalVeinTree.GetPointer() })
+  {
+    if (tree)
+    {
+      tree->SetVisibility(true, renderer);
+    }
+  }
+  if (!groupName.empty())
+  {
+    if (m_LiverSurface)
+    {
+      m_LiverSurface->SetVisibility(false, renderer);
+    }
+    for (const auto & node : *all)
+    {
+      if (dynamic_cast<const GroupTagProperty *>(node->GetProperty(groupName)) != nullptr)
+      {
+        node->SetVisibility(true, renderer);
+      }
+    }
+  }
+}
+
+std::vector<std::string>
+ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
+{
+  m_WrittenFiles.clear();
+  if (!m_Renderer || !m_Writer)
+  {
+    vemoExceptionMacro(<< "screenshots need a renderer and a writer");
+  }
+  if (m_TargetPath.empty())
+  {
+    vemoExceptionMacro(<< "no target path for the screenshots");
+  }
+  if (!m_LiverSurface || !m_LiverSurface->GetData())
+  {
+    vemoExceptionMacro(<< "no liver surface: the views are fitted to the liver");
+  }
+  const TimeGeometry * liverGeometry = m_LiverSurface->GetData()->GetTimeGeometry();
+  if (m_MagnificationFactor == 0)
+  {
+    vemoExceptionMacro(<< "the magnification factor must be at least 1");
+  }
+
+  vtkRenderer * vtk = m_Renderer->GetVtkRenderer();
+  vtkRenderWindow * window = m_Renderer->GetRenderWindow();
+  vtkNew<vtkRenderLargeImage> source;
+  source->SetInput(vtk);
+  source->SetMagnification(static_cast<int>(m_MagnificationFactor));
+  m_Writer->SetInputConnection(source->GetOutputPort());
+
+  std::string prefix = m_TargetPath;
+  if (prefix.back() != '/')
+  {
+    prefix += "/";
+  }
+  prefix += fileWord + "_";
+  std::string extension;
+  if (vtkPNGWriter::SafeDownCast(m_Writer))
+  {
+    extension = ".png";
+  }
+  else if (vtkJPEGWriter::SafeDownCast(m_Writer))
+  {
+    extension = ".jpg";
+  }
+
+  vtk->SetBackground(m_BackgroundColor[0], m_BackgroundColor[1], m_BackgroundColor[2]);
+  vtk->ResetCamera();
+  auto * manager = RenderingManager::GetInstance();
+  if (!manager->InitializeView(window, liverGeometry))
+  {
+    vemoExceptionMacro(<< "the liver surface is empty: nothing to fit the views to");
+  }
+  CameraController * camera = m_Renderer->GetCameraController();
+  try
+  {
+    for (int view = CameraController::Anterior; view <= CameraController::Caudal; ++view)
+    {
+      const auto standard = static_cast<CameraController::StandardView>(view);
+      camera->SetStandardView(standard);
+      manager->ForceImmediateUpdate(window);
+      source->Modified();
+      this->WriteOne(prefix + CameraController::GetStandardViewName(standard) + extension);
+    }
+  }
+  catch (...)
+  {
+    m_Writer->SetInputConnection(nullptr);
+    throw;
+  }
+  m_Writer->SetInputConnection(nullptr);
+  return m_WrittenFiles;
+}
+
+void
+ResectionScreenshotGenerator::WriteOne(const std::string & fileName)
+{
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
+  {
+    vemoExceptionMacro(<< "cannot write \"" << fileName << "\": " << output.GetProblem());
+  }
+  // VTK reports a failed write as an error event; catching it keeps the
+  // message for the exception instead of printing it.
+  std::string vtkMessage;
+  vtkNew<vtkCallbackCommand> onError;
+  onError->SetClientData(&vtkMessage);
+  onError->SetCallback(
+    [](vtkObject *, unsigned long, void * clientData, void * callData)
+    {
+      if (callData != nullptr)
+      {
+        *static_cast<std::string *>(clientData) = static_cast<const char *>(callData);
+      }
+    });
+  const unsigned long observer = m_Writer->AddObserver(vtkCommand::ErrorEvent, onError);
+  m_Writer->SetFileName(output.GetTemporaryPath().c_str());
+  m_Writer->Write();
+  m_Writer->RemoveObserver(observer);
+  m_Writer->SetFileName(fileName.c_str());
+  if (m_Writer->GetErrorCode() != vtkErrorCode::NoError || !vtkMessage.empty())
+  {
+    vemoExceptionMacro(<< "cannot write \"" << fileName << "\": "
+                       << output.InTermsOfTarget(vtkErrorCode::GetStringFromErrorCode(m_Writer->GetErrorCode()) +
+                                                 std::string(" ") + vtkMessage));
+  }
+  if (!output.Commit())
+  {
+    vemoExceptionMacro(<< "cannot write \"" << fileName << "\": " << output.GetProblem());
+  }
+  m_WrittenFiles.push_back(fileName);
+}
+
+void
+ResectionScreenshotGenerator::PrintSelf(std::ostream & os, itk::Indent indent) const
+{
+  Superclass::PrintSelf(os, indent);
+  os << indent << "TargetPath: " << m_TargetPath << "\n";
+  os << indent << "MagnificationFactor: " << m_MagnificationFactor << "\n";
+  os << indent << "Writer: " << (m_Writer ? m_Writer->GetClassName() : "(none)") << "\n";
+  os << indent << "Renderer: " << (m_Renderer ? m_Renderer->GetName() : "(none)") << "\n";
+  os << indent << "BackgroundColor: " << m_BackgroundColor[0] << " " << m_BackgroundColor[1] << " "
+     << m_BackgroundColor[2] << "\n";
+  os << indent << "LiverOpacity: " << m_LiverOpacity << "\n";
+  os << indent << "TumorOpacity: " << m_TumorOpacity << "\n";
+  os << indent << "SafetyMarginOpacity: " << m_SafetyMarginOpacity << "\n";
+  os << indent << "LiverSurface: " << (m_LiverSurface ? "set" : "(none)") << "\n";
+}
+} // namespace vemo

@@ -7,6 +7,8 @@
 
 namespace vemo
 {
+class CommandLine;
+
 /** `vemohx propose`: see PrintHelp. */
 class ProposeCommand
 {
@@ -17,6 +19,10 @@ public:
   PrintHelp(std::ostream & out);
   static int
   Run(const std::vector<std::string> & arguments, std::ostream & out);
+
+private:
+  static int
+  RunPlane(const CommandLine & line, std::ostream & out);
 };
 } // namespace vemo
 

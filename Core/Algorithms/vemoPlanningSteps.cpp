@@ -4,7 +4,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <itkImageRegionConstIteratorWithIndex.h>
+#include <vnl/algo/vnl_symmetric_eigensystem.h>
+#include <vtkBox.h>
+#include <vtkClipPolyData.h>
+#include <vtkPolyData.h>
+
 #include "vemoExceptionText.h"
+#include "vemoSurfaceVtkWriter.h"
 #include "vemoImageAccess.h"
 #include "vemoMedianFilterAlgorithm.h"
 #include "vemoResectionProposalFolder.h"
@@ -249,5 +256,199 @@ PlanningSteps::WriteProposal(ResectionProposalSource * generator, const std::str
     surfaces.push_back(generator->GetResectionSurface(i));
   }
   ResectionProposalFolder::Write(generator->GetResectionImage(), surfaces, *descriptor, directory);
+}
+
+PlanningSteps::PlaneProposal
+PlanningSteps::ProposeByPlane(const Image * organ, const std::vector<Point3D> & landmarks, bool flip)
+{
+  if (!organ || !organ->IsInitialized() || organ->GetDimension() != 3)
+  {
+    throw std::runtime_error("a plane proposal needs a 3D organ segmentation");
+  }
+  if (landmarks.size() < 3)
+  {
+    throw std::runtime_error("a cutting plane needs at least 3 points, got " + std::to_string(landmarks.size()));
+  }
+  for (std::size_t i = 0; i < landmarks.size(); ++i)
+  {
+    for (unsigned int a = 0; a < 3; ++a)
+    {
+      if (!std::isfinite(landmarks[i][a]))
+      {
+        throw std::runtime_error("point " + std::to_string(i + 1) + " has a coordinate that is not a finite number");
+      }
+    }
+  }
+  const Geometry3D * geometry = organ->GetGeometry(0);
+  const Geometry3D::BoundsArrayType box = geometry->GetWorldBounds();
+  const double diagonal = std::hypot(box[1] - box[0], box[3] - box[2], box[5] - box[4]);
+  for (std::size_t i = 0; i < landmarks.size(); ++i)
+  {
+    for (unsigned int a = 0; a < 3; ++a)
+    {
+      if (landmarks[i][a] < box[2 * a] - 0.1 * diagonal || landmarks[i][a] > box[2 * a + 1] + 0.1 * diagonal)
+      {
+        std::ostringstream message;
+        message << "point " << i + 1 << " (" << landmarks[i][0] << ", " << landmarks[i][1] << ", " << landmarks[i][2]
+                << ") lies far outside the image (" << box[0] << " to " << box[1] << ", " << box[2] << " to "
+                << box[3] << ", " << box[4] << " to " << box[5] << " mm)";
+        throw std::runtime_error(message.str());
+      }
+    }
+  }
+
+  // The plane that fits the points best: its normal is the direction of
+  // least spread. Points spread along one direction only lie on a line.
+  vnl_vector_fixed<double, 3> mean(0.0);
+  for (const Point3D & p : landmarks)
+  {
+    mean += p.GetVnlVector() / static_cast<double>(landmarks.size());
+  }
+  vnl_matrix<double> scatter(3, 3, 0.0);
+  for (const Point3D & p : landmarks)
+  {
+    const vnl_vector<double> d = p.GetVnlVector() - mean.as_ref();
+    scatter += outer_product(d, d);
+  }
+  const vnl_symmetric_eigensystem<double> eigen(scatter);
+  if (!(eigen.get_eigenvalue(2) > 0.0) || eigen.get_eigenvalue(1) < 1e-6 * eigen.get_eigenvalue(2))
+  {
+    throw std::runtime_error("the points lie on one line; a cutting plane needs them spread over a surface");
+  }
+  const vnl_vector<double> fitNormal = eigen.get_eigenvector(0);
+
+  // The standard plane of the image whose normal (an image axis) is nearest to it.
+  const Matrix3D direction = geometry->GetDirection();
+  const PlaneGeometry::PlaneOrientation byNormalAxis[3] = { PlaneGeometry::Sagittal, PlaneGeometry::Frontal,
+                                                            PlaneGeometry::Axial };
+  unsigned int normalAxis = 0;
+  double best = -1.0;
+  for (unsigned int a = 0; a < 3; ++a)
+  {
+    double alignment = 0.0;
+    for (unsigned int r = 0; r < 3; ++r)
+    {
+      alignment += direction[r][a] * fitNormal[r];
+    }
+    if (std::abs(alignment) > best)
+    {
+      best = std::abs(alignment);
+      normalAxis = a;
+    }
+  }
+
+  PlaneProposal result;
+  auto plane = PlaneGeometry::New();
+  plane->InitializeStandardPlane(geometry, byNormalAxis[normalAxis], 0.0, true, false);
+  auto projector = PlaneLandmarkProjector::New();
+  projector->SetProjectionPlane(plane);
+  result.surface = ThinPlateSplineCurvedGeometry::New();
+  result.surface->SetFrameGeometry(geometry);
+  result.surface->SetLandmarkProjector(projector);
+  result.surface->SetTargetLandmarks(landmarks);
+  result.generator = PlaneBasedRPG::New();
+  result.generator->SetOrganSegmentation(organ);
+  result.generator->SetClippingGeometry(result.surface);
+  result.generator->SetInvertGeometry(!flip);
+  try
+  {
+    result.surface->ComputeGeometry();
+    result.generator->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(ExceptionText(e));
+  }
+  auto * descriptor = result.generator->GetRPDescriptor();
+  if (!descriptor || descriptor->GetNumberOfLabels() == 0)
+  {
+    throw std::runtime_error("the organ segmentation has no voxel to cut");
+  }
+  if (descriptor->GetNumberOfLabels() < 2)
+  {
+    throw std::runtime_error("the cutting surface leaves the whole organ on one side ('" +
+                             descriptor->GetLabelName(*descriptor->GetLabelSet().begin()) + "')");
+  }
+  descriptor->SetResectionProposalName("Cut with plane");
+  return result;
+}
+
+void
+PlanningSteps::WriteCuttingSurface(const Geometry2D * surface,
+                                   const Image * organ,
+                                   const std::string & fileName,
+                                   unsigned int resolution)
+{
+  if (!surface || !organ || !organ->IsInitialized() || organ->GetDimension() != 3)
+  {
+    throw std::runtime_error(fileName + ": a cutting surface needs the surface and a 3D organ segmentation");
+  }
+  // World box of the organ's voxels, each voxel taken whole.
+  const Geometry3D * geometry = organ->GetGeometry(0);
+  double bounds[6] = { 0.0, -1.0, 0.0, -1.0, 0.0, -1.0 };
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(organ, [&](auto * image) {
+    using ImageType = std::remove_pointer_t<decltype(image)>;
+    itk::Index<3> lower;
+    itk::Index<3> upper;
+    bool any = false;
+    for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd();
+         ++it)
+    {
+      if (it.Get() > 0)
+      {
+        const auto & index = it.GetIndex();
+        for (unsigned int a = 0; a < 3; ++a)
+        {
+          lower[a] = any ? std::min(lower[a], index[a]) : index[a];
+          upper[a] = any ? std::max(upper[a], index[a]) : index[a];
+        }
+        any = true;
+      }
+    }
+    if (!any)
+    {
+      return;
+    }
+    for (unsigned int corner = 0; corner < 8; ++corner)
+    {
+      ContinuousIndex3D index;
+      for (unsigned int a = 0; a < 3; ++a)
+      {
+        index[a] = (corner & (1u << a)) ? upper[a] + 0.5 : lower[a] - 0.5;
+      }
+      Point3D world;
+      geometry->IndexToWorld(index, world);
+      for (unsigned int a = 0; a < 3; ++a)
+      {
+        bounds[2 * a] = corner == 0 ? world[a] : std::min(bounds[2 * a], world[a]);
+        bounds[2 * a + 1] = corner == 0 ? world[a] : std::max(bounds[2 * a + 1], world[a]);
+      }
+    }
+  });
+  if (bounds[1] < bounds[0])
+  {
+    throw std::runtime_error(fileName + ": the organ segmentation has no voxel");
+  }
+  auto box = vtkSmartPointer<vtkBox>::New();
+  box->SetBounds(bounds);
+  auto clip = vtkSmartPointer<vtkClipPolyData>::New();
+  clip->SetInputData(surface->CreateSurfaceMesh(resolution, resolution));
+  clip->SetClipFunction(box);
+  clip->InsideOutOn();
+  clip->Update();
+
+  auto clipped = Surface::New();
+  clipped->SetVtkPolyData(clip->GetOutput());
+  auto writer = SurfaceVtkWriter::New();
+  writer->SetInput(clipped);
+  writer->SetFileName(fileName);
+  try
+  {
+    writer->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(fileName + ": " + ExceptionText(e));
+  }
 }
 } // namespace vemo

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "vemoImage.h"
+#include "vemoPlaneBasedRPG.h"
+#include "vemoThinPlateSplineCurvedGeometry.h"
 #include "vemoSupplyAreaBasedRPG.h"
 #include "vemoVascularSupplyAreasCalculator.h"
 #include "vemoVesselTreeData.h"
@@ -66,6 +68,37 @@ public:
    * proposal name when the generator gave none. */
   static SupplyAreaBasedRPG::Pointer
   Propose(const std::string & generatorName, const Image * organ, const VesselTreeData * tree, const Image * margin);
+
+  /** A proposal by a cutting surface and the surface itself. */
+  struct PlaneProposal
+  {
+    PlaneBasedRPG::Pointer generator;
+    ThinPlateSplineCurvedGeometry::Pointer surface;
+  };
+
+  /** Cuts the organ (every voxel above 0) with the thin-plate-spline surface
+   * through the landmarks (world mm; three give the flat plane through them).
+   * The surface is parametrised over the standard plane of the organ image
+   * (axial, sagittal or frontal, index position 0) whose normal is nearest
+   * to the normal of the plane that fits the landmarks best. The part
+   * towards the larger world coordinate along that normal's axis is resected,
+   * the other remains; `flip` swaps them.
+   *
+   * Refuses a missing or not 3D organ, fewer than three landmarks, a
+   * coordinate that is not finite, landmarks on one line (or over one line of
+   * the plane), a landmark outside the image box grown by a tenth of its
+   * diagonal, and a surface that leaves the whole organ on one side. */
+  static PlaneProposal
+  ProposeByPlane(const Image * organ, const std::vector<Point3D> & landmarks, bool flip);
+
+  /** Writes the surface as a grid of `resolution` x `resolution` cells over
+   * its plane, clipped to the world box of the organ's voxels above 0
+   * (".vtp", written under a temporary name and renamed). */
+  static void
+  WriteCuttingSurface(const Geometry2D * surface,
+                      const Image * organ,
+                      const std::string & fileName,
+                      unsigned int resolution = 200);
 
   /** Writes the generator's proposal as a folder (ResectionProposalFolder). */
   static void

@@ -18,5 +18,6 @@ set(VEMO_AREA_SOURCES
   vemoSorvanSceneIOReaderFactory.cpp
   vemoProposalFile.cpp
   vemoResectionProposalFolder.cpp
+  vemoLandmarkFile.cpp
   vemoSegmentationNrrdWriter.cpp
 )

@@ -25,8 +25,11 @@ IOUtil::GetImageExtensions()
   return FileWriterRegistry::GetExtensions(probe);
 }
 
-Image::Pointer
-IOUtil::ReadImage(const std::string & fileName)
+namespace
+{
+/** The data of the first node the registered readers make of the file. */
+BaseData::Pointer
+ReadData(const std::string & fileName)
 {
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error))
@@ -44,12 +47,32 @@ IOUtil::ReadImage(const std::string & fileName)
     throw std::runtime_error(ExceptionTextNamingFile(e, fileName));
   }
   auto * node = factory->GetNumberOfOutputs() > 0 ? factory->GetOutput(0) : nullptr;
-  auto * image = node ? dynamic_cast<Image *>(node->GetData()) : nullptr;
+  return node ? node->GetData() : nullptr;
+}
+} // namespace
+
+Image::Pointer
+IOUtil::ReadImage(const std::string & fileName)
+{
+  const BaseData::Pointer data = ReadData(fileName);
+  auto * image = dynamic_cast<Image *>(data.GetPointer());
   if (!image || !image->IsInitialized())
   {
     throw std::runtime_error(fileName + ": holds no image");
   }
   return image;
+}
+
+PointSet::Pointer
+IOUtil::ReadPointSet(const std::string & fileName)
+{
+  const BaseData::Pointer data = ReadData(fileName);
+  auto * pointSet = dynamic_cast<PointSet *>(data.GetPointer());
+  if (!pointSet)
+  {
+    throw std::runtime_error(fileName + ": holds no point set");
+  }
+  return pointSet;
 }
 
 void

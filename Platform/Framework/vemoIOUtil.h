@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vemoImage.h"
+#include "vemoPointSet.h"
 
 namespace vemo
 {
@@ -27,6 +28,10 @@ public:
    * reader's failure and a file that holds no image. */
   static Image::Pointer
   ReadImage(const std::string & fileName);
+
+  /** Loads a point set the same way; refuses a file that holds no point set. */
+  static PointSet::Pointer
+  ReadPointSet(const std::string & fileName);
 
   /** Writes an image with the registered writer of its file name. */
   static void

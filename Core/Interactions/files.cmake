@@ -6,4 +6,6 @@ set(VEMO_AREA_SOURCES
   vemoVesselCenterPickedCommand.cpp
   vemoVesselTreeInteractor.cpp
   vemoPointSetTool.cpp
+  vemoDeformPlaneTool.cpp
+  vemoCutWithPlaneTool.cpp
 )

@@ -12,6 +12,10 @@
 #include <vtkSphereSource.h>
 
 #include "vemoCameraController.h"
+#include "vemoGeometry2DData.h"
+#include "vemoGeometry2DDataVtkMapper3D.h"
+#include "vemoProperties.h"
+#include "vemoThinPlateSplineCurvedGeometry.h"
 #include "vemoRenderingManager.h"
 #include "vemoScenePngWriter.h"
 #include "vemoSurface.h"
@@ -556,6 +560,96 @@ TEST_F(ScenePngWriterTest, FailuresThrowWithTheReason)
     }
     EXPECT_FALSE(std::filesystem::exists(c.file));
   }
+}
+
+/** A 20 x 20 mm square plane in the x-z plane through the origin, its upper
+ * side towards -y (towards the anterior camera); blue in front, red behind. */
+class CuttingPlaneRenderingTest : public RenderingTest
+{
+protected:
+  void
+  SetUp() override
+  {
+    RenderingTest::SetUp();
+    if (IsSkipped())
+      return;
+    plane = PlaneGeometry::New();
+    Vector3D right, down;
+    right.Fill(0.0);
+    down.Fill(0.0);
+    right[0] = 20.0;
+    down[2] = 20.0;
+    Point3D corner;
+    corner[0] = -10.0;
+    corner[1] = 0.0;
+    corner[2] = -10.0;
+    plane->InitializeStandardPlane(right, down, corner);
+    node = DataNode::New();
+    auto data = Geometry2DData::New();
+    data->SetGeometry2D(plane);
+    node->SetData(data);
+    node->SetBoolProperty("color two sides", true);
+    node->SetIntProperty("xresolution", 20);
+    node->SetIntProperty("yresolution", 20);
+    storage->Add(node);
+  }
+
+  PlaneGeometry::Pointer plane;
+  DataNode::Pointer node;
+};
+
+TEST_F(CuttingPlaneRenderingTest, FrontAndBackColoursFollowTheSideSeen)
+{
+  ASSERT_LT(plane->GetNormal()[1], -0.99);
+  auto front = Draw(renderer);
+  EXPECT_NE(dynamic_cast<Geometry2DDataVtkMapper3D *>(node->GetMapper(DataNode::Standard3D)), nullptr);
+  EXPECT_EQ(Classify(PixelAtWorld(front, renderer, 0, 0, 0)), Hue::Blue);
+  EXPECT_EQ(Classify(PixelAtWorld(front, renderer, 8, 0, -8)), Hue::Blue);
+  EXPECT_EQ(Classify(PixelAt(front, 0, 0)), Hue::Black);
+  EXPECT_EQ(Classify(PixelAtWorld(Draw(renderer, CameraController::Posterior), renderer, 0, 0, 0)), Hue::Red);
+
+  // Inverted normals make the lower side the front.
+  node->SetBoolProperty("invert normals", true);
+  EXPECT_EQ(Classify(PixelAtWorld(Draw(renderer), renderer, 0, 0, 0)), Hue::Red);
+
+  // One colour for both sides without "color two sides"; nothing when hidden.
+  node->SetBoolProperty("color two sides", false);
+  node->SetColor(0.0f, 1.0f, 0.0f);
+  EXPECT_EQ(Classify(PixelAtWorld(Draw(renderer, CameraController::Posterior), renderer, 0, 0, 0)), Hue::Green);
+  node->SetVisibility(false);
+  EXPECT_THROW(Draw(renderer), itk::ExceptionObject) << "nothing left to draw";
+}
+
+TEST_F(CuttingPlaneRenderingTest, CurvedPlaneIsDrawnThroughItsLandmarks)
+{
+  // The corners stay, the middle bulges 6 mm towards -y. Seen from above
+  // (cranial, looking along -z) the flat plane would be a line at y = 0; the
+  // curved one covers y from 0 to -6 over x = 0.
+  auto projector = PlaneLandmarkProjector::New();
+  projector->SetProjectionPlane(plane);
+  auto curved = ThinPlateSplineCurvedGeometry::New();
+  curved->SetLandmarkProjector(projector);
+  std::vector<Point3D> landmarks;
+  for (const auto & [x, y, z] : { std::tuple{ -10.0, 0.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, 0.0, 10.0 },
+                                 { 10.0, 0.0, 10.0 }, { 0.0, -6.0, 0.0 } })
+  {
+    Point3D p;
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    landmarks.push_back(p);
+  }
+  curved->SetTargetLandmarks(landmarks);
+  curved->ComputeGeometry();
+  dynamic_cast<Geometry2DData *>(node->GetData())->SetGeometry2D(curved);
+  node->SetColor(0.0f, 1.0f, 0.0f);
+  node->SetBoolProperty("color two sides", false);
+
+  auto top = Draw(renderer, CameraController::Cranial);
+  EXPECT_EQ(Classify(PixelAtWorld(top, renderer, 0, -3, 10)), Hue::Green) << "the bulge";
+  EXPECT_EQ(Classify(PixelAtWorld(top, renderer, 0, -4.5, 10)), Hue::Green) << "near the landmark";
+  EXPECT_EQ(Classify(PixelAtWorld(top, renderer, 0, -8, 10)), Hue::Black) << "beyond the landmark";
+  EXPECT_EQ(Classify(PixelAtWorld(top, renderer, 0, 3, 10)), Hue::Black) << "the other side";
 }
 
 } // namespace

@@ -19,9 +19,9 @@ namespace vemo
  * (positions on the surface are positions on the plane); index axis 2 is the
  * plane's normal, the upper side of the surface.
  *
- * Takes a frame geometry (the image the surface cuts; its box bounds the
- * surface's display), a landmark projector with its plane and the target
- * landmarks. ComputeGeometry() refuses (itk::ExceptionObject) a missing
+ * Takes a frame geometry (the image the surface cuts, kept for hosts that
+ * relate the surface to it; the surface itself spans the projection plane's
+ * box), a landmark projector with its plane and the target landmarks. ComputeGeometry() refuses (itk::ExceptionObject) a missing
  * projector or plane, fewer than three landmarks, non-finite coordinates and
  * landmarks whose foot points lie on one line. */
 class ThinPlateSplineCurvedGeometry : public Geometry2D
@@ -32,7 +32,7 @@ public:
 
   using LandmarkContainer = PlaneLandmarkProjector::LandmarkContainer;
 
-  /** The geometry whose box the surface spans (usually the image's). */
+  /** The geometry of the image the surface cuts. */
   itkSetConstObjectMacro(FrameGeometry, Geometry3D);
   itkGetConstObjectMacro(FrameGeometry, Geometry3D);
   itkSetObjectMacro(LandmarkProjector, PlaneLandmarkProjector);

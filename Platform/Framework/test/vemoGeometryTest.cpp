@@ -212,7 +212,8 @@ TEST(PlaneGeometry, AboveTestSignedDistanceAndProjection)
     EXPECT_EQ(plane->IsAbove(c.point), c.above);
     // The same answer through the 2D base, which works in index space.
     const Geometry2D & base = *plane;
-    EXPECT_EQ(base.Geometry2D::IsAbove(c.point), c.above);
+    EXPECT_EQ(base.Geometry2D::HeightAbove(c.point) > 0.0, c.above);
+    EXPECT_NEAR(base.Geometry2D::HeightAbove(c.point), c.distance, 1e-9);
     EXPECT_NEAR(plane->Distance(plane->ProjectPointOntoPlane(c.point)), 0.0, 1e-9);
   }
   EXPECT_THROW(plane->InitializePlane(MakePoint(0, 0, 0), Vector3D(0.0)), itk::ExceptionObject);

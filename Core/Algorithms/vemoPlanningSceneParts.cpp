@@ -120,6 +120,11 @@ PlanningSceneParts::Find(DataStorage * storage)
     Proposal proposal;
     proposal.node = node;
     node->GetStringProperty("name", proposal.name);
+    if (proposal.name.empty())
+    {
+      // The group tag needs a key; an unnamed proposal is named by its place.
+      proposal.name = "proposal " + std::to_string(parts.proposals.size() + 1);
+    }
     ofProposals.push_back(node);
     const auto derived = storage->GetDerivations(node);
     for (const auto & part : *derived)

@@ -18,7 +18,8 @@ namespace vemo
  * derived from the mask, in the mask's colour. The vessel trees are sorted by
  * the blood vessel type most of their vessels carry. Every node carrying a
  * resection proposal descriptor is a proposal; its derived surface nodes are
- * its parts and get a group tag under the proposal's name, so that the parts
+ * its parts and get a group tag under the proposal's name (an unnamed proposal
+ * is called "proposal N", N counting the proposals from 1), so that the parts
  * of one proposal can be shown together.
  *
  * Refuses a scene without a liver (std::runtime_error naming what is

@@ -207,6 +207,13 @@ ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
 
   vtkRenderer * vtk = m_Renderer->GetVtkRenderer();
   vtkRenderWindow * window = m_Renderer->GetRenderWindow();
+  vtk->SetBackground(m_BackgroundColor[0], m_BackgroundColor[1], m_BackgroundColor[2]);
+  vtk->ResetCamera();
+  auto * manager = RenderingManager::GetInstance();
+  if (!manager->InitializeView(window, liverGeometry))
+  {
+    vemoExceptionMacro(<< "the liver surface is empty: nothing to fit the views to");
+  }
   // Magnified pictures are rendered again tile by tile; an unmagnified one is
   // read from the window just drawn, which saves a second rendering per view.
   vtkSmartPointer<vtkAlgorithm> source;
@@ -244,13 +251,6 @@ ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
     extension = ".jpg";
   }
 
-  vtk->SetBackground(m_BackgroundColor[0], m_BackgroundColor[1], m_BackgroundColor[2]);
-  vtk->ResetCamera();
-  auto * manager = RenderingManager::GetInstance();
-  if (!manager->InitializeView(window, liverGeometry))
-  {
-    vemoExceptionMacro(<< "the liver surface is empty: nothing to fit the views to");
-  }
   CameraController * camera = m_Renderer->GetCameraController();
   try
   {

@@ -23,8 +23,9 @@ namespace vemo
  * anterior, posterior, sinister, dexter, cranial, caudal and named
  * TARGET/WORD_VIEW plus ".png" for a PNG writer, ".jpg" for a JPEG writer and
  * no extension for other writers (WORD is "anatomy" for the anatomical
- * series). Pictures are magnified by the magnification factor (tiled
- * rendering, so a picture may be larger than the window).
+ * series). A view is drawn once and read from the window; with a
+ * magnification factor above 1 it is rendered again in tiles, so that the
+ * picture may be larger than the window. The background colour is applied.
  *
  * Only the chosen nodes are shown, through properties of this renderer alone
  * ("visible", "opacity"): other windows keep their display; the settings stay

@@ -134,6 +134,15 @@ TEST_F(PlanningScenePartsTest, FindsThePartsAndMakesSurfacesOfMasks)
   EXPECT_EQ(parts.FindProposal("other"), nullptr);
 }
 
+TEST_F(PlanningScenePartsTest, AnUnnamedProposalIsNamedByItsPlace)
+{
+  proposal->SetStringProperty("name", "");
+  const auto parts = PlanningSceneParts::Find(storage);
+  ASSERT_EQ(parts.proposals.size(), 1u);
+  EXPECT_EQ(parts.proposals[0].name, "proposal 1");
+  EXPECT_NE(dynamic_cast<GroupTagProperty *>(remnant->GetProperty("proposal 1")), nullptr);
+}
+
 TEST_F(PlanningScenePartsTest, PrefersASurfaceToAMask)
 {
   auto liverSurface = HostScene::Add(storage, Sphere(), "liver surface");
@@ -143,7 +152,7 @@ TEST_F(PlanningScenePartsTest, PrefersASurfaceToAMask)
   EXPECT_EQ(storage->GetAll()->size(), before + 1); // only the tumour's surface is made
 }
 
-TEST_F(PlanningScenePartsTest, RefusesAScenesWithoutUsableLiver)
+TEST_F(PlanningScenePartsTest, RefusesScenesWithoutUsableLiver)
 {
   const struct
   {

@@ -13,7 +13,9 @@
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomCommand.h"
 #include "vemoPhantomData.h"
+#include "vemoPlanningReport.h"
 #include "vemoPlanningSteps.h"
+#include "vemoRenderCommand.h"
 #include "vemoResectionVolumetry.h"
 #include "vemoVesselTreeComparison.h"
 #include "vemoVesselTreeFiles.h"
@@ -29,7 +31,7 @@ Step(int number, const char * text)
 {
   if (isatty(STDERR_FILENO))
   {
-    std::cerr << "[" << number << "/8] " << text << "\n";
+    std::cerr << "[" << number << "/9] " << text << "\n";
   }
 }
 
@@ -95,20 +97,22 @@ DemoCommand::Summary()
 void
 DemoCommand::PrintHelp(std::ostream & out)
 {
-  out << "Usage: vemohx demo [--out DIR] [--size small|medium|large] [--seed N]\n"
+  out << "Usage: vemohx demo [--out DIR] [--size small|medium|large] [--seed N] [--no-pictures]\n"
          "\n"
          "Makes a synthetic liver with a tumour and its portal and hepatic vein trees,\n"
          "rebuilds the portal tree from its vessel mask and measures how close it comes\n"
          "to the true tree, computes the supply areas by segment, a 10 mm safety margin around the tumour,\n"
          "the Couinaud and the resection-status proposals with their volumetry, and\n"
          "prints a summary. Everything is written to DIR (default demo-case; size\n"
-         "medium, seed 1).\n";
+         "medium, seed 1), with the anatomical screenshots (DIR/screenshots) and the\n"
+         "planning report (DIR/report.html) unless --no-pictures is given; these need\n"
+         "a display or xvfb-run.\n";
 }
 
 int
 DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--out", 1 }, { "--size", 1 }, { "--seed", 1 } });
+  CommandLine line(arguments, { { "--out", 1 }, { "--size", 1 }, { "--seed", 1 }, { "--no-pictures", 0 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string directory = line.Get("--out", "demo-case");
   PhantomParameters parameters = PhantomCommand::ParametersFrom(line);
@@ -117,6 +121,22 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     parameters.size = PhantomSize::Medium;
   }
   const std::string base = directory + "/";
+  bool drawing = !line.Has("--no-pictures");
+  try
+  {
+    if (drawing)
+    {
+      RenderCommand::RequireDisplay();
+    }
+  }
+  catch (const RenderCommand::VirtualDisplayNeeded &)
+  {
+    throw;
+  }
+  catch (const std::runtime_error &)
+  {
+    drawing = false;
+  }
 
   Step(1, "synthetic liver, tumour and vessel trees");
   const PhantomCase phantom = LiverPhantom::Generate(parameters);
@@ -167,6 +187,21 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const std::string scene = base + "scene/case.rs";
   SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, scene);
 
+  // Pictures need a display; without one (and without xvfb-run) the case is
+  // complete without them.
+  std::vector<std::string> pictures;
+  std::string report;
+  if (drawing)
+  {
+    Step(9, "screenshots and report");
+    auto storage = DataStorage::New();
+    const auto loaded = HostScene::Load(storage, scene);
+    const auto parts = PlanningSceneParts::Find(storage);
+    pictures = PlanningScreenshots::Write(storage, parts, base + "screenshots", {}, {});
+    report = base + "report.html";
+    PlanningReport::Write(storage, parts, { scene, loaded.dataFiles }, report, {});
+  }
+
   out << "Synthetic liver (seed " << phantom.seed << ", " << LiverPhantom::GetSizeName(phantom.size)
       << "): liver " << Millilitres(byCouinaud.organVolume) << ", tumour of "
       << static_cast<int>(phantom.tumorRadius * 2.0 + 0.5) << " mm\n\n";
@@ -215,6 +250,20 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
       << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
       << "  couinaud/, status/                                              proposals: labels, surfaces, proposal.json\n"
       << "  scene/case.rs                                                   the whole case as a scene with its data files\n";
+  if (drawing)
+  {
+    out << "\nScreenshots (the proposals' views are in the report):\n";
+    for (const auto & picture : pictures)
+    {
+      out << "  " << picture << "\n";
+    }
+    out << "Report: " << report << "\n";
+  }
+  else
+  {
+    out << "\nNo screenshots or report.html" << (line.Has("--no-pictures") ? "" : " (no X display; install xvfb to have them)")
+        << ".\n";
+  }
   return 0;
 }
 } // namespace vemo

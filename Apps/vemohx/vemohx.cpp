@@ -25,6 +25,7 @@
 #include "vemoProgressBar.h"
 #include "vemoProposeCommand.h"
 #include "vemoRenderCommand.h"
+#include "vemoReportCommand.h"
 #include "vemoSceneCommand.h"
 #include "vemoScreenshotsCommand.h"
 #include "vemoSkeletonizeCommand.h"
@@ -77,6 +78,7 @@ Commands()
     { "pick", vemo::PickCommand::Summary, vemo::PickCommand::PrintHelp, vemo::PickCommand::Run },
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
+    { "report", vemo::ReportCommand::Summary, vemo::ReportCommand::PrintHelp, vemo::ReportCommand::Run },
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },
     { "screenshots", vemo::ScreenshotsCommand::Summary, vemo::ScreenshotsCommand::PrintHelp,
       vemo::ScreenshotsCommand::Run },

@@ -84,8 +84,6 @@ SurfaceOfMask(const Image * mask, const std::string & name)
   filter->SetInput(mask);
   filter->SmoothOn();
   filter->SetGaussianStandardDeviation(1.0);
-  filter->SetDecimate(LabeledImageToSurfaceFilter::QuadricDecimation);
-  filter->SetTargetReduction(0.5f);
   filter->Update();
   if (filter->GetNumberOfLabels() == 0)
   {

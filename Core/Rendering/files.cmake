@@ -4,4 +4,5 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeDataVtkMapper3D.cpp
   vemoResectionScreenshotGenerator.cpp
   vemoPlanningScreenshots.cpp
+  vemoPlanningReport.cpp
 )

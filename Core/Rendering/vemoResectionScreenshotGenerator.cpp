@@ -10,6 +10,7 @@
 #include <vtkRenderLargeImage.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkWindowToImageFilter.h>
 
 #include "vemoAtomicOutput.h"
 #include "vemoCameraController.h"
@@ -206,9 +207,25 @@ ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
 
   vtkRenderer * vtk = m_Renderer->GetVtkRenderer();
   vtkRenderWindow * window = m_Renderer->GetRenderWindow();
-  vtkNew<vtkRenderLargeImage> source;
-  source->SetInput(vtk);
-  source->SetMagnification(static_cast<int>(m_MagnificationFactor));
+  // Magnified pictures are rendered again tile by tile; an unmagnified one is
+  // read from the window just drawn, which saves a second rendering per view.
+  vtkSmartPointer<vtkAlgorithm> source;
+  if (m_MagnificationFactor > 1)
+  {
+    vtkNew<vtkRenderLargeImage> large;
+    large->SetInput(vtk);
+    large->SetMagnification(static_cast<int>(m_MagnificationFactor));
+    source = large;
+  }
+  else
+  {
+    vtkNew<vtkWindowToImageFilter> capture;
+    capture->SetInput(window);
+    capture->SetInputBufferTypeToRGB();
+    capture->ReadFrontBufferOff();
+    capture->ShouldRerenderOff();
+    source = capture;
+  }
   m_Writer->SetInputConnection(source->GetOutputPort());
 
   std::string prefix = m_TargetPath;

@@ -24,7 +24,7 @@ TEST_F(SceneCommandTest, ListsTheDemoSceneWithFilesParentsAndProperties)
 {
   const fs::path dir = m_Directory;
   std::ostringstream summary;
-  ASSERT_EQ(DemoCommand::Run({ "--out", dir.string(), "--size", "small", "--seed", "3" }, summary), 0);
+  ASSERT_EQ(DemoCommand::Run({ "--out", dir.string(), "--size", "small", "--seed", "3", "--no-pictures" }, summary), 0);
 
   std::ostringstream out;
   ASSERT_EQ(SceneCommand::Run({ "info", (dir / "scene/case.rs").string(), "--json" }, out), 0);

@@ -31,7 +31,7 @@ protected:
   {
     TemporaryDirectoryTest::SetUp();
     std::ostringstream out;
-    ASSERT_EQ(DemoCommand::Run({ "--out", Path("case"), "--size", "small", "--seed", "3" }, out), 0);
+    ASSERT_EQ(DemoCommand::Run({ "--out", Path("case"), "--size", "small", "--seed", "3", "--no-pictures" }, out), 0);
     scene = Path("case/scene/case.rs");
   }
 

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include <itkImage.h>
+#include <itkImageFileReader.h>
+#include <itkImageRegionConstIterator.h>
+#include <nlohmann/json.hpp>
+#include <tinyxml.h>
+#include <vtkBase64Utilities.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPNGReader.h>
+
+#include "vemoCommandLine.h"
+#include "vemoDemoCommand.h"
+#include "vemoHostScene.h"
+#include "vemoRenderCommand.h"
+#include "vemoReportCommand.h"
+#include "vemoTemporaryDirectory.h"
+#include "vemoTestImages.h"
+#include "vemoVolumetryCommand.h"
+
+// `vemohx report` on the demo's scene. The HTML is read as XML; its figures
+// are checked against volumes counted in the proposals' label images, against
+// `vemohx volumetry --json`, and its pictures are decoded.
+namespace vemo
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+/** Every element of the tree with that tag and, when given, a class attribute
+ * that contains the word. */
+void
+Collect(const TiXmlElement * element, const std::string & tag, std::vector<const TiXmlElement *> & found)
+{
+  for (; element; element = element->NextSiblingElement())
+  {
+    if (element->ValueStr() == tag)
+    {
+      found.push_back(element);
+    }
+    Collect(element->FirstChildElement(), tag, found);
+  }
+}
+
+std::vector<const TiXmlElement *>
+All(const TiXmlElement * root, const std::string & tag)
+{
+  std::vector<const TiXmlElement *> found;
+  Collect(root->FirstChildElement(), tag, found);
+  return found;
+}
+
+std::string
+ClassOf(const TiXmlElement * e)
+{
+  const char * c = e->Attribute("class");
+  return c ? c : "";
+}
+
+/** The full figures ("data-value") of a row's cells. */
+std::vector<double>
+FiguresOf(const TiXmlElement * row)
+{
+  std::vector<double> figures;
+  for (const TiXmlElement * cell = row->FirstChildElement("td"); cell; cell = cell->NextSiblingElement("td"))
+  {
+    if (const char * value = cell->Attribute("data-value"))
+    {
+      figures.push_back(std::stod(value));
+    }
+  }
+  return figures;
+}
+
+/** Voxel count per label of a label image, times the voxel volume in ml. The
+ * file keeps the spacing in single precision, so volumes agree with the
+ * proposal's to about 1e-7 relative. */
+std::map<int, double>
+LabelVolumes(const std::string & file)
+{
+  using ImageType = itk::Image<int, 3>;
+  auto reader = itk::ImageFileReader<ImageType>::New();
+  reader->SetFileName(file);
+  reader->Update();
+  const auto spacing = reader->GetOutput()->GetSpacing();
+  const double voxelMl = spacing[0] * spacing[1] * spacing[2] / 1000.0;
+  std::map<int, long> counts;
+  for (itk::ImageRegionConstIterator<ImageType> it(reader->GetOutput(), reader->GetOutput()->GetBufferedRegion());
+       !it.IsAtEnd();
+       ++it)
+  {
+    if (it.Get() != 0)
+    {
+      ++counts[it.Get()];
+    }
+  }
+  std::map<int, double> volumes;
+  for (const auto & [label, count] : counts)
+  {
+    volumes[label] = count * voxelMl;
+  }
+  return volumes;
+}
+
+class ReportCommandTest : public TemporaryDirectoryTest
+{
+protected:
+  void
+  SetUp() override
+  {
+    TemporaryDirectoryTest::SetUp();
+    std::ostringstream out;
+    ASSERT_EQ(DemoCommand::Run({ "--out", Path("case"), "--size", "small", "--seed", "4", "--no-pictures" }, out), 0);
+    scene = Path("case/scene/case.rs");
+  }
+
+  /** Runs the command; false when there is no display to draw on. */
+  static bool
+  Run(const std::vector<std::string> & arguments)
+  {
+    std::ostringstream out;
+    try
+    {
+      ReportCommand::Run(arguments, out);
+    }
+    catch (const RenderCommand::VirtualDisplayNeeded &)
+    {
+      return false;
+    }
+    return true;
+  }
+
+  /** The report as XML, with its body element. */
+  const TiXmlElement *
+  Load(const std::string & file)
+  {
+    document.LoadFile(file.c_str());
+    EXPECT_FALSE(document.Error()) << document.ErrorDesc() << " at line " << document.ErrorRow();
+    const TiXmlElement * html = document.FirstChildElement("html");
+    return html ? html->FirstChildElement("body") : nullptr;
+  }
+
+  const TiXmlElement *
+  Proposal(const TiXmlElement * body, const std::string & name)
+  {
+    for (const auto * section : All(body, "section"))
+    {
+      if (ClassOf(section) == "proposal" && section->Attribute("data-proposal") &&
+          section->Attribute("data-proposal") == name)
+      {
+        return section;
+      }
+    }
+    return nullptr;
+  }
+
+  std::string scene;
+  TiXmlDocument document;
+};
+
+TEST_F(ReportCommandTest, FiguresMatchTheLabelImagesAndTheVolumetryCommand)
+{
+  if (!Run({ "--scene", scene, "--out", Path("report.html"), "--body-weight", "80" }))
+  {
+    GTEST_SKIP() << "no X display";
+  }
+  const TiXmlElement * body = Load(Path("report.html"));
+  ASSERT_NE(body, nullptr);
+  for (const auto & [name, folder] : { std::pair<std::string, std::string>{ "Couinaud proposal", "couinaud" },
+                                       std::pair<std::string, std::string>{ "resection-status proposal", "status" } })
+  {
+    SCOPED_TRACE(name);
+    const TiXmlElement * section = Proposal(body, name);
+    ASSERT_NE(section, nullptr);
+
+    // Volumes per label, counted in the label image.
+    const auto counted = LabelVolumes(Path("case/" + folder + "/labels.nii.gz"));
+    std::map<std::string, double> byType; // resection type name -> counted volume
+    double organ = 0.0;
+    int labelRows = 0;
+    for (const auto * row : All(section, "tr"))
+    {
+      const char * label = row->Attribute("data-label");
+      if (!label)
+      {
+        continue;
+      }
+      ++labelRows;
+      const auto figures = FiguresOf(row);
+      ASSERT_EQ(figures.size(), 1u);
+      const double expected = counted.at(std::stoi(label));
+      EXPECT_NEAR(figures[0], expected, 1e-6 * expected) << "label " << label;
+      const TiXmlElement * typeCell = row->FirstChildElement("td")->NextSiblingElement("td")->NextSiblingElement("td");
+      byType[typeCell->GetText()] += expected;
+      organ += expected;
+    }
+    EXPECT_EQ(labelRows, static_cast<int>(counted.size()));
+
+    // The volumetry table: closed-form figures of the counted volumes, and
+    // exactly the figures of `vemohx volumetry --json`.
+    std::ostringstream json;
+    ASSERT_EQ(VolumetryCommand::Run({ Path("case/" + folder + "/proposal.json"), "--json" }, json), 0);
+    const auto expected = nlohmann::json::parse(json.str());
+    int typeRows = 0;
+    for (const auto * row : All(section, "tr"))
+    {
+      const char * type = row->Attribute("data-type");
+      if (!type || std::string(type) == "organ")
+      {
+        continue;
+      }
+      ++typeRows;
+      const auto figures = FiguresOf(row);
+      ASSERT_EQ(figures.size(), 7u);
+      const nlohmann::json * match = nullptr;
+      for (const auto & t : expected["resectionTypes"])
+      {
+        if (t["resectionType"].get<int>() == std::stoi(type))
+        {
+          match = &t;
+        }
+      }
+      ASSERT_NE(match, nullptr) << "type " << type;
+      const char * keys[] = { "volume",
+                              "sharePercent",
+                              "correctedVolume1",
+                              "correctedVolume2",
+                              "maxBodyWeight",
+                              "maxBodyWeightCorrected1",
+                              "maxBodyWeightCorrected2" };
+      for (std::size_t i = 0; i < 7; ++i)
+      {
+        EXPECT_EQ(figures[i], (*match)[keys[i]].get<double>()) << keys[i] << " of type " << type;
+      }
+      const double v = byType.at(row->FirstChildElement("td")->GetText());
+      const double closedForm[] = { v,
+                                    v / organ * 100.0,
+                                    v * 0.75,
+                                    v * 0.656 + 87.629,
+                                    v / 0.008 / 1000.0,
+                                    v * 0.75 / 0.008 / 1000.0,
+                                    (v * 0.656 + 87.629) / 0.008 / 1000.0 };
+      for (std::size_t i = 0; i < 7; ++i)
+      {
+        EXPECT_NEAR(figures[i], closedForm[i], 1e-6 * std::abs(closedForm[i])) << keys[i];
+      }
+    }
+    EXPECT_EQ(typeRows, static_cast<int>(expected["resectionTypes"].size()));
+
+    // Remnant share and remnant-to-body-weight ratio (80 kg, density 1 g/ml).
+    const double remnant = byType.count("remaining part") ? byType.at("remaining part") : 0.0;
+    bool share = false, ratio = false;
+    for (const auto * p : All(section, "p"))
+    {
+      const std::string c = ClassOf(p);
+      if (c.rfind("remnant-share", 0) == 0)
+      {
+        share = true;
+        EXPECT_NEAR(std::stod(p->Attribute("data-value")), remnant / organ * 100.0, 1e-6);
+        EXPECT_EQ(c.find("below") != std::string::npos, remnant / organ * 100.0 < 30.0);
+      }
+      if (c.rfind("remnant-ratio", 0) == 0)
+      {
+        ratio = true;
+        EXPECT_NEAR(std::stod(p->Attribute("data-value")), remnant / 1000.0 / 80.0 * 100.0, 1e-6);
+        EXPECT_EQ(c.find("below") != std::string::npos, remnant / 1000.0 / 80.0 * 100.0 < 0.5);
+      }
+    }
+    EXPECT_TRUE(share);
+    EXPECT_TRUE(ratio);
+  }
+}
+
+TEST_F(ReportCommandTest, PicturesAreEmbeddedAndInputsListed)
+{
+  if (!Run({ "--scene", scene, "--out", Path("report.html") }))
+  {
+    GTEST_SKIP() << "no X display";
+  }
+  const TiXmlElement * body = Load(Path("report.html"));
+  ASSERT_NE(body, nullptr);
+  const auto images = All(body, "img");
+  EXPECT_EQ(images.size(), 18u); // anatomy and two proposals, six views each
+  const std::string prefix = "data:image/png;base64,";
+  for (const auto * img : images)
+  {
+    const std::string src = img->Attribute("src");
+    ASSERT_EQ(src.rfind(prefix, 0), 0u) << "not embedded: " << src.substr(0, 40);
+    const std::string encoded = src.substr(prefix.size());
+    std::string bytes(encoded.size(), '\0');
+    const auto length = vtkBase64Utilities::DecodeSafely(reinterpret_cast<const unsigned char *>(encoded.data()),
+                                                         encoded.size(),
+                                                         reinterpret_cast<unsigned char *>(bytes.data()),
+                                                         bytes.size());
+    bytes.resize(length);
+    vtkNew<vtkPNGReader> reader;
+    reader->SetMemoryBuffer(bytes.data());
+    reader->SetMemoryBufferLength(static_cast<vtkIdType>(bytes.size()));
+    reader->Update();
+    int dims[3];
+    reader->GetOutput()->GetDimensions(dims);
+    EXPECT_EQ(dims[0], 800) << img->Attribute("alt");
+    EXPECT_EQ(dims[1], 600) << img->Attribute("alt");
+  }
+  // Nothing is loaded from elsewhere, and nothing runs.
+  const std::string text = TemporaryDirectoryTest::ReadBytes(Path("report.html"));
+  EXPECT_EQ(text.find("<script"), std::string::npos);
+  EXPECT_EQ(text.find("http:"), text.find("http://www.w3.org/1999/xhtml"));
+  EXPECT_EQ(text.find("https:"), std::string::npos);
+  // Without a body weight there is no ratio; the thresholds are the clinician's.
+  EXPECT_EQ(text.find("class=\"remnant-ratio"), std::string::npos);
+  EXPECT_NE(text.find("set by the clinician"), std::string::npos);
+  // One proposal per printed page.
+  EXPECT_NE(text.find("section.proposal { page-break-before: always"), std::string::npos);
+
+  // The inputs and the version.
+  for (const char * expected : { "liver.pic",
+                                 "tumor.pic",
+                                 "portal vein.ves",
+                                 "hepatic veins.ves",
+                                 "Couinaud proposal.pic",
+                                 "voxel-size",
+                                 "libVemoHX " })
+  {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+  int trees = 0;
+  for (const auto * td : All(body, "td"))
+  {
+    if (td->Attribute("data-vessels"))
+    {
+      ++trees;
+      EXPECT_GT(std::stoi(td->Attribute("data-vessels")), 0);
+    }
+  }
+  EXPECT_EQ(trees, 2);
+}
+
+TEST_F(ReportCommandTest, BadScenesLeaveNoReport)
+{
+  auto storage = DataStorage::New();
+  HostScene::Add(storage, TestImages::Make<unsigned char>(8, 8, 8, [](int x, int, int) { return x > 3; }), "tumor");
+  fs::create_directories(Path("noliver"));
+  HostScene::Save(storage, Path("noliver/case.rs"));
+  TemporaryDirectoryTest::WriteBytes(Path("old.html"), "old report");
+
+  const struct
+  {
+    std::vector<std::string> arguments;
+    const char * message;
+    std::string output;
+  } cases[] = {
+    { { "--scene", Path("missing.rs"), "--out", Path("new.html") }, "no such file", Path("new.html") },
+    { { "--scene", Path("noliver/case.rs"), "--out", Path("old.html") }, "no liver", Path("old.html") },
+    { { "--scene", scene, "--out", Path("no/such/folder/r.html") },
+      "No such file or directory",
+      Path("no/such/folder/r.html") },
+  };
+  for (const auto & c : cases)
+  {
+    try
+    {
+      if (!Run(c.arguments))
+      {
+        GTEST_SKIP() << "no X display";
+      }
+      ADD_FAILURE() << "no error for " << c.message;
+    }
+    catch (const std::runtime_error & error)
+    {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("new.html")));
+  EXPECT_EQ(TemporaryDirectoryTest::ReadBytes(Path("old.html")), "old report");
+  // Nothing else was left in the folder (no temporary files).
+  for (const auto & entry : fs::directory_iterator(m_Directory))
+  {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "case" || name == "noliver" || name == "old.html") << name;
+  }
+}
+
+TEST(ReportCommand, RefusesBadOptions)
+{
+  std::ostringstream out;
+  const std::vector<std::vector<std::string>> bad = {
+    { "--out", "r.html" },
+    { "--scene", "a.rs" },
+    { "--scene", "a.rs", "--out", "r.html", "--body-weight", "-3" },
+    { "--scene", "a.rs", "--out", "r.html", "--body-weight", "heavy" },
+    { "--scene", "a.rs", "--out", "r.html", "--min-remnant-percent", "0" },
+    { "--scene", "a.rs", "--out", "r.html", "--min-remnant-bw-percent", "101" },
+  };
+  for (const auto & arguments : bad)
+  {
+    EXPECT_THROW(ReportCommand::Run(arguments, out), UsageError) << arguments.back();
+  }
+}
+} // namespace
+} // namespace vemo

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <vtkSphereSource.h>
+
+#include "vemoBaseRenderer.h"
+#include "vemoHostScene.h"
+#include "vemoPlanningReport.h"
+#include "vemoResectionProposalDescriptorProperty.h"
+#include "vemoSurface.h"
+#include "vemoTemporaryDirectory.h"
+
+// The remnant figures of the planning report and their marking against the
+// clinician's thresholds, on a small scene whose volumes are given. Needs an
+// X display (xvfb-run); skips without one.
+namespace vemo
+{
+namespace
+{
+Surface::Pointer
+Sphere(double x)
+{
+  vtkNew<vtkSphereSource> source;
+  source->SetCenter(x, 0, 0);
+  source->SetRadius(10);
+  source->Update();
+  auto surface = Surface::New();
+  surface->SetVtkPolyData(source->GetOutput());
+  return surface;
+}
+
+class PlanningReportTest : public TemporaryDirectoryTest
+{
+protected:
+  void
+  SetUp() override
+  {
+    TemporaryDirectoryTest::SetUp();
+    if (!BaseRenderer::IsDisplayAvailable())
+    {
+      GTEST_SKIP() << "no X display; run under xvfb-run";
+    }
+  }
+
+  /** A liver and a proposal of a remnant (label 1) and, when the remnant is
+   * less than 1000 ml, a resected part (label 2) making up 1000 ml. */
+  std::string
+  Report(double remnantMl, const PlanningReport::Options & options)
+  {
+    auto storage = DataStorage::New();
+    HostScene::Add(storage, Sphere(0), "liver");
+    auto descriptor = ResectionProposalDescriptorProperty::New();
+    auto fromProposal = DataStorage::SetOfObjects::New();
+    auto proposal = HostScene::Add(storage, Sphere(0), "plan");
+    proposal->SetProperty("ResectionProposalDescriptor", descriptor);
+    fromProposal->push_back(proposal);
+    const auto add = [&](int label, int type, double volume)
+    {
+      ResectionProposalDescriptorProperty::LabelDescriptor d;
+      d.label = label;
+      d.name = "part " + std::to_string(label);
+      d.resectionType = type;
+      d.volume = volume;
+      descriptor->AddLabelDescriptor(d);
+      HostScene::Add(storage, Sphere(label * 5.0), d.name, fromProposal);
+    };
+    if (remnantMl > 0.0)
+    {
+      add(1, ResectionProposalDescriptorProperty::RemainingPart, remnantMl);
+    }
+    if (remnantMl < 1000.0)
+    {
+      add(2, ResectionProposalDescriptorProperty::ResectedPart, 1000.0 - remnantMl);
+    }
+    const auto parts = PlanningSceneParts::Find(storage);
+    PlanningReport::Write(storage, parts, { "case.rs", { "liver.vtp" } }, Path("report.html"), options);
+    return ReadBytes(Path("report.html"));
+  }
+
+  /** The class attribute of the paragraph of that kind, or "" when absent. */
+  static std::string
+  ClassOf(const std::string & html, const std::string & kind)
+  {
+    const auto at = html.find("<p class=\"" + kind);
+    if (at == std::string::npos)
+    {
+      return "";
+    }
+    const auto start = at + 10;
+    return html.substr(start, html.find('"', start) - start);
+  }
+};
+
+TEST_F(PlanningReportTest, RemnantFiguresAreMarkedBelowTheirThresholds)
+{
+  const struct
+  {
+    double remnant;
+    double bodyWeight;
+    double minPercent;
+    double minBodyWeightPercent;
+  } cases[] = {
+    { 400, 80, 30, 0.5 },  // 40 % of the organ, 0.5 % of the body: neither below
+    { 250, 80, 30, 0.5 },  // 25 %: share below
+    { 400, 100, 30, 0.5 }, // 0.4 % of the body: ratio below
+    { 400, 0, 45, 0.5 },   // raised share threshold; no body weight, no ratio
+    { 0, 80, 30, 0.5 },    // no remnant at all: both below
+  };
+  for (const auto & c : cases)
+  {
+    SCOPED_TRACE("remnant " + std::to_string(c.remnant) + " ml, " + std::to_string(c.bodyWeight) + " kg");
+    PlanningReport::Options options;
+    options.bodyWeight = c.bodyWeight;
+    options.minimumRemnantPercent = c.minPercent;
+    options.minimumRemnantBodyWeightPercent = c.minBodyWeightPercent;
+    options.pictures.width = 64;
+    options.pictures.height = 48;
+    const std::string html = Report(c.remnant, options);
+    const double share = c.remnant / 1000.0 * 100.0;
+    EXPECT_EQ(ClassOf(html, "remnant-share"), share < c.minPercent ? "remnant-share below" : "remnant-share");
+    if (c.bodyWeight > 0)
+    {
+      const double ratio = c.remnant / 1000.0 / c.bodyWeight * 100.0; // 1 g/ml
+      EXPECT_EQ(ClassOf(html, "remnant-ratio"),
+                ratio < c.minBodyWeightPercent ? "remnant-ratio below" : "remnant-ratio");
+    }
+    else
+    {
+      EXPECT_EQ(ClassOf(html, "remnant-ratio"), "");
+    }
+  }
+}
+
+TEST_F(PlanningReportTest, RefusesBadThresholdsBeforeWriting)
+{
+  for (const double bad : { 0.0, -5.0, 150.0 })
+  {
+    PlanningReport::Options options;
+    options.minimumRemnantPercent = bad;
+    EXPECT_THROW(Report(400, options), std::runtime_error) << bad;
+  }
+  PlanningReport::Options options;
+  options.bodyWeight = -1;
+  EXPECT_THROW(Report(400, options), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(Path("report.html")));
+}
+} // namespace
+} // namespace vemo

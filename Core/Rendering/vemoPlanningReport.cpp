@@ -1,0 +1,336 @@
+#include "vemoPlanningReport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <vtkBase64Utilities.h>
+
+#include "vemoAtomicOutput.h"
+#include "vemoHXVersion.h"
+#include "vemoImage.h"
+#include "vemoResectionProposalDescriptorProperty.h"
+#include "vemoResectionScreenshotGenerator.h"
+#include "vemoVesselTreeData.h"
+#include "vemoVesselTreeSummary.h"
+#include "vemoVolumetryReport.h"
+
+namespace vemo
+{
+namespace
+{
+/** A fresh folder for the pictures, removed with everything in it. */
+class ScratchFolder
+{
+public:
+  ScratchFolder()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vemo-report-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+    {
+      throw std::runtime_error("cannot make a folder for the report's pictures in " +
+                               std::filesystem::temp_directory_path().string());
+    }
+    m_Path = pattern;
+  }
+  ~ScratchFolder()
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+  }
+  ScratchFolder(const ScratchFolder &) = delete;
+  ScratchFolder &
+  operator=(const ScratchFolder &) = delete;
+  const std::string &
+  Path() const
+  {
+    return m_Path;
+  }
+
+private:
+  std::string m_Path;
+};
+
+std::string
+Escape(const std::string & text)
+{
+  std::string escaped;
+  for (const char c : text)
+  {
+    switch (c)
+    {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string
+Fixed(double value, int decimals)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+  return text;
+}
+
+std::string
+Full(double value)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.17g", value);
+  return text;
+}
+
+std::string
+Short(double value)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%g", value);
+  return text;
+}
+
+/** A table cell with the rounded figure shown and the full one in "data-value". */
+std::string
+Cell(double value, int decimals)
+{
+  return "<td data-value=\"" + Full(value) + "\">" + Fixed(value, decimals) + "</td>";
+}
+
+std::string
+PngDataUri(const std::string & file)
+{
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof())
+  {
+    throw std::runtime_error("cannot read the picture " + file);
+  }
+  std::string encoded(bytes.size() / 3 * 4 + 8, '\0');
+  const unsigned long length = vtkBase64Utilities::Encode(reinterpret_cast<const unsigned char *>(bytes.data()),
+                                                          static_cast<unsigned long>(bytes.size()),
+                                                          reinterpret_cast<unsigned char *>(encoded.data()));
+  encoded.resize(length);
+  return "data:image/png;base64," + encoded;
+}
+
+/** Six pictures, one per view, from `first` on. */
+std::string
+Views(const std::vector<std::string> & files, std::size_t first, const std::string & title)
+{
+  std::string html = "<div class=\"views\">\n";
+  const auto & names = ResectionScreenshotGenerator::GetViewNames();
+  for (std::size_t i = 0; i < names.size(); ++i)
+  {
+    html += "<figure><img alt=\"" + Escape(title + ", " + names[i] + " view") + "\" src=\"" +
+            PngDataUri(files.at(first + i)) + "\"/><figcaption>" + names[i] + "</figcaption></figure>\n";
+  }
+  return html + "</div>\n";
+}
+
+std::string
+Threshold(const char * what, const char * cssClass, double value, double minimum, const std::string & detail)
+{
+  const bool below = value < minimum;
+  return std::string("<p class=\"") + cssClass + (below ? " below" : "") + "\" data-value=\"" + Full(value) +
+         "\" data-threshold=\"" + Full(minimum) + "\">" + what + ": <strong>" + Fixed(value, 2) + " %</strong>" +
+         detail + (below ? " &#8212; <strong>below the threshold of " : " (threshold ") + Fixed(minimum, 2) +
+         (below ? " %</strong>" : " %)") + "</p>\n";
+}
+
+const char * Style = R"(
+body { font-family: sans-serif; margin: 1.5em; color: #111; }
+h1 { font-size: 1.5em; } h2 { font-size: 1.25em; margin-top: 1.5em; }
+.views { display: flex; flex-wrap: wrap; gap: 0.5em; }
+figure { margin: 0; width: 32%; } figure img { width: 100%; height: auto; border: 1px solid #ccc; }
+figcaption { text-align: center; font-size: 0.9em; }
+table { border-collapse: collapse; margin: 0.5em 0; }
+th, td { border: 1px solid #999; padding: 0.2em 0.5em; } td { text-align: right; }
+td.text { text-align: left; }
+.below { color: #b00000; font-weight: bold; }
+.note { font-size: 0.9em; color: #444; }
+.swatch { display: inline-block; width: 0.9em; height: 0.9em; border: 1px solid #666; }
+@media print {
+  body { margin: 0; }
+  section.proposal { page-break-before: always; break-before: page; page-break-inside: avoid; }
+  figure { width: 32%; }
+}
+)";
+} // namespace
+
+void
+PlanningReport::Write(DataStorage * storage,
+                      const PlanningSceneParts & parts,
+                      const Inputs & inputs,
+                      const std::string & fileName,
+                      const Options & options)
+{
+  if (!(options.bodyWeight >= 0.0) || !std::isfinite(options.bodyWeight))
+  {
+    throw std::runtime_error("the body weight must be a positive number of kg");
+  }
+  if (!(options.minimumRemnantPercent > 0.0) || !(options.minimumRemnantPercent <= 100.0) ||
+      !(options.minimumRemnantBodyWeightPercent > 0.0) || !(options.minimumRemnantBodyWeightPercent <= 100.0))
+  {
+    throw std::runtime_error("the remnant thresholds must be percentages above 0");
+  }
+  // Checked before drawing: an output that cannot be written fails at once.
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
+  {
+    throw std::runtime_error("cannot write " + fileName + ": " + output.GetProblem());
+  }
+
+  ScratchFolder pictures;
+  std::vector<std::string> proposalNames;
+  for (const auto & proposal : parts.proposals)
+  {
+    proposalNames.push_back(proposal.name);
+  }
+  const auto files = PlanningScreenshots::Write(storage, parts, pictures.Path(), proposalNames, options.pictures);
+
+  const std::string sceneName = std::filesystem::path(inputs.sceneFile).filename().string();
+  std::string html = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+                     "<meta charset=\"utf-8\"/>\n<title>Resection planning report: " +
+                     Escape(sceneName) + "</title>\n<style>" + Style + "</style>\n</head>\n<body>\n";
+  html += "<h1>Resection planning report</h1>\n<p>Scene <strong>" + Escape(sceneName) + "</strong></p>\n";
+  html += "<section class=\"anatomy\">\n<h2>Anatomy</h2>\n"
+          "<p class=\"note\">Liver half transparent, tumour, safety margin and vessel trees; the anterior view "
+          "shows the patient's right on the left.</p>\n" +
+          Views(files, 0, "anatomy") + "</section>\n";
+
+  html += "<p class=\"note thresholds\">The thresholds below are set by the clinician: remnant share of the "
+          "organ at least " +
+          Fixed(options.minimumRemnantPercent, 2) + " %, remnant weight at least " +
+          Fixed(options.minimumRemnantBodyWeightPercent, 2) +
+          " % of the body weight. Figures below a threshold are marked.</p>\n";
+
+  auto volumetry = ResectionVolumetry::New();
+  for (std::size_t p = 0; p < parts.proposals.size(); ++p)
+  {
+    const auto & proposal = parts.proposals[p];
+    auto * descriptor =
+      dynamic_cast<ResectionProposalDescriptorProperty *>(proposal.node->GetProperty("ResectionProposalDescriptor"));
+    volumetry->SetRPDescriptor(descriptor);
+    const VolumetryReport report = VolumetryReport::Of(*volumetry);
+    html += "<section class=\"proposal\" data-proposal=\"" + Escape(proposal.name) + "\">\n<h2>" +
+            Escape(proposal.name) + "</h2>\n";
+    html += Views(files, ResectionScreenshotGenerator::GetViewNames().size() * (p + 1), proposal.name);
+
+    html += "<h3>Volumetry</h3>\n<table class=\"volumetry\">\n<tr><th>resection type</th><th>volume [ml]</th>"
+            "<th>share [%]</th><th>corrected volume 1 [ml]</th><th>corrected volume 2 [ml]</th>"
+            "<th>largest body weight [kg]</th><th>corrected 1 [kg]</th><th>corrected 2 [kg]</th></tr>\n";
+    for (const auto & row : report.rows)
+    {
+      html += "<tr data-type=\"" + std::to_string(row.resectionType) + "\"><td class=\"text\">" + Escape(row.name) +
+              "</td>" + Cell(row.volume, 1) + Cell(row.sharePercent, 1) + Cell(row.correctedVolume1, 1) +
+              Cell(row.correctedVolume2, 1) + Cell(row.maxBodyWeight, 1) + Cell(row.maxBodyWeightCorrected1, 1) +
+              Cell(row.maxBodyWeightCorrected2, 1) + "</tr>\n";
+    }
+    html += "<tr data-type=\"organ\"><td class=\"text\">whole organ</td>" + Cell(report.organVolume, 1) +
+            "<td></td><td></td><td></td><td></td><td></td><td></td></tr>\n</table>\n";
+    html += "<p class=\"note\">Corrected volume 1 is the volume times " + Short(volumetry->GetCorrectionFactor()) +
+            ", corrected volume 2 the volume times " + Short(volumetry->GetRegressionFactor()) + " plus " +
+            Short(volumetry->GetRegressionIncercept()) +
+            " ml; the largest body weight is the one at which the part still makes " +
+            Fixed(volumetry->GetMinimumLivermass() * 100.0, 1) + " % of the body weight (liver density " +
+            Short(volumetry->GetLiverDensity()) + " g/ml).</p>\n";
+
+    html += "<h3>Volume per label</h3>\n<table class=\"labels\">\n<tr><th>label</th><th>name</th>"
+            "<th>resection type</th><th>volume [ml]</th></tr>\n";
+    for (const auto & d : descriptor->GetLabelDesriptorSet())
+    {
+      char colour[16];
+      std::snprintf(colour,
+                    sizeof(colour),
+                    "#%02x%02x%02x",
+                    static_cast<int>(std::lround(d.r * 255)),
+                    static_cast<int>(std::lround(d.g * 255)),
+                    static_cast<int>(std::lround(d.b * 255)));
+      html += "<tr data-label=\"" + std::to_string(d.label) + "\"><td>" + std::to_string(d.label) +
+              "</td><td class=\"text\"><span class=\"swatch\" style=\"background: " + colour + "\"></span> " +
+              Escape(d.name) + "</td><td class=\"text\">" +
+              ResectionProposalDescriptorProperty::GetResectionTypeName(d.resectionType) + "</td>" + Cell(d.volume, 1) +
+              "</tr>\n";
+    }
+    html += "</table>\n<h3>Remnant</h3>\n";
+    const auto * remnant = report.Find(ResectionProposalDescriptorProperty::RemainingPart);
+    const double remnantVolume = remnant ? remnant->volume : 0.0;
+    html += Threshold("Remnant share of the organ",
+                      "remnant-share",
+                      remnant ? remnant->sharePercent : 0.0,
+                      options.minimumRemnantPercent,
+                      " (" + Fixed(remnantVolume, 1) + " ml of " + Fixed(report.organVolume, 1) + " ml)");
+    if (options.bodyWeight > 0.0)
+    {
+      const double remnantKilograms = remnantVolume * volumetry->GetLiverDensity() / 1000.0;
+      html += Threshold("Remnant weight in relation to the body weight",
+                        "remnant-ratio",
+                        remnantKilograms / options.bodyWeight * 100.0,
+                        options.minimumRemnantBodyWeightPercent,
+                        " (" + Fixed(remnantKilograms, 3) + " kg of " + Fixed(options.bodyWeight, 1) + " kg)");
+    }
+    else
+    {
+      html += "<p class=\"note\">No body weight given: the remnant-to-body-weight ratio is not shown.</p>\n";
+    }
+    html += "</section>\n";
+  }
+  if (parts.proposals.empty())
+  {
+    html += "<p class=\"note\">The scene holds no resection proposal.</p>\n";
+  }
+
+  html += "<section class=\"inputs\">\n<h2>Inputs</h2>\n<table class=\"inputs\">\n";
+  html += "<tr><th>scene file</th><td class=\"text\">" + Escape(inputs.sceneFile) + "</td></tr>\n";
+  for (const auto & file : inputs.dataFiles)
+  {
+    if (!file.empty())
+    {
+      html += "<tr><th>data file</th><td class=\"text data-file\">" + Escape(file) + "</td></tr>\n";
+    }
+  }
+  if (parts.liverMask)
+  {
+    if (const auto * image = dynamic_cast<const Image *>(parts.liverMask->GetData()))
+    {
+      const auto spacing = image->GetGeometry()->GetSpacing();
+      html += "<tr><th>voxel size [mm]</th><td class=\"text voxel-size\">" + Short(spacing[0]) + " x " +
+              Short(spacing[1]) + " x " + Short(spacing[2]) + "</td></tr>\n";
+    }
+  }
+  for (const auto & node : parts.trees)
+  {
+    std::string name;
+    node->GetStringProperty("name", name);
+    const auto * tree = static_cast<const VesselTreeData *>(node->GetData());
+    const auto summary = VesselTreeSummary::Of(tree->GetVesselTreeData(0));
+    html += "<tr><th>vessel tree</th><td class=\"text tree\" data-vessels=\"" + std::to_string(summary.vessels) +
+            "\">" + Escape(name) + ": " + std::to_string(summary.vessels) + " vessels, " +
+            std::to_string(summary.elements) + " points</td></tr>\n";
+  }
+  html += std::string("<tr><th>program</th><td class=\"text version\">libVemoHX ") + GetHXVersion() +
+          "</td></tr>\n</table>\n</section>\n</body>\n</html>\n";
+
+  if (!output.Write(html) || !output.Commit())
+  {
+    throw std::runtime_error("cannot write " + fileName + ": " + output.GetProblem());
+  }
+}
+} // namespace vemo

@@ -1,0 +1,62 @@
+#ifndef vemoPlanningReport_h
+#define vemoPlanningReport_h
+
+#include <string>
+#include <vector>
+
+#include "vemoPlanningSceneParts.h"
+#include "vemoPlanningScreenshots.h"
+
+namespace vemo
+{
+/** The planning report of a scene: one self-contained HTML file that a
+ * surgeon reads in a browser or prints.
+ *
+ * Takes a loaded scene (its storage, its parts and the data files it was
+ * read from) and the clinician's thresholds. Gives a file holding the six
+ * anatomical views and, per proposal on a printed page of its own, the
+ * proposal's views, its volumetry per resection type (volume, share of the
+ * organ, both corrected volumes, largest body weights), its volume per label,
+ * the remnant's share of the organ and, with a body weight, the remnant's
+ * weight as a share of the body weight (liver density times volume), each
+ * marked when below its threshold; then the inputs (scene and data files,
+ * voxel size, tree sizes) and the module's version. Pictures are embedded
+ * as base64 PNG data; the file has no scripts and loads nothing. Figures are
+ * shown rounded; every figure cell also carries its full value in its
+ * "data-value" attribute. The file is well-formed XML (XHTML).
+ *
+ * The file is written under a temporary name and renamed when complete.
+ * Refuses (std::runtime_error) thresholds or a body weight that are not
+ * positive numbers and an output that cannot be written; drawing errors pass
+ * as itk::ExceptionObject. Drawing needs an X display (a virtual one will do). */
+class PlanningReport
+{
+public:
+  struct Options
+  {
+    /** Patient body weight in kg; 0 when not known. */
+    double bodyWeight = 0.0;
+    /** The remnant's share of the organ below which it is marked, in %. */
+    double minimumRemnantPercent = 30.0;
+    /** The remnant's weight as a share of the body weight below which it is marked, in %. */
+    double minimumRemnantBodyWeightPercent = 0.5;
+    PlanningScreenshots::Options pictures;
+  };
+
+  /** The scene file and the data files it names (shown as the inputs). */
+  struct Inputs
+  {
+    std::string sceneFile;
+    std::vector<std::string> dataFiles;
+  };
+
+  static void
+  Write(DataStorage * storage,
+        const PlanningSceneParts & parts,
+        const Inputs & inputs,
+        const std::string & fileName,
+        const Options & options);
+};
+} // namespace vemo
+
+#endif

@@ -5,6 +5,10 @@
 // it: the curved surface through 8 landmarks is fitted, the liver is cut and
 // one smoothed surface per part is extracted. Target: at most 3 s.
 //
+// BM_CutOfTheLargePhantom: the labelling of the two sides alone, the part of
+// the proposal that is the plane's own (the rest is the surface extraction
+// all proposals share).
+//
 // BM_CurvedPlaneAfterALandmarkMoves: one step of dragging a landmark: the
 // landmark moves, the deformable plane refits its surface and the 200 x 200
 // display grid of the plane node is rebuilt. Target: at most 20 ms.
@@ -21,6 +25,7 @@
 #include <vtkPolyData.h>
 
 #include "vemoDeformablePlane.h"
+#include "vemoGeometryClipImageFilter.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomData.h"
 #include "vemoPlanningSteps.h"
@@ -100,6 +105,27 @@ BM_PlaneProposalOfTheLargePhantom(benchmark::State & state)
   }
 }
 BENCHMARK(BM_PlaneProposalOfTheLargePhantom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+/** The cut alone (labelling both sides of the fitted surface), without surfaces. */
+void
+BM_CutOfTheLargePhantom(benchmark::State & state)
+{
+  const Fixture & fixture = GetFixture();
+  const vemo::PlanningSteps::PlaneProposal proposal =
+    vemo::PlanningSteps::ProposeByPlane(fixture.liver, fixture.landmarks, false);
+  for (auto _ : state)
+  {
+    auto clip = vemo::GeometryClipImageFilter::New();
+    clip->SetInput(fixture.liver);
+    clip->SetClippingGeometry(proposal.surface);
+    clip->AutoOutsideValueOn();
+    clip->LabelBothSidesOn();
+    clip->AutoOrientLabelsOn();
+    clip->Update();
+    benchmark::DoNotOptimize(clip->GetOutput()->GetData());
+  }
+}
+BENCHMARK(BM_CutOfTheLargePhantom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void
 BM_CurvedPlaneAfterALandmarkMoves(benchmark::State & state)

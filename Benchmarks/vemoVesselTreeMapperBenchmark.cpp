@@ -230,41 +230,6 @@ RecolourAfterPick(benchmark::State & state)
 }
 BENCHMARK(RecolourAfterPick)->Unit(benchmark::kMillisecond);
 
-/** The same with the scene drawn off screen afterwards (argument 1), and for
- * comparison the drawing of the unchanged scene (argument 0). Needs an X
- * display; the figures depend heavily on the OpenGL implementation. */
-void
-RecolourAndDrawAfterPick(benchmark::State & state)
-{
-  if (!vemo::BaseRenderer::IsDisplayAvailable())
-  {
-    state.SkipWithError("no X display; run under xvfb-run");
-    return;
-  }
-  Scene scene;
-  auto storage = vemo::DataStorage::New();
-  storage->Add(scene.node);
-  auto renderer = vemo::VtkPropRenderer::New("benchmark", vemo::DataNode::Standard3D);
-  renderer->SetOffScreenRendering(true);
-  renderer->SetDataStorage(storage);
-  scene.node->SetMapper(vemo::DataNode::Standard3D, scene.mapper);
-  vemo::ScenePngWriter::Options options;
-  vemo::ScenePngWriter::RenderToImage(renderer, options);
-  const bool pick = state.range(0) != 0;
-  int id = 2;
-  for (auto _ : state)
-  {
-    if (pick)
-    {
-      scene.data->SetPickedVesselId(id, 0);
-    }
-    renderer->Render();
-    id = id % (VesselCount - 1) + 2;
-  }
-  scene.Report(state);
-}
-BENCHMARK(RecolourAndDrawAfterPick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
 /** The 5,000-vessel tree drawn once off screen, with the world and display
  * positions of the middle samples of its vessels as places to pick at. */
 struct DrawnScene : Scene
@@ -316,6 +281,35 @@ struct DrawnScene : Scene
     return picker->GetPickedVesselId();
   }
 };
+
+/** The same with the scene drawn off screen afterwards (argument 1), and for
+ * comparison the drawing of the unchanged scene (argument 0). Needs an X
+ * display; the figures depend heavily on the OpenGL implementation. */
+void
+RecolourAndDrawAfterPick(benchmark::State & state)
+{
+  if (!vemo::BaseRenderer::IsDisplayAvailable())
+  {
+    state.SkipWithError("no X display; run under xvfb-run");
+    return;
+  }
+  DrawnScene scene;
+  vemo::VtkPropRenderer * renderer = scene.renderer;
+  const bool pick = state.range(0) != 0;
+  int id = 2;
+  for (auto _ : state)
+  {
+    if (pick)
+    {
+      scene.data->SetPickedVesselId(id, 0);
+    }
+    renderer->Render();
+    id = id % (VesselCount - 1) + 2;
+  }
+  scene.Report(state);
+}
+BENCHMARK(RecolourAndDrawAfterPick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 
 /** One pick per iteration at the middle of the next vessel, in the mode of
  * the argument (0 world position, 1 viewing ray, 2 cell), after the first
@@ -416,15 +410,8 @@ SelectByClick(benchmark::State & state)
     state.SkipWithError("no X display; run under xvfb-run");
     return;
   }
-  Scene scene;
-  auto storage = vemo::DataStorage::New();
-  storage->Add(scene.node);
-  auto renderer = vemo::VtkPropRenderer::New("benchmark", vemo::DataNode::Standard3D);
-  renderer->SetOffScreenRendering(true);
-  renderer->SetDataStorage(storage);
-  scene.node->SetMapper(vemo::DataNode::Standard3D, scene.mapper);
-  vemo::ScenePngWriter::Options options;
-  vemo::ScenePngWriter::RenderToImage(renderer, options);
+  DrawnScene scene;
+  vemo::VtkPropRenderer * renderer = scene.renderer;
 
   auto controller = vemo::UndoController::New();
   auto interactor = vemo::YetAnotherVesselTreeInteractor::New(vemo::VesselSelectionPattern, scene.node);

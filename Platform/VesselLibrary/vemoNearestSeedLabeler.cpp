@@ -170,9 +170,16 @@ private:
       {
         const std::size_t row = Index(0, y, z);
         std::fill(m_Volume.out + row + block.lo[0], m_Volume.out + row + block.hi[0], TOut(0));
-        for (std::size_t x = block.lo[0]; x < block.hi[0]; ++x)
+        // One test per brick of the row rather than per voxel.
+        for (std::size_t x = block.lo[0]; x < block.hi[0]; x += BrickSize)
         {
-          if (m_Volume.mask[row + x] != 0)
+          const std::size_t end = std::min(x + BrickSize, block.hi[0]);
+          bool organ = false;
+          for (std::size_t i = x; i < end; ++i)
+          {
+            organ |= m_Volume.mask[row + i] != 0;
+          }
+          if (organ)
           {
             m_Occupied |= BrickBit(x, y, z);
           }

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
-#include <vector>
 
 #include <itkImageRegionConstIterator.h>
-#include <itkMultiThreaderBase.h>
 #include <itkImageRegionIterator.h>
 #include <itkSignedMaurerDistanceMapImageFilter.h>
 
@@ -20,65 +17,32 @@ namespace
 using MaskImageType = itk::Image<unsigned char, 3>;
 using DistanceImageType = itk::Image<double, 3>;
 
-/** Bounding box of the voxels greater than 0; false when there are none.
- * Slices go to the cores; each row is searched from both ends for its first
- * and last such voxel. */
+/** Bounding box of the voxels greater than 0; false when there are none. */
 template <typename TImage>
 bool
 ForegroundBoundingBox(const TImage * image, itk::Index<3> & lower, itk::Index<3> & upper)
 {
   using PixelType = typename TImage::PixelType;
   const auto size = image->GetLargestPossibleRegion().GetSize();
-  const auto nx = static_cast<itk::IndexValueType>(size[0]);
-  const auto ny = static_cast<itk::IndexValueType>(size[1]);
-  const PixelType * data = image->GetBufferPointer();
-  const auto foreground = [](const PixelType & value) { return value > PixelType(0); };
-
-  struct Box
-  {
-    itk::Index<3> lower;
-    itk::Index<3> upper;
-  };
-  std::vector<Box> slices(size[2]);
-  auto threader = itk::MultiThreaderBase::New();
-  threader->ParallelizeArray(
-    0,
-    size[2],
-    [&](itk::SizeValueType z)
-    {
-      Box & box = slices[z];
-      box.lower.Fill(std::numeric_limits<itk::IndexValueType>::max());
-      box.upper.Fill(std::numeric_limits<itk::IndexValueType>::min());
-      for (itk::IndexValueType y = 0; y < ny; ++y)
-      {
-        const PixelType * row = data + (static_cast<std::size_t>(z) * static_cast<std::size_t>(ny) + y) * nx;
-        const PixelType * first = std::find_if(row, row + nx, foreground);
-        if (first == row + nx)
-        {
-          continue;
-        }
-        const PixelType * last = std::find_if(std::reverse_iterator<const PixelType *>(row + nx),
-                                              std::reverse_iterator<const PixelType *>(first),
-                                              foreground)
-                                   .base() -
-                                 1;
-        box.lower[0] = std::min<itk::IndexValueType>(box.lower[0], first - row);
-        box.upper[0] = std::max<itk::IndexValueType>(box.upper[0], last - row);
-        box.lower[1] = std::min(box.lower[1], y);
-        box.upper[1] = std::max(box.upper[1], y);
-        box.lower[2] = box.upper[2] = static_cast<itk::IndexValueType>(z);
-      }
-    },
-    nullptr);
-
+  const PixelType * voxel = image->GetBufferPointer();
   lower.Fill(std::numeric_limits<itk::IndexValueType>::max());
   upper.Fill(std::numeric_limits<itk::IndexValueType>::min());
-  for (const Box & box : slices)
+  for (itk::IndexValueType z = 0; z < static_cast<itk::IndexValueType>(size[2]); ++z)
   {
-    for (unsigned int a = 0; a < 3; ++a)
+    for (itk::IndexValueType y = 0; y < static_cast<itk::IndexValueType>(size[1]); ++y)
     {
-      lower[a] = std::min(lower[a], box.lower[a]);
-      upper[a] = std::max(upper[a], box.upper[a]);
+      for (itk::IndexValueType x = 0; x < static_cast<itk::IndexValueType>(size[0]); ++x, ++voxel)
+      {
+        if (*voxel > PixelType(0))
+        {
+          lower[0] = std::min(lower[0], x);
+          upper[0] = std::max(upper[0], x);
+          lower[1] = std::min(lower[1], y);
+          upper[1] = std::max(upper[1], y);
+          lower[2] = std::min(lower[2], z);
+          upper[2] = std::max(upper[2], z);
+        }
+      }
     }
   }
   return lower[0] <= upper[0];

@@ -286,7 +286,7 @@ TEST_F(ReportCommandTest, PicturesAreEmbeddedAndInputsListed)
   const TiXmlElement * body = Load(Path("report.html"));
   ASSERT_NE(body, nullptr);
   const auto images = All(body, "img");
-  EXPECT_EQ(images.size(), 18u); // anatomy and two proposals, six views each
+  EXPECT_EQ(images.size(), 24u); // anatomy and the three proposals of the demo, six views each
   const std::string prefix = "data:image/png;base64,";
   for (const auto * img : images)
   {

@@ -330,7 +330,7 @@ VesselTreeTreReader::GenerateData()
       auto reader = itk::SpatialObjectReader<3>::New();
       reader->SetFileName(fileName);
       reader->Update();
-      auto * group = reader->GetGroup();
+      const auto group = reader->GetGroup();
       if (!group)
       {
         throw Refusal("the tube reader gives no scene");

@@ -352,12 +352,15 @@ DicomSeriesReader::GenerateData()
       const double tolerance = std::max(MinimumSpacingTolerance, RelativeSpacingTolerance * sliceSpacing);
       for (std::size_t i = 0; i + 1 < files.size(); ++i)
       {
-        const double step = ordered[i + 1].first - ordered[i].first;
-        if (step < MinimumSpacingTolerance)
+        if (ordered[i + 1].first - ordered[i].first < MinimumSpacingTolerance)
         {
           vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files[i] << " and " << files[i + 1]
                              << " lie at the same position");
         }
+      }
+      for (std::size_t i = 0; i + 1 < files.size(); ++i)
+      {
+        const double step = ordered[i + 1].first - ordered[i].first;
         if (std::abs(step - sliceSpacing) > tolerance)
         {
           vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": non-uniform slice spacing (" << step

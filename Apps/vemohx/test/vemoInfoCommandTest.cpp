@@ -45,8 +45,9 @@ TEST_F(InfoCommandTest, PrintsGeometryAndValueRange)
 
 TEST_F(InfoCommandTest, ListsTheSegmentsOfASegmentation)
 {
-  WriteBytes(Path("s.seg.nrrd"), "NRRD0004\ntype: uint8\ndimension: 3\nsizes: 2 1 1\nencoding: raw\n"
-                                 "Segment0_Name:=Liver\nSegment0_LabelValue:=3\nSegment0_Color:=1 0.5 0\n\n\x03\x00");
+  WriteBytes(Path("s.seg.nrrd"), std::string("NRRD0004\ntype: uint8\ndimension: 3\nsizes: 2 1 1\nencoding: raw\n"
+                                             "Segment0_Name:=Liver\nSegment0_LabelValue:=3\nSegment0_Color:=1 0.5 0\n\n") +
+                                   std::string("\x03\x00", 2));
   std::ostringstream out;
   ASSERT_EQ(InfoCommand::Run({ Path("s.seg.nrrd") }, out), 0);
   EXPECT_NE(out.str().find("\"Liver\" label 3 layer 0 colour 1 0.5 0\n"), std::string::npos) << out.str();

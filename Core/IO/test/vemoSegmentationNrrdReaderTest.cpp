@@ -210,7 +210,7 @@ TEST_F(SegmentationNrrdReaderTest, RefusesMalformedFiles)
       "seg.nrrd" },
     { "huge sizes", "NRRD0004\ntype: uint8\ndimension: 3\nsizes: 100000 100000 100000\nencoding: raw\n" + one + "\n",
       "seg.nrrd" },
-    { "float voxels", "NRRD0004\ntype: float\ndimension: 3\nsizes: 1 1 1\nencoding: raw\n" + one + "\n" + std::string(4, '\0'),
+    { "float voxels", "NRRD0004\ntype: float\ndimension: 3\nsizes: 1 1 1\nencoding: raw\nendian: little\n" + one + "\n" + std::string(4, '\0'),
       "whole numbers expected" },
     { "two spatial dimensions", "NRRD0004\ntype: uint8\ndimension: 2\nsizes: 1 1\nencoding: raw\n" + one + "\n" + std::string(1, '\0'),
       "3 are needed" },

@@ -114,17 +114,19 @@ TEST_F(VesselTreeTreTest, TreeWrittenByItkReadsIntoTheSameTopologyAndWorldSample
   offset[1] = 0;
   offset[2] = 3;
   childTransform->SetOffset(offset);
-  child->SetObjectToParentTransform(childTransform);
   auto grandchildTransform = TubeType::TransformType::New();
   offset[0] = 0;
   offset[1] = 0;
   offset[2] = 1;
   grandchildTransform->SetOffset(offset);
-  grandchild->SetObjectToParentTransform(grandchildTransform);
+  // Adding a child keeps its place in the world, so the transforms to the
+  // parents are set once the hierarchy stands.
   group->AddChild(root);
   root->AddChild(child);
   child->AddChild(grandchild);
   root->AddChild(sibling);
+  child->SetObjectToParentTransform(childTransform);
+  grandchild->SetObjectToParentTransform(grandchildTransform);
   group->Update();
   auto writer = itk::SpatialObjectWriter<3>::New();
   writer->SetInput(group);
@@ -219,7 +221,7 @@ TEST_F(VesselTreeTreTest, HostileFilesGiveOneErrorBeforeItksReaderSeesThem)
     { "NaN", scene + tube("1", "", "0 nan 0 1\n"), "not a finite number" },
     { "infinite offset", scene + "ObjectType = Tube\nID = 1\nOffset = 0 1e999 0\n", "finite numbers" },
     { "huge count", scene + tube("1", "", "0 0 0 1\n", "4000000000000"), "more than the file holds" },
-    { "truncated", scene + tube("1", "", "0 0 0 1\n1 1\n", "2"), "ends within the points" },
+    { "truncated", scene + tube("1", "", "0.000 0.000 0.000 1.000\n1.000 1.000\n", "2"), "ends within the points" },
     { "binary", scene + "ObjectType = Tube\nID = 1\nBinaryData = True\n", "binary point data" },
     { "data file", scene + "ObjectType = Image\nElementDataFile = ../../etc/passwd\n", "type \"Image\"" },
     { "element data file in a tube", scene + "ObjectType = Tube\nElementDataFile = x.raw\n", "names a data file" },

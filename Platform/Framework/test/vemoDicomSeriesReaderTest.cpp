@@ -140,7 +140,7 @@ protected:
     const std::size_t n = spec.slicePositions.size();
     for (std::size_t k = 0; k < n; ++k)
     {
-      const std::size_t name = (k * 3 + 2) % n;
+      const std::size_t name = (2 * n - 1 - k) % n; // 1, 0, n-1, n-2, ... for k = 0, 1, 2, ...
       WriteSlice(Path(folder + "/" + prefix + std::to_string(name) + ".dcm"), spec, k);
     }
   }

@@ -1,0 +1,4 @@
+set(VEMO_WORKBENCH_SOURCES
+  # views
+  QvemoStdMultiWidget.cpp
+)

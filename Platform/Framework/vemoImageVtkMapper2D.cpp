@@ -367,9 +367,10 @@ ImageVtkMapper2D::GenerateDataForRenderer(BaseRenderer * renderer)
   float opacity = 1.0f;
   node->GetOpacity(opacity, renderer);
   local.actor->SetOpacity(std::clamp(static_cast<double>(opacity), 0.0, 1.0));
-  // An opaque grey picture is drawn with the opaque props, before every
-  // translucent mask and label picture that lies over it.
-  local.actor->SetForceOpaque(mode == Grey && opacity >= 1.0f);
+  // Fully opaque pictures are drawn with the opaque props; their transparent
+  // pixels (zero in masks) leave neither colour nor depth, so overlapping
+  // pictures show the one nearest to the camera whatever their order.
+  local.actor->SetForceOpaque(opacity >= 1.0f);
 
   // Lies in the plane, lifted towards the camera.
   double towardsScene[3] = { -normal[0], -normal[1], -normal[2] };

@@ -322,9 +322,17 @@ QvemoStdMultiWidget::MoveCrosshair(const vemo::Point3D & position)
   {
     m_Views[v]->renderer->GetSliceNavigationController()->SelectSliceByPoint(position);
   }
+  // The crosshair lies where the shown slices cross.
+  for (int v = 0; v < 3; ++v)
+  {
+    if (const vemo::PlaneGeometry * plane = m_Views[v]->renderer->GetCurrentWorldPlaneGeometry())
+    {
+      m_Crosshair = plane->ProjectPointOntoPlane(m_Crosshair);
+    }
+  }
   this->UpdateCrosshairProps();
   this->RequestRender();
-  emit CrosshairMoved(position[0], position[1], position[2]);
+  Q_EMIT CrosshairMoved(m_Crosshair[0], m_Crosshair[1], m_Crosshair[2]);
 }
 
 bool
@@ -343,7 +351,7 @@ QvemoStdMultiWidget::ScrollSlice(int view, int steps)
   m_Crosshair = navigation->GetCurrentPlaneGeometry()->ProjectPointOntoPlane(m_Crosshair);
   this->UpdateCrosshairProps();
   this->RequestRender();
-  emit CrosshairMoved(m_Crosshair[0], m_Crosshair[1], m_Crosshair[2]);
+  Q_EMIT CrosshairMoved(m_Crosshair[0], m_Crosshair[1], m_Crosshair[2]);
   return true;
 }
 

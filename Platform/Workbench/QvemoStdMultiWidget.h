@@ -35,7 +35,8 @@ class vtkRenderer;
  * InitializeViews() fits the views to the storage's data: the slice views
  * step through the voxels of the largest visible image (or of a 1 mm grid over
  * the world bounds of all data when there is no image), the 3D view looks at
- * all data from the front; the crosshair goes to the centre.
+ * all data from the front; the crosshair goes to the slices nearest to the
+ * centre.
  *
  * Views are numbered 0 axial, 1 sagittal, 2 coronal, 3 3D. Index arguments
  * outside 0..3 give null or are ignored. */
@@ -88,7 +89,8 @@ public:
   GetWorldPointAt(int view, int x, int y, vemo::Point3D & world) const;
 
   /** Moves the crosshair: every slice view goes to the slice nearest to the
-   * point, the crosshair takes the point and the views are redrawn. */
+   * point, the crosshair goes to where these slices cross (the point moved
+   * onto each slice plane in turn) and the views are redrawn. */
   void
   MoveCrosshair(const vemo::Point3D & position);
   vemo::Point3D
@@ -107,7 +109,7 @@ public:
   void
   RenderViews();
 
-signals:
+Q_SIGNALS:
   /** The crosshair moved (world millimetres). */
   void
   CrosshairMoved(double x, double y, double z);

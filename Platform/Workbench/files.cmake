@@ -1,4 +1,5 @@
 set(VEMO_WORKBENCH_SOURCES
   # views
   QvemoStdMultiWidget.cpp
+  QvemoWorkbenchWindow.cpp
 )

@@ -366,5 +366,27 @@ TEST_F(ImageVtkMapper2DTest, BinaryMaskLiesOverTheGreyImageInItsColour)
   picture = Draw();
   EXPECT_EQ(ColourAt(picture, blockCentre), (Rgb{ 255, 255, 255 }));
 }
+
+TEST_F(ImageVtkMapper2DTest, LaterMasksCoverEarlierOnesWhereBothHoldTheVoxel)
+{
+  // An outer mask everywhere but one corner, the block mask over it.
+  auto outer = MakeBlockImage(1);
+  auto * voxels = static_cast<unsigned char *>(outer->GetData());
+  voxels[0] = 0;
+  auto outerNode = AddImage(outer, "outer");
+  outerNode->SetBoolProperty("binary", true);
+  outerNode->SetColor(0.0f, 0.0f, 1.0f);
+  auto inner = MakeBlockImage(0);
+  auto innerNode = AddImage(inner, "inner");
+  innerNode->SetBoolProperty("binary", true);
+  innerNode->SetColor(1.0f, 1.0f, 0.0f);
+
+  const Point3D blockCentre = WorldOf(7, 12, 9.5);
+  const Point3D away = WorldOf(30, 25, 9.5);
+  ShowSliceThrough(inner, PlaneGeometry::Axial, blockCentre);
+  auto picture = Draw();
+  EXPECT_EQ(ColourAt(picture, blockCentre), (Rgb{ 255, 255, 0 }));
+  EXPECT_EQ(ColourAt(picture, away), (Rgb{ 0, 0, 255 }));
+}
 } // namespace
 } // namespace vemo

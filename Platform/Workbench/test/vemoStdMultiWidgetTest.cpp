@@ -282,11 +282,13 @@ Along(const Point3D & start, const std::array<double, 3> & right, double a, cons
 
 TEST_F(StdMultiWidgetTest, EveryViewShowsTheDataAtItsProjectedPosition)
 {
-  // Initialisation puts the crosshair at the centre of the image's box.
+  // Initialisation puts the crosshair on the voxel centre nearest to the
+  // centre of the image's box (the upper of the two middle voxels for the
+  // even extents here).
   const Point3D centre = widget->GetCrosshairPosition();
   for (int a = 0; a < 3; ++a)
   {
-    EXPECT_NEAR(centre[a], Origin[a] + Spacing[a] * (Dims[a] - 1) / 2.0, 1e-9);
+    EXPECT_NEAR(centre[a], Origin[a] + Spacing[a] * (Dims[a] / 2), 1e-9);
   }
   EXPECT_EQ(widget->GetRenderWindow(4), nullptr);
   EXPECT_EQ(widget->GetRenderWindow(QvemoStdMultiWidget::Axial), widget->GetRenderWidget(0)->renderWindow());

@@ -1,4 +1,6 @@
 set(VEMO_WORKBENCH_SOURCES
+  # plug-ins
+  vemoPluginManifest.cpp
   # views
   QvemoStdMultiWidget.cpp
   QvemoWorkbenchWindow.cpp

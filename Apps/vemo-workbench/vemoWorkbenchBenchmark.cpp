@@ -5,6 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -56,6 +57,8 @@ Open(QvemoWorkbenchWindow & window, const std::vector<std::string> & files)
 double
 WorkbenchBenchmark::ResidentMegabytes()
 {
+  // Free memory the allocator still holds does not count.
+  malloc_trim(0);
   std::ifstream statm("/proc/self/statm");
   long pages = 0;
   long resident = 0;

@@ -45,7 +45,8 @@ public:
       Clock::time_point start,
       std::ostream & out);
 
-  /** The process's resident memory in megabytes (0 where unknown). */
+  /** The process's resident memory in megabytes (0 where unknown), after
+   * the allocator has given free memory back to the system. */
   static double
   ResidentMegabytes();
 };

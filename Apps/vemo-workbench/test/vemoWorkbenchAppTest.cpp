@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -87,9 +88,12 @@ Project(vtkCamera * camera, int width, int height, const Point3D & world)
   return { 0.5 * (ndcX + 1.0) * width, height - 0.5 * (ndcY + 1.0) * height };
 }
 
+/** Resident memory in megabytes, after the allocator has given back what it
+ * holds free, so that only memory still in use counts. */
 double
 ResidentMegabytes()
 {
+  malloc_trim(0);
   std::ifstream statm("/proc/self/statm");
   long pages = 0;
   long resident = 0;

@@ -40,7 +40,10 @@ namespace vemo
  * Pictures of several images share the plane; each is lifted towards the
  * camera by a fraction of a millimetre so that masks and label images lie
  * over grey images, then by the node's "layer" (int), then by the order of the
- * nodes in the renderer's storage (later nodes on top).
+ * nodes in the renderer's storage (later nodes on top). Fully opaque pictures
+ * are drawn as opaque props whose transparent pixels are left out, so the
+ * nearest one shows whatever the drawing order; pictures with an opacity
+ * below 1 go through VTK's translucent drawing.
  *
  * A renderer whose plane misses the image shows nothing of it; a renderer
  * without a plane, an uninitialised image or a 2D image show nothing. The

@@ -101,6 +101,9 @@ private:
    * spacing 1), sharing the image's memory. */
   vtkImageData *
   GetVolume(unsigned int t);
+  /** Finds the image's value range when the image changed since. */
+  void
+  UpdateScalarRange() const;
   /** Millimetres the picture is lifted towards the camera. */
   double
   GetDepthOffset(const BaseRenderer * renderer, DisplayMode mode) const;
@@ -111,7 +114,8 @@ private:
   itk::ModifiedTimeType m_VolumeTime = 0;
   /** The voxel memory wrapped by m_Volume, kept alive while wrapped. */
   ImageDataBuffer::Pointer m_Buffer;
-  double m_ScalarRange[2] = { 0.0, 1.0 };
+  mutable double m_ScalarRange[2] = { 0.0, 1.0 };
+  mutable itk::ModifiedTimeType m_ScalarRangeTime = 0;
 };
 } // namespace vemo
 

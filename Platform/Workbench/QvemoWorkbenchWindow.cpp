@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <itkMacro.h>
 
@@ -21,6 +22,7 @@
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoImage.h"
+#include "vemoRenderingManager.h"
 
 namespace
 {
@@ -80,6 +82,13 @@ QvemoWorkbenchWindow::QvemoWorkbenchWindow(QWidget * parent)
   this->statusBar()->addPermanentWidget(m_ProgressBar);
 
   this->CreateMenus();
+
+  // Draws what algorithms, interactions and other widgets asked to be drawn
+  // (RenderingManager::RequestUpdate), once the event loop is idle.
+  auto * renderTimer = new QTimer(this);
+  renderTimer->setInterval(20);
+  connect(renderTimer, &QTimer::timeout, this, []() { vemo::RenderingManager::GetInstance()->ExecutePendingRequests(); });
+  renderTimer->start();
 }
 
 QvemoWorkbenchWindow::~QvemoWorkbenchWindow()

@@ -36,6 +36,9 @@ class QvemoStdMultiWidget;
  * (SetSceneFunctions): the workbench itself knows no scene format, and a scene
  * name given to OpenFile goes to them by its extension.
  *
+ * Views are drawn again when the framework's RenderingManager was asked to
+ * (checked every 20 ms while the event loop runs).
+ *
  * Errors of opening and saving come back as text (OpenFile, SaveScene) and,
  * from the menus, in a message box and the status bar; the window keeps
  * running. */

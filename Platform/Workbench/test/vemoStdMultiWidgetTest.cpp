@@ -23,6 +23,7 @@
 #include "QvemoStdMultiWidget.h"
 #include "QvemoWorkbenchWindow.h"
 #include "vemoPluginFramework.h"
+#include "vemoRenderingManager.h"
 #include "vemoImage.h"
 #include "vemoLevelWindowProperty.h"
 #include "vemoSliceNavigationController.h"
@@ -516,6 +517,35 @@ TEST_F(WorkbenchWindowTest, ViewsMenuOpensEveryRegisteredViewOnceInADock)
   EXPECT_FALSE(window->OpenView("no such view", error));
   EXPECT_NE(error.find("no such view"), std::string::npos) << error;
   EXPECT_EQ(window->GetViewDock("no such view"), nullptr);
+}
+
+TEST_F(WorkbenchWindowTest, RequestedUpdatesAreDrawnWhenTheEventLoopRuns)
+{
+  auto tumour = DataNode::New();
+  tumour->SetData(MakeImage(true));
+  tumour->SetBoolProperty("binary", true);
+  tumour->SetColor(1.0f, 1.0f, 0.0f);
+  window->GetDataStorage()->Add(tumour);
+  ASSERT_TRUE(window->InitializeViews());
+  window->GetStdMultiWidget()->MoveCrosshair(P(TumourCentre[0], TumourCentre[1], TumourCentre[2]));
+  auto yellowPixels = [this]() {
+    QTest::qWait(200);
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+    {
+      for (int x = 0; x < picture.width(); ++x)
+      {
+        count += picture.pixelColor(x, y) == QColor(255, 255, 0);
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(yellowPixels(), 300);
+  // Hidden and asked for, not drawn by hand.
+  tumour->SetBoolProperty("visible", false);
+  RenderingManager::GetInstance()->RequestUpdateAll();
+  EXPECT_EQ(yellowPixels(), 0);
 }
 } // namespace
 } // namespace vemo

@@ -74,7 +74,7 @@ Canonical(const std::string & path)
   return error ? path : canonical.string();
 }
 
-template <typename T>
+template<typename T>
 Image::Pointer
 ReadSlices(const std::vector<std::string> & files, itk::GDCMImageIO * io, itk::Vector<double, 3> & spacing)
 {
@@ -173,9 +173,8 @@ DicomSeriesReader::GenerateData()
     {
       vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the files cannot be scanned");
     }
-    const auto value = [&scanner](const std::string & file, const gdcm::Tag & tag) {
-      return Trimmed(scanner.GetValue(file.c_str(), tag));
-    };
+    const auto value = [&scanner](const std::string & file, const gdcm::Tag & tag)
+    { return Trimmed(scanner.GetValue(file.c_str(), tag)); };
     for (const auto & entry : filesOf)
     {
       const std::string uid = entry.second.empty() ? std::string() : value(entry.second.front(), SeriesUIDTag);
@@ -187,9 +186,8 @@ DicomSeriesReader::GenerateData()
 
     // The series to read.
     std::string chosen;
-    const auto larger = [&filesOf](const std::string & a, const std::string & b) {
-      return b.empty() || filesOf[a].size() > filesOf[b].size();
-    };
+    const auto larger = [&filesOf](const std::string & a, const std::string & b)
+    { return b.empty() || filesOf[a].size() > filesOf[b].size(); };
     if (!m_SeriesUID.empty())
     {
       for (const auto & entry : filesOf)
@@ -226,7 +224,8 @@ DicomSeriesReader::GenerateData()
       }
       if (chosen.empty())
       {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the file belongs to no series of its folder");
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path
+                           << "\": the file belongs to no series of its folder");
       }
     }
     else
@@ -269,8 +268,8 @@ DicomSeriesReader::GenerateData()
     }
     if (bytes > ImageFileHeaderCheck::MaxVoxelBytes)
     {
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << bytes << " bytes of voxels are more than "
-                         << ImageFileHeaderCheck::MaxVoxelBytes);
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << bytes
+                         << " bytes of voxels are more than " << ImageFileHeaderCheck::MaxVoxelBytes);
     }
 
     // Geometry from the slices: one orientation, positions along its normal,
@@ -288,8 +287,8 @@ DicomSeriesReader::GenerateData()
       const std::string tilt = value(file, TiltTag);
       if (!tilt.empty() && (!Numbers(tilt, 1, numbers) || std::abs(numbers[0]) > 1e-3))
       {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": gantry tilt of " << tilt
-                           << " degrees in " << file << " (tilted series are not supported)");
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": gantry tilt of " << tilt << " degrees in "
+                           << file << " (tilted series are not supported)");
       }
       rescaleVaries = rescaleVaries || value(file, InterceptTag) != value(files.front(), InterceptTag) ||
                       value(file, SlopeTag) != value(files.front(), SlopeTag);
@@ -314,9 +313,11 @@ DicomSeriesReader::GenerateData()
     for (const std::string & file : files)
     {
       std::vector<double> orientation;
-      if (files.size() > 1 && (!Numbers(value(file, OrientationTag), 6, orientation) ||
-                               std::abs(dot_product(Vector(orientation[0], orientation[1], orientation[2]).normalize(), row)) < 1 - 1e-4 ||
-                               std::abs(dot_product(Vector(orientation[3], orientation[4], orientation[5]).normalize(), column)) < 1 - 1e-4))
+      if (files.size() > 1 &&
+          (!Numbers(value(file, OrientationTag), 6, orientation) ||
+           std::abs(dot_product(Vector(orientation[0], orientation[1], orientation[2]).normalize(), row)) < 1 - 1e-4 ||
+           std::abs(dot_product(Vector(orientation[3], orientation[4], orientation[5]).normalize(), column)) <
+             1 - 1e-4))
       {
         vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file
                            << " has another image orientation than the first slice");
@@ -334,8 +335,7 @@ DicomSeriesReader::GenerateData()
       const Vector p(numbers[0], numbers[1], numbers[2]);
       ordered.emplace_back(dot_product(p, normal), file);
     }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto & a, const auto & b) { return a.first < b.first; });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto & a, const auto & b) { return a.first < b.first; });
     files.clear();
     for (const auto & entry : ordered)
     {
@@ -370,7 +370,8 @@ DicomSeriesReader::GenerateData()
         const Vector lateral = positions[i + 1] - positions[i] - step * normal;
         if (lateral.magnitude() > tolerance)
         {
-          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the slice positions do not run along "
+          vemoExceptionMacro(<< "cannot read DICOM series \"" << path
+                             << "\": the slice positions do not run along "
                                 "the slice normal (gantry tilt; tilted series are not supported)");
         }
       }
@@ -381,7 +382,8 @@ DicomSeriesReader::GenerateData()
     const C type = rescaleVaries ? C::FLOAT : io->GetComponentType();
     itk::Vector<double, 3> itkSpacing;
     Image::Pointer image;
-    const auto read = [&](auto zero) {
+    const auto read = [&](auto zero)
+    {
       using T = decltype(zero);
       image = ReadSlices<T>(files, io, itkSpacing);
     };

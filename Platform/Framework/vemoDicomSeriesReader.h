@@ -33,7 +33,9 @@ namespace vemo
  * files or positions that do not run along the normal) and non-uniform
  * slice spacing, and more than ImageFileHeaderCheck::MaxVoxelBytes of
  * voxels. */
-class DicomSeriesReader : public ImageSource, public FileReader
+class DicomSeriesReader
+  : public ImageSource
+  , public FileReader
 {
 public:
   vemoClassMacro(DicomSeriesReader, ImageSource);

@@ -236,7 +236,8 @@ PointListReader::GenerateData()
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error))
   {
-    vemoExceptionMacro(<< "cannot read point list \"" << fileName << "\": the file does not exist or is no regular file");
+    vemoExceptionMacro(<< "cannot read point list \"" << fileName
+                       << "\": the file does not exist or is no regular file");
   }
   if (std::filesystem::file_size(fileName, error) > MaxFileBytes)
   {

@@ -1,6 +1,10 @@
 #include "vemoDicomSeriesReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +12,9 @@
 #include <map>
 #include <numeric>
 #include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gdcmScanner.h>
 #include <gdcmTag.h>
@@ -86,6 +93,47 @@ ReadSlices(const std::vector<std::string> & files, itk::GDCMImageIO * io, itk::V
   spacing = reader->GetOutput()->GetSpacing();
   return ImportItkImage<T, 3>(reader->GetOutput());
 }
+
+/** Runs `probe` in a child process (fork); true when the child returned
+ * from it, exceptions included, false when the child was stopped (a signal,
+ * an abort) or reported an error. When no child can be made, `probe` is not
+ * run and the answer is true. */
+bool
+EndsNormallyInChildProcess(const std::function<void()> & probe)
+{
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0)
+  {
+    return true;
+  }
+  if (child == 0)
+  {
+    // Default actions, so that the child just ends on a fault.
+    for (const int signal : { SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL })
+    {
+      std::signal(signal, SIG_DFL);
+    }
+    try
+    {
+      probe();
+    }
+    catch (...)
+    {
+      // The parent reads again and reports the error.
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+  {
+    if (errno != EINTR)
+    {
+      return false;
+    }
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 } // namespace
 
 bool
@@ -140,6 +188,20 @@ DicomSeriesReader::GenerateData()
   // GDCM reports what it does not like on the standard streams.
   const StandardStreamCapture capture("DICOM image IO");
 
+  // The DICOM library stops the whole process on some damaged files (its
+  // assertions), so the series is read once in a child process first; this
+  // process reads it only when that child ends normally.
+  if (!EndsNormallyInChildProcess([&] { this->ReadSeries(path, folder, isFolder, false); }))
+  {
+    vemoExceptionMacro(<< "cannot read DICOM series \"" << path
+                       << "\": the DICOM library fails on a file of the folder (damaged, or no DICOM)");
+  }
+  this->ReadSeries(path, folder, isFolder, true);
+}
+
+void
+DicomSeriesReader::ReadSeries(const std::string & path, const std::string & folder, bool isFolder, bool log)
+{
   try
   {
     // The series of the folder.
@@ -239,7 +301,7 @@ DicomSeriesReader::GenerateData()
       }
     }
     std::vector<std::string> files = filesOf[chosen];
-    if (filesOf.size() > 1)
+    if (filesOf.size() > 1 && log)
     {
       ornlog_info << "\"" << path << "\" holds " << filesOf.size() << " series; reading "
                   << value(files.front(), SeriesUIDTag) << " (" << files.size() << " slices)";

@@ -285,6 +285,15 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
   auto reader = DicomSeriesReader::New();
   reader->SetFileName(Path("empty"));
   EXPECT_NE(ErrorOf([&] { reader->Update(); }).find("holds no DICOM series"), std::string::npos);
+  // A file whose meta group stops the DICOM library with an assertion (found
+  // by fuzzing): refused, and this process goes on.
+  std::filesystem::create_directories(Path("damaged"));
+  std::filesystem::copy_file(std::string(VEMO_SOURCE_DIR) + "/Platform/Framework/test/data/damaged-meta-group.dcm",
+                             Path("damaged/slice.dcm"));
+  reader->SetFileName(Path("damaged"));
+  const std::string damaged = ErrorOf([&] { reader->Update(); });
+  EXPECT_NE(damaged.find("fails on a file of the folder"), std::string::npos) << damaged;
+  EXPECT_NE(damaged.find(Path("damaged")), std::string::npos) << damaged;
   // A file that claims to be DICOM but is not.
   WriteBytes(Path("empty/broken.dcm"), std::string(128, '\0') + "DICM" + std::string(40, '\xff'));
   reader->SetFileName(Path("empty/broken.dcm"));

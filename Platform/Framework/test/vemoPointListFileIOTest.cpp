@@ -108,6 +108,10 @@ TEST_F(PointListFileIOTest, RefusesMalformedLists)
     { "h.csv", "x,y,z\n1,2,3\n1,2\n", "line 3" },
     { "i.csv", "1,2,nan\n", "line 1: a coordinate is not a finite number" },
     { "j.csv", "1,2,1e400\n", "not a finite number" },
+    // x named twice: no named columns (found by fuzzing: the columns of the
+    // unusable header were used anyway).
+    { "k.csv", "x,oy,-y2`,x,-\nR6,x,-\nR;e3\n", "line 2" },
+    { "l.csv", "x,y,z\n1," + std::string(100000, '1') + ",3\n", "line 2" },
   };
   for (const auto & c : cases)
   {

@@ -96,7 +96,7 @@ ReadSlices(const std::vector<std::string> & files, itk::GDCMImageIO * io, itk::V
 
 /** Runs `probe` in a child process (fork); true when the child returned
  * from it, exceptions included, false when the child was stopped (a signal,
- * an abort) or reported an error. When no child can be made, `probe` is not
+ * an abort), reported an error or had not ended after five minutes. When no child can be made, `probe` is not
  * run and the answer is true. */
 bool
 EndsNormallyInChildProcess(const std::function<void()> & probe)
@@ -124,13 +124,27 @@ EndsNormallyInChildProcess(const std::function<void()> & probe)
     }
     _exit(0);
   }
+  // The child holds only the forking thread; should it wait on something
+  // another thread held at the fork, it is stopped after a generous time
+  // rather than freezing this process.
+  constexpr int limitSeconds = 300;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
+  for (int waited = 0;; ++waited)
   {
-    if (errno != EINTR)
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child)
     {
+      break;
+    }
+    if ((ended < 0 && errno != EINTR) || waited >= limitSeconds * 100)
+    {
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+      {
+      }
       return false;
     }
+    usleep(10000);
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -194,7 +208,8 @@ DicomSeriesReader::GenerateData()
   if (!EndsNormallyInChildProcess([&] { this->ReadSeries(path, folder, isFolder, false); }))
   {
     vemoExceptionMacro(<< "cannot read DICOM series \"" << path
-                       << "\": the DICOM library fails on a file of the folder (damaged, or no DICOM)");
+                       << "\": the DICOM library fails on a file of the folder (damaged, or no DICOM), or did not "
+                          "finish within five minutes");
   }
   this->ReadSeries(path, folder, isFolder, true);
 }

@@ -10,3 +10,10 @@ set(VEMO_WORKBENCH_SOURCES
   vemoViewPart.cpp
   QvemoFunctionality.cpp
 )
+list(APPEND VEMO_WORKBENCH_SOURCES
+  # host widgets
+  QvemoDataManagerView.cpp
+  QvemoProgressBarWidget.cpp
+  QvemoStatusBar.cpp
+  QvemoUndoRedoActions.cpp
+)

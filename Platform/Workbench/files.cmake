@@ -9,6 +9,9 @@ set(VEMO_WORKBENCH_SOURCES
   vemoExtensionRegistry.cpp
   vemoViewPart.cpp
   QvemoFunctionality.cpp
+  # views
+  QvemoStdMultiWidget.cpp
+  QvemoWorkbenchWindow.cpp
 )
 list(APPEND VEMO_WORKBENCH_SOURCES
   # host widgets

@@ -18,7 +18,11 @@
 
 #include <itkMacro.h>
 
+#include "QvemoDataManagerView.h"
 #include "QvemoFunctionality.h"
+#include "QvemoProgressBarWidget.h"
+#include "QvemoStatusBar.h"
+#include "QvemoUndoRedoActions.h"
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoImage.h"
@@ -73,13 +77,21 @@ QvemoWorkbenchWindow::QvemoWorkbenchWindow(QWidget * parent)
   this->setCentralWidget(m_MultiWidget);
   this->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
 
-  m_ProgressBar = new QProgressBar(this);
+  // The framework's status texts and progress, shown from any thread.
+  this->setStatusBar(new QvemoStatusBar(this));
+  m_ProgressBar = new QvemoProgressBarWidget(this);
   m_ProgressBar->setObjectName("progressBar");
   m_ProgressBar->setMaximumWidth(200);
-  m_ProgressBar->setRange(0, 1);
-  m_ProgressBar->setValue(0);
-  m_ProgressBar->setTextVisible(false);
   this->statusBar()->addPermanentWidget(m_ProgressBar);
+
+  m_DataManager = new QvemoDataManagerView(this);
+  m_DataManager->setObjectName("dataManager");
+  m_DataManager->SetDataStorage(m_DataStorage);
+  auto * managerDock = new QDockWidget(tr("Data Manager"), this);
+  managerDock->setObjectName("dataManagerDock");
+  managerDock->setWidget(m_DataManager);
+  this->addDockWidget(Qt::LeftDockWidgetArea, managerDock);
+  this->resizeDocks({ managerDock }, { 300 }, Qt::Horizontal);
 
   this->CreateMenus();
 
@@ -131,6 +143,9 @@ QvemoWorkbenchWindow::CreateMenus()
 
   m_EditMenu = this->menuBar()->addMenu(tr("&Edit"));
   m_EditMenu->setObjectName("editMenu");
+  auto * undoRedo = new QvemoUndoRedoActions(nullptr, this);
+  m_EditMenu->addAction(undoRedo->GetUndoAction());
+  m_EditMenu->addAction(undoRedo->GetRedoAction());
 
   m_ViewsMenu = this->menuBar()->addMenu(tr("&Views"));
   m_ViewsMenu->setObjectName("viewsMenu");

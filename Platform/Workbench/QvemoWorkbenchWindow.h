@@ -16,6 +16,7 @@ class QAction;
 class QDockWidget;
 class QMenu;
 class QProgressBar;
+class QvemoDataManagerView;
 class QvemoStdMultiWidget;
 
 /** The main window of the workbench: the standard four views of one data
@@ -24,7 +25,9 @@ class QvemoStdMultiWidget;
  *
  * Menus: File (Open data…, Open scene…, Save scene…, Close all data, Quit),
  * Edit (Undo, Redo), Views (one entry per view of the plug-in framework's
- * extension registry, see SetPluginFramework). Opening a view creates it by
+ * extension registry, see SetPluginFramework). A data manager dock lists the
+ * storage's nodes; the status bar shows the framework's status texts and
+ * progress; Undo and Redo act on the framework's undo controller. Opening a view creates it by
  * its registered class name, gives it the storage, builds its widgets
  * (CreatePartControl) in a dock beside the four views and, for a legacy
  * functionality view, hands it the four views (StdMultiWidgetAvailable) and
@@ -140,6 +143,11 @@ public:
   {
     return m_ProgressBar;
   }
+  QvemoDataManagerView *
+  GetDataManager() const
+  {
+    return m_DataManager;
+  }
 
 public Q_SLOTS:
   void
@@ -167,6 +175,7 @@ private:
   QMenu * m_EditMenu = nullptr;
   QMenu * m_ViewsMenu = nullptr;
   QProgressBar * m_ProgressBar = nullptr;
+  QvemoDataManagerView * m_DataManager = nullptr;
 };
 
 #endif

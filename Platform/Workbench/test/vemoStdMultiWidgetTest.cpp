@@ -19,11 +19,17 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <QProgressBar>
+#include <QStatusBar>
+
+#include "QvemoDataManagerView.h"
 #include "QvemoFunctionality.h"
 #include "QvemoStdMultiWidget.h"
 #include "QvemoWorkbenchWindow.h"
 #include "vemoPluginFramework.h"
+#include "vemoProgressBar.h"
 #include "vemoRenderingManager.h"
+#include "vemoStatusBar.h"
 #include "vemoImage.h"
 #include "vemoLevelWindowProperty.h"
 #include "vemoSliceNavigationController.h"
@@ -530,7 +536,7 @@ TEST_F(WorkbenchWindowTest, RequestedUpdatesAreDrawnWhenTheEventLoopRuns)
   window->GetStdMultiWidget()->MoveCrosshair(P(TumourCentre[0], TumourCentre[1], TumourCentre[2]));
   auto yellowPixels = [this]() {
     QTest::qWait(200);
-    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage picture = window->GetStdMultiWidget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
     int count = 0;
     for (int y = 0; y < picture.height(); ++y)
     {
@@ -546,6 +552,40 @@ TEST_F(WorkbenchWindowTest, RequestedUpdatesAreDrawnWhenTheEventLoopRuns)
   tumour->SetBoolProperty("visible", false);
   RenderingManager::GetInstance()->RequestUpdateAll();
   EXPECT_EQ(yellowPixels(), 0);
+}
+
+TEST_F(WorkbenchWindowTest, DataManagerStatusProgressAndUndoAreInTheWindow)
+{
+  // The data manager lists what the storage holds.
+  const std::size_t before = window->GetDataStorage()->GetAll()->size();
+  auto tumour = DataNode::New();
+  tumour->SetName("tumour");
+  tumour->SetData(MakeImage(true));
+  window->GetDataStorage()->Add(tumour);
+  QApplication::processEvents();
+  ASSERT_NE(window->GetDataManager(), nullptr);
+  EXPECT_EQ(window->GetDataManager()->GetNodes().size(), before + 1);
+  EXPECT_GE(window->GetDataManager()->GetRow(tumour), 0);
+
+  // The framework's status text and progress reach the status bar.
+  StatusBar::GetInstance()->DisplayText("loading the liver");
+  ProgressBar::GetInstance()->AddStepsToDo(4);
+  ProgressBar::GetInstance()->Progress(1);
+  QTest::qWait(100);
+  EXPECT_EQ(window->statusBar()->currentMessage(), "loading the liver");
+  EXPECT_EQ(window->GetProgressBar()->maximum(), 4);
+  EXPECT_EQ(window->GetProgressBar()->value(), 1);
+  ProgressBar::GetInstance()->Progress(3);
+  StatusBar::GetInstance()->Clear();
+
+  // Edit holds Undo and Redo.
+  QStringList edit;
+  for (QAction * action : window->GetEditMenu()->actions())
+  {
+    edit << action->objectName();
+  }
+  EXPECT_TRUE(edit.contains("undoAction")) << edit.join(", ").toStdString();
+  EXPECT_TRUE(edit.contains("redoAction")) << edit.join(", ").toStdString();
 }
 } // namespace
 } // namespace vemo

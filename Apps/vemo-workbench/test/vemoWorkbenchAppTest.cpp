@@ -111,6 +111,10 @@ protected:
     {
       return;
     }
+    // One allocator arena for every thread: otherwise how many arenas the
+    // renderer's and the readers' threads open depends on how they happen to
+    // meet, and resident memory jumps by tens of megabytes from run to run.
+    mallopt(M_ARENA_MAX, 1);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
     static int argc = 1;
@@ -421,6 +425,14 @@ TEST_F(WorkbenchAppTest, OpeningAndClosingTheDemoSceneTenTimesKeepsMemory)
   std::string error;
   ASSERT_TRUE(window->OpenFiles({ Scene() }, error)) << error;
   window->Screenshot();
+  // Two warm-up cycles first: the first closing and opening fill caches that
+  // stay (shader programs, the allocator's arenas), which is no leak.
+  for (int cycle = 0; cycle < 2; ++cycle)
+  {
+    window->CloseAllData();
+    ASSERT_TRUE(window->OpenFiles({ Scene() }, error)) << error;
+    window->Screenshot();
+  }
   const double first = ResidentMegabytes();
   for (int cycle = 0; cycle < 10; ++cycle)
   {
@@ -430,7 +442,7 @@ TEST_F(WorkbenchAppTest, OpeningAndClosingTheDemoSceneTenTimesKeepsMemory)
     window->Screenshot();
   }
   const double last = ResidentMegabytes();
-  EXPECT_LT(last, 1.1 * first) << first << " MB after the first opening, " << last << " MB after ten more";
+  EXPECT_LT(last, 1.1 * first) << first << " MB after the warm-up, " << last << " MB after ten more";
 }
 
 TEST_F(WorkbenchAppTest, FilesThatCannotBeOpenedAreReportedAndLeaveTheWindowWorking)

@@ -1,3 +1,4 @@
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 #include <itkCommand.h>
@@ -24,7 +26,9 @@
 #include "QvemoReconstructionValidationView.h"
 #include "vemoDataStorage.h"
 #include "vemoLogCapture.h"
+#include "vemoLogger.h"
 #include "vemoProgressBar.h"
+#include "vemoSurface.h"
 #include "vemoValidationTestFiles.h"
 
 namespace
@@ -77,9 +81,11 @@ TakeWarningBoxes()
 class ValidationView : public ::testing::Test
 {
 protected:
+  // The parent widget needs the application before the fixture is made.
+  static void SetUpTestSuite() { EnsureApplication(); }
+
   void SetUp() override
   {
-    EnsureApplication();
     m_View = std::make_unique<View>();
     m_View->SetDataStorage(m_Storage);
     m_View->CreateQtPartControl(&m_Parent);
@@ -356,7 +362,8 @@ TEST_F(ValidationViewRun, RunsOffTheGuiThreadAndFillsTheDataStorageOnIt)
   // Which threads change the data storage and tell the progress bar's observers.
   std::vector<QThread *> storageThreads;
   auto storageObserver = itk::CStyleCommand::New();
-  storageObserver->SetCallback([](itk::Object *, const itk::EventObject &, void * threads) {
+  // Modified() is const: the observer is called through the const callback.
+  storageObserver->SetConstCallback([](const itk::Object *, const itk::EventObject &, void * threads) {
     static_cast<std::vector<QThread *> *>(threads)->push_back(QThread::currentThread());
   });
   storageObserver->SetClientData(&storageThreads);
@@ -365,8 +372,37 @@ TEST_F(ValidationViewRun, RunsOffTheGuiThreadAndFillsTheDataStorageOnIt)
   const int progressObserver = vemo::ProgressBar::GetInstance()->AddObserver(
     [&progress](unsigned int done, unsigned int total) { progress.push_back({ QThread::currentThread(), { done, total } }); });
 
+  // The run waits, after its first log line, until the GUI thread has handled
+  // a timer event: only a run beside the GUI thread's event loop gets it.
+  std::mutex mutex;
+  std::condition_variable ticked;
+  bool guiTicked = false;
+  bool guiAnsweredTheRun = false;
+  QThread * runThread = nullptr;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&]() {
+    std::lock_guard<std::mutex> lock(mutex);
+    guiTicked = true;
+    ticked.notify_all();
+  });
+  timer.start(0);
+  const int logSink = vemo::Logger::AddSink([&](const vemo::Logger::Record & record) {
+    if (record.message.rfind("Found ", 0) != 0)
+    {
+      return;
+    }
+    runThread = QThread::currentThread();
+    std::unique_lock<std::mutex> lock(mutex);
+    guiTicked = false;
+    guiAnsweredTheRun = ticked.wait_for(lock, std::chrono::seconds(10), [&guiTicked]() { return guiTicked; });
+  });
+
   RunValidation();
+  vemo::Logger::RemoveSink(logSink);
   vemo::ProgressBar::GetInstance()->RemoveObserver(progressObserver);
+  EXPECT_TRUE(guiAnsweredTheRun);
+  EXPECT_NE(runThread, nullptr);
+  EXPECT_NE(runThread, QApplication::instance()->thread());
 
   EXPECT_EQ(Report(), Header + "1;4;2.33333;1.24722;2.64575;2;4;1;3;0\n"
                                "\nOverallStatistic_all;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
@@ -399,8 +435,8 @@ TEST_F(ValidationViewRun, RunsOffTheGuiThreadAndFillsTheDataStorageOnIt)
   {
     EXPECT_EQ(entry.first, QApplication::instance()->thread());
   }
-  // One step announced (one dataset folder), done, then completed and reset.
-  EXPECT_EQ(progress.front().second, std::make_pair(0u, 1u));
+  // Two steps announced (the criterion's two sub-folders), then completed and reset.
+  EXPECT_EQ(progress.front().second, std::make_pair(0u, 2u));
   EXPECT_EQ(progress.back().second.first, progress.back().second.second);
   EXPECT_EQ(vemo::ProgressBar::GetInstance()->GetTotalSteps(), 0u);
   EXPECT_TRUE(TakeWarningBoxes().isEmpty());

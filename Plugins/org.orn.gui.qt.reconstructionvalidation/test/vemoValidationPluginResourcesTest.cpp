@@ -63,10 +63,15 @@ TEST(ValidationPluginResources, PluginXmlDeclaresTheView)
   QStringList elements;
   std::map<QString, QString> view;
   QString point;
+  QString encoding;
   while (!reader.atEnd())
   {
     reader.readNext();
-    if (reader.isProcessingInstruction())
+    if (reader.isStartDocument())
+    {
+      encoding = reader.documentEncoding().toString();
+    }
+    else if (reader.isProcessingInstruction())
     {
       instruction = reader.processingInstructionTarget().toString() + " " + reader.processingInstructionData().toString();
     }
@@ -87,7 +92,7 @@ TEST(ValidationPluginResources, PluginXmlDeclaresTheView)
     }
   }
   ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-  EXPECT_EQ(reader.documentEncoding(), QLatin1String("UTF-8"));
+  EXPECT_EQ(encoding, "UTF-8");
   EXPECT_EQ(instruction, "Kiwaframe version=\"0.1\"");
   EXPECT_EQ(elements, (QStringList{ "plugin", "extension", "view" }));
   EXPECT_EQ(point, "org.kiwaframe.ui.views");

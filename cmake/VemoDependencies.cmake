@@ -39,7 +39,11 @@ find_package(VTK 9.1 REQUIRED COMPONENTS
   RenderingOpenGL2
   RenderingFreeType
   InteractionStyle
+  GUISupportQt
 )
+# The Qt render widget is for GUI hosts only: the framework and the module link
+# VTK_LIBRARIES, which therefore leaves it out; the workbench links it by name.
+list(REMOVE_ITEM VTK_LIBRARIES VTK::GUISupportQt)
 
 find_path(TinyXML_INCLUDE_DIR tinyxml.h REQUIRED)
 find_library(TinyXML_LIBRARY tinyxml REQUIRED)
@@ -51,7 +55,7 @@ if(NOT TARGET TinyXML::TinyXML)
     INTERFACE_COMPILE_DEFINITIONS "TIXML_USE_STL")
 endif()
 
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Concurrent Test)
 find_package(ZLIB REQUIRED)
 # Rendering checks for an X display before VTK's X window tries to open one.
 find_package(X11 REQUIRED)

@@ -1,0 +1,4 @@
+set(VEMO_WORKBENCH_SOURCES
+  # plug-ins
+  vemoPluginManifest.cpp
+)

@@ -17,7 +17,7 @@ set(VEMO_RECONSTRUCTIONVALIDATION_CORE_SOURCES
 set(VEMO_RECONSTRUCTIONVALIDATION_SOURCES
   src/internal/QvemoReconstructionValidationView.cpp
   src/internal/QvemoReconstructionValidationViewControls.ui
-  src/internal/vemoReconstructionValidationActivator.cpp
+  src/internal/vemoPluginActivator.cpp
   src/internal/vemoValidationGuiThreadForwarder.cpp
   resources.qrc
 )

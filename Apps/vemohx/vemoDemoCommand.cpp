@@ -31,7 +31,7 @@ Step(int number, const char * text)
 {
   if (isatty(STDERR_FILENO))
   {
-    std::cerr << "[" << number << "/9] " << text << "\n";
+    std::cerr << "[" << number << "/10] " << text << "\n";
   }
 }
 
@@ -50,8 +50,61 @@ Kilograms(double value)
   std::snprintf(text, sizeof(text), "%.1f kg", value);
   return text;
 }
+/** Landmarks of a curved cut that takes the tumour with a wide margin: five
+ * points on a surface across the liver, normal to x, 15 mm beyond the tumour
+ * on the side of the liver's centre, bulging 6 mm further in the middle.
+ * `flip` tells whether the tumour lies towards smaller x, where the cut
+ * keeps the part by default. */
+std::vector<Point3D>
+CuttingLandmarks(const PhantomCase & phantom, bool & flip)
+{
+  const PhantomVolume & v = phantom.volume;
+  std::array<double, 3> lower{ { 0.0, 0.0, 0.0 } };
+  std::array<double, 3> upper{ { 0.0, 0.0, 0.0 } };
+  double sumX = 0.0;
+  std::size_t count = 0;
+  for (int k = 0; k < v.size[2]; ++k)
+  {
+    for (int j = 0; j < v.size[1]; ++j)
+    {
+      for (int i = 0; i < v.size[0]; ++i)
+      {
+        if (!v.liver[v.Index(i, j, k)])
+        {
+          continue;
+        }
+        const std::array<double, 3> p{ { v.origin[0] + i * v.spacing[0], v.origin[1] + j * v.spacing[1],
+                                         v.origin[2] + k * v.spacing[2] } };
+        for (int a = 0; a < 3; ++a)
+        {
+          lower[a] = count == 0 ? p[a] : std::min(lower[a], p[a]);
+          upper[a] = count == 0 ? p[a] : std::max(upper[a], p[a]);
+        }
+        sumX += p[0];
+        ++count;
+      }
+    }
+  }
+  const double side = count > 0 && sumX / count < phantom.tumorCenter[0] ? -1.0 : 1.0;
+  const double x = phantom.tumorCenter[0] + side * (phantom.tumorRadius + 15.0);
+  flip = side > 0.0;
+  auto at = [](double px, double py, double pz) {
+    Point3D p;
+    p[0] = px;
+    p[1] = py;
+    p[2] = pz;
+    return p;
+  };
+  const double y0 = lower[1] + 0.15 * (upper[1] - lower[1]);
+  const double y1 = upper[1] - 0.15 * (upper[1] - lower[1]);
+  const double z0 = lower[2] + 0.15 * (upper[2] - lower[2]);
+  const double z1 = upper[2] - 0.15 * (upper[2] - lower[2]);
+  return { at(x, y0, z0), at(x, y1, z0), at(x, y0, z1), at(x, y1, z1),
+           at(x + side * 6.0, 0.5 * (y0 + y1), 0.5 * (z0 + z1)) };
+}
+
 /** The whole case as a scene: masks, trees with their colours, supply areas,
- * margin and both proposals with their surfaces, with their source relations. */
+ * margin and the proposals with their surfaces, with their source relations. */
 void
 SaveScene(Image * liver,
           Image * tumor,
@@ -61,6 +114,8 @@ SaveScene(Image * liver,
           Image * margin,
           SupplyAreaBasedRPG * couinaud,
           SupplyAreaBasedRPG * status,
+          const PlanningSteps::PlaneProposal & plane,
+          const std::vector<Point3D> & landmarks,
           const std::string & sceneFile)
 {
   auto storage = DataStorage::New();
@@ -84,6 +139,7 @@ SaveScene(Image * liver,
   binary(marginNode, 1.0f, 0.5f, 0.0f);
   HostScene::AddProposal(storage, couinaud, "Couinaud proposal", marginNode);
   HostScene::AddProposal(storage, status, "resection-status proposal", hepaticNode);
+  HostScene::AddPlaneProposal(storage, plane, liver, landmarks, "cutting-plane proposal", liverNode);
   HostScene::Save(storage, sceneFile);
 }
 } // namespace
@@ -102,7 +158,8 @@ DemoCommand::PrintHelp(std::ostream & out)
          "Makes a synthetic liver with a tumour and its portal and hepatic vein trees,\n"
          "rebuilds the portal tree from its vessel mask and measures how close it comes\n"
          "to the true tree, computes the supply areas by segment, a 10 mm safety margin around the tumour,\n"
-         "the Couinaud and the resection-status proposals with their volumetry, and\n"
+         "the Couinaud and the resection-status proposals and a proposal by a curved\n"
+         "cutting surface 15 mm beyond the tumour, with their volumetry, and\n"
          "prints a summary. Everything is written to DIR (default demo-case; size\n"
          "medium, seed 1), with the anatomical screenshots (DIR/screenshots) and the\n"
          "planning report (DIR/report.html) unless --no-pictures is given; these need\n"
@@ -175,17 +232,26 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const auto status = PlanningSteps::Propose("status", liver, hepatic, nullptr);
   PlanningSteps::WriteProposal(status, base + "status");
 
-  Step(7, "volumetry");
+  Step(7, "proposal by a curved cutting surface");
+  bool flip = false;
+  const std::vector<Point3D> landmarks = CuttingLandmarks(phantom, flip);
+  const auto plane = PlanningSteps::ProposeByPlane(liver, landmarks, flip);
+  PlanningSteps::WriteProposal(plane.generator, base + "plane");
+  PlanningSteps::WriteCuttingSurface(plane.surface, liver, base + "plane/cutting_surface.vtp");
+
+  Step(8, "volumetry");
   auto volumetry = ResectionVolumetry::New();
   volumetry->SetRPDescriptor(couinaud->GetRPDescriptor());
   const VolumetryReport byCouinaud = VolumetryReport::Of(*volumetry);
   volumetry->SetRPDescriptor(status->GetRPDescriptor());
   const VolumetryReport byStatus = VolumetryReport::Of(*volumetry);
+  volumetry->SetRPDescriptor(plane.generator->GetRPDescriptor());
+  const VolumetryReport byPlane = VolumetryReport::Of(*volumetry);
 
-  Step(8, "scene");
+  Step(9, "scene");
   IOUtil::MakeDirectory(base + "scene");
   const std::string scene = base + "scene/case.rs";
-  SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, scene);
+  SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, plane, landmarks, scene);
 
   // Pictures need a display; without one (and without xvfb-run) the case is
   // complete without them.
@@ -193,7 +259,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   std::string report;
   if (drawing)
   {
-    Step(9, "screenshots and report");
+    Step(10, "screenshots and report");
     auto storage = DataStorage::New();
     const auto loaded = HostScene::Load(storage, scene);
     const auto parts = PlanningSceneParts::Find(storage);
@@ -213,7 +279,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
                   d.resectionType == ResectionProposalDescriptorProperty::ResectedPart ? "resected" : "remaining");
     out << row;
   }
-  for (const auto * report : { &byCouinaud, &byStatus })
+  for (const auto * report : { &byCouinaud, &byStatus, &byPlane })
   {
     out << "\n" << report->proposalName << "\n";
     for (const int type : { ResectionProposalDescriptorProperty::ResectedPart,
@@ -248,7 +314,8 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
       << "  portal_mask.nii.gz, hepatic_mask.nii.gz                         the trees' vessel masks\n"
       << "  portal_from_mask.ves                                            the portal tree rebuilt from its mask\n"
       << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
-      << "  couinaud/, status/                                              proposals: labels, surfaces, proposal.json\n"
+      << "  couinaud/, status/, plane/                                      proposals: labels, surfaces, proposal.json\n"
+      << "                                                                  (plane/cutting_surface.vtp: the cut)\n"
       << "  scene/case.rs                                                   the whole case as a scene with its data files\n";
   if (drawing)
   {

@@ -11,6 +11,7 @@
 #include "vemoDataNodeFactory.h"
 #include "vemoHXCoreObjectFactory.h"
 #include "vemoLogger.h"
+#include "vemoPointSet.h"
 #include "vemoSorvanSceneIO.h"
 #include "vemoVesselTreeData.h"
 #include "vemoXmlAttributes.h"
@@ -150,6 +151,31 @@ HostScene::AddProposal(DataStorage * storage,
     surface->SetColor(d.r, d.g, d.b);
     surface->SetFloatProperty("opacity", 0.5f);
   }
+  return node;
+}
+
+DataNode::Pointer
+HostScene::AddPlaneProposal(DataStorage * storage,
+                            const PlanningSteps::PlaneProposal & proposal,
+                            const Image * organ,
+                            const std::vector<Point3D> & landmarks,
+                            const std::string & name,
+                            DataNode * source)
+{
+  auto mesh = PlanningSteps::CuttingSurfaceMesh(proposal.surface, organ);
+  auto node = AddProposal(storage, proposal.generator, name, source);
+  auto fromProposal = DataStorage::SetOfObjects::New();
+  fromProposal->push_back(node);
+  auto cut = Add(storage, mesh, name + " cutting surface", fromProposal);
+  cut->SetColor(1.0f, 1.0f, 0.0f);
+  cut->SetFloatProperty("opacity", 0.6f);
+  auto points = PointSet::New();
+  for (std::size_t i = 0; i < landmarks.size(); ++i)
+  {
+    points->SetPoint(static_cast<PointSet::PointIdentifier>(i), landmarks[i]);
+  }
+  auto pointNode = Add(storage, points, name + " landmarks", fromProposal);
+  pointNode->SetColor(1.0f, 1.0f, 0.0f);
   return node;
 }
 

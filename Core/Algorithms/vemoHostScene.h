@@ -6,6 +6,7 @@
 
 #include "vemoBaseData.h"
 #include "vemoDataStorage.h"
+#include "vemoPlanningSteps.h"
 #include "vemoResectionProposalSource.h"
 #include "vemoVesselTree.h"
 
@@ -41,6 +42,20 @@ public:
    * proposal node. Returns the proposal node. */
   static DataNode::Pointer
   AddProposal(DataStorage * storage, ResectionProposalSource * proposal, const std::string & name, DataNode * source);
+
+  /** Adds a proposal by a cutting surface as AddProposal does, and below the
+   * proposal node the cutting surface clipped to the organ's voxels
+   * (PlanningSteps::CuttingSurfaceMesh) as a yellow surface node
+   * "<name> cutting surface" and the landmarks it passes through as a point
+   * set node "<name> landmarks", so that a scene keeps the cut and the points
+   * to place it again. Returns the proposal node. */
+  static DataNode::Pointer
+  AddPlaneProposal(DataStorage * storage,
+                   const PlanningSteps::PlaneProposal & proposal,
+                   const Image * organ,
+                   const std::vector<Point3D> & landmarks,
+                   const std::string & name,
+                   DataNode * source);
 
   /** The loaded nodes of a scene, in the order of the scene file, with the
    * data file each was read from ("" for a node without data). */

@@ -373,15 +373,12 @@ PlanningSteps::ProposeByPlane(const Image * organ, const std::vector<Point3D> & 
   return result;
 }
 
-void
-PlanningSteps::WriteCuttingSurface(const Geometry2D * surface,
-                                   const Image * organ,
-                                   const std::string & fileName,
-                                   unsigned int resolution)
+Surface::Pointer
+PlanningSteps::CuttingSurfaceMesh(const Geometry2D * surface, const Image * organ, unsigned int resolution)
 {
   if (!surface || !organ || !organ->IsInitialized() || organ->GetDimension() != 3)
   {
-    throw std::runtime_error(fileName + ": a cutting surface needs the surface and a 3D organ segmentation");
+    throw std::runtime_error("a cutting surface needs the surface and a 3D organ segmentation");
   }
   // World box of the organ's voxels, each voxel taken whole.
   const Geometry3D * geometry = organ->GetGeometry(0);
@@ -427,7 +424,7 @@ PlanningSteps::WriteCuttingSurface(const Geometry2D * surface,
   });
   if (bounds[1] < bounds[0])
   {
-    throw std::runtime_error(fileName + ": the organ segmentation has no voxel");
+    throw std::runtime_error("the organ segmentation has no voxel");
   }
   auto box = vtkSmartPointer<vtkBox>::New();
   box->SetBounds(bounds);
@@ -439,6 +436,24 @@ PlanningSteps::WriteCuttingSurface(const Geometry2D * surface,
 
   auto clipped = Surface::New();
   clipped->SetVtkPolyData(clip->GetOutput());
+  return clipped;
+}
+
+void
+PlanningSteps::WriteCuttingSurface(const Geometry2D * surface,
+                                   const Image * organ,
+                                   const std::string & fileName,
+                                   unsigned int resolution)
+{
+  Surface::Pointer clipped;
+  try
+  {
+    clipped = CuttingSurfaceMesh(surface, organ, resolution);
+  }
+  catch (const std::runtime_error & e)
+  {
+    throw std::runtime_error(fileName + ": " + e.what());
+  }
   auto writer = SurfaceVtkWriter::New();
   writer->SetInput(clipped);
   writer->SetFileName(fileName);

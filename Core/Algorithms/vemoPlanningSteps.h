@@ -8,6 +8,7 @@
 #include "vemoPlaneBasedRPG.h"
 #include "vemoThinPlateSplineCurvedGeometry.h"
 #include "vemoSupplyAreaBasedRPG.h"
+#include "vemoSurface.h"
 #include "vemoVascularSupplyAreasCalculator.h"
 #include "vemoVesselTreeData.h"
 
@@ -91,9 +92,13 @@ public:
   static PlaneProposal
   ProposeByPlane(const Image * organ, const std::vector<Point3D> & landmarks, bool flip);
 
-  /** Writes the surface as a grid of `resolution` x `resolution` cells over
-   * its plane, clipped to the world box of the organ's voxels above 0
-   * (".vtp", written under a temporary name and renamed). */
+  /** The surface as a grid of `resolution` x `resolution` cells over its
+   * plane, clipped to the world box of the organ's voxels above 0. Refuses a
+   * missing surface, an organ that is not 3D and one without any voxel. */
+  static Surface::Pointer
+  CuttingSurfaceMesh(const Geometry2D * surface, const Image * organ, unsigned int resolution = 200);
+
+  /** Writes CuttingSurfaceMesh as ".vtp", under a temporary name and renamed. */
   static void
   WriteCuttingSurface(const Geometry2D * surface,
                       const Image * organ,

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
+
+#include <unistd.h>
 
 #include <itkImage.h>
 #include <itkImageFileReader.h>
@@ -286,7 +290,7 @@ TEST_F(ReportCommandTest, PicturesAreEmbeddedAndInputsListed)
   const TiXmlElement * body = Load(Path("report.html"));
   ASSERT_NE(body, nullptr);
   const auto images = All(body, "img");
-  EXPECT_EQ(images.size(), 18u); // anatomy and two proposals, six views each
+  EXPECT_EQ(images.size(), 24u); // anatomy and the three proposals of the demo, six views each
   const std::string prefix = "data:image/png;base64,";
   for (const auto * img : images)
   {
@@ -340,6 +344,159 @@ TEST_F(ReportCommandTest, PicturesAreEmbeddedAndInputsListed)
     }
   }
   EXPECT_EQ(trees, 2);
+}
+
+/** The browser for the headless check: $VEMO_CHROMIUM or Debian's chromium;
+ * "" when there is none. */
+std::string
+Chromium()
+{
+  const char * configured = std::getenv("VEMO_CHROMIUM");
+  const std::string path = configured && *configured ? configured : "/usr/bin/chromium";
+  return ::access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+/** Runs headless Chromium on a local file with its own empty profile and no
+ * network traffic of its own; true when it exited with 0. */
+bool
+RunChromium(const std::string & chromium,
+            const std::string & profile,
+            const std::string & arguments,
+            const std::string & page,
+            const std::string & output)
+{
+  const std::string command = "'" + chromium +
+                              "' --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+                              " --disable-background-networking --disable-component-update --disable-sync"
+                              " --hide-scrollbars --user-data-dir='" +
+                              profile + "' " + arguments + " 'file://" + page + "' > '" + output + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// Headless Chromium opens the report: it decodes every picture, lays out the
+// page, and reads every figure of each proposal's volumetry table as
+// `vemohx volumetry --json` gives it. A probe script added to a copy of the
+// report writes what the browser sees into the page as JSON, which
+// --dump-dom prints. Skips without Chromium (set VEMO_CHROMIUM to use another).
+TEST_F(ReportCommandTest, OpensInABrowserWithEveryPictureAndFigure)
+{
+  const std::string chromium = Chromium();
+  if (chromium.empty())
+  {
+    GTEST_SKIP() << "no Chromium at /usr/bin/chromium (or $VEMO_CHROMIUM)";
+  }
+  if (!Run({ "--scene", scene, "--out", Path("report.html"), "--body-weight", "80" }))
+  {
+    GTEST_SKIP() << "no X display";
+  }
+
+  std::string page = TemporaryDirectoryTest::ReadBytes(Path("report.html"));
+  const auto end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  page.insert(end, R"(<script>
+window.addEventListener('load', () => {
+  const images = Array.from(document.images).map(i => ({ decoded: i.complete && i.naturalWidth > 0,
+                                                          width: i.naturalWidth, height: i.naturalHeight,
+                                                          shownWidth: i.getBoundingClientRect().width }));
+  const proposals = {};
+  for (const s of document.querySelectorAll('section.proposal')) {
+    const rows = {};
+    for (const r of s.querySelectorAll('table.volumetry tr[data-type]')) {
+      rows[r.dataset.type] = Array.from(r.querySelectorAll('td[data-value]'))
+                                 .map(c => ({ value: c.dataset.value, shown: c.textContent }));
+    }
+    proposals[s.dataset.proposal] = rows;
+  }
+  const probe = document.createElement('pre');
+  probe.id = 'probe';
+  probe.textContent = JSON.stringify({ images, proposals });
+  document.body.appendChild(probe);
+});
+</script>
+)");
+  TemporaryDirectoryTest::WriteBytes(Path("probe.html"), page);
+  ASSERT_TRUE(RunChromium(chromium, Path("profile"), "--virtual-time-budget=10000 --dump-dom", Path("probe.html"),
+                          Path("dom.html")));
+  const std::string dom = TemporaryDirectoryTest::ReadBytes(Path("dom.html"));
+  const auto open = dom.find("<pre id=\"probe\">");
+  ASSERT_NE(open, std::string::npos) << "the probe did not run";
+  const auto start = open + std::string("<pre id=\"probe\">").size();
+  std::string text = dom.substr(start, dom.find("</pre>", start) - start);
+  for (const auto & [entity, character] : { std::pair<std::string, std::string>{ "&lt;", "<" },
+                                            std::pair<std::string, std::string>{ "&gt;", ">" },
+                                            std::pair<std::string, std::string>{ "&amp;", "&" } })
+  {
+    for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+    {
+      text.replace(at, entity.size(), character);
+    }
+  }
+  const auto seen = nlohmann::json::parse(text);
+
+  // Anatomy and three proposals, six views each, every one decoded at full size.
+  ASSERT_EQ(seen["images"].size(), 24u);
+  for (const auto & image : seen["images"])
+  {
+    EXPECT_TRUE(image["decoded"].get<bool>());
+    EXPECT_EQ(image["width"].get<int>(), 800);
+    EXPECT_EQ(image["height"].get<int>(), 600);
+    EXPECT_GT(image["shownWidth"].get<double>(), 0.0);
+  }
+
+  const char * keys[] = { "volume",        "sharePercent",           "correctedVolume1",       "correctedVolume2",
+                          "maxBodyWeight", "maxBodyWeightCorrected1", "maxBodyWeightCorrected2" };
+  for (const auto & [name, folder] : { std::pair<std::string, std::string>{ "Couinaud proposal", "couinaud" },
+                                       std::pair<std::string, std::string>{ "resection-status proposal", "status" },
+                                       std::pair<std::string, std::string>{ "cutting-plane proposal", "plane" } })
+  {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(seen["proposals"].contains(name));
+    const auto & rows = seen["proposals"][name];
+    std::ostringstream json;
+    ASSERT_EQ(VolumetryCommand::Run({ Path("case/" + folder + "/proposal.json"), "--json" }, json), 0);
+    const auto expected = nlohmann::json::parse(json.str());
+    ASSERT_FALSE(expected["resectionTypes"].empty());
+    for (const auto & type : expected["resectionTypes"])
+    {
+      const std::string key = std::to_string(type["resectionType"].get<int>());
+      ASSERT_TRUE(rows.contains(key)) << "type " << key;
+      const auto & cells = rows[key];
+      ASSERT_EQ(cells.size(), 7u);
+      for (std::size_t i = 0; i < 7; ++i)
+      {
+        const double value = type[keys[i]].get<double>();
+        EXPECT_EQ(std::stod(cells[i]["value"].get<std::string>()), value) << keys[i] << " of type " << key;
+        // The figure shown is the value rounded to the decimals it shows.
+        const std::string shown = cells[i]["shown"].get<std::string>();
+        const auto point = shown.find('.');
+        const int decimals = point == std::string::npos ? 0 : static_cast<int>(shown.size() - point - 1);
+        EXPECT_NEAR(std::stod(shown), value, 0.5 * std::pow(10.0, -decimals) + 1e-9) << keys[i] << " shown " << shown;
+      }
+    }
+  }
+
+  // And a screenshot of the laid-out page: the text is black on white, so
+  // strongly coloured pixels come from the pictures, which cover a few per cent
+  // of the page.
+  ASSERT_TRUE(RunChromium(chromium, Path("profile"), "--window-size=1000,1400 --screenshot='" + Path("page.png") + "'",
+                          Path("report.html"), Path("screenshot.log")));
+  vtkNew<vtkPNGReader> reader;
+  reader->SetFileName(Path("page.png").c_str());
+  reader->Update();
+  int dims[3];
+  reader->GetOutput()->GetDimensions(dims);
+  ASSERT_EQ(dims[0], 1000);
+  ASSERT_EQ(dims[1], 1400);
+  long coloured = 0;
+  for (int y = 0; y < dims[1]; ++y)
+  {
+    for (int x = 0; x < dims[0]; ++x)
+    {
+      const auto * p = static_cast<unsigned char *>(reader->GetOutput()->GetScalarPointer(x, y, 0));
+      coloured += (std::max({ p[0], p[1], p[2] }) - std::min({ p[0], p[1], p[2] }) > 60) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(coloured, static_cast<long>(dims[0]) * dims[1] / 50) << "no picture drawn in the page's screenshot";
 }
 
 TEST_F(ReportCommandTest, BadScenesLeaveNoReport)

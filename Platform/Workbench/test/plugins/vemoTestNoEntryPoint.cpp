@@ -1,0 +1,6 @@
+// A shared library without a plug-in entry point.
+extern "C" int
+vemoTestNoEntryPoint()
+{
+  return 1;
+}

@@ -24,6 +24,7 @@
 #include <itkCommand.h>
 
 #include "QvemoReconstructionValidationView.h"
+#include "QvemoStdMultiWidget.h"
 #include "vemoDataStorage.h"
 #include "vemoLogCapture.h"
 #include "vemoLogger.h"
@@ -317,13 +318,36 @@ TEST_F(ValidationView, ChoosesFoldersThroughTheChooser)
   }
 }
 
-TEST_F(ValidationView, ControlsAreDisabledWithoutAMultiWidget)
+TEST_F(ValidationView, ControlsFollowTheMultiWidget)
 {
+  QWidget * dialogParent = &m_Parent;
+  m_View->SetDirectoryChooser([&dialogParent](QWidget * parent, const QString &) {
+    dialogParent = parent;
+    return QString("/chosen");
+  });
+
+  QvemoStdMultiWidget multiWidget;
+  multiWidget.SetWidgetPlanesVisibility(true);
+  m_Parent.setEnabled(false);
+  m_View->StdMultiWidgetAvailable(multiWidget);
+  EXPECT_TRUE(m_Parent.isEnabled());
+  EXPECT_TRUE(Control<QPushButton>("pushButton_3")->isEnabled());
+  EXPECT_FALSE(multiWidget.GetWidgetPlanesVisibility());
+  EXPECT_EQ(m_View->GetMultiWidget(), &multiWidget);
+  // The directory dialog opens over the multi-widget.
+  Control<QPushButton>("pushButton")->click();
+  EXPECT_EQ(dialogParent, &multiWidget);
+
   m_View->StdMultiWidgetNotAvailable();
   EXPECT_FALSE(m_Parent.isEnabled());
   EXPECT_FALSE(Control<QPushButton>("pushButton_3")->isEnabled());
   EXPECT_FALSE(Control<QLineEdit>("lineEdit_2")->isEnabled());
   EXPECT_EQ(m_View->GetMultiWidget(), nullptr);
+  // The disabled button does not react; the slot itself still asks without a parent.
+  Control<QPushButton>("pushButton_2")->click();
+  EXPECT_EQ(dialogParent, &multiWidget);
+  m_View->pushBtnChooseReference();
+  EXPECT_EQ(dialogParent, nullptr);
 }
 
 // ---------------------------------------------------------------------------

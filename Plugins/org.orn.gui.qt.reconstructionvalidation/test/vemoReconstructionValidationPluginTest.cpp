@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QWidget>
 
@@ -88,15 +89,15 @@ TEST(ValidationPlugin, TheWorkbenchMakesTheViewFromPluginXmlsClass)
     EXPECT_EQ(view->GetViewDescriptor().id, ViewId);
     // The slots, in their order, as the workbench sees them.
     const QMetaObject * meta = view->metaObject();
-    std::vector<std::string> slots;
+    std::vector<std::string> publicSlots;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
     {
       if (meta->method(i).methodType() == QMetaMethod::Slot && meta->method(i).access() == QMetaMethod::Public)
       {
-        slots.push_back(meta->method(i).methodSignature().toStdString());
+        publicSlots.push_back(meta->method(i).methodSignature().toStdString());
       }
     }
-    EXPECT_EQ(slots, (std::vector<std::string>{ "pushBtnChooseInput()", "pushBtnChooseReference()",
+    EXPECT_EQ(publicSlots, (std::vector<std::string>{ "pushBtnChooseInput()", "pushBtnChooseReference()",
                                                 "pushBtnValidate()",
                                                 "checkCover(vemo::PointSet::Pointer,vemo::PointSet::Pointer)" }));
 

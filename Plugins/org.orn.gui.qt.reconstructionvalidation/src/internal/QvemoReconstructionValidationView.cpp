@@ -235,6 +235,10 @@ QvemoReconstructionValidationView::pushBtnValidate()
     {
       ornlog_error << "The validation stopped: " << error.what();
     }
+    catch (...)
+    {
+      ornlog_error << "The validation stopped on an unknown error";
+    }
     vemo::Logger::RemoveSink(sink);
     return completed;
   }));

@@ -1,3 +1,4 @@
+#include <array>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,31 @@ TEST_F(ValidationView, ControlsFollowTheMultiWidget)
   EXPECT_EQ(dialogParent, &multiWidget);
   m_View->pushBtnChooseReference();
   EXPECT_EQ(dialogParent, nullptr);
+}
+
+vemo::PointSet::Pointer
+PointSetOf(const std::vector<std::array<double, 3>> & points)
+{
+  auto pointSet = vemo::PointSet::New();
+  for (std::size_t i = 0; i < points.size(); ++i)
+  {
+    vemo::Point3D point;
+    point[0] = points[i][0];
+    point[1] = points[i][1];
+    point[2] = points[i][2];
+    pointSet->InsertPoint(static_cast<int>(i), point);
+  }
+  return pointSet;
+}
+
+TEST_F(ValidationView, CheckCoverCountsTheCtPointsNearestToAReconstructedPoint)
+{
+  // Four CT points; the reconstructed points are nearest to the first two
+  // (one of them twice), so two of four are covered.
+  const auto ct = PointSetOf({ { 0, 0, 0 }, { 10, 0, 0 }, { 0, 10, 0 }, { 10, 10, 0 } });
+  EXPECT_FLOAT_EQ(m_View->checkCover(ct, PointSetOf({ { 1, 0, 0 }, { 0, 1, 0 }, { 9, 1, 0 } })), 50.0f);
+  EXPECT_FLOAT_EQ(m_View->checkCover(ct, PointSetOf({ { 5, 5, 0.5 } })), 25.0f);
+  EXPECT_FLOAT_EQ(m_View->checkCover(ct, PointSetOf({})), 0.0f);
 }
 
 // ---------------------------------------------------------------------------

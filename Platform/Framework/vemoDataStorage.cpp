@@ -57,6 +57,7 @@ DataStorage::Add(DataNode * node, const SetOfObjects * parents)
   }
   m_Sources[node] = std::move(sources);
   this->Modified();
+  m_NodeAddedObservers.Notify(node);
 }
 
 void
@@ -79,6 +80,12 @@ DataStorage::Remove(const DataNode * node)
   }
   // Keep the node alive until all relations are gone.
   const DataNode::Pointer keep = const_cast<DataNode *>(node);
+  m_NodeRemovedObservers.Notify(keep);
+  if (!this->Exists(node))
+  {
+    // An observer removed it already.
+    return;
+  }
   for (const DataNode::Pointer & source : m_Sources[node])
   {
     Erase(m_Derivations[source], node);

@@ -9,6 +9,7 @@
 
 #include "vemoDataNode.h"
 #include "vemoNodePredicateBase.h"
+#include "vemoObserverList.h"
 
 namespace vemo
 {
@@ -72,6 +73,31 @@ public:
   GetDerivations(const DataNode * node,
                  const NodePredicateBase * predicate = nullptr,
                  bool onlyDirectDerivations = true) const;
+  /** Called with a node once Add has put it into the storage. */
+  using NodeObserver = ObserverList<DataNode *>::Observer;
+  int
+  AddNodeAddedObserver(NodeObserver observer)
+  {
+    return m_NodeAddedObservers.Add(std::move(observer));
+  }
+  void
+  RemoveNodeAddedObserver(int handle)
+  {
+    m_NodeAddedObservers.Remove(handle);
+  }
+  /** Called with a node when Remove is about to take it out (it is still in
+   * the storage, with its relations). */
+  int
+  AddNodeRemovedObserver(NodeObserver observer)
+  {
+    return m_NodeRemovedObservers.Add(std::move(observer));
+  }
+  void
+  RemoveNodeRemovedObserver(int handle)
+  {
+    m_NodeRemovedObservers.Remove(handle);
+  }
+
   /** The first derivation of `source` with that name, or null. */
   DataNode *
   GetNamedDerivedNode(const std::string & name, const DataNode * source, bool onlyDirectDerivations = true) const;
@@ -88,6 +114,8 @@ private:
   std::vector<DataNode::Pointer> m_Nodes;
   Relations m_Sources;
   Relations m_Derivations;
+  ObserverList<DataNode *> m_NodeAddedObservers;
+  ObserverList<DataNode *> m_NodeRemovedObservers;
 };
 } // namespace vemo
 

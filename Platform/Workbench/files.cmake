@@ -13,3 +13,10 @@ set(VEMO_WORKBENCH_SOURCES
   QvemoStdMultiWidget.cpp
   QvemoWorkbenchWindow.cpp
 )
+list(APPEND VEMO_WORKBENCH_SOURCES
+  # host widgets
+  QvemoDataManagerView.cpp
+  QvemoProgressBarWidget.cpp
+  QvemoStatusBar.cpp
+  QvemoUndoRedoActions.cpp
+)

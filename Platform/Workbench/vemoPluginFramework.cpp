@@ -93,6 +93,11 @@ PluginFramework::InstallFolder(const std::string & folder)
   const auto files = directory.entryInfoList({ "lib*.so" }, QDir::Files | QDir::Readable, QDir::Name);
   for (const QFileInfo & file : files)
   {
+    // Plug-ins may sit beside ordinary libraries (a build tree's library folder); those are no plug-ins at all.
+    if (QPluginLoader(file.absoluteFilePath()).metaData().isEmpty())
+    {
+      continue;
+    }
     if (this->Install(file.absoluteFilePath().toStdString()))
     {
       ++installed;

@@ -70,7 +70,8 @@ public:
     PluginManifest::ConstPointer manifest;
   };
 
-  /** Installs every "lib*.so" of the folder, in file-name order; returns the
+  /** Installs every "lib*.so" of the folder that is a Qt plug-in, in
+   * file-name order (other libraries are skipped without a word); returns the
    * number installed. A missing folder is logged. */
   unsigned int
   InstallFolder(const std::string & folder);

@@ -115,6 +115,27 @@ TEST_F(DataStorageTest, RemoveDropsRelationsButKeepsDerivations)
   storage->Remove(MakeNode("outsider")); // ignored
 }
 
+TEST_F(DataStorageTest, ObserversSeeAddedNodesAfterAndRemovedNodesBeforeTheChange)
+{
+  std::vector<std::string> events;
+  const int added = storage->AddNodeAddedObserver([&](DataNode * node) {
+    events.push_back("added " + node->GetName() + (storage->Exists(node) ? " (in)" : " (out)"));
+  });
+  const int removed = storage->AddNodeRemovedObserver([&](DataNode * node) {
+    events.push_back("removed " + node->GetName() + (storage->Exists(node) ? " (in)" : " (out)") + " derived " +
+                     std::to_string(storage->GetDerivations(node)->size()));
+  });
+  storage->Add(MakeNode("vessels"), liver);
+  storage->Remove(proposal);
+  storage->Remove(proposal); // not in the storage: no event
+  EXPECT_THROW(storage->Add(liver), itk::ExceptionObject);
+  storage->RemoveNodeAddedObserver(added);
+  storage->RemoveNodeRemovedObserver(removed);
+  storage->Add(MakeNode("unobserved"));
+  storage->Remove(liver);
+  EXPECT_EQ(events, (std::vector<std::string>{ "added vessels (in)", "removed proposal (in) derived 2" }));
+}
+
 TEST_F(DataStorageTest, Predicates)
 {
   margin->SetBoolProperty("binary", true);

@@ -65,6 +65,9 @@ TEST_F(PluginFrameworkTest, StartsRequirementsFirstAndReportsEveryPluginThatCann
 {
   EXPECT_EQ(m_Framework->InstallFolder(pluginDir), 7u);
   EXPECT_FALSE(m_Framework->Install(pluginDir + "/liborg_vemo_test_missing.so"));
+  // A folder scan passes over a library without plug-in entry point; naming it is an error.
+  EXPECT_TRUE(ErrorsAbout(m_Capture, "noentry").empty());
+  EXPECT_FALSE(m_Framework->Install(pluginDir + "/liborg_vemo_test_noentry.so"));
   m_Framework->Start();
 
   // The app plug-in is installed before the library it requires (file-name order) but starts after it.

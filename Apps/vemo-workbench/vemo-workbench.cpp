@@ -184,6 +184,8 @@ main(int argc, char * argv[])
   }
   catch (const std::exception & e)
   {
+    // The plug-ins log their stopping: that comes before the one error line.
+    plugins->Stop();
     return Fail(e.what());
   }
 
@@ -192,6 +194,7 @@ main(int argc, char * argv[])
   std::string error;
   if (!window.OpenFiles(files, error))
   {
+    plugins->Stop();
     return Fail(error);
   }
   return application.exec();

@@ -1,4 +1,5 @@
-set(VEMO_RECONSTRUCTIONVALIDATION_SOURCES
+# The validation run: no GUI, used by the plug-in and by the command-line host.
+set(VEMO_RECONSTRUCTIONVALIDATION_CORE_SOURCES
   src/internal/vemoDataStorageValidationResults.cpp
   src/internal/vemoEvaluationMask.cpp
   src/internal/vemoProgressBarValidationProgress.cpp
@@ -10,4 +11,13 @@ set(VEMO_RECONSTRUCTIONVALIDATION_SOURCES
   src/internal/vemoValidationCriteria.cpp
   src/internal/vemoValidationReport.cpp
   src/internal/vemoValidationSurfaces.cpp
+)
+
+# The workbench plug-in: activator, view, form and descriptor resources.
+set(VEMO_RECONSTRUCTIONVALIDATION_SOURCES
+  src/internal/QvemoReconstructionValidationView.cpp
+  src/internal/QvemoReconstructionValidationViewControls.ui
+  src/internal/vemoPluginActivator.cpp
+  src/internal/vemoValidationGuiThreadForwarder.cpp
+  resources.qrc
 )

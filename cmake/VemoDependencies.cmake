@@ -18,6 +18,18 @@ find_package(ITK 5.2 REQUIRED COMPONENTS
   ITKIOPNG
 )
 
+# DICOM series and MetaIO spatial objects: linked privately by the libraries
+# that read and write them, so the other targets keep their compile lines.
+set(_vemo_itk_libraries ${ITK_LIBRARIES})
+find_package(ITK 5.2 REQUIRED COMPONENTS
+  ITKIOGDCM
+  ITKGDCM
+  ITKSpatialObjects
+  ITKIOSpatialObjects
+)
+set(VEMO_ITK_FORMAT_LIBRARIES ${ITK_LIBRARIES})
+set(ITK_LIBRARIES ${_vemo_itk_libraries})
+
 find_package(VTK 9.1 REQUIRED COMPONENTS
   CommonCore
   CommonDataModel

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "vemoIOUtil.h"
+#include "vemoMaskFile.h"
 #include "vemoVesselTreeFiles.h"
 
 namespace vemo
@@ -225,6 +226,25 @@ CommandLine::RequireTreeOutput(const std::string & name) const
     throw UsageError("unknown vessel tree format of '" + fileName + "' (use " + possible + ")");
   }
   return fileName;
+}
+
+const CommandLine::Option CommandLine::SegmentOption = { "--segment", 1 };
+
+const char * const CommandLine::MaskHelp =
+  "A mask is an image whose voxels above 0 are inside, or one segment of a\n"
+  "segmentation: FILE.seg.nrrd#NAME, or FILE.seg.nrrd with --segment NAME (for\n"
+  "every such mask without #NAME; a segmentation of one segment needs no name).\n";
+
+Image::Pointer
+CommandLine::RequireMask(const std::string & name) const
+{
+  return MaskFile::Read(this->Require(name), this->Get(SegmentOption.name));
+}
+
+Image::Pointer
+CommandLine::GetMask(const std::string & name) const
+{
+  return this->Has(name) ? this->RequireMask(name) : nullptr;
 }
 
 void

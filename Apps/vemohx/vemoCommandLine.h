@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vemoImage.h"
+
 namespace vemo
 {
 /** A wrong command line: the host prints the message and exits with 2. */
@@ -75,6 +77,20 @@ public:
   /** The same for a vessel tree file (VesselTreeFiles' writers). */
   std::string
   RequireTreeOutput(const std::string & name) const;
+
+  /** The option of every command that reads masks: the segment to use of a
+   * segmentation (".seg.nrrd") given as a mask without "#NAME". */
+  static const Option SegmentOption;
+  /** Lines for a command's help about how masks are named. */
+  static const char * const MaskHelp;
+
+  /** The mask named by a required option (MaskFile: "FILE.seg.nrrd#NAME", a
+   * segmentation with --segment NAME, or any image file). */
+  Image::Pointer
+  RequireMask(const std::string & name) const;
+  /** The same for an optional mask option; null when it is absent. */
+  Image::Pointer
+  GetMask(const std::string & name) const;
 
   /** Exactly `count` positional arguments, else a usage error naming them. */
   void

@@ -18,16 +18,18 @@ MarginCommand::Summary()
 void
 MarginCommand::PrintHelp(std::ostream & out)
 {
-  out << "Usage: vemohx margin --seg IMG --mm M --out IMG\n"
+  out << "Usage: vemohx margin --seg MASK --mm M --out IMG [--segment NAME]\n"
          "\n"
          "Writes an unsigned 8-bit image that is 1 wherever a voxel centre lies within M\n"
-         "millimetres of the segmentation (voxels > 0), the segmentation included.\n";
+         "millimetres of the segmentation (voxels > 0), the segmentation included.\n"
+         "\n"
+      << CommandLine::MaskHelp;
 }
 
 int
 MarginCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--seg", 1 }, { "--mm", 1 }, { "--out", 1 } });
+  CommandLine line(arguments, { { "--seg", 1 }, { "--mm", 1 }, { "--out", 1 }, CommandLine::SegmentOption });
   line.ExpectPositional(0, "no positional arguments");
   const std::string input = line.Require("--seg");
   const std::string output = line.RequireImageOutput("--out");
@@ -36,7 +38,7 @@ MarginCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   {
     throw UsageError("option '--mm' needs a margin of 0 or more millimetres");
   }
-  const auto segmentation = IOUtil::ReadImage(input);
+  const auto segmentation = line.RequireMask("--seg");
 
   Image::Pointer margin;
   try

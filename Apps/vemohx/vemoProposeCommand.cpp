@@ -24,8 +24,9 @@ ProposeCommand::Summary()
 void
 ProposeCommand::PrintHelp(std::ostream & out)
 {
-  out << "Usage: vemohx propose GENERATOR --organ IMG --tree FILE [--margin IMG] --out DIR\n"
-         "       vemohx propose plane --organ IMG --landmarks POINTS [--flip] --out DIR\n"
+  out << "Usage: vemohx propose GENERATOR --organ MASK --tree FILE [--margin MASK] --out DIR\n"
+         "       vemohx propose plane --organ MASK --landmarks POINTS [--flip] --out DIR\n"
+         "       (each with [--segment NAME])\n"
          "\n"
          "GENERATOR:\n";
   for (const auto & entry : ResectionProposalGeneratorRegistry::GetEntries())
@@ -45,7 +46,9 @@ ProposeCommand::PrintHelp(std::ostream & out)
          "\n"
          "DIR receives labels.nii.gz, labels.seg.nrrd (the labels with their names, values\n"
          "and colours), surface_<index>_<label>.vtp per label and proposal.json; the\n"
-         "volumetry table goes to standard output.\n";
+         "volumetry table goes to standard output.\n"
+         "\n"
+      << CommandLine::MaskHelp;
 }
 
 int
@@ -57,7 +60,8 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
                      { "--margin", 1 },
                      { "--out", 1 },
                      { "--landmarks", 1 },
-                     { "--flip", 0 } });
+                     { "--flip", 0 },
+                     CommandLine::SegmentOption });
   line.ExpectPositional(1, "the name of a proposal generator");
   const std::string name = line.Positional()[0];
   if (name == "plane")
@@ -93,10 +97,10 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
     throw UsageError("'propose " + name + "' takes no '--margin'");
   }
 
-  const auto organ = IOUtil::ReadImage(organFile);
+  const auto organ = line.RequireMask("--organ");
   auto tree = VesselTreeData::New();
   tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
-  const Image::Pointer margin = line.Has("--margin") ? IOUtil::ReadImage(line.Get("--margin")) : nullptr;
+  const Image::Pointer margin = line.GetMask("--margin");
   SupplyAreaBasedRPG::Pointer generator;
   try
   {
@@ -128,7 +132,7 @@ ProposeCommand::RunPlane(const CommandLine & line, std::ostream & out)
       throw UsageError(std::string("'propose plane' takes no '") + option + "'");
     }
   }
-  const auto organ = IOUtil::ReadImage(organFile);
+  const auto organ = line.RequireMask("--organ");
   const std::vector<Point3D> landmarks = LandmarkFile::Read(landmarkFile);
   PlanningSteps::PlaneProposal proposal;
   try

@@ -39,6 +39,7 @@ SkeletonizeCommand::PrintHelp(std::ostream & out)
 {
   out << "Usage: vemohx skeletonize --mask MASK --out TREE [--start X,Y,Z]\n"
          "                          [--type TYPE] [--clean N] [--keep-endpoints]\n"
+         "                          [--segment NAME]\n"
          "\n"
          "Thins a vessel mask (a 3D image; voxels above 0 are vessel) to its centre\n"
          "lines, takes the diameters from its exact distance map and walks the centre\n"
@@ -53,7 +54,9 @@ SkeletonizeCommand::PrintHelp(std::ostream & out)
          "  --keep-endpoints  keep every end point of the thinning (no suppression of\n"
          "                    the short spurs that a rough surface causes)\n"
          "\n"
-         "Prints the vessels, samples, depth and total length of the tree.\n";
+         "Prints the vessels, samples, depth and total length of the tree.\n"
+         "\n"
+      << CommandLine::MaskHelp;
 }
 
 int
@@ -65,7 +68,8 @@ SkeletonizeCommand::Run(const std::vector<std::string> & arguments, std::ostream
                      { "--start", 1 },
                      { "--type", 1 },
                      { "--clean", 1 },
-                     { "--keep-endpoints", 0 } });
+                     { "--keep-endpoints", 0 },
+                     CommandLine::SegmentOption });
   line.ExpectPositional(0, "no positional arguments");
   const std::string input = line.Require("--mask");
   const std::string output = line.RequireTreeOutput("--out");
@@ -85,7 +89,7 @@ SkeletonizeCommand::Run(const std::vector<std::string> & arguments, std::ostream
     static_cast<unsigned int>(CommandLine::ToInteger("--clean", line.Get("--clean", "0"), 0, 1000));
   options.keepEndpoints = line.Has("--keep-endpoints");
 
-  const auto mask = IOUtil::ReadImage(input);
+  const auto mask = line.RequireMask("--mask");
   VesselTreeData::Pointer tree;
   try
   {

@@ -46,7 +46,7 @@ SupplyCommand::Summary()
 void
 SupplyCommand::PrintHelp(std::ostream & out)
 {
-  out << "Usage: vemohx supply --organ IMG --tree FILE --mode MODE --out IMG\n"
+  out << "Usage: vemohx supply --organ MASK --tree FILE --mode MODE --out IMG [--segment NAME]\n"
          "\n"
          "Gives every organ voxel (unsigned 8-bit mask, voxels > 0) the label of the\n"
          "vessel nearest to it: its segment, its vessel type or its resection status.\n"
@@ -55,18 +55,19 @@ SupplyCommand::PrintHelp(std::ostream & out)
   {
     out << "  " << i << "  " << ModeNames[i] << "\n";
   }
+  out << "\n" << CommandLine::MaskHelp;
 }
 
 int
 SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--organ", 1 }, { "--tree", 1 }, { "--mode", 1 }, { "--out", 1 } });
+  CommandLine line(arguments, { { "--organ", 1 }, { "--tree", 1 }, { "--mode", 1 }, { "--out", 1 }, CommandLine::SegmentOption });
   line.ExpectPositional(0, "no positional arguments");
   const std::string organFile = line.Require("--organ");
   const std::string treeFile = line.Require("--tree");
   const auto mode = ParseMode(line.Require("--mode"));
   const std::string output = line.RequireImageOutput("--out");
-  const auto organ = IOUtil::ReadImage(organFile);
+  const auto organ = line.RequireMask("--organ");
   auto tree = VesselTreeData::New();
   tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
 

@@ -82,13 +82,14 @@ TreeCommand::PrintHelp(std::ostream & out)
          "       vemohx tree prune IN --threshold T --out OUT\n"
          "       vemohx tree smooth IN --iterations N --out OUT\n"
          "       vemohx tree clip IN --plane X,Y,Z,NX,NY,NZ [--status S] --out OUT\n"
-         "       vemohx tree points IN --out P.mps [--type TYPE]\n"
+         "       vemohx tree points IN --out POINTS [--type TYPE]\n"
          "\n"
          "info     vessels, elements, depth, id range, bounds, and the vessels per\n"
          "         blood vessel type, segment and resection status\n"
          "convert  between .ves (tree stream), .vtp (VTK XML poly data, one polyline per\n"
-         "         vessel) and .swc (seven columns), chosen by extension; .ves to .vtp\n"
-         "         and back is lossless\n"
+         "         vessel), .swc (seven columns) and .tre (MetaIO tubes with parent\n"
+         "         ids; radius = diameter / 2), chosen by extension; .ves to .vtp and\n"
+         "         back is lossless\n"
          "transform moves every element by the 4x4 matrix given row by row (last row\n"
          "         0 0 0 1); diameters stay\n"
          "prune    removes terminal branches whose length divided by the parent's\n"
@@ -102,7 +103,7 @@ TreeCommand::PrintHelp(std::ostream & out)
          "         resection status S (number 0-4 or name, default \"area at risk\")\n"
          "points   writes the distinct element positions of the vessels of TYPE (all,\n"
          "         active, undefined, hepatic, portal, artery; default all) as a point\n"
-         "         set and prints their number\n"
+         "         set (.mps, .mrk.json or .csv) and prints their number\n"
          "IN and OUT are vessel tree files of any format above, chosen by extension.\n";
 }
 

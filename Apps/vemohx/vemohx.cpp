@@ -19,6 +19,7 @@
 #include "vemoHXVersion.h"
 #include "vemoIOUtil.h"
 #include "vemoLogger.h"
+#include "vemoInfoCommand.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
 #include "vemoPickCommand.h"
@@ -73,6 +74,7 @@ Commands()
   static const std::vector<Command> commands = {
     { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
+    { "info", vemo::InfoCommand::Summary, vemo::InfoCommand::PrintHelp, vemo::InfoCommand::Run },
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "pick", vemo::PickCommand::Summary, vemo::PickCommand::PrintHelp, vemo::PickCommand::Run },

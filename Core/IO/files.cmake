@@ -5,9 +5,13 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeFiles.cpp
   vemoVesselTreeSwcReader.cpp
   vemoVesselTreeSwcWriter.cpp
+  vemoVesselTreeTreReader.cpp
+  vemoVesselTreeTreWriter.cpp
   vemoVesselTreeVtpReader.cpp
   vemoVesselTreeVtpWriter.cpp
   vemoSegmentationNrrdWriter.cpp
+  vemoSegmentationNrrdReader.cpp
+  vemoMaskFile.cpp
   vemoHXFileIOFactory.cpp
   vemoVesselTreeDataSerializer.cpp
   vemoVesselTreeLookupTablePropertySerializer.cpp

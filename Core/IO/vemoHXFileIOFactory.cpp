@@ -6,11 +6,14 @@
 #include "vemoFileWriterRegistry.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
+#include "vemoSegmentationNrrdReader.h"
 #include "vemoSegmentationNrrdWriter.h"
 #include "vemoVesselTreeFileIOFactory.h"
 #include "vemoVesselTreeFileWriter.h"
 #include "vemoVesselTreeSwcReader.h"
 #include "vemoVesselTreeSwcWriter.h"
+#include "vemoVesselTreeTreReader.h"
+#include "vemoVesselTreeTreWriter.h"
 #include "vemoVesselTreeVtpReader.h"
 #include "vemoVesselTreeVtpWriter.h"
 
@@ -36,9 +39,12 @@ HXFileIOFactory::HXFileIOFactory()
 {
   RegisterReader<VesselTreeVtpReader>("vemoVesselTreeVtpReader", "vemo vessel tree poly data IO");
   RegisterReader<VesselTreeSwcReader>("vemoVesselTreeSwcReader", "vemo vessel tree SWC IO");
+  RegisterReader<VesselTreeTreReader>("vemoVesselTreeTreReader", "vemo vessel tree MetaIO tube IO");
+  RegisterReader<SegmentationNrrdReader>("vemoSegmentationNrrdReader", "vemo segmentation NRRD IO");
   RegisterWriter<VesselTreeFileWriter>("vemoVesselTreeFileWriter", "vemo vessel tree file writer");
   RegisterWriter<VesselTreeVtpWriter>("vemoVesselTreeVtpWriter", "vemo vessel tree poly data writer");
   RegisterWriter<VesselTreeSwcWriter>("vemoVesselTreeSwcWriter", "vemo vessel tree SWC writer");
+  RegisterWriter<VesselTreeTreWriter>("vemoVesselTreeTreWriter", "vemo vessel tree MetaIO tube writer");
   RegisterWriter<SegmentationNrrdWriter>("vemoSegmentationNrrdWriter", "vemo segmentation NRRD writer");
 }
 

@@ -11,9 +11,10 @@ namespace vemo
  * (the ".ves" reader has its own VesselTreeFileIOFactory).
  *
  * Readers, as overrides of "vemoIOAdapter": VesselTreeVtpReader (a ".vtp"
- * holding a vessel tree) and VesselTreeSwcReader (".swc"). Writers, as
+ * holding a vessel tree), VesselTreeSwcReader (".swc"), VesselTreeTreReader
+ * (".tre") and SegmentationNrrdReader (".seg.nrrd", before the framework's NRRD reader). Writers, as
  * overrides of FileWriterRegistry::OverrideName: VesselTreeFileWriter (".ves"),
- * VesselTreeVtpWriter, VesselTreeSwcWriter and SegmentationNrrdWriter
+ * VesselTreeVtpWriter, VesselTreeSwcWriter, VesselTreeTreWriter and SegmentationNrrdWriter
  * (".seg.nrrd").
  *
  * RegisterHXFileIOFactories() registers it at the front of ITK's factory

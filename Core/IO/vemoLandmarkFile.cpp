@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include <itksys/SystemTools.hxx>
-
+#include "vemoDataNodeFactory.h"
 #include "vemoIOUtil.h"
+#include "vemoPointListReader.h"
 
 namespace vemo
 {
@@ -28,40 +27,12 @@ CheckedFinite(std::vector<Point3D> points, const std::string & fileName)
   }
   return points;
 }
-
-/** The numbers of a line whose separators are commas, semicolons or white
- * space; false when a field is not a number (strtod must take all of it). */
-bool
-ParseNumbers(std::string line, std::vector<double> & numbers)
-{
-  for (char & c : line)
-  {
-    if (c == ',' || c == ';' || c == '\t' || c == '\r')
-    {
-      c = ' ';
-    }
-  }
-  std::istringstream fields(line);
-  std::string field;
-  numbers.clear();
-  while (fields >> field)
-  {
-    char * end = nullptr;
-    const double value = std::strtod(field.c_str(), &end);
-    if (end == field.c_str() || *end != '\0')
-    {
-      return false;
-    }
-    numbers.push_back(value);
-  }
-  return true;
-}
 } // namespace
 
 std::vector<Point3D>
 LandmarkFile::Read(const std::string & fileName)
 {
-  if (itksys::SystemTools::LowerCase(itksys::SystemTools::GetFilenameLastExtension(fileName)) == ".mps")
+  if (DataNodeFactory::CreateReader(fileName).IsNotNull())
   {
     return CheckedFinite(IOUtil::ReadPointSet(fileName)->GetPositions(0), fileName);
   }
@@ -70,42 +41,13 @@ LandmarkFile::Read(const std::string & fileName)
   {
     throw std::runtime_error(fileName + ": cannot be opened");
   }
-  std::vector<Point3D> points;
-  std::string line;
-  unsigned int lineNumber = 0;
-  bool seenContent = false;
-  std::vector<double> numbers;
-  while (std::getline(in, line))
+  try
   {
-    ++lineNumber;
-    const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#')
-    {
-      continue;
-    }
-    const bool parsed = ParseNumbers(line, numbers);
-    if (!seenContent && !parsed)
-    {
-      seenContent = true; // a header line
-      continue;
-    }
-    seenContent = true;
-    if (!parsed || numbers.size() != 3)
-    {
-      throw std::runtime_error(fileName + ", line " + std::to_string(lineNumber) +
-                               ": expected three numbers x, y, z (world mm)");
-    }
-    Point3D point;
-    for (unsigned int a = 0; a < 3; ++a)
-    {
-      point[a] = numbers[a];
-    }
-    points.push_back(point);
+    return CheckedFinite(PointListReader::ParseCsv(in), fileName);
   }
-  if (in.bad())
+  catch (const std::runtime_error & e)
   {
-    throw std::runtime_error(fileName + ": read error");
+    throw std::runtime_error(fileName + ", " + e.what());
   }
-  return CheckedFinite(points, fileName);
 }
 } // namespace vemo

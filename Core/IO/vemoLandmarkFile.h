@@ -10,15 +10,15 @@ namespace vemo
 {
 /** Landmarks (world mm) from a file a user wrote or saved.
  *
- * A name ending in ".mps" is read by the framework's point-set reader (time
- * step 0, in index order). Any other file is text: one landmark per line as
- * three numbers separated by commas, semicolons or white space; empty lines
- * and lines starting with '#' are skipped, and a first line without numbers
- * (a CSV header such as "x,y,z") too.
+ * A file that the framework's file loading reads as a point set (".mps",
+ * ".mrk.json", ".csv") gives the points of time step 0, in id order. Any
+ * other file is text in the CSV layout of PointListReader (three numbers per
+ * line separated by commas, semicolons or white space; '#' comments; an
+ * optional header).
  *
  * Refuses (std::runtime_error naming the file and, for text, the line) a
- * missing or unreadable file, a line that is not three numbers, and numbers
- * that are not finite (nan, inf). */
+ * missing or unreadable file, a file that holds no point set, a line that is
+ * not three numbers, and numbers that are not finite (nan, inf). */
 class LandmarkFile
 {
 public:

@@ -58,9 +58,12 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPicFileReader.cpp
   vemoImageFileHeaderCheck.cpp
   vemoItkImageFileReader.cpp
+  vemoDicomSeriesReader.cpp
   vemoPolyDataFileReading.cpp
   vemoSurfaceFileReader.cpp
   vemoPointSetReader.cpp
+  vemoPointListReader.cpp
+  vemoPointListWriter.cpp
   vemoFrameworkIOFactory.cpp
   vemoDataNodeFactory.cpp
   vemoIOUtil.cpp

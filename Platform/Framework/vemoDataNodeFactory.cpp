@@ -1,12 +1,15 @@
 #include "vemoDataNodeFactory.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 
 #include "vemoCoreObjectFactory.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
+
+#include <itkMetaDataObject.h>
 
 namespace vemo
 {
@@ -52,7 +55,12 @@ DataNodeFactory::GetOutput(unsigned int index) const
 std::string
 DataNodeFactory::GetNameFromFileName(const std::string & fileName)
 {
-  std::string name = std::filesystem::path(fileName).filename().string();
+  std::string trimmed = fileName;
+  while (trimmed.size() > 1 && trimmed.back() == '/')
+  {
+    trimmed.pop_back(); // a folder named with a trailing separator
+  }
+  std::string name = std::filesystem::path(trimmed).filename().string();
   auto stripExtension = [&name]() {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
@@ -134,8 +142,16 @@ DataNodeFactory::GenerateData()
     data->DisconnectPipeline();
     DataNode::Pointer node = DataNode::New();
     node->SetData(data);
-    node->SetName(name);
+    std::string partName;
+    const itk::MetaDataDictionary & dictionary = data->GetMetaDataDictionary();
+    node->SetName(itk::ExposeMetaData<std::string>(dictionary, NodeNameKey, partName) && !partName.empty() ? partName
+                                                                                                          : name);
     CoreObjectFactory::GetInstance()->SetDefaultProperties(node);
+    std::array<double, 3> color{};
+    if (itk::ExposeMetaData<std::array<double, 3>>(dictionary, NodeColorKey, color))
+    {
+      node->SetColor(static_cast<float>(color[0]), static_cast<float>(color[1]), static_cast<float>(color[2]));
+    }
     nodes.push_back(node);
   }
   this->SetOutputs(std::move(nodes));

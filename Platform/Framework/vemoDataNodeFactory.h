@@ -18,7 +18,11 @@ namespace vemo
  * property "name" is the file name without directory and without its
  * extension (see GetNameFromFileName) and that gets the default properties
  * of the registered core object factories
- * (CoreObjectFactory::SetDefaultProperties). A reader without outputs (one that
+ * (CoreObjectFactory::SetDefaultProperties). A reader that reads several
+ * named parts of one file names each output in its meta-data dictionary:
+ * NodeNameKey (std::string) replaces the name from the file name and
+ * NodeColorKey (std::array<double, 3>, 0 to 1) sets the node's colour. A
+ * reader without outputs (one that
  * adds nodes elsewhere) gives no node.
  *
  * The framework's own IO factories (RegisterFrameworkIOFactories) are
@@ -45,6 +49,10 @@ public:
   {
     return m_FileName;
   }
+
+  /** Meta-data keys of a reader's outputs that name and colour their nodes. */
+  static constexpr const char * NodeNameKey = "vemo.NodeName";
+  static constexpr const char * NodeColorKey = "vemo.NodeColor";
 
   virtual void
   Update();

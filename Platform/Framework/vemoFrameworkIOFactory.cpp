@@ -10,11 +10,14 @@
 #include <itkPNGImageIOFactory.h>
 #include <itkVersion.h>
 
+#include "vemoDicomSeriesReader.h"
 #include "vemoFileWriterRegistry.h"
 #include "vemoIOAdapter.h"
 #include "vemoImageWriter.h"
 #include "vemoItkImageFileReader.h"
 #include "vemoPicFileReader.h"
+#include "vemoPointListReader.h"
+#include "vemoPointListWriter.h"
 #include "vemoPointSetReader.h"
 #include "vemoPointSetWriter.h"
 #include "vemoSurfaceFileReader.h"
@@ -79,9 +82,12 @@ FrameworkIOFactory::FrameworkIOFactory()
   RegisterReader<ItkImageFileReader>("vemoItkImageFileReader", "vemo ITK image IO");
   RegisterReader<SurfaceFileReader>("vemoSurfaceFileReader", "vemo surface IO");
   RegisterReader<PointSetReader>("vemoPointSetReader", "vemo point set IO");
+  RegisterReader<PointListReader>("vemoPointListReader", "vemo point list IO");
+  RegisterReader<DicomSeriesReader>("vemoDicomSeriesReader", "vemo DICOM series IO");
   RegisterWriter<ImageWriter>("vemoImageWriter", "vemo image writer");
   RegisterWriter<SurfaceVtkWriter>("vemoSurfaceVtkWriter", "vemo surface writer");
   RegisterWriter<PointSetWriter>("vemoPointSetWriter", "vemo point set writer");
+  RegisterWriter<PointListWriter>("vemoPointListWriter", "vemo point list writer");
 }
 
 const char *

@@ -12,11 +12,12 @@ namespace vemo
  * Registers one override of "vemoIOAdapter" per reader, each made by the
  * reader's `IOAdapter`: images in the Pic format (".pic", ".pic.gz") and in
  * ITK's formats (".nii", ".nii.gz", ".nrrd", ".nhdr", ".mhd", ".mha",
- * ".png"), surfaces (".vtp", ".vtk", ".stl", ".obj") and point sets
- * (".mps").
+ * ".png"), surfaces (".vtp", ".vtk", ".stl", ".obj"), point sets
+ * (".mps"), point lists (".mrk.json", ".csv") and DICOM series (a folder or one of its files; asked last, as
+ * it accepts any file with the DICOM preamble).
  *
  * Registers one override of FileWriterRegistry::OverrideName per writer:
- * ImageWriter, SurfaceVtkWriter and PointSetWriter. */
+ * ImageWriter, SurfaceVtkWriter, PointSetWriter and PointListWriter. */
 class FrameworkIOFactory : public itk::ObjectFactoryBase
 {
 public:

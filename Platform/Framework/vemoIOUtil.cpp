@@ -32,9 +32,10 @@ BaseData::Pointer
 ReadData(const std::string & fileName)
 {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error))
+  // A folder is data too: a DICOM series.
+  if (!std::filesystem::is_regular_file(fileName, error) && !std::filesystem::is_directory(fileName, error))
   {
-    throw std::runtime_error(fileName + ": no such file");
+    throw std::runtime_error(fileName + ": no such file or folder");
   }
   auto factory = DataNodeFactory::New();
   factory->SetFileName(fileName);

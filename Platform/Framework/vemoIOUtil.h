@@ -24,7 +24,7 @@ public:
   static std::vector<std::string>
   GetImageExtensions();
 
-  /** Loads an image; refuses a missing file, a file no reader accepts, a
+  /** Loads an image from a file or a folder (a DICOM series); refuses a missing file, a file no reader accepts, a
    * reader's failure and a file that holds no image. */
   static Image::Pointer
   ReadImage(const std::string & fileName);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "vemoTemporaryDirectory.h"
 
 #include <filesystem>
@@ -248,6 +250,26 @@ TEST_F(ProposePlaneCommandTest, FlatCutMatchesTheSidesOfThePlaneThroughThePoints
             0);
   const auto flipped = ProposalFile::Read(Path("flipped/proposal.json"));
   EXPECT_NEAR(flipped->GetVolume(flipped->GetResectionType(1) == 3 ? 1 : 2), descriptor->GetVolume(2), 1e-6);
+
+  // The same points placed in another viewer, saved with RAS axes (x and y negated), give the same cut.
+  std::string controlPoints;
+  for (const Point3D & p : points)
+  {
+    char text[160];
+    std::snprintf(text, sizeof(text), "%s{\"position\": [%.17g, %.17g, %.17g]}", controlPoints.empty() ? "" : ", ",
+                  -p[0], -p[1], p[2]);
+    controlPoints += text;
+  }
+  WriteCsv("cut.mrk.json",
+           "{\"markups\": [{\"type\": \"Fiducial\", \"coordinateSystem\": \"RAS\", \"controlPoints\": [" +
+             controlPoints + "]}]}");
+  ASSERT_EQ(ProposeCommand::Run({ "plane", "--organ", Path("liver.nii.gz"), "--landmarks", Path("cut.mrk.json"),
+                                  "--out", Path("markups") },
+                                out),
+            0);
+  const auto fromMarkups = ProposalFile::Read(Path("markups/proposal.json"));
+  EXPECT_NEAR(fromMarkups->GetVolume(1), descriptor->GetVolume(1), 1e-9);
+  EXPECT_NEAR(fromMarkups->GetVolume(2), descriptor->GetVolume(2), 1e-9);
 }
 
 TEST_F(ProposePlaneCommandTest, BadPointsGiveOneErrorAndWriteNothing)

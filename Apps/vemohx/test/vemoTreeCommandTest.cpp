@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "vemoCommandLine.h"
+#include "vemoIOUtil.h"
 #include "vemoPointSetReader.h"
 #include "vemoTreeCommand.h"
 #include "vemoVesselTreeFiles.h"
@@ -158,6 +159,33 @@ TEST_F(TreeCommandTest, PointsWritesTheDistinctPositionsOfAType)
       written.insert({ static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]) });
     }
     EXPECT_EQ(written, c.expected) << c.type;
+  }
+}
+
+// .tre and back keeps topology and samples; point lists go to every point format.
+TEST_F(TreeCommandTest, ConvertsThroughTubeFilesAndWritesPointLists)
+{
+  Run({ "convert", Path("tree.ves"), Path("tree.tre") });
+  Run({ "convert", Path("tree.tre"), Path("back.ves") });
+  const Vessels before = Read(Path("tree.ves"));
+  const Vessels after = Read(Path("back.ves"));
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto & [id, vessel] : before)
+  {
+    EXPECT_EQ(after.at(id).second, vessel.second) << id;
+  }
+  EXPECT_NE(Run({ "info", Path("tree.tre") }).find("3"), std::string::npos);
+
+  const std::set<std::array<float, 3>> expected = { { 0, 0, 1 }, { 0, 0, 3 }, { 0, 0, 7 }, { 0, 0.5f, 3 }, { 4, 0, 3 } };
+  for (const char * name : { "p.mrk.json", "p.csv" })
+  {
+    Run({ "points", Path("tree.ves"), "--out", Path(name) });
+    std::set<std::array<float, 3>> written;
+    for (const Point3D & p : IOUtil::ReadPointSet(Path(name))->GetPositions(0))
+    {
+      written.insert({ static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]) });
+    }
+    EXPECT_EQ(written, expected) << name;
   }
 }
 

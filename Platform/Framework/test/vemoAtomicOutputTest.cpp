@@ -214,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Formats,
                                          Format{ "surface.vtk", WriteSurface, {} },
                                          Format{ "surface.stl", WriteSurface, {} },
                                          Format{ "points.mps", WritePointSet, {} },
+                                         Format{ "points.mrk.json", WritePointSet, {} },
+                                         Format{ "points.csv", WritePointSet, {} },
                                          Format{ "picture.png", WritePicture, {} }),
                          [](const testing::TestParamInfo<Format> & info)
                          {

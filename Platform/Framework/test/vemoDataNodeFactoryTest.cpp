@@ -371,7 +371,7 @@ TEST(FrameworkIOFactory, RegisteringTwiceRegistersOnce)
   {
     adapters += dynamic_cast<IOAdapterBase *>(instance.GetPointer()) != nullptr ? 1 : 0;
   }
-  EXPECT_EQ(adapters, 4);
+  EXPECT_EQ(adapters, 6);
 }
 
 TEST(FileReader, SettingsMarkTheReaderModifiedOnlyWhenTheyChange)

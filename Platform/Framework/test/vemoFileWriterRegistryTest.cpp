@@ -79,6 +79,7 @@ TEST_F(FileWriterRegistryTest, FindsTheFrameworkWriterByDataTypeAndExtension)
     { image, "a.vtp", "" },                 { surface, "a.vtp", "SurfaceVtkWriter" },
     { surface, "a.stl", "SurfaceVtkWriter" }, { surface, "a.nrrd", "" },
     { pointSet, "a.mps", "PointSetWriter" }, { pointSet, "a.MPS", "" },
+    { pointSet, "a.mrk.json", "PointListWriter" }, { pointSet, "a.csv", "PointListWriter" },
     { image, "a", "" },                     { nullptr, "a.nii", "" },
   };
   for (const Case & c : cases)
@@ -90,7 +91,7 @@ TEST_F(FileWriterRegistryTest, FindsTheFrameworkWriterByDataTypeAndExtension)
       EXPECT_EQ(writer->GetFileName(), c.fileName);
     }
   }
-  EXPECT_EQ(FileWriterRegistry::GetExtensions(pointSet), std::vector<std::string>{ ".mps" });
+  EXPECT_EQ(FileWriterRegistry::GetExtensions(pointSet), (std::vector<std::string>{ ".mps", ".mrk.json", ".csv" }));
 }
 
 TEST_F(FileWriterRegistryTest, WritesWhatFileLoadingReadsBack)

@@ -1,0 +1,102 @@
+#include "vemoVesselTreeTreWriter.h"
+
+#include <cmath>
+#include <unordered_map>
+
+#include <itkGroupSpatialObject.h>
+#include <itkSpatialObjectWriter.h>
+#include <itkTubeSpatialObject.h>
+
+#include "vemoAtomicOutput.h"
+#include "vemoExceptionText.h"
+#include "vemoStandardStreamCapture.h"
+#include "vemoVesselTreeTools.h"
+
+namespace vemo
+{
+std::string
+VesselTreeTreWriter::GetDefaultFilename()
+{
+  return "VesselTree.tre";
+}
+
+std::string
+VesselTreeTreWriter::GetFileDialogPattern()
+{
+  return "MetaIO tube tree (*.tre)";
+}
+
+std::string
+VesselTreeTreWriter::GetDefaultExtension()
+{
+  return ".tre";
+}
+
+std::vector<std::string>
+VesselTreeTreWriter::GetPossibleFileExtensions()
+{
+  return { ".tre" };
+}
+
+void
+VesselTreeTreWriter::GenerateData()
+{
+  this->SetSuccess(false);
+  const VesselTreeHandle tree = this->GetTreeToWrite();
+  if (!tree)
+  {
+    return;
+  }
+  const std::string & fileName = this->GetFileName();
+
+  using TubeType = itk::TubeSpatialObject<3>;
+  auto group = itk::GroupSpatialObject<3>::New();
+  std::unordered_map<const Vessel *, TubeType::Pointer> tubeOf;
+  int nextId = 0;
+  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parent) {
+    auto tube = TubeType::New();
+    tube->SetId(nextId++);
+    for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
+    {
+      TubeType::TubePointType point;
+      point.SetPositionInObjectSpace(it->x, it->y, it->z);
+      point.SetRadiusInObjectSpace(std::fabs(it->diameter) / 2.0);
+      tube->AddPoint(point);
+    }
+    const auto parentTube = parent ? tubeOf.find(parent) : tubeOf.end();
+    if (parentTube != tubeOf.end())
+    {
+      parentTube->second->AddChild(tube);
+    }
+    else
+    {
+      group->AddChild(tube);
+    }
+    tubeOf[&vessel] = tube;
+  });
+  group->Update();
+
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
+  {
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
+  }
+  try
+  {
+    const StandardStreamCapture capture("MetaIO tube writer");
+    auto writer = itk::SpatialObjectWriter<3>::New();
+    writer->SetInput(group);
+    writer->SetFileName(output.GetTemporaryPath());
+    writer->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.InTermsOfTarget(ExceptionText(e)));
+  }
+  if (!output.Commit())
+  {
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
+  }
+  this->SetSuccess(true);
+}
+} // namespace vemo

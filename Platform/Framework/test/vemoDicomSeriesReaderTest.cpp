@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "vemoErrorOf.h"
+#include "vemoTemporaryDirectory.h"
+#include "vemoTestImages.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <itkGDCMImageIO.h>
+#include <itkImageFileWriter.h>
+#include <itkMetaDataObject.h>
+
+#include "vemoDataNodeFactory.h"
+#include "vemoDicomSeriesReader.h"
+#include "vemoIOUtil.h"
+
+namespace vemo
+{
+namespace
+{
+using Slice = itk::Image<short, 3>;
+using Vec = std::array<double, 3>;
+
+constexpr unsigned int NX = 4, NY = 3;
+
+/** The Hounsfield value of voxel (x, y) of slice k of the test series: even
+ * offsets from -1024, so that a slope of 2 stores them exactly. */
+double
+Value(int x, int y, int k)
+{
+  return -1024.0 + 2.0 * (100 * k + 10 * y + x);
+}
+
+struct SeriesSpec
+{
+  std::string uid = "1.2.826.0.1.3680043.2.1125.99.1";
+  Vec origin{ { 10, 20, 30 } };
+  Vec row{ { 1, 0, 0 } };
+  Vec column{ { 0, 1, 0 } };
+  double spacingX = 0.5, spacingY = 0.75;
+  std::vector<double> slicePositions{ 0, 2.5, 5, 7.5, 10 }; ///< along the normal, mm
+  Vec lateralDrift{ { 0, 0, 0 } };                           ///< added per slice to the position
+  std::string intercept = "-1024", slope = "2";
+  std::string tilt;
+};
+
+Vec
+Cross(const Vec & a, const Vec & b)
+{
+  return { { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] } };
+}
+
+Vec
+SlicePosition(const SeriesSpec & spec, std::size_t k)
+{
+  const Vec normal = Cross(spec.row, spec.column);
+  Vec p;
+  for (int a = 0; a < 3; ++a)
+  {
+    p[a] = spec.origin[a] + spec.slicePositions[k] * normal[a] + static_cast<double>(k) * spec.lateralDrift[a];
+  }
+  return p;
+}
+
+/** Writes slice k of the series with ITK's GDCM writer; the geometry goes
+ * into the DICOM tags only. */
+void
+WriteSlice(const std::string & fileName, const SeriesSpec & spec, std::size_t k)
+{
+  auto slice = Slice::New();
+  Slice::SizeType size{ { NX, NY, 1 } };
+  slice->SetRegions(size);
+  slice->Allocate();
+  for (unsigned int y = 0; y < NY; ++y)
+    for (unsigned int x = 0; x < NX; ++x)
+      slice->SetPixel({ { x, y, 0 } }, static_cast<short>(Value(static_cast<int>(x), static_cast<int>(y), static_cast<int>(k))));
+  Slice::SpacingType spacing;
+  spacing[0] = spec.spacingX;
+  spacing[1] = spec.spacingY;
+  spacing[2] = 1.0;
+  slice->SetSpacing(spacing);
+  const Vec p = SlicePosition(spec, k);
+  Slice::PointType origin;
+  Slice::DirectionType direction;
+  const Vec normal = Cross(spec.row, spec.column);
+  for (int a = 0; a < 3; ++a)
+  {
+    origin[a] = p[a];
+    direction[a][0] = spec.row[a];
+    direction[a][1] = spec.column[a];
+    direction[a][2] = normal[a];
+  }
+  slice->SetOrigin(origin);
+  slice->SetDirection(direction);
+
+  auto io = itk::GDCMImageIO::New();
+  io->KeepOriginalUIDOn();
+  itk::MetaDataDictionary dictionary;
+  char text[256];
+  std::snprintf(text, sizeof(text), "%.10g\\%.10g\\%.10g", p[0], p[1], p[2]);
+  itk::EncapsulateMetaData<std::string>(dictionary, "0020|0032", text);
+  std::snprintf(text, sizeof(text), "%.10g\\%.10g\\%.10g\\%.10g\\%.10g\\%.10g", spec.row[0], spec.row[1], spec.row[2],
+                spec.column[0], spec.column[1], spec.column[2]);
+  itk::EncapsulateMetaData<std::string>(dictionary, "0020|0037", text);
+  itk::EncapsulateMetaData<std::string>(dictionary, "0008|0016", "1.2.840.10008.5.1.4.1.1.2");
+  itk::EncapsulateMetaData<std::string>(dictionary, "0008|0060", "CT");
+  itk::EncapsulateMetaData<std::string>(dictionary, "0028|0004", "MONOCHROME2");
+  itk::EncapsulateMetaData<std::string>(dictionary, "0020|000e", spec.uid);
+  itk::EncapsulateMetaData<std::string>(dictionary, "0020|0013", std::to_string(k + 1));
+  itk::EncapsulateMetaData<std::string>(dictionary, "0008|0018", spec.uid + "." + std::to_string(k + 1));
+  itk::EncapsulateMetaData<std::string>(dictionary, "0028|1052", spec.intercept);
+  itk::EncapsulateMetaData<std::string>(dictionary, "0028|1053", spec.slope);
+  if (!spec.tilt.empty())
+  {
+    itk::EncapsulateMetaData<std::string>(dictionary, "0018|1120", spec.tilt);
+  }
+  slice->SetMetaDataDictionary(dictionary);
+  auto writer = itk::ImageFileWriter<Slice>::New();
+  writer->SetImageIO(io);
+  writer->SetFileName(fileName);
+  writer->SetInput(slice);
+  writer->Update();
+}
+
+class DicomSeriesReaderTest : public TemporaryDirectoryTest
+{
+protected:
+  /** Writes the series into `folder` with file names that run against the
+   * slice order: slice k goes to "<prefix><names[k]>.dcm". */
+  void
+  WriteSeries(const std::string & folder, const SeriesSpec & spec, const std::string & prefix = "img")
+  {
+    std::filesystem::create_directories(Path(folder));
+    // 0..n-1 by position, named in a shuffled order.
+    const std::size_t n = spec.slicePositions.size();
+    for (std::size_t k = 0; k < n; ++k)
+    {
+      const std::size_t name = (2 * n - 1 - k) % n; // 1, 0, n-1, n-2, ... for k = 0, 1, 2, ...
+      WriteSlice(Path(folder + "/" + prefix + std::to_string(name) + ".dcm"), spec, k);
+    }
+  }
+
+  /** Expects the image to hold the series' values on its geometry: voxel
+   * (i, j, k) at slice position k plus i columns and j rows. */
+  static void
+  ExpectSeries(const Image * image, const SeriesSpec & spec)
+  {
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetDimension(), 3u);
+    ASSERT_EQ(image->GetDimension(0), NX);
+    ASSERT_EQ(image->GetDimension(1), NY);
+    ASSERT_EQ(image->GetDimension(2), spec.slicePositions.size());
+    const Geometry3D * geometry = image->GetGeometry(0);
+    for (unsigned int k = 0; k < spec.slicePositions.size(); ++k)
+    {
+      for (unsigned int j = 0; j < NY; ++j)
+      {
+        for (unsigned int i = 0; i < NX; ++i)
+        {
+          EXPECT_DOUBLE_EQ(TestImages::At(image, i, j, k), Value(i, j, k)) << i << " " << j << " " << k;
+          Index3D index;
+          index[0] = i;
+          index[1] = j;
+          index[2] = k;
+          Point3D world;
+          geometry->IndexToWorld(index, world);
+          const Vec p = SlicePosition(spec, k);
+          for (int a = 0; a < 3; ++a)
+          {
+            EXPECT_NEAR(world[a], p[a] + i * spec.spacingX * spec.row[a] + j * spec.spacingY * spec.column[a], 1e-6)
+              << "axis " << a << " at " << i << " " << j << " " << k;
+          }
+        }
+      }
+    }
+  }
+};
+
+TEST_F(DicomSeriesReaderTest, AxialSeriesWithShuffledNamesAndRescaleReadsBackExactly)
+{
+  const SeriesSpec spec;
+  WriteSeries("ct", spec);
+  ExpectSeries(IOUtil::ReadImage(Path("ct")), spec);
+  // One file of the series stands for the series.
+  ExpectSeries(IOUtil::ReadImage(Path("ct/img0.dcm")), spec);
+  EXPECT_EQ(DataNodeFactory::GetNameFromFileName(Path("ct") + "/"), "ct");
+}
+
+TEST_F(DicomSeriesReaderTest, ObliqueSeriesKeepsItsOrientation)
+{
+  SeriesSpec spec;
+  const double c = std::sqrt(0.5);
+  spec.row = { { c, c, 0 } };
+  spec.column = { { 0, 0, -1 } };
+  spec.slope = "1";
+  spec.intercept = "0";
+  WriteSeries("oblique", spec);
+  auto image = IOUtil::ReadImage(Path("oblique"));
+  // Values without rescale: the stored ones.
+  ExpectSeries(image, spec);
+}
+
+TEST_F(DicomSeriesReaderTest, ChoosesTheLargestSeriesOrTheOneAskedFor)
+{
+  SeriesSpec large;
+  SeriesSpec small;
+  small.uid = "1.2.826.0.1.3680043.2.1125.99.2";
+  small.slicePositions = { 0, 3, 6 };
+  small.origin = { { -5, -5, 100 } };
+  WriteSeries("two", large, "large");
+  WriteSeries("two", small, "small");
+
+  ExpectSeries(IOUtil::ReadImage(Path("two")), large);
+  ExpectSeries(IOUtil::ReadImage(Path("two/small1.dcm")), small);
+
+  auto reader = DicomSeriesReader::New();
+  reader->SetFileName(Path("two"));
+  reader->SetSeriesUID(small.uid);
+  reader->Update();
+  ExpectSeries(reader->GetOutput(), small);
+  EXPECT_EQ(reader->GetSeriesUIDs().size(), 2u);
+
+  reader->SetSeriesUID("1.2.3");
+  const std::string error = ErrorOf([&] { reader->Update(); });
+  EXPECT_NE(error.find("no series 1.2.3"), std::string::npos) << error;
+  EXPECT_NE(error.find(small.uid), std::string::npos) << error;
+  EXPECT_NE(error.find(large.uid), std::string::npos) << error;
+}
+
+TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
+{
+  struct Case
+  {
+    const char * what;
+    std::function<void(SeriesSpec &)> change;
+    const char * expected;
+  };
+  const std::vector<Case> cases = {
+    { "non-uniform spacing", [](SeriesSpec & s) { s.slicePositions = { 0, 2.5, 5, 8.5, 11 }; },
+      "non-uniform slice spacing" },
+    { "positions sheared sideways", [](SeriesSpec & s) { s.lateralDrift = { { 0, 0.8, 0 } }; }, "gantry tilt" },
+    { "tilt angle", [](SeriesSpec & s) { s.tilt = "12.5"; }, "gantry tilt of 12.5" },
+    { "two slices at one position", [](SeriesSpec & s) { s.slicePositions = { 0, 2.5, 2.5, 5 }; },
+      "at the same position" },
+  };
+  int folder = 0;
+  for (const auto & c : cases)
+  {
+    SeriesSpec spec;
+    c.change(spec);
+    const std::string name = "bad" + std::to_string(folder++);
+    WriteSeries(name, spec);
+    auto reader = DicomSeriesReader::New();
+    reader->SetFileName(Path(name));
+    const std::string error = ErrorOf([&] { reader->Update(); });
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find(Path(name)), std::string::npos) << c.what << ": " << error;
+  }
+
+  std::filesystem::create_directories(Path("empty"));
+  WriteBytes(Path("empty/notes.txt"), "no images here");
+  auto reader = DicomSeriesReader::New();
+  reader->SetFileName(Path("empty"));
+  EXPECT_NE(ErrorOf([&] { reader->Update(); }).find("holds no DICOM series"), std::string::npos);
+  // A file that claims to be DICOM but is not.
+  WriteBytes(Path("empty/broken.dcm"), std::string(128, '\0') + "DICM" + std::string(40, '\xff'));
+  reader->SetFileName(Path("empty/broken.dcm"));
+  EXPECT_NE(ErrorOf([&] { reader->Update(); }).find("broken.dcm"), std::string::npos);
+}
+} // namespace
+} // namespace vemo

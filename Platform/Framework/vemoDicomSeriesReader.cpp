@@ -1,0 +1,467 @@
+#include "vemoDicomSeriesReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <sstream>
+
+#include <gdcmScanner.h>
+#include <gdcmTag.h>
+#include <itkGDCMImageIO.h>
+#include <itkGDCMSeriesFileNames.h>
+#include <itkImageSeriesReader.h>
+#include <vnl/vnl_cross.h>
+#include <vnl/vnl_vector_fixed.h>
+
+#include "vemoExceptionText.h"
+#include "vemoImageCast.h"
+#include "vemoImageFileHeaderCheck.h"
+#include "vemoLogger.h"
+#include "vemoStandardStreamCapture.h"
+
+namespace vemo
+{
+namespace
+{
+using Vector = vnl_vector_fixed<double, 3>;
+
+const gdcm::Tag SeriesUIDTag(0x0020, 0x000e);
+const gdcm::Tag PositionTag(0x0020, 0x0032);
+const gdcm::Tag OrientationTag(0x0020, 0x0037);
+const gdcm::Tag TiltTag(0x0018, 0x1120);
+const gdcm::Tag InterceptTag(0x0028, 0x1052);
+const gdcm::Tag SlopeTag(0x0028, 0x1053);
+
+std::string
+Trimmed(const char * text)
+{
+  std::string value = text != nullptr ? text : "";
+  const auto first = value.find_first_not_of(" \t\r\n");
+  const auto last = value.find_last_not_of(" \t\r\n");
+  return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+}
+
+/** The numbers of a DICOM multi-valued decimal string ("a\b\c"); false when
+ * one is missing, not a number or not finite. */
+bool
+Numbers(const std::string & text, std::size_t count, std::vector<double> & numbers)
+{
+  numbers.clear();
+  std::istringstream in(text);
+  for (std::string field; std::getline(in, field, '\\');)
+  {
+    field = Trimmed(field.c_str());
+    char * end = nullptr;
+    const double value = std::strtod(field.c_str(), &end);
+    if (field.empty() || *end != '\0' || !std::isfinite(value))
+    {
+      return false;
+    }
+    numbers.push_back(value);
+  }
+  return numbers.size() == count;
+}
+
+std::string
+Canonical(const std::string & path)
+{
+  std::error_code error;
+  const auto canonical = std::filesystem::weakly_canonical(path, error);
+  return error ? path : canonical.string();
+}
+
+template <typename T>
+Image::Pointer
+ReadSlices(const std::vector<std::string> & files, itk::GDCMImageIO * io, itk::Vector<double, 3> & spacing)
+{
+  using ImageType = itk::Image<T, 3>;
+  auto reader = itk::ImageSeriesReader<ImageType>::New();
+  reader->SetImageIO(io);
+  reader->SetFileNames(files);
+  reader->Update();
+  spacing = reader->GetOutput()->GetSpacing();
+  return ImportItkImage<T, 3>(reader->GetOutput());
+}
+} // namespace
+
+bool
+DicomSeriesReader::CanReadFile(const std::string & fileName, const std::string &, const std::string &)
+{
+  std::error_code error;
+  if (fileName.empty())
+  {
+    return false;
+  }
+  if (std::filesystem::is_directory(fileName, error))
+  {
+    return true;
+  }
+  for (const char * extension : { ".dcm", ".dicom", ".ima" })
+  {
+    if (HasExtension(fileName, extension, true))
+    {
+      return true;
+    }
+  }
+  if (!std::filesystem::is_regular_file(fileName, error))
+  {
+    return false;
+  }
+  std::ifstream in(fileName, std::ios::binary);
+  char preamble[132] = {};
+  return in.read(preamble, sizeof(preamble)) && std::string(preamble + 128, 4) == "DICM";
+}
+
+void
+DicomSeriesReader::GenerateData()
+{
+  const std::string & path = this->GetFileName();
+  if (path.empty())
+  {
+    vemoExceptionMacro(<< "no file name given");
+  }
+  m_SeriesUIDs.clear();
+  m_SliceFiles.clear();
+  std::error_code error;
+  const bool isFolder = std::filesystem::is_directory(path, error);
+  if (!isFolder && !std::filesystem::is_regular_file(path, error))
+  {
+    vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": no such file or folder");
+  }
+  std::string folder = isFolder ? path : std::filesystem::path(path).parent_path().string();
+  if (folder.empty())
+  {
+    folder = ".";
+  }
+  // GDCM reports what it does not like on the standard streams.
+  const StandardStreamCapture capture("DICOM image IO");
+
+  try
+  {
+    // The series of the folder.
+    auto names = itk::GDCMSeriesFileNames::New();
+    names->SetUseSeriesDetails(true);
+    names->SetRecursive(false);
+    names->SetDirectory(folder);
+    const std::vector<std::string> identifiers = names->GetSeriesUIDs();
+    if (identifiers.empty())
+    {
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the folder holds no DICOM series");
+    }
+    std::map<std::string, std::vector<std::string>> filesOf;
+    for (const std::string & identifier : identifiers)
+    {
+      filesOf[identifier] = names->GetFileNames(identifier);
+    }
+
+    // The series instance UID of each file.
+    std::vector<std::string> allFiles;
+    for (const auto & entry : filesOf)
+    {
+      allFiles.insert(allFiles.end(), entry.second.begin(), entry.second.end());
+    }
+    gdcm::Scanner scanner;
+    for (const gdcm::Tag & tag : { SeriesUIDTag, PositionTag, OrientationTag, TiltTag, InterceptTag, SlopeTag })
+    {
+      scanner.AddTag(tag);
+    }
+    if (!scanner.Scan(allFiles))
+    {
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the files cannot be scanned");
+    }
+    const auto value = [&scanner](const std::string & file, const gdcm::Tag & tag) {
+      return Trimmed(scanner.GetValue(file.c_str(), tag));
+    };
+    for (const auto & entry : filesOf)
+    {
+      const std::string uid = entry.second.empty() ? std::string() : value(entry.second.front(), SeriesUIDTag);
+      if (std::find(m_SeriesUIDs.begin(), m_SeriesUIDs.end(), uid) == m_SeriesUIDs.end())
+      {
+        m_SeriesUIDs.push_back(uid);
+      }
+    }
+
+    // The series to read.
+    std::string chosen;
+    const auto larger = [&filesOf](const std::string & a, const std::string & b) {
+      return b.empty() || filesOf[a].size() > filesOf[b].size();
+    };
+    if (!m_SeriesUID.empty())
+    {
+      for (const auto & entry : filesOf)
+      {
+        if (!entry.second.empty() && value(entry.second.front(), SeriesUIDTag) == m_SeriesUID &&
+            larger(entry.first, chosen))
+        {
+          chosen = entry.first;
+        }
+      }
+      if (chosen.empty())
+      {
+        std::string known;
+        for (const auto & uid : m_SeriesUIDs)
+        {
+          known += (known.empty() ? "" : ", ") + uid;
+        }
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": no series " << m_SeriesUID
+                           << " (the folder holds " << known << ")");
+      }
+    }
+    else if (!isFolder)
+    {
+      const std::string target = Canonical(path);
+      for (const auto & entry : filesOf)
+      {
+        for (const auto & file : entry.second)
+        {
+          if (Canonical(file) == target)
+          {
+            chosen = entry.first;
+          }
+        }
+      }
+      if (chosen.empty())
+      {
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the file belongs to no series of its folder");
+      }
+    }
+    else
+    {
+      for (const auto & entry : filesOf)
+      {
+        if (larger(entry.first, chosen))
+        {
+          chosen = entry.first;
+        }
+      }
+    }
+    std::vector<std::string> files = filesOf[chosen];
+    if (filesOf.size() > 1)
+    {
+      ornlog_info << "\"" << path << "\" holds " << filesOf.size() << " series; reading "
+                  << value(files.front(), SeriesUIDTag) << " (" << files.size() << " slices)";
+    }
+
+    // What one slice is.
+    auto io = itk::GDCMImageIO::New();
+    io->SetFileName(files.front());
+    io->ReadImageInformation();
+    if (io->GetNumberOfComponents() != 1)
+    {
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << io->GetNumberOfComponents()
+                         << " components per voxel (one expected)");
+    }
+    if (io->GetNumberOfDimensions() > 2 && io->GetDimensions(2) > 1)
+    {
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files.front() << " holds "
+                         << io->GetDimensions(2) << " frames (single-frame slices expected)");
+    }
+    std::uint64_t bytes = io->GetComponentSize();
+    for (const std::uint64_t factor : { std::uint64_t(io->GetDimensions(0)),
+                                        std::uint64_t(io->GetNumberOfDimensions() > 1 ? io->GetDimensions(1) : 1),
+                                        std::uint64_t(files.size()) })
+    {
+      bytes = bytes > ImageFileHeaderCheck::MaxVoxelBytes ? bytes : bytes * factor;
+    }
+    if (bytes > ImageFileHeaderCheck::MaxVoxelBytes)
+    {
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << bytes << " bytes of voxels are more than "
+                         << ImageFileHeaderCheck::MaxVoxelBytes);
+    }
+
+    // Geometry from the slices: one orientation, positions along its normal,
+    // evenly spaced.
+    Vector row(1, 0, 0);
+    Vector column(0, 1, 0);
+    Vector normal(0, 0, 1);
+    std::vector<double> numbers;
+    std::vector<std::pair<double, std::string>> ordered;
+    std::vector<Vector> positions;
+    bool rescaleVaries = false;
+    const std::string firstOrientation = value(files.front(), OrientationTag);
+    for (const std::string & file : files)
+    {
+      const std::string tilt = value(file, TiltTag);
+      if (!tilt.empty() && (!Numbers(tilt, 1, numbers) || std::abs(numbers[0]) > 1e-3))
+      {
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": gantry tilt of " << tilt
+                           << " degrees in " << file << " (tilted series are not supported)");
+      }
+      rescaleVaries = rescaleVaries || value(file, InterceptTag) != value(files.front(), InterceptTag) ||
+                      value(file, SlopeTag) != value(files.front(), SlopeTag);
+    }
+    if (files.size() > 1 || !firstOrientation.empty())
+    {
+      if (!Numbers(firstOrientation, 6, numbers))
+      {
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files.front()
+                           << " has no valid image orientation");
+      }
+      row = Vector(numbers[0], numbers[1], numbers[2]);
+      column = Vector(numbers[3], numbers[4], numbers[5]);
+      if (row.magnitude() < 1e-6 || column.magnitude() < 1e-6 ||
+          std::abs(dot_product(row.normalize(), column.normalize())) > 1e-3)
+      {
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files.front()
+                           << " has an image orientation whose axes are not orthogonal");
+      }
+      normal = vnl_cross_3d(row, column);
+    }
+    for (const std::string & file : files)
+    {
+      std::vector<double> orientation;
+      if (files.size() > 1 && (!Numbers(value(file, OrientationTag), 6, orientation) ||
+                               std::abs(dot_product(Vector(orientation[0], orientation[1], orientation[2]).normalize(), row)) < 1 - 1e-4 ||
+                               std::abs(dot_product(Vector(orientation[3], orientation[4], orientation[5]).normalize(), column)) < 1 - 1e-4))
+      {
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file
+                           << " has another image orientation than the first slice");
+      }
+      const std::string position = value(file, PositionTag);
+      if (!Numbers(position, 3, numbers))
+      {
+        if (files.size() > 1)
+        {
+          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file
+                             << " has no valid image position");
+        }
+        numbers = { 0.0, 0.0, 0.0 };
+      }
+      const Vector p(numbers[0], numbers[1], numbers[2]);
+      ordered.emplace_back(dot_product(p, normal), file);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto & a, const auto & b) { return a.first < b.first; });
+    files.clear();
+    for (const auto & entry : ordered)
+    {
+      files.push_back(entry.second);
+      Numbers(value(entry.second, PositionTag), 3, numbers);
+      positions.emplace_back(numbers.size() == 3 ? Vector(numbers[0], numbers[1], numbers[2]) : Vector(0, 0, 0));
+    }
+    double sliceSpacing = 0.0;
+    Vector sliceAxis = normal;
+    if (files.size() > 1)
+    {
+      const double length = ordered.back().first - ordered.front().first;
+      sliceSpacing = length / static_cast<double>(files.size() - 1);
+      const double tolerance = std::max(MinimumSpacingTolerance, RelativeSpacingTolerance * sliceSpacing);
+      for (std::size_t i = 0; i + 1 < files.size(); ++i)
+      {
+        if (ordered[i + 1].first - ordered[i].first < MinimumSpacingTolerance)
+        {
+          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files[i] << " and " << files[i + 1]
+                             << " lie at the same position");
+        }
+      }
+      for (std::size_t i = 0; i + 1 < files.size(); ++i)
+      {
+        const double step = ordered[i + 1].first - ordered[i].first;
+        if (std::abs(step - sliceSpacing) > tolerance)
+        {
+          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": non-uniform slice spacing (" << step
+                             << " mm between " << files[i] << " and " << files[i + 1] << ", " << sliceSpacing
+                             << " mm on average)");
+        }
+        const Vector lateral = positions[i + 1] - positions[i] - step * normal;
+        if (lateral.magnitude() > tolerance)
+        {
+          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the slice positions do not run along "
+                                "the slice normal (gantry tilt; tilted series are not supported)");
+        }
+      }
+    }
+
+    // The voxels.
+    using C = itk::IOComponentEnum;
+    const C type = rescaleVaries ? C::FLOAT : io->GetComponentType();
+    itk::Vector<double, 3> itkSpacing;
+    Image::Pointer image;
+    const auto read = [&](auto zero) {
+      using T = decltype(zero);
+      image = ReadSlices<T>(files, io, itkSpacing);
+    };
+    switch (type)
+    {
+      case C::CHAR:
+        read(char{});
+        break;
+      case C::UCHAR:
+        read(static_cast<unsigned char>(0));
+        break;
+      case C::SHORT:
+        read(short{});
+        break;
+      case C::USHORT:
+        read(static_cast<unsigned short>(0));
+        break;
+      case C::INT:
+        read(int{});
+        break;
+      case C::UINT:
+        read(static_cast<unsigned int>(0));
+        break;
+      case C::FLOAT:
+        read(float{});
+        break;
+      case C::DOUBLE:
+        read(double{});
+        break;
+      default:
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": unsupported voxel type "
+                           << io->GetComponentTypeAsString(io->GetComponentType()));
+    }
+    Vector3D spacing;
+    spacing[0] = itkSpacing[0];
+    spacing[1] = itkSpacing[1];
+    spacing[2] = files.size() > 1 ? sliceSpacing : itkSpacing[2];
+    Matrix3D matrix;
+    const Vector axes[3] = { row, column, sliceAxis };
+    for (unsigned int r = 0; r < 3; ++r)
+    {
+      for (unsigned int c = 0; c < 3; ++c)
+      {
+        if (!std::isfinite(spacing[c]) || spacing[c] <= 0.0)
+        {
+          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": spacing " << c << " (" << spacing[c]
+                             << ") is not a positive finite number");
+        }
+        matrix[r][c] = axes[c][r] * spacing[c];
+      }
+    }
+    Point3D origin;
+    for (unsigned int a = 0; a < 3; ++a)
+    {
+      origin[a] = positions.front()[a];
+    }
+    image->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
+    image->GetTimeGeometry()->InitializeEvenlyTimed(image->GetGeometry(0), 1);
+    m_SliceFiles = files;
+    this->GetOutput()->Graft(image);
+  }
+  catch (const itk::ExceptionObject & exception)
+  {
+    const std::string description = exception.GetDescription();
+    if (description.find(path) != std::string::npos && description.find('\n') == std::string::npos)
+    {
+      throw;
+    }
+    ornlog_error << description;
+    std::string text = ExceptionText(exception);
+    vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << text.substr(0, text.find('\n')));
+  }
+}
+
+void
+DicomSeriesReader::PrintSelf(std::ostream & os, itk::Indent indent) const
+{
+  Superclass::PrintSelf(os, indent);
+  os << indent << "FileName: " << this->GetFileName() << "\n";
+  os << indent << "SeriesUID: " << m_SeriesUID << "\n";
+  os << indent << "Slices: " << m_SliceFiles.size() << "\n";
+}
+} // namespace vemo

@@ -223,6 +223,7 @@ TEST_F(LiverPlanningViewTest, ACancelledStepLeavesNoNodeAndAFailedOneShowsItsMes
   QSignalSpy finished(m_View.get(), &QvemoLiverPlanningView::stepFinished);
   Child<QPushButton>("computeSupplyButton")->click();
   ASSERT_TRUE(Child<QPushButton>("cancelButton")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>("assignTypeButton")->isEnabled()) << "the running step may read the tree";
   Child<QPushButton>("cancelButton")->click();
   ASSERT_TRUE(finished.wait(300000));
   EXPECT_FALSE(finished.first().at(1).toBool());

@@ -260,7 +260,8 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     {
       auto * row = new QHBoxLayout;
       row->addWidget(combo);
-      auto * b = button(name, tr("Assign"), tr("Gives the selected vessels this %1").arg(label), false);
+      // Disabled while a step runs: a running step may read the tree.
+      auto * b = button(name, tr("Assign"), tr("Gives the selected vessels this %1").arg(label), true);
       connect(b, &QPushButton::clicked, this, slot);
       row->addWidget(b);
       form->addRow(label, row);
@@ -269,8 +270,8 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     addAssign(m_SegmentCombo, "assignSegmentButton", tr("segment"), &QvemoLiverPlanningView::assignSegment);
     addAssign(m_StatusCombo, "assignStatusButton", tr("resection status"), &QvemoLiverPlanningView::assignStatus);
     auto * row = new QHBoxLayout;
-    auto * undoButton = button("undoButton", tr("Undo"), tr("Undoes the last action"), false);
-    auto * redoButton = button("redoButton", tr("Redo"), tr("Redoes the last undone action"), false);
+    auto * undoButton = button("undoButton", tr("Undo"), tr("Undoes the last action"), true);
+    auto * redoButton = button("redoButton", tr("Redo"), tr("Redoes the last undone action"), true);
     connect(undoButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::undo);
     connect(redoButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::redo);
     row->addWidget(undoButton);
@@ -887,6 +888,11 @@ QvemoLiverPlanningView::assignStatus()
 void
 QvemoLiverPlanningView::Classify(Assign what)
 {
+  if (m_Job->IsRunning())
+  {
+    this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
+    return;
+  }
   DataNode * node = this->Selected("classificationTreeSelector");
   auto * data = node ? dynamic_cast<vemo::VesselTreeData *>(node->GetData()) : nullptr;
   if (data == nullptr)
@@ -947,6 +953,11 @@ QvemoLiverPlanningView::Classify(Assign what)
 void
 QvemoLiverPlanningView::undo()
 {
+  if (m_Job->IsRunning())
+  {
+    this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
+    return;
+  }
   if (!vemo::UndoController::GetInstance()->Undo())
   {
     this->ShowMessage("classification", tr("Nothing to undo."), false);
@@ -956,6 +967,11 @@ QvemoLiverPlanningView::undo()
 void
 QvemoLiverPlanningView::redo()
 {
+  if (m_Job->IsRunning())
+  {
+    this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
+    return;
+  }
   if (!vemo::UndoController::GetInstance()->Redo())
   {
     this->ShowMessage("classification", tr("Nothing to redo."), false);

@@ -101,6 +101,8 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoVtkMapper.cpp
   vemoSurfaceVtkMapper3D.cpp
   vemoGeometry2DDataVtkMapper3D.cpp
+  vemoImageVtkMapper2D.cpp
+  vemoSliceNavigationController.cpp
   vemoMapperFactory.cpp
   # module registration
   vemoCoreObjectFactoryBase.cpp

@@ -10,6 +10,7 @@
 
 #include "vemoCameraController.h"
 #include "vemoRenderingManager.h"
+#include "vemoSliceNavigationController.h"
 
 namespace vemo
 {
@@ -78,7 +79,9 @@ BaseRenderer::IsDisplayAvailable()
 void
 BaseRenderer::ConnectToDisplay(vtkRenderWindow * window)
 {
-  if (window == nullptr || window->GetGenericDisplayId() != nullptr)
+  // Only VTK's own X windows open a display; windows of a GUI toolkit draw
+  // into the toolkit's context.
+  if (window == nullptr || !window->IsA("vtkXOpenGLRenderWindow") || window->GetGenericDisplayId() != nullptr)
   {
     return;
   }
@@ -96,6 +99,7 @@ BaseRenderer::BaseRenderer()
   : m_RenderWindow(vtkSmartPointer<vtkRenderWindow>::New())
   , m_VtkRenderer(vtkSmartPointer<vtkRenderer>::New())
   , m_CameraController(CameraController::New())
+  , m_SliceNavigationController(SliceNavigationController::New())
 {
   static unsigned int count = 0;
   m_Name = "renderer" + std::to_string(++count);
@@ -121,6 +125,34 @@ vtkRenderWindow *
 BaseRenderer::GetRenderWindow() const
 {
   return m_RenderWindow;
+}
+
+void
+BaseRenderer::SetRenderWindow(vtkRenderWindow * window)
+{
+  if (window == nullptr || window == m_RenderWindow)
+  {
+    return;
+  }
+  m_RenderWindow->RemoveRenderer(m_VtkRenderer);
+  m_RenderWindow->Finalize();
+  RenderingManager::GetInstance()->RemoveRenderWindow(m_RenderWindow);
+  m_RenderWindow = window;
+  m_RenderWindow->AddRenderer(m_VtkRenderer);
+  RenderingManager::GetInstance()->AddRenderWindow(m_RenderWindow);
+  this->Modified();
+}
+
+SliceNavigationController *
+BaseRenderer::GetSliceNavigationController() const
+{
+  return m_SliceNavigationController;
+}
+
+const PlaneGeometry *
+BaseRenderer::GetCurrentWorldPlaneGeometry() const
+{
+  return m_SliceNavigationController->GetCurrentPlaneGeometry();
 }
 
 vtkRenderer *

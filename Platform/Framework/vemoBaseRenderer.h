@@ -15,6 +15,8 @@ class vtkRenderer;
 namespace vemo
 {
 class CameraController;
+class PlaneGeometry;
+class SliceNavigationController;
 
 /** A view of the scene: one vtkRenderer in its own vtkRenderWindow, the data
  * storage whose nodes it draws, its mapper slot (2D or 3D), its current time
@@ -25,7 +27,13 @@ class CameraController;
  * Its window is registered with the RenderingManager while the renderer
  * lives.
  *
- * The window is an ordinary (on-screen) VTK window. Tests and command-line
+ * A 2D renderer shows one plane of the world: its slice navigation controller
+ * holds the stack of planes and the current one (GetCurrentWorldPlaneGeometry),
+ * which the 2D mappers cut their data with.
+ *
+ * The window is an ordinary (on-screen) VTK window unless a host hands the
+ * renderer another one (SetRenderWindow, for instance the window of a GUI
+ * toolkit's OpenGL widget). Tests and command-line
  * tools switch it to off-screen rendering; that still needs an X display
  * (a virtual one such as Xvfb will do). All windows share one display
  * connection of the process. Rendering without any display throws instead of
@@ -71,10 +79,22 @@ public:
 
   vtkRenderWindow *
   GetRenderWindow() const;
+  /** Draws into another window from now on: the vtkRenderer moves there, the
+   * new window is registered with the RenderingManager instead of the old
+   * one. Null is ignored. */
+  void
+  SetRenderWindow(vtkRenderWindow * window);
   vtkRenderer *
   GetVtkRenderer() const;
   CameraController *
   GetCameraController() const;
+  /** The stack of planes a 2D renderer steps through (owned by the renderer). */
+  SliceNavigationController *
+  GetSliceNavigationController() const;
+  /** The plane the renderer shows now (the slice navigation controller's
+   * current plane); null when it has no world geometry. */
+  const PlaneGeometry *
+  GetCurrentWorldPlaneGeometry() const;
 
   /** The storage whose nodes this renderer draws (shared); null draws nothing. */
   void
@@ -118,6 +138,7 @@ private:
   vtkSmartPointer<vtkRenderWindow> m_RenderWindow;
   vtkSmartPointer<vtkRenderer> m_VtkRenderer;
   itk::SmartPointer<CameraController> m_CameraController;
+  itk::SmartPointer<SliceNavigationController> m_SliceNavigationController;
   DataStorage::Pointer m_DataStorage;
   unsigned int m_TimeStep = 0;
 };

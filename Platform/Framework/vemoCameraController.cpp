@@ -1,10 +1,15 @@
 #include "vemoCameraController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <vtkCamera.h>
+#include <vtkRenderWindow.h>
 #include <vtkMath.h>
 #include <vtkRenderer.h>
 
 #include "vemoBaseRenderer.h"
+#include "vemoSliceNavigationController.h"
 
 namespace vemo
 {
@@ -107,6 +112,48 @@ CameraController::Fit()
     return false;
   }
   m_Renderer->GetVtkRenderer()->ResetCamera(bounds.data());
+  return true;
+}
+
+bool
+CameraController::FitToSlice()
+{
+  if (m_Renderer == nullptr)
+  {
+    return false;
+  }
+  const SliceNavigationController * navigation = m_Renderer->GetSliceNavigationController();
+  const Geometry3D * geometry = navigation->GetInputWorldGeometry();
+  if (geometry == nullptr)
+  {
+    return false;
+  }
+  const Vector3D right = navigation->GetViewRight();
+  const Vector3D up = navigation->GetViewUp();
+  const Vector3D towardsScene = CrossProduct(up, right);
+  const Point3D centre = geometry->GetCenter();
+  double width = 0.0;
+  double height = 0.0;
+  double diagonal = 0.0;
+  for (unsigned int id = 0; id < 8; ++id)
+  {
+    const Vector3D offset = geometry->GetCornerPoint(id) - centre;
+    width = std::max(width, 2.0 * std::abs(offset * right));
+    height = std::max(height, 2.0 * std::abs(offset * up));
+    diagonal = std::max(diagonal, offset.GetNorm());
+  }
+  const int * size = m_Renderer->GetRenderWindow()->GetSize();
+  const double aspect = size[0] > 0 && size[1] > 0 ? static_cast<double>(size[0]) / size[1] : 1.0;
+  vtkCamera * camera = m_Renderer->GetVtkRenderer()->GetActiveCamera();
+  camera->ParallelProjectionOn();
+  camera->SetFocalPoint(centre[0], centre[1], centre[2]);
+  const double distance = 2.0 * diagonal + 1.0;
+  camera->SetPosition(centre[0] - distance * towardsScene[0], centre[1] - distance * towardsScene[1],
+                      centre[2] - distance * towardsScene[2]);
+  camera->SetViewUp(up[0], up[1], up[2]);
+  // A small border around the geometry.
+  camera->SetParallelScale(0.5 * std::max(height, width / aspect) * 1.05);
+  m_Renderer->GetVtkRenderer()->ResetCameraClippingRange();
   return true;
 }
 } // namespace vemo

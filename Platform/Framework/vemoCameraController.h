@@ -92,6 +92,13 @@ public:
   /** Fits the camera to the view bounds, keeping its direction. */
   bool
   Fit();
+  /** For a 2D renderer: a parallel camera that looks at the planes of the
+   * renderer's slice navigation controller face-on, with the controller's
+   * view right and up on the screen, centred on its world geometry and zoomed
+   * so that the geometry's extent across the view fits the window. False
+   * (the camera unchanged) without a renderer or without a world geometry. */
+  bool
+  FitToSlice();
 
 protected:
   CameraController() = default;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "vemoGeometry2DDataVtkMapper3D.h"
+#include "vemoImage.h"
+#include "vemoImageVtkMapper2D.h"
 #include "vemoSurface.h"
 #include "vemoSurfaceVtkMapper3D.h"
 
@@ -22,6 +24,10 @@ CreateFrameworkMapper(DataNode * node, DataNode::MapperSlotId slot)
   if (slot == DataNode::Standard3D && dynamic_cast<Geometry2DData *>(node->GetData()) != nullptr)
   {
     return VtkMapper::Pointer(Geometry2DDataVtkMapper3D::New());
+  }
+  if (slot == DataNode::Standard2D && dynamic_cast<Image *>(node->GetData()) != nullptr)
+  {
+    return VtkMapper::Pointer(ImageVtkMapper2D::New());
   }
   return nullptr;
 }

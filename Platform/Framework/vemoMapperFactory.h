@@ -19,7 +19,9 @@ namespace vemo
  * is unloaded.
  *
  * The framework's own creator is always there and is asked last: a
- * SurfaceVtkMapper3D for Surface data in the 3D slot. */
+ * SurfaceVtkMapper3D for Surface data and a Geometry2DDataVtkMapper3D for
+ * Geometry2DData in the 3D slot, an ImageVtkMapper2D for Image data in the
+ * 2D slot. */
 class MapperFactory
 {
 public:

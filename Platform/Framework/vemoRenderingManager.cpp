@@ -7,6 +7,7 @@
 
 #include "vemoBaseRenderer.h"
 #include "vemoCameraController.h"
+#include "vemoSliceNavigationController.h"
 #include "vemoTimeGeometry.h"
 
 namespace vemo
@@ -137,7 +138,16 @@ RenderingManager::InitializeView(vtkRenderWindow * window, const TimeGeometry * 
   }
   CameraController * controller = renderer->GetCameraController();
   controller->SetViewBounds(bounds);
-  controller->Fit();
+  if (renderer->GetMapperID() == DataNode::Standard2D)
+  {
+    // A slice view steps through the planes of the first step's geometry.
+    renderer->GetSliceNavigationController()->SetInputWorldGeometry(geometry->GetGeometry3D(0));
+    controller->FitToSlice();
+  }
+  else
+  {
+    controller->Fit();
+  }
   renderer->SetTimeStep(0);
   this->RequestUpdate(window);
   return true;

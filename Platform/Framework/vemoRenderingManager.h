@@ -68,7 +68,9 @@ public:
 
   /** Shows the extent of the time geometry (the world bounds of all its
    * steps) in the window: the camera controller takes them as its view bounds
-   * and the camera is fitted to them, keeping its direction; the renderer goes
+   * and the camera is fitted to them, keeping its direction (a 2D renderer
+   * instead steps through the planes of the first step's geometry and its
+   * camera looks at them face-on, see CameraController::FitToSlice); the renderer goes
    * to time step 0 and the window is marked for drawing. False, with nothing
    * changed, for a window without renderer and for a missing or empty
    * geometry. */

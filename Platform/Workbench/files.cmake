@@ -9,4 +9,7 @@ set(VEMO_WORKBENCH_SOURCES
   vemoExtensionRegistry.cpp
   vemoViewPart.cpp
   QvemoFunctionality.cpp
+  # views
+  QvemoStdMultiWidget.cpp
+  QvemoWorkbenchWindow.cpp
 )

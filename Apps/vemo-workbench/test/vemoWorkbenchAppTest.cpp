@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <QVTKOpenGLNativeWidget.h>
+
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+
+#include "QvemoStdMultiWidget.h"
+#include "QvemoWorkbenchWindow.h"
+#include "vemoDemoCommand.h"
+#include "vemoHostScene.h"
+#include "vemoImage.h"
+#include "vemoLiverPhantom.h"
+#include "vemoSliceNavigationController.h"
+
+// The workbench window and program on the demo case (the synthetic liver
+// planned end to end, saved as a scene). Needs an X display with OpenGL (run
+// under xvfb-run) and skips without one.
+namespace vemo
+{
+namespace
+{
+using Rgb = std::array<int, 3>;
+
+Point3D
+P(double x, double y, double z)
+{
+  Point3D p;
+  p[0] = x;
+  p[1] = y;
+  p[2] = z;
+  return p;
+}
+
+/** Screen position (x from the left, y from the top) of a world point in a
+ * width x height view, from the camera's parameters alone. */
+std::array<double, 2>
+Project(vtkCamera * camera, int width, int height, const Point3D & world)
+{
+  double f[3];
+  double p[3];
+  double up[3];
+  camera->GetFocalPoint(f);
+  camera->GetPosition(p);
+  camera->GetViewUp(up);
+  Vector3D d;
+  Vector3D u0;
+  for (int r = 0; r < 3; ++r)
+  {
+    d[r] = f[r] - p[r];
+    u0[r] = up[r];
+  }
+  d.Normalize();
+  Vector3D right = itk::CrossProduct(d, u0);
+  right.Normalize();
+  const Vector3D u = itk::CrossProduct(right, d);
+  const double aspect = static_cast<double>(width) / height;
+  double ndcX = 0.0;
+  double ndcY = 0.0;
+  if (camera->GetParallelProjection())
+  {
+    const Vector3D v = world - P(f[0], f[1], f[2]);
+    ndcX = (v * right) / (camera->GetParallelScale() * aspect);
+    ndcY = (v * u) / camera->GetParallelScale();
+  }
+  else
+  {
+    const Vector3D v = world - P(p[0], p[1], p[2]);
+    const double t = std::tan(0.5 * camera->GetViewAngle() * M_PI / 180.0) * (v * d);
+    ndcX = (v * right) / (t * aspect);
+    ndcY = (v * u) / t;
+  }
+  return { 0.5 * (ndcX + 1.0) * width, height - 0.5 * (ndcY + 1.0) * height };
+}
+
+/** Resident memory in megabytes, after the allocator has given back what it
+ * holds free, so that only memory still in use counts. */
+double
+ResidentMegabytes()
+{
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+class WorkbenchAppTest : public ::testing::Test
+{
+protected:
+  static void
+  SetUpTestSuite()
+  {
+    if (!BaseRenderer::IsDisplayAvailable())
+    {
+      return;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+    static int argc = 1;
+    static char name[] = "vemoWorkbenchAppTest";
+    static char * argv[] = { name, nullptr };
+    application = std::make_unique<QApplication>(argc, argv);
+    std::string pattern = (std::filesystem::temp_directory_path() / "vemo_workbench_app_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    std::ostringstream sink;
+    ASSERT_EQ(DemoCommand::Run({ "--out", folder + "/demo", "--size", "small", "--seed", "1", "--no-pictures" },
+                               sink),
+              0)
+      << sink.str();
+    PhantomParameters parameters;
+    parameters.seed = 1;
+    parameters.size = PhantomSize::Small;
+    phantom = std::make_unique<PhantomCase>(LiverPhantom::Generate(parameters));
+  }
+
+  static void
+  TearDownTestSuite()
+  {
+    if (!folder.empty())
+    {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+    application.reset();
+  }
+
+  void
+  SetUp() override
+  {
+    if (!application)
+    {
+      GTEST_SKIP() << "no X display; run under xvfb-run";
+    }
+    window = std::make_unique<QvemoWorkbenchWindow>();
+    window->SetSceneFunctions({ [](DataStorage * s, const std::string & f) { HostScene::Load(s, f); },
+                                [](DataStorage * s, const std::string & f) { HostScene::Save(s, f); },
+                                { ".rs" } });
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  void
+  TearDown() override
+  {
+    window.reset();
+  }
+
+  static std::string
+  Scene()
+  {
+    return folder + "/demo/scene/case.rs";
+  }
+
+  QvemoStdMultiWidget *
+  Views() const
+  {
+    return window->GetStdMultiWidget();
+  }
+
+  /** Where a world point lies in the window picture, through view v's camera. */
+  QPoint
+  PixelOf(int v, const Point3D & world)
+  {
+    QVTKOpenGLNativeWidget * view = Views()->GetRenderWidget(v);
+    vtkCamera * camera = Views()->GetRenderer(v)->GetVtkRenderer()->GetActiveCamera();
+    const auto xy = Project(camera, view->width(), view->height(), world);
+    EXPECT_TRUE(xy[0] >= 0 && xy[1] >= 0 && xy[0] < view->width() && xy[1] < view->height())
+      << "view " << v << ": " << xy[0] << ", " << xy[1];
+    return view->mapTo(window.get(), QPoint(static_cast<int>(std::floor(xy[0])), static_cast<int>(std::floor(xy[1]))));
+  }
+
+  /** The window as drawn now; saved into $VEMO_TEST_PICTURES when set. */
+  QImage
+  Shot()
+  {
+    QImage picture = window->Screenshot().convertToFormat(QImage::Format_RGB888);
+    if (const char * pictures = std::getenv("VEMO_TEST_PICTURES"))
+    {
+      static int count = 0;
+      picture.save(QString("%1/app-%2.png").arg(pictures).arg(++count));
+    }
+    return picture;
+  }
+
+  static Rgb
+  ColourAt(const QImage & picture, const QPoint & pixel)
+  {
+    const QColor colour = picture.pixelColor(pixel);
+    return { colour.red(), colour.green(), colour.blue() };
+  }
+
+  /** The colour of the last visible, opaque mask node (storage order) that
+   * holds the voxel nearest to the point; false when none does. Read from the
+   * nodes' images and properties directly. */
+  bool
+  ExpectedMaskColour(const Point3D & world, Rgb & colour) const
+  {
+    bool found = false;
+    const auto nodes = window->GetDataStorage()->GetAll();
+    for (const auto & node : *nodes)
+    {
+      bool binary = false;
+      const auto * image = dynamic_cast<const Image *>(node->GetData());
+      if (image == nullptr || !node->GetBoolProperty("binary", binary) || !binary || !node->IsVisible(nullptr))
+      {
+        continue;
+      }
+      float opacity = 1.0f;
+      node->GetOpacity(opacity, nullptr);
+      EXPECT_EQ(opacity, 1.0f) << node->GetName();
+      Index3D index;
+      image->GetGeometry()->WorldToIndex(world, index);
+      if (!image->IsIndexInside(index) || image->GetPixelValueByIndex(index) < 1.0)
+      {
+        continue;
+      }
+      float rgb[3];
+      node->GetColor(rgb, nullptr);
+      colour = { static_cast<int>(rgb[0] * 255.0f), static_cast<int>(rgb[1] * 255.0f),
+                 static_cast<int>(rgb[2] * 255.0f) };
+      found = true;
+    }
+    return found;
+  }
+
+  static std::unique_ptr<QApplication> application;
+  static std::string folder;
+  static std::unique_ptr<PhantomCase> phantom;
+  std::unique_ptr<QvemoWorkbenchWindow> window;
+};
+
+std::unique_ptr<QApplication> WorkbenchAppTest::application;
+std::string WorkbenchAppTest::folder;
+std::unique_ptr<PhantomCase> WorkbenchAppTest::phantom;
+
+/** Screen right and up of the slice views for data in patient axes. */
+struct SliceViewCase
+{
+  int view;
+  std::array<double, 3> right;
+  std::array<double, 3> up;
+};
+const SliceViewCase SliceViews[] = { { QvemoStdMultiWidget::Axial, { 1, 0, 0 }, { 0, -1, 0 } },
+                                     { QvemoStdMultiWidget::Sagittal, { 0, 1, 0 }, { 0, 0, 1 } },
+                                     { QvemoStdMultiWidget::Coronal, { 1, 0, 0 }, { 0, 0, 1 } } };
+
+TEST_F(WorkbenchAppTest, DemoSceneShowsItsMasksInTheSliceViewsAndItsTreeIn3D)
+{
+  std::string error;
+  ASSERT_TRUE(window->OpenFiles({ Scene() }, error)) << error;
+
+  // The crosshair on the liver image's voxel centre nearest to the tumour's centre.
+  DataNode * liver = window->GetDataStorage()->GetNamedNode("liver");
+  ASSERT_NE(liver, nullptr);
+  const Geometry3D * grid = liver->GetData()->GetGeometry();
+  Index3D centre;
+  grid->WorldToIndex(P(phantom->tumorCenter[0], phantom->tumorCenter[1], phantom->tumorCenter[2]), centre);
+  auto voxelCentre = [grid](int i, int j, int k) {
+    Index3D index;
+    index[0] = i;
+    index[1] = j;
+    index[2] = k;
+    Point3D world;
+    grid->IndexToWorld(index, world);
+    return world;
+  };
+  const PhantomVolume & volume = phantom->volume;
+  Views()->MoveCrosshair(voxelCentre(centre[0], centre[1], centre[2]));
+
+  // Voxel centres of each slice, two to nine voxels away from the crosshair
+  // (whose lines cover the crosshair's own row and column), show the colour
+  // of the last visible mask holding them; counts how often each colour was
+  // expected.
+  auto checkSlices = [&](const std::vector<Rgb> & required) {
+    const QImage picture = Shot();
+    for (const SliceViewCase & c : SliceViews)
+    {
+      SCOPED_TRACE(c.view);
+      std::vector<int> seenCount(required.size(), 0);
+      for (int a = -9; a <= 9; ++a)
+      {
+        for (int b = -9; b <= 9; ++b)
+        {
+          if (std::abs(a) < 2 || std::abs(b) < 2)
+          {
+            continue;
+          }
+          int index[3] = { static_cast<int>(centre[0]), static_cast<int>(centre[1]), static_cast<int>(centre[2]) };
+          for (int r = 0; r < 3; ++r)
+          {
+            index[r] += static_cast<int>(a * c.right[r] + b * c.up[r]);
+          }
+          const Point3D world = voxelCentre(index[0], index[1], index[2]);
+          Rgb expected;
+          if (!ExpectedMaskColour(world, expected))
+          {
+            continue;
+          }
+          const Rgb seen = ColourAt(picture, PixelOf(c.view, world));
+          for (int k = 0; k < 3; ++k)
+          {
+            ASSERT_NEAR(seen[k], expected[k], 2) << "voxel " << index[0] << ", " << index[1] << ", " << index[2]
+                                                 << ": seen " << seen[0] << " " << seen[1] << " " << seen[2]
+                                                 << ", expected " << expected[0] << " " << expected[1] << " "
+                                                 << expected[2];
+          }
+          for (std::size_t r = 0; r < required.size(); ++r)
+          {
+            seenCount[r] += expected == required[r];
+          }
+        }
+      }
+      for (std::size_t r = 0; r < required.size(); ++r)
+      {
+        EXPECT_GT(seenCount[r], 3) << "colour " << r;
+      }
+    }
+  };
+  // The safety margin holds the tumour and lies over it and the liver.
+  const Rgb liverColour{ 204, 102, 76 };
+  checkSlices({ liverColour, Rgb{ 255, 127, 0 } });
+  // Without the margin the tumour shows.
+  window->GetDataStorage()->GetNamedNode("safety margin (10 mm)")->SetBoolProperty("visible", false);
+  checkSlices({ liverColour, Rgb{ 255, 255, 0 } });
+
+  // The 3D view with only the portal tree and no widget planes: drawn where
+  // the tree's samples project, and nowhere far from them.
+  DataNode * portal = window->GetDataStorage()->GetNamedNode("portal vein");
+  ASSERT_NE(portal, nullptr);
+  const auto nodes = window->GetDataStorage()->GetAll();
+  for (const auto & node : *nodes)
+  {
+    node->SetBoolProperty("visible", node.GetPointer() == portal);
+  }
+  Views()->SetWidgetPlanesVisibility(false);
+  const QImage tree = Shot();
+  std::vector<QPoint> projected;
+  for (const PhantomVessel & vessel : phantom->portal.vessels)
+  {
+    for (const PhantomSample & sample : vessel.samples)
+    {
+      projected.push_back(PixelOf(QvemoStdMultiWidget::ThreeD, P(sample.x, sample.y, sample.z)));
+    }
+  }
+  ASSERT_GT(projected.size(), 1000u);
+  auto lit = [&tree](const QPoint & pixel) {
+    for (int dy = -1; dy <= 1; ++dy)
+    {
+      for (int dx = -1; dx <= 1; ++dx)
+      {
+        if (tree.pixelColor(pixel + QPoint(dx, dy)) != QColor(0, 0, 0))
+        {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  const auto drawn = std::count_if(projected.begin(), projected.end(), lit);
+  EXPECT_GE(drawn * 100, static_cast<long>(projected.size()) * 95) << drawn << " of " << projected.size();
+  QVTKOpenGLNativeWidget * view = Views()->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
+  const QRect area(view->mapTo(window.get(), QPoint(0, 0)), view->size());
+  int farAway = 0;
+  int farAwayLit = 0;
+  for (int y = area.top(); y <= area.bottom(); y += 6)
+  {
+    for (int x = area.left(); x <= area.right(); x += 6)
+    {
+      const bool nearTree = std::any_of(projected.begin(), projected.end(), [x, y](const QPoint & p) {
+        return (p - QPoint(x, y)).manhattanLength() <= 24;
+      });
+      if (!nearTree)
+      {
+        ++farAway;
+        farAwayLit += tree.pixelColor(x, y) != QColor(0, 0, 0);
+      }
+    }
+  }
+  EXPECT_GT(farAway, 1000);
+  EXPECT_EQ(farAwayLit, 0);
+}
+
+TEST_F(WorkbenchAppTest, ScrollingTheDemoSceneMovesTheCrosshairAlongTheView)
+{
+  std::string error;
+  ASSERT_TRUE(window->OpenFiles({ Scene() }, error)) << error;
+  auto slice = [this](int v) { return Views()->GetRenderer(v)->GetSliceNavigationController()->GetSlice(); };
+  const unsigned int axial = slice(QvemoStdMultiWidget::Axial);
+  const unsigned int sagittal = slice(QvemoStdMultiWidget::Sagittal);
+  const Point3D before = Views()->GetCrosshairPosition();
+  ASSERT_TRUE(Views()->ScrollSlice(QvemoStdMultiWidget::Coronal, -3));
+  const Point3D after = Views()->GetCrosshairPosition();
+  EXPECT_NEAR(after[1] - before[1], -3 * phantom->volume.spacing[1], 1e-6);
+  EXPECT_NEAR(after[0], before[0], 1e-6);
+  EXPECT_NEAR(after[2], before[2], 1e-6);
+  EXPECT_EQ(slice(QvemoStdMultiWidget::Axial), axial);
+  EXPECT_EQ(slice(QvemoStdMultiWidget::Sagittal), sagittal);
+}
+
+TEST_F(WorkbenchAppTest, OpeningAndClosingTheDemoSceneTenTimesKeepsMemory)
+{
+  std::string error;
+  ASSERT_TRUE(window->OpenFiles({ Scene() }, error)) << error;
+  window->Screenshot();
+  const double first = ResidentMegabytes();
+  for (int cycle = 0; cycle < 10; ++cycle)
+  {
+    window->CloseAllData();
+    EXPECT_EQ(window->GetDataStorage()->GetAll()->size(), 0u);
+    ASSERT_TRUE(window->OpenFiles({ Scene() }, error)) << error;
+    window->Screenshot();
+  }
+  const double last = ResidentMegabytes();
+  EXPECT_LT(last, 1.1 * first) << first << " MB after the first opening, " << last << " MB after ten more";
+}
+
+TEST_F(WorkbenchAppTest, FilesThatCannotBeOpenedAreReportedAndLeaveTheWindowWorking)
+{
+  std::string error;
+  EXPECT_FALSE(window->OpenFile(folder + "/missing.nii.gz", error));
+  EXPECT_NE(error.find("missing.nii.gz"), std::string::npos) << error;
+  EXPECT_FALSE(window->OpenFile(folder + "/missing.rs", error));
+  EXPECT_NE(error.find("missing.rs"), std::string::npos) << error;
+  const std::string text = folder + "/notes.txt";
+  std::ofstream(text) << "not data\n";
+  EXPECT_FALSE(window->OpenFile(text, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(window->GetDataStorage()->GetAll()->size(), 0u);
+  ASSERT_TRUE(window->OpenFiles({ folder + "/demo/liver.nii.gz", folder + "/demo/portal.ves" }, error))
+    << error;
+  EXPECT_EQ(window->GetDataStorage()->GetAll()->size(), 2u);
+  // A mask read from a plain image file is shown as a coloured overlay.
+  bool binary = false;
+  EXPECT_TRUE(window->GetDataStorage()->GetNamedNode("liver")->GetBoolProperty("binary", binary) && binary);
+}
+
+TEST_F(WorkbenchAppTest, ProgramSavesAScreenshotOfTheWholeWindowOrFailsWithOneLine)
+{
+  const QString output = QString::fromStdString(folder + "/shot.png");
+  QProcess program;
+  program.start(VEMO_WORKBENCH_PROGRAM,
+                { "--screenshot", output, "--size", "640", "480", QString::fromStdString(Scene()) });
+  ASSERT_TRUE(program.waitForFinished(120000));
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  const QImage shot(output);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.width(), 640);
+  EXPECT_EQ(shot.height(), 480);
+
+  struct Failure
+  {
+    QStringList arguments;
+    int status;
+  };
+  for (const Failure & f :
+       { Failure{ { "--screenshot", output, QString::fromStdString(folder + "/missing.rs") }, 1 },
+         Failure{ { "--screenshot", output, "--size", "10", "480", QString::fromStdString(Scene()) }, 2 },
+         Failure{ { "--screenshot", output }, 2 }, Failure{ { "--frobnicate" }, 2 } })
+  {
+    QProcess failing;
+    failing.start(VEMO_WORKBENCH_PROGRAM, f.arguments);
+    ASSERT_TRUE(failing.waitForFinished(120000));
+    EXPECT_EQ(failing.exitCode(), f.status) << f.arguments.join(' ').toStdString();
+    const QString stderrText = QString::fromLocal8Bit(failing.readAllStandardError());
+    const QStringList lines = stderrText.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith("vemo-workbench: error: ")) << stderrText.toStdString();
+  }
+}
+} // namespace
+} // namespace vemo

@@ -1,0 +1,180 @@
+// vemo-workbench: the desktop workbench. Opens the files given on the command
+// line (images, vessel trees, surfaces, point sets, scenes) in the four views.
+//
+//   vemo-workbench [FILES...]
+//   vemo-workbench --screenshot OUT.png [--size W H] [--view NAME] FILES...
+//   vemo-workbench --benchmark [--frames N] [--cycles N] FILES...
+//
+// Exit status: 0 on success, 2 on a usage error, 1 on any other failure, with
+// one line "vemo-workbench: error: ..." on standard error.
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <QVTKOpenGLNativeWidget.h>
+
+#include "QvemoWorkbenchWindow.h"
+#include "vemoHostScene.h"
+#include "vemoWorkbenchBenchmark.h"
+#include "vemoWorkbenchScreenshot.h"
+
+namespace
+{
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+void
+Usage(std::ostream & out)
+{
+  out << "Usage: vemo-workbench [FILES...]\n"
+         "       vemo-workbench --screenshot OUT.png [--size W H] [--view NAME] FILES...\n"
+         "       vemo-workbench --benchmark [--frames N] [--cycles N] FILES...\n"
+         "Opens images, vessel trees, surfaces, point sets and scenes (.rs) in the\n"
+         "axial, sagittal, coronal and 3D views. --screenshot draws the window once\n"
+         "(W x H pixels, default 1200 x 900), with the view NAME opened beside the\n"
+         "four views, saves it as PNG and exits. --benchmark opens the files, then\n"
+         "prints the time to the first drawn frame, the frames per second of turning\n"
+         "the 3D view (N frames, default 100) and the resident memory after closing\n"
+         "and opening the files again N times (default 10).\n";
+}
+
+int
+Fail(const std::string & message, int status = ExitFailure)
+{
+  std::cerr << "vemo-workbench: error: " << message << std::endl;
+  return status;
+}
+
+bool
+ParseCount(const std::string & text, int minimum, int & value)
+{
+  try
+  {
+    std::size_t used = 0;
+    value = std::stoi(text, &used);
+    return used == text.size() && value >= minimum;
+  }
+  catch (const std::exception &)
+  {
+    return false;
+  }
+}
+} // namespace
+
+int
+main(int argc, char * argv[])
+{
+  const vemo::WorkbenchBenchmark::Clock::time_point start = vemo::WorkbenchBenchmark::Clock::now();
+  vemo::WorkbenchScreenshot::Options screenshot;
+  vemo::WorkbenchBenchmark::Options benchmark;
+  bool benchmarking = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i)
+  {
+    const std::string argument = argv[i];
+    auto value = [&](int count) { return i + count < argc; };
+    if (argument == "--help" || argument == "-h")
+    {
+      Usage(std::cout);
+      return ExitOk;
+    }
+    if (argument == "--screenshot" && value(1))
+    {
+      screenshot.output = argv[++i];
+    }
+    else if (argument == "--size" && value(2))
+    {
+      if (!ParseCount(argv[i + 1], 64, screenshot.width) || !ParseCount(argv[i + 2], 64, screenshot.height))
+      {
+        return Fail("--size needs two whole numbers of at least 64", ExitUsage);
+      }
+      i += 2;
+    }
+    else if (argument == "--view" && value(1))
+    {
+      screenshot.view = argv[++i];
+    }
+    else if (argument == "--benchmark")
+    {
+      benchmarking = true;
+    }
+    else if (argument == "--frames" && value(1))
+    {
+      if (!ParseCount(argv[++i], 1, benchmark.frames))
+      {
+        return Fail("--frames needs a whole number of at least 1", ExitUsage);
+      }
+    }
+    else if (argument == "--cycles" && value(1))
+    {
+      if (!ParseCount(argv[++i], 1, benchmark.cycles))
+      {
+        return Fail("--cycles needs a whole number of at least 1", ExitUsage);
+      }
+    }
+    else if (!argument.empty() && argument[0] == '-')
+    {
+      Usage(std::cerr);
+      return Fail("unknown or incomplete option " + argument, ExitUsage);
+    }
+    else
+    {
+      files.push_back(argument);
+    }
+  }
+  if ((!screenshot.output.empty() || benchmarking) && files.empty())
+  {
+    return Fail("no files to open", ExitUsage);
+  }
+  if (!screenshot.view.empty() && screenshot.output.empty())
+  {
+    return Fail("--view goes with --screenshot", ExitUsage);
+  }
+
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+      std::getenv("QT_QPA_PLATFORM") == nullptr)
+  {
+    return Fail("no display; run under an X server, e.g. xvfb-run -a -s \"-screen 0 1280x1024x24\"");
+  }
+  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  QApplication application(argc, argv);
+  vemo::HostScene::StartModule();
+
+  QvemoWorkbenchWindow window;
+  window.SetSceneFunctions({ [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Load(storage, file); },
+                             [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Save(storage, file); },
+                             { ".rs" } });
+
+  try
+  {
+    if (benchmarking)
+    {
+      vemo::WorkbenchBenchmark::Run(window, files, benchmark, start, std::cout);
+      return ExitOk;
+    }
+    if (!screenshot.output.empty())
+    {
+      vemo::WorkbenchScreenshot::Run(window, files, screenshot);
+      return ExitOk;
+    }
+  }
+  catch (const std::exception & e)
+  {
+    return Fail(e.what());
+  }
+
+  window.resize(1200, 900);
+  window.show();
+  std::string error;
+  if (!window.OpenFiles(files, error))
+  {
+    return Fail(error);
+  }
+  return application.exec();
+}

@@ -1,0 +1,55 @@
+#ifndef vemoWorkbenchBenchmark_h
+#define vemoWorkbenchBenchmark_h
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class QvemoWorkbenchWindow;
+
+namespace vemo
+{
+/** The benchmark run of the workbench program: measures, on the files given,
+ * the time from the program's start to the first drawn frame of all four
+ * views, the frames per second of turning the 3D view (camera turned and
+ * window drawn and shown, frame by frame), and the resident memory after
+ * closing and opening the files again a number of times, against the memory
+ * after the first opening. Prints one line per figure.
+ *
+ * Throws std::runtime_error when a file cannot be opened or the window cannot
+ * be shown. */
+class WorkbenchBenchmark
+{
+public:
+  using Clock = std::chrono::steady_clock;
+
+  struct Options
+  {
+    int frames = 100;
+    int cycles = 10;
+  };
+
+  struct Result
+  {
+    double secondsToFirstFrame = 0.0;
+    double framesPerSecond = 0.0;
+    double residentMegabytesFirst = 0.0;
+    double residentMegabytesLast = 0.0;
+  };
+
+  static Result
+  Run(QvemoWorkbenchWindow & window,
+      const std::vector<std::string> & files,
+      const Options & options,
+      Clock::time_point start,
+      std::ostream & out);
+
+  /** The process's resident memory in megabytes (0 where unknown), after
+   * the allocator has given free memory back to the system. */
+  static double
+  ResidentMegabytes();
+};
+} // namespace vemo
+
+#endif

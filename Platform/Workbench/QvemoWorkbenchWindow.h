@@ -1,0 +1,138 @@
+#ifndef QvemoWorkbenchWindow_h
+#define QvemoWorkbenchWindow_h
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "vemoDataStorage.h"
+
+class QAction;
+class QDockWidget;
+class QMenu;
+class QProgressBar;
+class QvemoStdMultiWidget;
+
+/** The main window of the workbench: the standard four views of one data
+ * storage in the centre, menus, docks for the views of plug-ins and a status
+ * bar.
+ *
+ * Menus: File (Open data…, Open scene…, Save scene…, Close all data, Quit),
+ * Edit (Undo, Redo), Views (one entry per registered view). Data files are
+ * read through the framework's file loading, found by extension; what a
+ * reader gives becomes nodes of the storage and the views are fitted to the
+ * data. Scene files are read and written by the host's scene functions
+ * (SetSceneFunctions): the workbench itself knows no scene format, and a scene
+ * name given to OpenFile goes to them by its extension.
+ *
+ * Errors of opening and saving come back as text (OpenFile, SaveScene) and,
+ * from the menus, in a message box and the status bar; the window keeps
+ * running. */
+class QvemoWorkbenchWindow : public QMainWindow
+{
+  Q_OBJECT
+
+public:
+  /** How the host loads a scene into a storage and saves a storage as a
+   * scene; both throw std::exception with a message for the user. */
+  struct SceneFunctions
+  {
+    std::function<void(vemo::DataStorage *, const std::string &)> load;
+    std::function<void(vemo::DataStorage *, const std::string &)> save;
+    /** File name endings of scenes (compared ignoring ASCII case), e.g. ".rs". */
+    std::vector<std::string> extensions;
+  };
+
+  explicit QvemoWorkbenchWindow(QWidget * parent = nullptr);
+  ~QvemoWorkbenchWindow() override;
+
+  vemo::DataStorage *
+  GetDataStorage() const;
+  QvemoStdMultiWidget *
+  GetStdMultiWidget() const
+  {
+    return m_MultiWidget;
+  }
+
+  void
+  SetSceneFunctions(SceneFunctions functions);
+  /** True when the file name ends with a scene extension. */
+  bool
+  IsSceneFile(const std::string & fileName) const;
+
+  /** Opens a data file or a scene into the storage. Does not fit the views
+   * (see InitializeViews), so that several files open at once. False with
+   * a one-line reason in `error` when nothing could be read. */
+  bool
+  OpenFile(const std::string & fileName, std::string & error);
+  /** Opens the files, then fits the views once; false on the first failure
+   * (the files before it stay open). */
+  bool
+  OpenFiles(const std::vector<std::string> & fileNames, std::string & error);
+  /** Saves every node of the storage as a scene; false with a reason. */
+  bool
+  SaveScene(const std::string & fileName, std::string & error);
+  /** Removes every node from the storage. */
+  void
+  CloseAllData();
+  /** Fits the four views to the storage's data. */
+  bool
+  InitializeViews();
+
+  /** Opens a registered view, given by id or name, in a dock beside the
+   * four views; false with a reason for an unknown view or one that cannot
+   * be created. */
+  bool
+  OpenView(const QString & idOrName, std::string & error);
+
+  /** The window as it is drawn now, OpenGL views included. */
+  QImage
+  Screenshot();
+
+  QMenu *
+  GetFileMenu() const
+  {
+    return m_FileMenu;
+  }
+  QMenu *
+  GetEditMenu() const
+  {
+    return m_EditMenu;
+  }
+  QMenu *
+  GetViewsMenu() const
+  {
+    return m_ViewsMenu;
+  }
+  QProgressBar *
+  GetProgressBar() const
+  {
+    return m_ProgressBar;
+  }
+
+public Q_SLOTS:
+  void
+  OpenDataDialog();
+  void
+  OpenSceneDialog();
+  void
+  SaveSceneDialog();
+
+private:
+  void
+  CreateMenus();
+  void
+  ReportError(const QString & title, const std::string & error);
+
+  vemo::DataStorage::Pointer m_DataStorage;
+  QvemoStdMultiWidget * m_MultiWidget = nullptr;
+  SceneFunctions m_SceneFunctions;
+  QMenu * m_FileMenu = nullptr;
+  QMenu * m_EditMenu = nullptr;
+  QMenu * m_ViewsMenu = nullptr;
+  QProgressBar * m_ProgressBar = nullptr;
+};
+
+#endif

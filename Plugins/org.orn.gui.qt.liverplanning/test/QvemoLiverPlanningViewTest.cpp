@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include "QvemoLiverPlanningView.h"
+#include "QvemoStdMultiWidget.h"
 #include "vemoHostScene.h"
 #include "vemoLiverPhantom.h"
 #include "vemoLogCapture.h"
@@ -577,5 +578,28 @@ TEST_F(LiverPlanningViewTest, ScreenshotsAndReportWrittenOffTheGuiThread)
                          { return QString::fromStdString(Path("missing/folder/report.html")); });
   EXPECT_FALSE(RunStep("reportButton"));
   EXPECT_TRUE(m_View->GetPageMessage("output").startsWith("Failed:")) << m_View->GetPageMessage("output").toStdString();
+}
+TEST_F(LiverPlanningViewTest, StartPointFromTheCrosshairOfTheMultiWidget)
+{
+  auto * use = Child<QPushButton>("crosshairStartButton");
+  EXPECT_FALSE(use->isEnabled()) << "no multi-widget yet";
+  QvemoStdMultiWidget multiWidget;
+  multiWidget.SetDataStorage(m_Storage);
+  vemo::Point3D point;
+  point[0] = 12.5;
+  point[1] = -30.25;
+  point[2] = 7.0;
+  multiWidget.MoveCrosshair(point);
+  m_View->StdMultiWidgetAvailable(multiWidget);
+  ASSERT_TRUE(use->isEnabled());
+  use->click();
+  const auto start = m_View->GetStartPoint();
+  ASSERT_TRUE(start.has_value());
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_NEAR((*start)[i], multiWidget.GetCrosshairPosition()[i], 1e-6);
+  }
+  m_View->StdMultiWidgetNotAvailable();
+  EXPECT_FALSE(use->isEnabled());
 }
 } // namespace

@@ -189,7 +189,14 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     m_StartPoint->setPlaceholderText(tr("automatic"));
     m_StartPoint->setToolTip(tr("Where the tree starts: x y z in mm (a click in a slice view fills it); "
                                 "empty for the skeleton's entry point"));
-    form->addRow(tr("Start point"), m_StartPoint);
+    m_CrosshairStart = button("crosshairStartButton", tr("Use crosshair"),
+                              tr("Takes the crosshair position of the slice views as start point"), false);
+    m_CrosshairStart->setEnabled(!m_MultiWidget.isNull());
+    connect(m_CrosshairStart, &QPushButton::clicked, this, &QvemoLiverPlanningView::useCrosshairAsStartPoint);
+    auto * startRow = new QHBoxLayout;
+    startRow->addWidget(m_StartPoint);
+    startRow->addWidget(m_CrosshairStart);
+    form->addRow(tr("Start point"), startRow);
     auto * build = button("buildTreeButton", tr("Build tree"), tr("Skeletonizes the mask into a vessel tree"), true);
     connect(build, &QPushButton::clicked, this, &QvemoLiverPlanningView::buildTree);
     form->addRow(build);
@@ -419,6 +426,35 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   layout->addWidget(m_Cancel);
   this->StorageChanged();
   this->SetBusy(m_Job->IsRunning());
+}
+
+void
+QvemoLiverPlanningView::StdMultiWidgetAvailable(QvemoStdMultiWidget & stdMultiWidget)
+{
+  m_MultiWidget = &stdMultiWidget;
+  if (m_CrosshairStart)
+  {
+    m_CrosshairStart->setEnabled(true);
+  }
+}
+
+void
+QvemoLiverPlanningView::StdMultiWidgetNotAvailable()
+{
+  m_MultiWidget = nullptr;
+  if (m_CrosshairStart)
+  {
+    m_CrosshairStart->setEnabled(false);
+  }
+}
+
+void
+QvemoLiverPlanningView::useCrosshairAsStartPoint()
+{
+  if (m_MultiWidget)
+  {
+    this->SetStartPoint(m_MultiWidget->GetCrosshairPosition());
+  }
 }
 
 void

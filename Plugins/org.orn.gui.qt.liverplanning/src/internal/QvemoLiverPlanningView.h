@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "QvemoFunctionality.h"
+#include "QvemoStdMultiWidget.h"
 #include "vemoDataStorage.h"
 #include "vemoTypes.h"
 #include "vemoVolumetryReport.h"
@@ -53,7 +54,8 @@ class PlanningJob;
  * inputs are not chosen (a message on the page).
  *
  * Other parts of the host fill the inputs that come from clicks: the start
- * point of a tree (SetStartPoint), the selection of vessels (the chosen
+ * point of a tree (SetStartPoint; "Use crosshair" takes the multi-widget's
+ * crosshair position), the selection of vessels (the chosen
  * tree's own selection, which picking changes), and the cutting landmarks
  * (the chosen point set node). GUI thread only. */
 class QvemoLiverPlanningView : public QvemoFunctionality
@@ -77,6 +79,11 @@ public:
   CreateQtPartControl(QWidget * parent) override;
   void
   SetDataStorage(vemo::DataStorage * storage) override;
+  /** Lets the start point be taken from the multi-widget's crosshair. */
+  void
+  StdMultiWidgetAvailable(QvemoStdMultiWidget & stdMultiWidget) override;
+  void
+  StdMultiWidgetNotAvailable() override;
 
   /** Replace the Qt dialogs (tests, scripted use); an empty function restores them. */
   void
@@ -132,6 +139,9 @@ Q_SIGNALS:
   stepFinished(const QString & step, bool succeeded);
 
 public Q_SLOTS:
+  /** Fills the start point field with the multi-widget's crosshair position. */
+  void
+  useCrosshairAsStartPoint();
   void
   openScene();
   void
@@ -239,6 +249,8 @@ private:
   QPointer<QLabel> m_RemnantShare;
   QPointer<QLabel> m_RemnantRatio;
   QPointer<QPushButton> m_Cancel;
+  QPointer<QPushButton> m_CrosshairStart;
+  QPointer<QvemoStdMultiWidget> m_MultiWidget;
 
   vemo::PlanningJob * m_Job = nullptr;
   QString m_JobPage;

@@ -1,5 +1,7 @@
-// vemo-workbench: the desktop workbench. Opens the files given on the command
-// line (images, vessel trees, surfaces, point sets, scenes) in the four views.
+// vemo-workbench: the desktop workbench. Starts the plug-ins built or
+// installed beside it (the folder plugins/ next to the program, else
+// ../lib/plugins) and opens the files given on the command line (images,
+// vessel trees, surfaces, point sets, scenes) in the four views.
 //
 //   vemo-workbench [FILES...]
 //   vemo-workbench --screenshot OUT.png [--size W H] [--view NAME] FILES...
@@ -15,11 +17,13 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QSurfaceFormat>
 #include <QVTKOpenGLNativeWidget.h>
 
 #include "QvemoWorkbenchWindow.h"
 #include "vemoHostScene.h"
+#include "vemoPluginFramework.h"
 #include "vemoWorkbenchBenchmark.h"
 #include "vemoWorkbenchScreenshot.h"
 
@@ -146,7 +150,21 @@ main(int argc, char * argv[])
   QApplication application(argc, argv);
   vemo::HostScene::StartModule();
 
+  // Plug-ins that cannot be loaded are reported in the log; the workbench runs without them.
+  auto plugins = vemo::PluginFramework::New();
   QvemoWorkbenchWindow window;
+  plugins->SetDataStorage(window.GetDataStorage());
+  const QDir programFolder(QCoreApplication::applicationDirPath());
+  for (const QString & folder : { QString("plugins"), QString("../lib/plugins") })
+  {
+    if (programFolder.exists(folder))
+    {
+      plugins->InstallFolder(QDir::cleanPath(programFolder.filePath(folder)).toStdString());
+      break;
+    }
+  }
+  plugins->Start();
+  window.SetPluginFramework(plugins);
   window.SetSceneFunctions({ [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Load(storage, file); },
                              [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Save(storage, file); },
                              { ".rs" } });

@@ -147,6 +147,7 @@ ImageVtkMapper2D::GetLevelWindow(const BaseRenderer * renderer) const
   {
     return property->GetValue();
   }
+  this->UpdateScalarRange();
   LevelWindow levelWindow;
   levelWindow.SetRangeMinMax(m_ScalarRange[0], m_ScalarRange[1]);
   levelWindow.SetWindowBounds(m_ScalarRange[0], m_ScalarRange[1]);
@@ -156,8 +157,16 @@ ImageVtkMapper2D::GetLevelWindow(const BaseRenderer * renderer) const
 void
 ImageVtkMapper2D::GenerateData()
 {
+  // The voxels are wrapped again and their range found again when asked for.
+  m_Volume = nullptr;
+  m_ScalarRangeTime = 0;
+}
+
+void
+ImageVtkMapper2D::UpdateScalarRange() const
+{
   const Image * image = this->GetInput();
-  if (image == nullptr || !image->IsInitialized())
+  if (image == nullptr || !image->IsInitialized() || m_ScalarRangeTime >= image->GetMTime())
   {
     return;
   }
@@ -173,7 +182,7 @@ ImageVtkMapper2D::GenerateData()
     m_ScalarRange[0] = static_cast<double>(*lowest);
     m_ScalarRange[1] = static_cast<double>(*highest);
   });
-  m_Volume = nullptr;
+  m_ScalarRangeTime = image->GetMTime();
 }
 
 vtkImageData *

@@ -40,7 +40,10 @@ namespace vemo
  * Pictures of several images share the plane; each is lifted towards the
  * camera by a fraction of a millimetre so that masks and label images lie
  * over grey images, then by the node's "layer" (int), then by the order of the
- * nodes in the renderer's storage (later nodes on top).
+ * nodes in the renderer's storage (later nodes on top). Fully opaque pictures
+ * are drawn as opaque props whose transparent pixels are left out, so the
+ * nearest one shows whatever the drawing order; pictures with an opacity
+ * below 1 go through VTK's translucent drawing.
  *
  * A renderer whose plane misses the image shows nothing of it; a renderer
  * without a plane, an uninitialised image or a 2D image show nothing. The
@@ -98,6 +101,9 @@ private:
    * spacing 1), sharing the image's memory. */
   vtkImageData *
   GetVolume(unsigned int t);
+  /** Finds the image's value range when the image changed since. */
+  void
+  UpdateScalarRange() const;
   /** Millimetres the picture is lifted towards the camera. */
   double
   GetDepthOffset(const BaseRenderer * renderer, DisplayMode mode) const;
@@ -108,7 +114,8 @@ private:
   itk::ModifiedTimeType m_VolumeTime = 0;
   /** The voxel memory wrapped by m_Volume, kept alive while wrapped. */
   ImageDataBuffer::Pointer m_Buffer;
-  double m_ScalarRange[2] = { 0.0, 1.0 };
+  mutable double m_ScalarRange[2] = { 0.0, 1.0 };
+  mutable itk::ModifiedTimeType m_ScalarRangeTime = 0;
 };
 } // namespace vemo
 

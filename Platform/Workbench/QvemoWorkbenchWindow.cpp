@@ -6,18 +6,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <itkMacro.h>
 
+#include "QvemoFunctionality.h"
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoImage.h"
+#include "vemoRenderingManager.h"
 
 namespace
 {
@@ -50,6 +55,13 @@ IsMask(const vemo::Image * image)
 }
 } // namespace
 
+struct QvemoWorkbenchWindow::ShownView
+{
+  std::string id;
+  vemo::ExtensionRegistry::ViewPartPointer part;
+  QDockWidget * dock = nullptr;
+};
+
 QvemoWorkbenchWindow::QvemoWorkbenchWindow(QWidget * parent)
   : QMainWindow(parent)
   , m_DataStorage(vemo::DataStorage::New())
@@ -70,11 +82,30 @@ QvemoWorkbenchWindow::QvemoWorkbenchWindow(QWidget * parent)
   this->statusBar()->addPermanentWidget(m_ProgressBar);
 
   this->CreateMenus();
+
+  // Draws what algorithms, interactions and other widgets asked to be drawn
+  // (RenderingManager::RequestUpdate), once the event loop is idle.
+  auto * renderTimer = new QTimer(this);
+  renderTimer->setInterval(20);
+  connect(renderTimer, &QTimer::timeout, this, []() { vemo::RenderingManager::GetInstance()->ExecutePendingRequests(); });
+  renderTimer->start();
 }
 
 QvemoWorkbenchWindow::~QvemoWorkbenchWindow()
 {
-  // The views let go of the nodes' props before the nodes go.
+  // Views go first, while the four views they were given still exist; their
+  // widgets go with the docks.
+  for (auto & view : m_OpenViews)
+  {
+    if (auto * functionality = dynamic_cast<QvemoFunctionality *>(view->part.get()))
+    {
+      functionality->StdMultiWidgetNotAvailable();
+    }
+    QObject::disconnect(view->dock, nullptr, this, nullptr);
+    view->part.reset();
+  }
+  m_OpenViews.clear();
+  // The four views let go of the nodes' props before the nodes go.
   m_MultiWidget->SetDataStorage(nullptr);
 }
 
@@ -240,11 +271,129 @@ QvemoWorkbenchWindow::InitializeViews()
   return m_MultiWidget->InitializeViews();
 }
 
+void
+QvemoWorkbenchWindow::SetPluginFramework(vemo::PluginFramework * framework)
+{
+  m_PluginFramework = framework;
+  if (framework != nullptr && framework->GetDataStorage() == nullptr)
+  {
+    framework->SetDataStorage(m_DataStorage);
+  }
+  this->FillViewsMenu();
+}
+
+void
+QvemoWorkbenchWindow::FillViewsMenu()
+{
+  m_ViewsMenu->clear();
+  if (m_PluginFramework.IsNull())
+  {
+    return;
+  }
+  for (const vemo::ViewDescriptor & descriptor : m_PluginFramework->GetExtensionRegistry()->GetViews())
+  {
+    const QString id = QString::fromStdString(descriptor.id);
+    QAction * action = m_ViewsMenu->addAction(QString::fromStdString(descriptor.name.empty() ? descriptor.id : descriptor.name));
+    action->setObjectName(id);
+    if (!descriptor.iconPath.empty())
+    {
+      action->setIcon(QIcon(QString::fromStdString(descriptor.iconPath)));
+    }
+    connect(action, &QAction::triggered, this, [this, id]() {
+      std::string error;
+      if (!this->OpenView(id, error))
+      {
+        this->ReportError(tr("Open view"), error);
+      }
+    });
+  }
+}
+
 bool
 QvemoWorkbenchWindow::OpenView(const QString & idOrName, std::string & error)
 {
-  error = "unknown view \"" + idOrName.toStdString() + "\"";
-  return false;
+  error.clear();
+  const std::string wanted = idOrName.toStdString();
+  const vemo::ViewDescriptor * descriptor = nullptr;
+  if (m_PluginFramework.IsNotNull())
+  {
+    const auto & views = m_PluginFramework->GetExtensionRegistry()->GetViews();
+    for (const auto & candidate : views)
+    {
+      if (candidate.id == wanted)
+      {
+        descriptor = &candidate;
+      }
+    }
+    for (const auto & candidate : views)
+    {
+      if (descriptor == nullptr && candidate.name == wanted)
+      {
+        descriptor = &candidate;
+      }
+    }
+  }
+  if (descriptor == nullptr)
+  {
+    error = "unknown view \"" + wanted + "\"";
+    return false;
+  }
+  if (QDockWidget * dock = this->GetViewDock(descriptor->id))
+  {
+    dock->show();
+    dock->raise();
+    return true;
+  }
+  auto view = std::make_unique<ShownView>();
+  view->id = descriptor->id;
+  view->part = m_PluginFramework->GetExtensionRegistry()->CreateView(*descriptor);
+  if (!view->part)
+  {
+    error = "the view \"" + wanted + "\" could not be created (class " + descriptor->className + ")";
+    return false;
+  }
+  view->part->SetDataStorage(m_DataStorage);
+  view->dock = new QDockWidget(view->part->GetPartName(), this);
+  view->dock->setObjectName(QString::fromStdString(descriptor->id));
+  auto * content = new QWidget(view->dock);
+  view->part->CreatePartControl(content);
+  view->dock->setWidget(content);
+  this->addDockWidget(Qt::RightDockWidgetArea, view->dock);
+  if (auto * functionality = dynamic_cast<QvemoFunctionality *>(view->part.get()))
+  {
+    functionality->StdMultiWidgetAvailable(*m_MultiWidget);
+    functionality->SetActivated(true);
+    connect(view->dock, &QDockWidget::visibilityChanged, this,
+            [functionality](bool visible) { functionality->SetActivated(visible); });
+  }
+  m_OpenViews.push_back(std::move(view));
+  return true;
+}
+
+vemo::ViewPart *
+QvemoWorkbenchWindow::GetOpenView(const std::string & viewId) const
+{
+  for (const auto & view : m_OpenViews)
+  {
+    if (view->id == viewId)
+    {
+      return view->part.get();
+    }
+  }
+  return nullptr;
+}
+
+QDockWidget *
+QvemoWorkbenchWindow::GetViewDock(const std::string & viewId) const
+{
+  for (const auto & view : m_OpenViews)
+  {
+    if (view->id == viewId)
+    {
+      return view->dock;
+    }
+  }
+  return nullptr;
 }
 
 QImage

@@ -2,12 +2,15 @@
 #define QvemoWorkbenchWindow_h
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QMainWindow>
 
 #include "vemoDataStorage.h"
+#include "vemoExtensionRegistry.h"
+#include "vemoPluginFramework.h"
 
 class QAction;
 class QDockWidget;
@@ -20,12 +23,21 @@ class QvemoStdMultiWidget;
  * bar.
  *
  * Menus: File (Open data…, Open scene…, Save scene…, Close all data, Quit),
- * Edit (Undo, Redo), Views (one entry per registered view). Data files are
+ * Edit (Undo, Redo), Views (one entry per view of the plug-in framework's
+ * extension registry, see SetPluginFramework). Opening a view creates it by
+ * its registered class name, gives it the storage, builds its widgets
+ * (CreatePartControl) in a dock beside the four views and, for a legacy
+ * functionality view, hands it the four views (StdMultiWidgetAvailable) and
+ * tells it when its dock is shown or hidden. A view opens once; opening it
+ * again shows its dock. Data files are
  * read through the framework's file loading, found by extension; what a
  * reader gives becomes nodes of the storage and the views are fitted to the
  * data. Scene files are read and written by the host's scene functions
  * (SetSceneFunctions): the workbench itself knows no scene format, and a scene
  * name given to OpenFile goes to them by its extension.
+ *
+ * Views are drawn again when the framework's RenderingManager was asked to
+ * (checked every 20 ms while the event loop runs).
  *
  * Errors of opening and saving come back as text (OpenFile, SaveScene) and,
  * from the menus, in a message box and the status bar; the window keeps
@@ -81,11 +93,28 @@ public:
   bool
   InitializeViews();
 
+  /** The plug-in framework whose views the Views menu offers (kept; it
+   * must outlive the window). It gets the window's storage when it has none.
+   * Null empties the menu. */
+  void
+  SetPluginFramework(vemo::PluginFramework * framework);
+  vemo::PluginFramework *
+  GetPluginFramework() const
+  {
+    return m_PluginFramework;
+  }
+
   /** Opens a registered view, given by id or name, in a dock beside the
    * four views; false with a reason for an unknown view or one that cannot
    * be created. */
   bool
   OpenView(const QString & idOrName, std::string & error);
+  /** The part of an open view (by id), or null. */
+  vemo::ViewPart *
+  GetOpenView(const std::string & viewId) const;
+  /** The dock of an open view (by id), or null. */
+  QDockWidget *
+  GetViewDock(const std::string & viewId) const;
 
   /** The window as it is drawn now, OpenGL views included. */
   QImage
@@ -124,9 +153,14 @@ private:
   void
   CreateMenus();
   void
+  FillViewsMenu();
+  void
   ReportError(const QString & title, const std::string & error);
 
+  struct ShownView;
   vemo::DataStorage::Pointer m_DataStorage;
+  vemo::PluginFramework::Pointer m_PluginFramework;
+  std::vector<std::unique_ptr<ShownView>> m_OpenViews;
   QvemoStdMultiWidget * m_MultiWidget = nullptr;
   SceneFunctions m_SceneFunctions;
   QMenu * m_FileMenu = nullptr;

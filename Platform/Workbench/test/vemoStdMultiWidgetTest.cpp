@@ -15,7 +15,15 @@
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
 
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+
+#include "QvemoFunctionality.h"
 #include "QvemoStdMultiWidget.h"
+#include "QvemoWorkbenchWindow.h"
+#include "vemoPluginFramework.h"
+#include "vemoRenderingManager.h"
 #include "vemoImage.h"
 #include "vemoLevelWindowProperty.h"
 #include "vemoSliceNavigationController.h"
@@ -118,17 +126,18 @@ Project(vtkCamera * camera, int width, int height, const Point3D & world)
   return { 0.5 * (ndcX + 1.0) * width, height - 0.5 * (ndcY + 1.0) * height };
 }
 
-class StdMultiWidgetTest : public ::testing::Test
+/** One application for all tests, with real OpenGL through the X server
+ * whatever the test environment asks for; none without a display. */
+class GuiEnvironment : public ::testing::Environment
 {
-protected:
-  static void
-  SetUpTestSuite()
+public:
+  void
+  SetUp() override
   {
     if (!BaseRenderer::IsDisplayAvailable())
     {
       return;
     }
-    // Real OpenGL through the X server, whatever the test environment asks for.
     qputenv("QT_QPA_PLATFORM", "xcb");
     QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
     static int argc = 1;
@@ -136,17 +145,25 @@ protected:
     static char * argv[] = { name, nullptr };
     application = std::make_unique<QApplication>(argc, argv);
   }
-
-  static void
-  TearDownTestSuite()
+  void
+  TearDown() override
   {
     application.reset();
   }
 
+  static std::unique_ptr<QApplication> application;
+};
+
+std::unique_ptr<QApplication> GuiEnvironment::application;
+const ::testing::Environment * const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+class StdMultiWidgetTest : public ::testing::Test
+{
+protected:
   void
   SetUp() override
   {
-    if (!application)
+    if (!GuiEnvironment::application)
     {
       GTEST_SKIP() << "no X display; run under xvfb-run";
     }
@@ -256,12 +273,9 @@ protected:
     return static_cast<unsigned int>(std::lround((coordinate - Origin[axis]) / Spacing[axis]));
   }
 
-  static std::unique_ptr<QApplication> application;
   DataStorage::Pointer storage;
   std::unique_ptr<QvemoStdMultiWidget> widget;
 };
-
-std::unique_ptr<QApplication> StdMultiWidgetTest::application;
 
 // Slice view directions (screen right and up) for data in patient axes.
 struct SliceViewCase
@@ -417,6 +431,121 @@ TEST_F(StdMultiWidgetTest, ClickingInASliceViewMovesTheCrosshairThere)
   EXPECT_EQ(slice(QvemoStdMultiWidget::Axial), SliceOf(2, crosshair[2]));
   EXPECT_EQ(slice(QvemoStdMultiWidget::Coronal), SliceOf(1, crosshair[1]));
   EXPECT_EQ(slice(QvemoStdMultiWidget::Axial), SliceOf(2, target[2]));
+}
+
+class WorkbenchWindowTest : public ::testing::Test
+{
+protected:
+  void
+  SetUp() override
+  {
+    if (!GuiEnvironment::application)
+    {
+      GTEST_SKIP() << "no X display; run under xvfb-run";
+    }
+    // The test plug-ins: some refuse to install or start; the window works with the rest.
+    framework = PluginFramework::New();
+    window = std::make_unique<QvemoWorkbenchWindow>();
+    window->SetPluginFramework(framework);
+    framework->InstallFolder(VEMO_TEST_PLUGIN_DIR);
+    framework->Start();
+    window->SetPluginFramework(framework);
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  void
+  TearDown() override
+  {
+    window.reset();
+    framework = nullptr;
+  }
+
+  PluginFramework::Pointer framework;
+  std::unique_ptr<QvemoWorkbenchWindow> window;
+};
+
+TEST_F(WorkbenchWindowTest, ViewsMenuOpensEveryRegisteredViewOnceInADock)
+{
+  EXPECT_EQ(framework->GetDataStorage(), window->GetDataStorage()) << "plug-ins work on the window's storage";
+  QStringList entries;
+  for (QAction * action : window->GetViewsMenu()->actions())
+  {
+    entries << action->text();
+  }
+  EXPECT_TRUE(entries.contains("Test view app")) << entries.join(", ").toStdString();
+  EXPECT_TRUE(entries.contains("Test view lib")) << entries.join(", ").toStdString();
+
+  // Through the menu, by name.
+  for (QAction * action : window->GetViewsMenu()->actions())
+  {
+    if (action->text() == "Test view app")
+    {
+      action->trigger();
+    }
+  }
+  QApplication::processEvents();
+  QDockWidget * dock = window->GetViewDock("org.vemo.test.views.app");
+  ASSERT_NE(dock, nullptr);
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_EQ(window->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+  auto * label = dock->findChild<QLabel *>("testLabel");
+  ASSERT_NE(label, nullptr) << "the view's widgets are built in the dock";
+  EXPECT_EQ(label->text(), "org.vemo.test.app");
+  auto * part = dynamic_cast<QvemoFunctionality *>(window->GetOpenView("org.vemo.test.views.app"));
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->GetDataStorage(), window->GetDataStorage());
+  EXPECT_TRUE(part->IsActivated());
+
+  // By id again: the same dock, shown again after it was closed.
+  dock->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(part->IsActivated());
+  std::string error;
+  EXPECT_TRUE(window->OpenView("org.vemo.test.views.app", error)) << error;
+  QApplication::processEvents();
+  EXPECT_TRUE(dock->isVisible());
+  EXPECT_TRUE(part->IsActivated());
+  int docks = 0;
+  for (QDockWidget * each : window->findChildren<QDockWidget *>())
+  {
+    docks += each->objectName() == "org.vemo.test.views.app";
+  }
+  EXPECT_EQ(docks, 1);
+
+  EXPECT_FALSE(window->OpenView("no such view", error));
+  EXPECT_NE(error.find("no such view"), std::string::npos) << error;
+  EXPECT_EQ(window->GetViewDock("no such view"), nullptr);
+}
+
+TEST_F(WorkbenchWindowTest, RequestedUpdatesAreDrawnWhenTheEventLoopRuns)
+{
+  auto tumour = DataNode::New();
+  tumour->SetData(MakeImage(true));
+  tumour->SetBoolProperty("binary", true);
+  tumour->SetColor(1.0f, 1.0f, 0.0f);
+  window->GetDataStorage()->Add(tumour);
+  ASSERT_TRUE(window->InitializeViews());
+  window->GetStdMultiWidget()->MoveCrosshair(P(TumourCentre[0], TumourCentre[1], TumourCentre[2]));
+  auto yellowPixels = [this]() {
+    QTest::qWait(200);
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+    {
+      for (int x = 0; x < picture.width(); ++x)
+      {
+        count += picture.pixelColor(x, y) == QColor(255, 255, 0);
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(yellowPixels(), 300);
+  // Hidden and asked for, not drawn by hand.
+  tumour->SetBoolProperty("visible", false);
+  RenderingManager::GetInstance()->RequestUpdateAll();
+  EXPECT_EQ(yellowPixels(), 0);
 }
 } // namespace
 } // namespace vemo

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
-#include "vemoExceptionText.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoMaskFile.h"
 #include "vemoSegmentationNrrdReader.h"
@@ -26,18 +25,20 @@ ValueRange(const Image * image)
   {
     count *= image->GetDimension(d);
   }
-  return DispatchPixelType(image->GetPixelType(), [&](auto zero) {
-    using T = decltype(zero);
-    const T * voxel = static_cast<const T *>(image->GetData());
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
-    for (std::uint64_t i = 0; i < count; ++i)
-    {
-      low = std::min(low, static_cast<double>(voxel[i]));
-      high = std::max(high, static_cast<double>(voxel[i]));
-    }
-    return std::make_pair(low, high);
-  });
+  return DispatchPixelType(image->GetPixelType(),
+                           [&](auto zero)
+                           {
+                             using T = decltype(zero);
+                             const T * voxel = static_cast<const T *>(image->GetData());
+                             double low = std::numeric_limits<double>::infinity();
+                             double high = -std::numeric_limits<double>::infinity();
+                             for (std::uint64_t i = 0; i < count; ++i)
+                             {
+                               low = std::min(low, static_cast<double>(voxel[i]));
+                               high = std::max(high, static_cast<double>(voxel[i]));
+                             }
+                             return std::make_pair(low, high);
+                           });
 }
 } // namespace
 
@@ -69,26 +70,23 @@ InfoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const std::string name = line.Positional()[0];
   const std::string file = MaskFile::FilePart(name);
   RegisterHXFileIOFactories();
+  std::string segment = line.Get(CommandLine::SegmentOption.name);
   if (SegmentationNrrdReader::CanReadFile(file, "", ""))
   {
-    auto reader = SegmentationNrrdReader::New();
-    reader->SetFileName(file);
-    try
-    {
-      reader->Update();
-    }
-    catch (const itk::ExceptionObject & e)
-    {
-      throw std::runtime_error(ExceptionTextNamingFile(e, file));
-    }
+    const auto segments = SegmentationNrrdReader::ReadSegmentList(file);
     out << "segments:\n";
-    for (const auto & segment : reader->GetSegments())
+    for (const auto & s : segments)
     {
-      out << "  \"" << segment.name << "\" label " << segment.labelValue << " layer " << segment.layer << " colour "
-          << segment.color[0] << " " << segment.color[1] << " " << segment.color[2] << "\n";
+      out << "  \"" << s.name << "\" label " << s.labelValue << " layer " << s.layer << " colour " << s.color[0] << " "
+          << s.color[1] << " " << s.color[2] << "\n";
+    }
+    // Without a name the geometry is that of the first segment (all share it).
+    if (segment.empty() && name == file)
+    {
+      segment = segments.front().name;
     }
   }
-  const Image::Pointer image = MaskFile::Read(name, line.Get(CommandLine::SegmentOption.name));
+  const Image::Pointer image = MaskFile::Read(name, segment);
   const Geometry3D * geometry = image->GetGeometry(0);
   const auto range = ValueRange(image);
   out << std::setprecision(10);

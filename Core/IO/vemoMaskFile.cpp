@@ -4,7 +4,6 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "vemoExceptionText.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoIOUtil.h"
 #include "vemoSegmentationNrrdReader.h"
@@ -20,9 +19,8 @@ std::size_t
 FragmentStart(const std::string & fileName)
 {
   std::string lower = fileName;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-    return static_cast<char>(std::tolower(c));
-  });
+  std::transform(
+    lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const std::size_t found = lower.rfind(SegmentationExtension + "#");
   return found == std::string::npos ? std::string::npos : found + SegmentationExtension.size();
 }
@@ -61,17 +59,7 @@ MaskFile::Read(const std::string & fileName, const std::string & segment)
   }
   if (name.empty())
   {
-    auto reader = SegmentationNrrdReader::New();
-    reader->SetFileName(file);
-    try
-    {
-      reader->Update();
-    }
-    catch (const itk::ExceptionObject & e)
-    {
-      throw std::runtime_error(ExceptionTextNamingFile(e, file));
-    }
-    const auto & segments = reader->GetSegments();
+    const auto segments = SegmentationNrrdReader::ReadSegmentList(file);
     if (segments.size() != 1)
     {
       std::string known;
@@ -79,12 +67,10 @@ MaskFile::Read(const std::string & fileName, const std::string & segment)
       {
         known += (known.empty() ? "\"" : ", \"") + s.name + "\"";
       }
-      throw std::runtime_error(file + ": holds " + std::to_string(segments.size()) +
-                               " segments; choose one by name (" + known + ")");
+      throw std::runtime_error(file + ": holds " + std::to_string(segments.size()) + " segments; choose one by name (" +
+                               known + ")");
     }
-    Image::Pointer mask = reader->GetOutput(0);
-    mask->DisconnectPipeline();
-    return mask;
+    name = segments.front().name;
   }
   return SegmentationNrrdReader::ReadSegment(file, name);
 }

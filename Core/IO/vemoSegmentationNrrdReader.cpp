@@ -100,7 +100,7 @@ SegmentFields(const itk::MetaDataDictionary & dictionary, const std::string & fi
   return fields;
 }
 
-template <typename T>
+template<typename T>
 Image::Pointer
 SegmentMask(const itk::VectorImage<T, 3> * labels, const SegmentationNrrdReader::Segment & segment)
 {
@@ -120,7 +120,7 @@ SegmentMask(const itk::VectorImage<T, 3> * labels, const SegmentationNrrdReader:
   return ImportItkImage<unsigned char, 3>(mask);
 }
 
-template <typename T>
+template<typename T>
 std::vector<Image::Pointer>
 ReadMasks(itk::ImageIOBase * io,
           const std::string & fileName,
@@ -131,9 +131,8 @@ ReadMasks(itk::ImageIOBase * io,
     if (segment.labelValue < static_cast<long long>(std::numeric_limits<T>::lowest()) ||
         segment.labelValue > static_cast<long long>(std::numeric_limits<T>::max()))
     {
-      vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": label value "
-                                << segment.labelValue << " of segment \"" << segment.name
-                                << "\" does not fit the voxel type");
+      vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": label value " << segment.labelValue
+                                << " of segment \"" << segment.name << "\" does not fit the voxel type");
     }
   }
   using LabelImage = itk::VectorImage<T, 3>;
@@ -148,6 +147,132 @@ ReadMasks(itk::ImageIOBase * io,
   }
   return masks;
 }
+
+/** The segments the fields of the file describe (see the class description). */
+std::vector<SegmentationNrrdReader::Segment>
+ParseSegments(const itk::MetaDataDictionary & dictionary, const std::string & fileName, unsigned int layers)
+{
+  using Segment = SegmentationNrrdReader::Segment;
+  std::vector<Segment> segments;
+  for (const auto & [index, fields] : SegmentFields(dictionary, fileName))
+  {
+    Segment segment;
+    const auto field = [&fields = fields](const char * name)
+    {
+      const auto found = fields.find(name);
+      return found == fields.end() ? nullptr : &found->second;
+    };
+    const std::string where = "segment " + std::to_string(index);
+    segment.id = field("ID") ? *field("ID") : "Segment_" + std::to_string(index);
+    segment.name = field("Name") && !field("Name")->empty() ? *field("Name") : segment.id;
+    std::vector<long long> integers;
+    if (const std::string * value = field("LabelValue"))
+    {
+      if (!ParseIntegers(*value, integers) || integers.size() != 1)
+      {
+        vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << where
+                                  << " has label value \"" << *value << "\" (one whole number expected)");
+      }
+      segment.labelValue = integers[0];
+    }
+    if (const std::string * value = field("Layer"))
+    {
+      if (!ParseIntegers(*value, integers) || integers.size() != 1 || integers[0] < 0 || integers[0] >= layers)
+      {
+        vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << where << " has layer \""
+                                  << *value << "\" (the file has " << layers << ")");
+      }
+      segment.layer = static_cast<unsigned int>(integers[0]);
+    }
+    if (const std::string * value = field("Color"))
+    {
+      std::vector<double> reals;
+      if (!ParseReals(*value, reals) || reals.size() != 3 || reals[0] < 0 || reals[0] > 1 || reals[1] < 0 ||
+          reals[1] > 1 || reals[2] < 0 || reals[2] > 1)
+      {
+        vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << where << " has colour \""
+                                  << *value << "\" (three numbers from 0 to 1 expected)");
+      }
+      segment.color = { { reals[0], reals[1], reals[2] } };
+    }
+    if (const std::string * value = field("Extent"))
+    {
+      if (!ParseIntegers(*value, integers) || integers.size() != 6)
+      {
+        vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << where << " has extent \""
+                                  << *value << "\" (six whole numbers expected)");
+      }
+      segment.extent = integers;
+    }
+    if (const std::string * value = field("Tags"))
+    {
+      segment.tags = *value;
+    }
+    segments.push_back(segment);
+  }
+  if (segments.empty())
+  {
+    vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": the file describes no segment");
+  }
+  std::set<std::string> names;
+  for (const auto & segment : segments)
+  {
+    if (!names.insert(segment.name).second)
+    {
+      vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": two segments are named \""
+                                << segment.name << "\"");
+    }
+  }
+  return segments;
+}
+
+/** The NRRD IO of a checked header, its information read; `layers` receives
+ * the number of layers. */
+itk::NrrdImageIO::Pointer
+OpenSegmentation(const std::string & fileName, ImageFileHeaderCheck * headerCheck, unsigned int & layers)
+{
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error))
+  {
+    vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName
+                              << "\": the file does not exist or is no regular file");
+  }
+  headerCheck->ReadHeader(fileName);
+  auto io = itk::NrrdImageIO::New();
+  if (!io->CanReadFile(fileName.c_str()))
+  {
+    vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": not a NRRD file");
+  }
+  io->SetFileName(fileName);
+  io->ReadImageInformation();
+  if (io->GetNumberOfDimensions() != 3)
+  {
+    vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << io->GetNumberOfDimensions()
+                              << " spatial dimensions (3 are needed)");
+  }
+  layers = io->GetNumberOfComponents();
+  if (layers == 0 || layers > SegmentationNrrdReader::MaxSegments)
+  {
+    vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << layers << " layers");
+  }
+  return io;
+}
+
+/** A refusal of the NRRD library as one line naming the file; the whole text goes to the log. */
+[[noreturn]] void
+RethrowNamingFile(const itk::ExceptionObject & exception, const std::string & fileName)
+{
+  const std::string description = exception.GetDescription();
+  if (description.find(fileName) != std::string::npos && description.find('\n') == std::string::npos)
+  {
+    throw exception;
+  }
+  ornlog_error << description;
+  std::string firstLine = ExceptionText(exception);
+  firstLine = firstLine.substr(0, firstLine.find('\n'));
+  vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << firstLine);
+}
+
 } // namespace
 
 bool
@@ -175,6 +300,29 @@ SegmentationNrrdReader::ReadSegment(const std::string & fileName, const std::str
   return mask;
 }
 
+std::vector<SegmentationNrrdReader::Segment>
+SegmentationNrrdReader::ReadSegmentList(const std::string & fileName)
+{
+  const StandardStreamCapture capture("image IO");
+  try
+  {
+    try
+    {
+      unsigned int layers = 0;
+      const auto io = OpenSegmentation(fileName, ImageFileHeaderCheck::New(), layers);
+      return ParseSegments(io->GetMetaDataDictionary(), fileName, layers);
+    }
+    catch (const itk::ExceptionObject & exception)
+    {
+      RethrowNamingFile(exception, fileName);
+    }
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(ExceptionTextNamingFile(e, fileName));
+  }
+}
+
 void
 SegmentationNrrdReader::GenerateData()
 {
@@ -184,38 +332,15 @@ SegmentationNrrdReader::GenerateData()
     vemoExceptionMacro(<< "no file name given");
   }
   m_Segments.clear();
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error))
-  {
-    vemoExceptionMacro(<< "cannot read segmentation \"" << fileName
-                       << "\": the file does not exist or is no regular file");
-  }
-  auto headerCheck = ImageFileHeaderCheck::New();
-  headerCheck->ReadHeader(fileName);
   const StandardStreamCapture capture("image IO");
   RegisterFrameworkIOFactories();
-
-  auto io = itk::NrrdImageIO::New();
+  auto headerCheck = ImageFileHeaderCheck::New();
   std::vector<Segment> segments;
   std::vector<Image::Pointer> masks;
   try
   {
-    if (!io->CanReadFile(fileName.c_str()))
-    {
-      vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": not a NRRD file");
-    }
-    io->SetFileName(fileName);
-    io->ReadImageInformation();
-    if (io->GetNumberOfDimensions() != 3)
-    {
-      vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << io->GetNumberOfDimensions()
-                         << " spatial dimensions (3 are needed)");
-    }
-    const unsigned int layers = io->GetNumberOfComponents();
-    if (layers == 0 || layers > MaxSegments)
-    {
-      vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << layers << " layers");
-    }
+    unsigned int layers = 0;
+    const auto io = OpenSegmentation(fileName, headerCheck, layers);
     std::uint64_t bytes = io->GetComponentSize() * layers;
     for (unsigned int i = 0; i < 3; ++i)
     {
@@ -223,75 +348,7 @@ SegmentationNrrdReader::GenerateData()
     }
     headerCheck->CheckVoxelBytes(bytes);
 
-    // The segment descriptions.
-    for (const auto & [index, fields] : SegmentFields(io->GetMetaDataDictionary(), fileName))
-    {
-      Segment segment;
-      const auto field = [&fields = fields](const char * name) {
-        const auto found = fields.find(name);
-        return found == fields.end() ? nullptr : &found->second;
-      };
-      const std::string where = "segment " + std::to_string(index);
-      segment.id = field("ID") ? *field("ID") : "Segment_" + std::to_string(index);
-      segment.name = field("Name") && !field("Name")->empty() ? *field("Name") : segment.id;
-      std::vector<long long> integers;
-      if (const std::string * value = field("LabelValue"))
-      {
-        if (!ParseIntegers(*value, integers) || integers.size() != 1)
-        {
-          vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << where << " has label value \""
-                             << *value << "\" (one whole number expected)");
-        }
-        segment.labelValue = integers[0];
-      }
-      if (const std::string * value = field("Layer"))
-      {
-        if (!ParseIntegers(*value, integers) || integers.size() != 1 || integers[0] < 0 || integers[0] >= layers)
-        {
-          vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << where << " has layer \""
-                             << *value << "\" (the file has " << layers << ")");
-        }
-        segment.layer = static_cast<unsigned int>(integers[0]);
-      }
-      if (const std::string * value = field("Color"))
-      {
-        std::vector<double> reals;
-        if (!ParseReals(*value, reals) || reals.size() != 3 || reals[0] < 0 || reals[0] > 1 || reals[1] < 0 ||
-            reals[1] > 1 || reals[2] < 0 || reals[2] > 1)
-        {
-          vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << where << " has colour \""
-                             << *value << "\" (three numbers from 0 to 1 expected)");
-        }
-        segment.color = { { reals[0], reals[1], reals[2] } };
-      }
-      if (const std::string * value = field("Extent"))
-      {
-        if (!ParseIntegers(*value, integers) || integers.size() != 6)
-        {
-          vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << where << " has extent \""
-                             << *value << "\" (six whole numbers expected)");
-        }
-        segment.extent = integers;
-      }
-      if (const std::string * value = field("Tags"))
-      {
-        segment.tags = *value;
-      }
-      segments.push_back(segment);
-    }
-    if (segments.empty())
-    {
-      vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": the file describes no segment");
-    }
-    std::set<std::string> names;
-    for (const auto & segment : segments)
-    {
-      if (!names.insert(segment.name).second)
-      {
-        vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": two segments are named \""
-                           << segment.name << "\"");
-      }
-    }
+    segments = ParseSegments(io->GetMetaDataDictionary(), fileName, layers);
     m_Segments = segments;
 
     std::vector<Segment> chosen = segments;
@@ -343,15 +400,7 @@ SegmentationNrrdReader::GenerateData()
   }
   catch (const itk::ExceptionObject & exception)
   {
-    const std::string description = exception.GetDescription();
-    if (description.find(fileName) != std::string::npos && description.find('\n') == std::string::npos)
-    {
-      throw;
-    }
-    ornlog_error << description;
-    std::string firstLine = ExceptionText(exception);
-    firstLine = firstLine.substr(0, firstLine.find('\n'));
-    vemoExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << firstLine);
+    RethrowNamingFile(exception, fileName);
   }
 
   this->SetNumberOfIndexedOutputs(masks.size());

@@ -36,7 +36,9 @@ namespace vemo
  * colour not three numbers from 0 to 1), two segments with one name, no
  * segment at all, and a segment name that is not in the file (the message
  * lists the names there are). */
-class SegmentationNrrdReader : public ImageSource, public FileReader
+class SegmentationNrrdReader
+  : public ImageSource
+  , public FileReader
 {
 public:
   vemoClassMacro(SegmentationNrrdReader, ImageSource);
@@ -74,6 +76,11 @@ public:
   {
     return m_Segments;
   }
+
+  /** The segments a file describes, from its header alone (no voxels are
+   * read); throws std::runtime_error naming the file on failure. */
+  static std::vector<Segment>
+  ReadSegmentList(const std::string & fileName);
 
   /** The mask of one segment of a file; throws std::runtime_error naming the
    * file on failure. */

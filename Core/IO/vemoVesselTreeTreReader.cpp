@@ -189,8 +189,8 @@ CheckedObjects(const std::string & text)
     else if (key == "PointDim")
     {
       std::istringstream words(value);
-      object.fields = static_cast<std::size_t>(std::distance(std::istream_iterator<std::string>(words),
-                                                             std::istream_iterator<std::string>()));
+      object.fields = static_cast<std::size_t>(
+        std::distance(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()));
     }
     else if (key == "NPoints")
     {
@@ -356,7 +356,8 @@ VesselTreeTreReader::GenerateData()
     }
     std::vector<Transform> world(objects.size());
     std::vector<bool> done(objects.size(), false);
-    const auto worldOf = [&](std::size_t start) {
+    const auto worldOf = [&](std::size_t start)
+    {
       std::vector<std::size_t> chain{ start };
       while (objects[chain.back()].parent >= 0 && !done[indexOfId[objects[chain.back()].parent]])
       {
@@ -443,8 +444,11 @@ VesselTreeTreReader::GenerateData()
             throw Refusal("tube " + std::to_string(object.id) + " has a point beyond the range of a float");
           }
         }
-        vessel->getElementsList().add(VesselElement{ static_cast<float>(w[0]), static_cast<float>(w[1]),
-                                                     static_cast<float>(w[2]), static_cast<float>(diameter), 0u });
+        vessel->getElementsList().add(VesselElement{ static_cast<float>(w[0]),
+                                                     static_cast<float>(w[1]),
+                                                     static_cast<float>(w[2]),
+                                                     static_cast<float>(diameter),
+                                                     0u });
       }
       const long vesselIndex = static_cast<long>(vessels.size());
       vessels.push_back(vessel);
@@ -460,7 +464,8 @@ VesselTreeTreReader::GenerateData()
   catch (const itk::ExceptionObject & e)
   {
     std::string description = e.GetDescription();
-    vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName << "\": " << description.substr(0, description.find('\n')));
+    vemoExceptionMacro(<< "cannot read vessel tree \"" << fileName
+                       << "\": " << description.substr(0, description.find('\n')));
   }
   catch (const std::exception & refusal)
   {

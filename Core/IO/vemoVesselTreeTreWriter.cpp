@@ -53,27 +53,29 @@ VesselTreeTreWriter::GenerateData()
   auto group = itk::GroupSpatialObject<3>::New();
   std::unordered_map<const Vessel *, TubeType::Pointer> tubeOf;
   int nextId = 0;
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parent) {
-    auto tube = TubeType::New();
-    tube->SetId(nextId++);
-    for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
-    {
-      TubeType::TubePointType point;
-      point.SetPositionInObjectSpace(it->x, it->y, it->z);
-      point.SetRadiusInObjectSpace(std::fabs(it->diameter) / 2.0);
-      tube->AddPoint(point);
-    }
-    const auto parentTube = parent ? tubeOf.find(parent) : tubeOf.end();
-    if (parentTube != tubeOf.end())
-    {
-      parentTube->second->AddChild(tube);
-    }
-    else
-    {
-      group->AddChild(tube);
-    }
-    tubeOf[&vessel] = tube;
-  });
+  VesselTreeTools::ForEachVessel(tree,
+                                 [&](const Vessel & vessel, const Vessel * parent)
+                                 {
+                                   auto tube = TubeType::New();
+                                   tube->SetId(nextId++);
+                                   for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
+                                   {
+                                     TubeType::TubePointType point;
+                                     point.SetPositionInObjectSpace(it->x, it->y, it->z);
+                                     point.SetRadiusInObjectSpace(std::fabs(it->diameter) / 2.0);
+                                     tube->AddPoint(point);
+                                   }
+                                   const auto parentTube = parent ? tubeOf.find(parent) : tubeOf.end();
+                                   if (parentTube != tubeOf.end())
+                                   {
+                                     parentTube->second->AddChild(tube);
+                                   }
+                                   else
+                                   {
+                                     group->AddChild(tube);
+                                   }
+                                   tubeOf[&vessel] = tube;
+                                 });
   group->Update();
 
   AtomicOutput output(fileName);
@@ -91,7 +93,8 @@ VesselTreeTreWriter::GenerateData()
   }
   catch (const itk::ExceptionObject & e)
   {
-    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.InTermsOfTarget(ExceptionText(e)));
+    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName
+                       << "\": " << output.InTermsOfTarget(ExceptionText(e)));
   }
   if (!output.Commit())
   {

@@ -1,6 +1,10 @@
 #include "vemoDicomSeriesReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +12,9 @@
 #include <map>
 #include <numeric>
 #include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gdcmScanner.h>
 #include <gdcmTag.h>
@@ -74,7 +81,7 @@ Canonical(const std::string & path)
   return error ? path : canonical.string();
 }
 
-template <typename T>
+template<typename T>
 Image::Pointer
 ReadSlices(const std::vector<std::string> & files, itk::GDCMImageIO * io, itk::Vector<double, 3> & spacing)
 {
@@ -85,6 +92,47 @@ ReadSlices(const std::vector<std::string> & files, itk::GDCMImageIO * io, itk::V
   reader->Update();
   spacing = reader->GetOutput()->GetSpacing();
   return ImportItkImage<T, 3>(reader->GetOutput());
+}
+
+/** Runs `probe` in a child process (fork); true when the child returned
+ * from it, exceptions included, false when the child was stopped (a signal,
+ * an abort) or reported an error. When no child can be made, `probe` is not
+ * run and the answer is true. */
+bool
+EndsNormallyInChildProcess(const std::function<void()> & probe)
+{
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0)
+  {
+    return true;
+  }
+  if (child == 0)
+  {
+    // Default actions, so that the child just ends on a fault.
+    for (const int signal : { SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL })
+    {
+      std::signal(signal, SIG_DFL);
+    }
+    try
+    {
+      probe();
+    }
+    catch (...)
+    {
+      // The parent reads again and reports the error.
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+  {
+    if (errno != EINTR)
+    {
+      return false;
+    }
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 } // namespace
 
@@ -140,6 +188,20 @@ DicomSeriesReader::GenerateData()
   // GDCM reports what it does not like on the standard streams.
   const StandardStreamCapture capture("DICOM image IO");
 
+  // The DICOM library stops the whole process on some damaged files (its
+  // assertions), so the series is read once in a child process first; this
+  // process reads it only when that child ends normally.
+  if (!EndsNormallyInChildProcess([&] { this->ReadSeries(path, folder, isFolder, false); }))
+  {
+    vemoExceptionMacro(<< "cannot read DICOM series \"" << path
+                       << "\": the DICOM library fails on a file of the folder (damaged, or no DICOM)");
+  }
+  this->ReadSeries(path, folder, isFolder, true);
+}
+
+void
+DicomSeriesReader::ReadSeries(const std::string & path, const std::string & folder, bool isFolder, bool log)
+{
   try
   {
     // The series of the folder.
@@ -173,9 +235,8 @@ DicomSeriesReader::GenerateData()
     {
       vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the files cannot be scanned");
     }
-    const auto value = [&scanner](const std::string & file, const gdcm::Tag & tag) {
-      return Trimmed(scanner.GetValue(file.c_str(), tag));
-    };
+    const auto value = [&scanner](const std::string & file, const gdcm::Tag & tag)
+    { return Trimmed(scanner.GetValue(file.c_str(), tag)); };
     for (const auto & entry : filesOf)
     {
       const std::string uid = entry.second.empty() ? std::string() : value(entry.second.front(), SeriesUIDTag);
@@ -187,9 +248,8 @@ DicomSeriesReader::GenerateData()
 
     // The series to read.
     std::string chosen;
-    const auto larger = [&filesOf](const std::string & a, const std::string & b) {
-      return b.empty() || filesOf[a].size() > filesOf[b].size();
-    };
+    const auto larger = [&filesOf](const std::string & a, const std::string & b)
+    { return b.empty() || filesOf[a].size() > filesOf[b].size(); };
     if (!m_SeriesUID.empty())
     {
       for (const auto & entry : filesOf)
@@ -226,7 +286,8 @@ DicomSeriesReader::GenerateData()
       }
       if (chosen.empty())
       {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the file belongs to no series of its folder");
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path
+                           << "\": the file belongs to no series of its folder");
       }
     }
     else
@@ -240,7 +301,7 @@ DicomSeriesReader::GenerateData()
       }
     }
     std::vector<std::string> files = filesOf[chosen];
-    if (filesOf.size() > 1)
+    if (filesOf.size() > 1 && log)
     {
       ornlog_info << "\"" << path << "\" holds " << filesOf.size() << " series; reading "
                   << value(files.front(), SeriesUIDTag) << " (" << files.size() << " slices)";
@@ -269,8 +330,8 @@ DicomSeriesReader::GenerateData()
     }
     if (bytes > ImageFileHeaderCheck::MaxVoxelBytes)
     {
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << bytes << " bytes of voxels are more than "
-                         << ImageFileHeaderCheck::MaxVoxelBytes);
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << bytes
+                         << " bytes of voxels are more than " << ImageFileHeaderCheck::MaxVoxelBytes);
     }
 
     // Geometry from the slices: one orientation, positions along its normal,
@@ -288,8 +349,8 @@ DicomSeriesReader::GenerateData()
       const std::string tilt = value(file, TiltTag);
       if (!tilt.empty() && (!Numbers(tilt, 1, numbers) || std::abs(numbers[0]) > 1e-3))
       {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": gantry tilt of " << tilt
-                           << " degrees in " << file << " (tilted series are not supported)");
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": gantry tilt of " << tilt << " degrees in "
+                           << file << " (tilted series are not supported)");
       }
       rescaleVaries = rescaleVaries || value(file, InterceptTag) != value(files.front(), InterceptTag) ||
                       value(file, SlopeTag) != value(files.front(), SlopeTag);
@@ -314,9 +375,11 @@ DicomSeriesReader::GenerateData()
     for (const std::string & file : files)
     {
       std::vector<double> orientation;
-      if (files.size() > 1 && (!Numbers(value(file, OrientationTag), 6, orientation) ||
-                               std::abs(dot_product(Vector(orientation[0], orientation[1], orientation[2]).normalize(), row)) < 1 - 1e-4 ||
-                               std::abs(dot_product(Vector(orientation[3], orientation[4], orientation[5]).normalize(), column)) < 1 - 1e-4))
+      if (files.size() > 1 &&
+          (!Numbers(value(file, OrientationTag), 6, orientation) ||
+           std::abs(dot_product(Vector(orientation[0], orientation[1], orientation[2]).normalize(), row)) < 1 - 1e-4 ||
+           std::abs(dot_product(Vector(orientation[3], orientation[4], orientation[5]).normalize(), column)) <
+             1 - 1e-4))
       {
         vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file
                            << " has another image orientation than the first slice");
@@ -334,8 +397,7 @@ DicomSeriesReader::GenerateData()
       const Vector p(numbers[0], numbers[1], numbers[2]);
       ordered.emplace_back(dot_product(p, normal), file);
     }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto & a, const auto & b) { return a.first < b.first; });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto & a, const auto & b) { return a.first < b.first; });
     files.clear();
     for (const auto & entry : ordered)
     {
@@ -370,7 +432,8 @@ DicomSeriesReader::GenerateData()
         const Vector lateral = positions[i + 1] - positions[i] - step * normal;
         if (lateral.magnitude() > tolerance)
         {
-          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the slice positions do not run along "
+          vemoExceptionMacro(<< "cannot read DICOM series \"" << path
+                             << "\": the slice positions do not run along "
                                 "the slice normal (gantry tilt; tilted series are not supported)");
         }
       }
@@ -381,7 +444,8 @@ DicomSeriesReader::GenerateData()
     const C type = rescaleVaries ? C::FLOAT : io->GetComponentType();
     itk::Vector<double, 3> itkSpacing;
     Image::Pointer image;
-    const auto read = [&](auto zero) {
+    const auto read = [&](auto zero)
+    {
       using T = decltype(zero);
       image = ReadSlices<T>(files, io, itkSpacing);
     };

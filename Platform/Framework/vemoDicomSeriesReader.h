@@ -32,8 +32,16 @@ namespace vemo
  * orientation, two slices at one position, gantry tilt (a tilt angle in the
  * files or positions that do not run along the normal) and non-uniform
  * slice spacing, and more than ImageFileHeaderCheck::MaxVoxelBytes of
- * voxels. */
-class DicomSeriesReader : public ImageSource, public FileReader
+ * voxels.
+ *
+ * The DICOM library stops the process (an assertion) on some damaged files,
+ * so every read runs once in a child process first (fork); when the child
+ * does not end normally the series is refused with the same kind of error,
+ * and this process never hands the files to the library. Reading therefore
+ * takes about twice the time of one pass. */
+class DicomSeriesReader
+  : public ImageSource
+  , public FileReader
 {
 public:
   vemoClassMacro(DicomSeriesReader, ImageSource);
@@ -75,6 +83,11 @@ protected:
   PrintSelf(std::ostream & os, itk::Indent indent) const override;
 
 private:
+  /** Reads the series of `path` into the output; `log` names the series
+   * chosen among several in the log. */
+  void
+  ReadSeries(const std::string & path, const std::string & folder, bool isFolder, bool log);
+
   std::string m_SeriesUID;
   std::vector<std::string> m_SeriesUIDs;
   std::vector<std::string> m_SliceFiles;

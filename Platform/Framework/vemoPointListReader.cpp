@@ -51,9 +51,16 @@ Fields(const std::string & line)
   return fields;
 }
 
+/** Longer fields are no coordinates; the bound keeps strtod's work small. */
+constexpr std::size_t MaxNumberLength = 64;
+
 bool
 ToNumber(const std::string & text, double & value)
 {
+  if (text.size() > MaxNumberLength)
+  {
+    return false;
+  }
   char * end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return !text.empty() && *end == '\0';
@@ -181,19 +188,25 @@ PointListReader::ParseCsv(std::istream & in)
     }
     if (!seenContent && !allNumbers)
     {
-      // A header: named columns choose what is read.
+      // A header: named columns choose what is read, when each of x, y and
+      // z names exactly one column.
       seenContent = true;
-      int found = 0;
+      std::size_t namedColumns[3] = { 0, 0, 0 };
+      int counts[3] = { 0, 0, 0 };
       for (std::size_t i = 0; i < fields.size(); ++i)
       {
         const std::string name = Lower(fields[i]);
         if (name == "x" || name == "y" || name == "z")
         {
-          columns[name[0] - 'x'] = i;
-          ++found;
+          namedColumns[name[0] - 'x'] = i;
+          ++counts[name[0] - 'x'];
         }
       }
-      named = found == 3;
+      named = counts[0] == 1 && counts[1] == 1 && counts[2] == 1;
+      for (int a = 0; named && a < 3; ++a)
+      {
+        columns[a] = namedColumns[a];
+      }
       continue;
     }
     seenContent = true;
@@ -236,7 +249,8 @@ PointListReader::GenerateData()
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error))
   {
-    vemoExceptionMacro(<< "cannot read point list \"" << fileName << "\": the file does not exist or is no regular file");
+    vemoExceptionMacro(<< "cannot read point list \"" << fileName
+                       << "\": the file does not exist or is no regular file");
   }
   if (std::filesystem::file_size(fileName, error) > MaxFileBytes)
   {

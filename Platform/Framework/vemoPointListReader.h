@@ -29,7 +29,9 @@ namespace vemo
  * line): files above MaxFileBytes, JSON that does not parse or lacks
  * "markups", an unknown coordinate system, a position that is not three
  * finite numbers, a CSV line of other fields, and non-finite numbers. */
-class PointListReader : public PointSetSource, public FileReader
+class PointListReader
+  : public PointSetSource
+  , public FileReader
 {
 public:
   vemoClassMacro(PointListReader, PointSetSource);

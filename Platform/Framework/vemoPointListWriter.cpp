@@ -92,8 +92,8 @@ PointListWriter::GenerateData()
     text = "x,y,z\n";
     for (const auto & [id, data] : pointSet->GetPointMap(0))
     {
-      text += FormatReal(data.position[0]) + ',' + FormatReal(data.position[1]) + ',' + FormatReal(data.position[2]) +
-              '\n';
+      text +=
+        FormatReal(data.position[0]) + ',' + FormatReal(data.position[1]) + ',' + FormatReal(data.position[2]) + '\n';
     }
   }
   else if (FileReader::HasExtension(path, ".mrk.json", true))

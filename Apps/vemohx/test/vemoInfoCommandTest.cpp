@@ -20,7 +20,8 @@ class InfoCommandTest : public TemporaryDirectoryTest
 TEST_F(InfoCommandTest, PrintsGeometryAndValueRange)
 {
   // Values from -7 to 5 * 2 + 3 * 10 + 1 * 100 = 140 on a rotated geometry.
-  auto image = TestImages::Make<short>(6, 4, 2, [](int x, int y, int z) { return x == 0 && y == 0 && z == 0 ? -7 : 2 * x + 10 * y + 100 * z; });
+  auto image = TestImages::Make<short>(
+    6, 4, 2, [](int x, int y, int z) { return x == 0 && y == 0 && z == 0 ? -7 : 2 * x + 10 * y + 100 * z; });
   Matrix3D matrix;
   matrix.Fill(0.0);
   matrix[0][1] = -0.5; // axis 1 along -x, 0.5 mm
@@ -35,19 +36,21 @@ TEST_F(InfoCommandTest, PrintsGeometryAndValueRange)
 
   std::ostringstream out;
   ASSERT_EQ(InfoCommand::Run({ Path("ct.nrrd") }, out), 0);
-  EXPECT_EQ(out.str(), "voxel type: short\n"
-                       "size: 6 4 2\n"
-                       "spacing: 0.25 0.5 3\n"
-                       "origin: -12.5 4 100.75\n"
-                       "direction: 0 -1 0 1 0 0 0 0 1\n"
-                       "value range: -7 140\n");
+  EXPECT_EQ(out.str(),
+            "voxel type: short\n"
+            "size: 6 4 2\n"
+            "spacing: 0.25 0.5 3\n"
+            "origin: -12.5 4 100.75\n"
+            "direction: 0 -1 0 1 0 0 0 0 1\n"
+            "value range: -7 140\n");
 }
 
 TEST_F(InfoCommandTest, ListsTheSegmentsOfASegmentation)
 {
-  WriteBytes(Path("s.seg.nrrd"), std::string("NRRD0004\ntype: uint8\ndimension: 3\nsizes: 2 1 1\nencoding: raw\n"
-                                             "Segment0_Name:=Liver\nSegment0_LabelValue:=3\nSegment0_Color:=1 0.5 0\n\n") +
-                                   std::string("\x03\x00", 2));
+  WriteBytes(Path("s.seg.nrrd"),
+             std::string("NRRD0004\ntype: uint8\ndimension: 3\nsizes: 2 1 1\nencoding: raw\n"
+                         "Segment0_Name:=Liver\nSegment0_LabelValue:=3\nSegment0_Color:=1 0.5 0\n\n") +
+               std::string("\x03\x00", 2));
   std::ostringstream out;
   ASSERT_EQ(InfoCommand::Run({ Path("s.seg.nrrd") }, out), 0);
   EXPECT_NE(out.str().find("\"Liver\" label 3 layer 0 colour 1 0.5 0\n"), std::string::npos) << out.str();

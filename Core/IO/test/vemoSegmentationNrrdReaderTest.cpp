@@ -160,7 +160,8 @@ TEST_F(SegmentationNrrdReaderTest, ChoosingSegmentsRefusesWhatIsNotThere)
 {
   WriteBytes(Path("case.seg.nrrd"), SegmentationFile(FixtureVoxels(1), 1, TwoSegmentFields));
   WriteBytes(Path("liver.nrrd"), "NRRD0004\ntype: uint8\ndimension: 3\nsizes: 1 1 1\nencoding: raw\n\n\x01");
-  const auto error = [](const std::function<void()> & f) {
+  const auto error = [](const std::function<void()> & f)
+  {
     try
     {
       f();
@@ -171,6 +172,16 @@ TEST_F(SegmentationNrrdReaderTest, ChoosingSegmentsRefusesWhatIsNotThere)
     }
     return std::string("(no exception)");
   };
+  // The list comes from the header alone, so voxels cut short do not hide it.
+  const std::string whole = SegmentationFile(FixtureVoxels(1), 1, TwoSegmentFields);
+  WriteBytes(Path("short.seg.nrrd"), whole.substr(0, whole.size() - 3));
+  const auto listed = SegmentationNrrdReader::ReadSegmentList(Path("short.seg.nrrd"));
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1].name, "Tumor");
+  EXPECT_EQ(listed[1].labelValue, 2);
+  EXPECT_NE(error([&] { MaskFile::Read(Path("short.seg.nrrd") + "#Tumor"); }).find("short.seg.nrrd"),
+            std::string::npos);
+
   const std::string unknown = error([&] { MaskFile::Read(Path("case.seg.nrrd"), "Spleen"); });
   EXPECT_NE(unknown.find("no segment named \"Spleen\""), std::string::npos) << unknown;
   EXPECT_NE(unknown.find("\"Liver\", \"Tumor\""), std::string::npos) << unknown;
@@ -197,22 +208,31 @@ TEST_F(SegmentationNrrdReaderTest, RefusesMalformedFiles)
     { "layer outside the file", SegmentationFile(FixtureVoxels(1), 1, one + "Segment0_Layer:=1\n"), "has layer \"1\"" },
     { "colour above 1", SegmentationFile(FixtureVoxels(1), 1, one + "Segment0_Color:=1 2 0\n"), "has colour" },
     { "colour not a number", SegmentationFile(FixtureVoxels(1), 1, one + "Segment0_Color:=nan 0 0\n"), "has colour" },
-    { "label value beyond the voxel type", SegmentationFile(FixtureVoxels(1), 1, "Segment0_Name:=A\nSegment0_LabelValue:=300\n"),
+    { "label value beyond the voxel type",
+      SegmentationFile(FixtureVoxels(1), 1, "Segment0_Name:=A\nSegment0_LabelValue:=300\n"),
       "does not fit" },
-    { "label value not a number", SegmentationFile(FixtureVoxels(1), 1, "Segment0_Name:=A\nSegment0_LabelValue:=x\n"),
+    { "label value not a number",
+      SegmentationFile(FixtureVoxels(1), 1, "Segment0_Name:=A\nSegment0_LabelValue:=x\n"),
       "has label value" },
-    { "extent of five numbers", SegmentationFile(FixtureVoxels(1), 1, one + "Segment0_Extent:=0 1 0 1 0\n"),
+    { "extent of five numbers",
+      SegmentationFile(FixtureVoxels(1), 1, one + "Segment0_Extent:=0 1 0 1 0\n"),
       "has extent" },
     { "no segment", SegmentationFile(FixtureVoxels(1), 1, ""), "describes no segment" },
-    { "two segments of one name", SegmentationFile(FixtureVoxels(1), 1, one + "Segment1_Name:=A\n"),
+    { "two segments of one name",
+      SegmentationFile(FixtureVoxels(1), 1, one + "Segment1_Name:=A\n"),
       "two segments are named \"A\"" },
-    { "truncated voxels", SegmentationFile(FixtureVoxels(1), 1, one).substr(0, SegmentationFile(FixtureVoxels(1), 1, one).size() - 5),
+    { "truncated voxels",
+      SegmentationFile(FixtureVoxels(1), 1, one).substr(0, SegmentationFile(FixtureVoxels(1), 1, one).size() - 5),
       "seg.nrrd" },
-    { "huge sizes", "NRRD0004\ntype: uint8\ndimension: 3\nsizes: 100000 100000 100000\nencoding: raw\n" + one + "\n",
+    { "huge sizes",
+      "NRRD0004\ntype: uint8\ndimension: 3\nsizes: 100000 100000 100000\nencoding: raw\n" + one + "\n",
       "seg.nrrd" },
-    { "float voxels", "NRRD0004\ntype: float\ndimension: 3\nsizes: 1 1 1\nencoding: raw\nendian: little\n" + one + "\n" + std::string(4, '\0'),
+    { "float voxels",
+      "NRRD0004\ntype: float\ndimension: 3\nsizes: 1 1 1\nencoding: raw\nendian: little\n" + one + "\n" +
+        std::string(4, '\0'),
       "whole numbers expected" },
-    { "two spatial dimensions", "NRRD0004\ntype: uint8\ndimension: 2\nsizes: 1 1\nencoding: raw\n" + one + "\n" + std::string(1, '\0'),
+    { "two spatial dimensions",
+      "NRRD0004\ntype: uint8\ndimension: 2\nsizes: 1 1\nencoding: raw\n" + one + "\n" + std::string(1, '\0'),
       "3 are needed" },
     { "not NRRD", "hello", "seg.nrrd" },
   };
@@ -230,9 +250,12 @@ TEST_F(SegmentationNrrdReaderTest, RefusesMalformedFiles)
 TEST_F(SegmentationNrrdReaderTest, OwnOutputReadsBackWithNamesValuesColoursAndExtents)
 {
   // Labels 3 in a box and 7 in one voxel, on a geometry of its own.
-  auto labels = TestImages::Make<unsigned char>(5, 4, 3, [](int x, int y, int z) {
-    return (x >= 1 && x <= 3 && y >= 2 && z <= 1) ? 3 : (x == 4 && y == 0 && z == 2 ? 7 : 0);
-  });
+  auto labels = TestImages::Make<unsigned char>(
+    5,
+    4,
+    3,
+    [](int x, int y, int z)
+    { return (x >= 1 && x <= 3 && y >= 2 && z <= 1) ? 3 : (x == 4 && y == 0 && z == 2 ? 7 : 0); });
   labels->GetGeometry(0)->SetSpacing(TestImages::MakeVector(0.5, 0.75, 2.0));
   auto descriptor = ResectionProposalDescriptorProperty::New();
   ResectionProposalDescriptorProperty::LabelDescriptor a;
@@ -254,8 +277,10 @@ TEST_F(SegmentationNrrdReaderTest, OwnOutputReadsBackWithNamesValuesColoursAndEx
   const std::string text = ReadBytes(Path("labels.seg.nrrd"));
   for (const char * field : { "Segmentation_MasterRepresentation:=Binary labelmap",
                               "Segmentation_ContainedRepresentationNames:=Binary labelmap|",
-                              "Segmentation_ReferenceImageExtentOffset:=0 0 0", "Segment0_NameAutoGenerated:=0",
-                              "Segment1_ColorAutoGenerated:=0", "Segment1_Tags:=" })
+                              "Segmentation_ReferenceImageExtentOffset:=0 0 0",
+                              "Segment0_NameAutoGenerated:=0",
+                              "Segment1_ColorAutoGenerated:=0",
+                              "Segment1_Tags:=" })
   {
     EXPECT_NE(text.find(field), std::string::npos) << field;
   }

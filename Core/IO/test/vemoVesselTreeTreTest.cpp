@@ -39,15 +39,17 @@ Flatten(const VesselTreeHandle & tree)
 {
   std::vector<Flat> vessels;
   std::map<const Vessel *, long> indexOf;
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parent) {
-    Flat flat{ parent ? indexOf.at(parent) : -1, {} };
-    for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
-    {
-      flat.samples.push_back({ { it->x, it->y, it->z, it->diameter } });
-    }
-    indexOf[&vessel] = static_cast<long>(vessels.size());
-    vessels.push_back(flat);
-  });
+  VesselTreeTools::ForEachVessel(tree,
+                                 [&](const Vessel & vessel, const Vessel * parent)
+                                 {
+                                   Flat flat{ parent ? indexOf.at(parent) : -1, {} };
+                                   for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
+                                   {
+                                     flat.samples.push_back({ { it->x, it->y, it->z, it->diameter } });
+                                   }
+                                   indexOf[&vessel] = static_cast<long>(vessels.size());
+                                   vessels.push_back(flat);
+                                 });
   return vessels;
 }
 
@@ -200,11 +202,12 @@ TEST_F(VesselTreeTreTest, OwnFileReadsBackWithItksReaderAndOurs)
 
 TEST_F(VesselTreeTreTest, HostileFilesGiveOneErrorBeforeItksReaderSeesThem)
 {
-  const auto tube = [](const std::string & id, const std::string & parent, const std::string & points,
-                       const std::string & count = "1") {
+  const auto tube =
+    [](const std::string & id, const std::string & parent, const std::string & points, const std::string & count = "1")
+  {
     return "ObjectType = Tube\nNDims = 3\n" + (id.empty() ? "" : "ID = " + id + "\n") +
-           (parent.empty() ? "" : "ParentID = " + parent + "\n") +
-           "PointDim = x y z r\nNPoints = " + count + "\nPoints = \n" + points;
+           (parent.empty() ? "" : "ParentID = " + parent + "\n") + "PointDim = x y z r\nNPoints = " + count +
+           "\nPoints = \n" + points;
   };
   const std::string scene = "ObjectType = Scene\nNDims = 3\n";
   struct Case

@@ -44,7 +44,7 @@ struct SeriesSpec
   Vec column{ { 0, 1, 0 } };
   double spacingX = 0.5, spacingY = 0.75;
   std::vector<double> slicePositions{ 0, 2.5, 5, 7.5, 10 }; ///< along the normal, mm
-  Vec lateralDrift{ { 0, 0, 0 } };                           ///< added per slice to the position
+  Vec lateralDrift{ { 0, 0, 0 } };                          ///< added per slice to the position
   std::string intercept = "-1024", slope = "2";
   std::string tilt;
 };
@@ -78,7 +78,8 @@ WriteSlice(const std::string & fileName, const SeriesSpec & spec, std::size_t k)
   slice->Allocate();
   for (unsigned int y = 0; y < NY; ++y)
     for (unsigned int x = 0; x < NX; ++x)
-      slice->SetPixel({ { x, y, 0 } }, static_cast<short>(Value(static_cast<int>(x), static_cast<int>(y), static_cast<int>(k))));
+      slice->SetPixel({ { x, y, 0 } },
+                      static_cast<short>(Value(static_cast<int>(x), static_cast<int>(y), static_cast<int>(k))));
   Slice::SpacingType spacing;
   spacing[0] = spec.spacingX;
   spacing[1] = spec.spacingY;
@@ -104,8 +105,15 @@ WriteSlice(const std::string & fileName, const SeriesSpec & spec, std::size_t k)
   char text[256];
   std::snprintf(text, sizeof(text), "%.10g\\%.10g\\%.10g", p[0], p[1], p[2]);
   itk::EncapsulateMetaData<std::string>(dictionary, "0020|0032", text);
-  std::snprintf(text, sizeof(text), "%.10g\\%.10g\\%.10g\\%.10g\\%.10g\\%.10g", spec.row[0], spec.row[1], spec.row[2],
-                spec.column[0], spec.column[1], spec.column[2]);
+  std::snprintf(text,
+                sizeof(text),
+                "%.10g\\%.10g\\%.10g\\%.10g\\%.10g\\%.10g",
+                spec.row[0],
+                spec.row[1],
+                spec.row[2],
+                spec.column[0],
+                spec.column[1],
+                spec.column[2]);
   itk::EncapsulateMetaData<std::string>(dictionary, "0020|0037", text);
   itk::EncapsulateMetaData<std::string>(dictionary, "0008|0016", "1.2.840.10008.5.1.4.1.1.2");
   itk::EncapsulateMetaData<std::string>(dictionary, "0008|0060", "CT");
@@ -241,11 +249,21 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
     const char * expected;
   };
   const std::vector<Case> cases = {
-    { "non-uniform spacing", [](SeriesSpec & s) { s.slicePositions = { 0, 2.5, 5, 8.5, 11 }; },
+    { "non-uniform spacing",
+      [](SeriesSpec & s) {
+        s.slicePositions = { 0, 2.5, 5, 8.5, 11 };
+      },
       "non-uniform slice spacing" },
-    { "positions sheared sideways", [](SeriesSpec & s) { s.lateralDrift = { { 0, 0.8, 0 } }; }, "gantry tilt" },
+    { "positions sheared sideways",
+      [](SeriesSpec & s) {
+        s.lateralDrift = { { 0, 0.8, 0 } };
+      },
+      "gantry tilt" },
     { "tilt angle", [](SeriesSpec & s) { s.tilt = "12.5"; }, "gantry tilt of 12.5" },
-    { "two slices at one position", [](SeriesSpec & s) { s.slicePositions = { 0, 2.5, 2.5, 5 }; },
+    { "two slices at one position",
+      [](SeriesSpec & s) {
+        s.slicePositions = { 0, 2.5, 2.5, 5 };
+      },
       "at the same position" },
   };
   int folder = 0;
@@ -267,6 +285,15 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
   auto reader = DicomSeriesReader::New();
   reader->SetFileName(Path("empty"));
   EXPECT_NE(ErrorOf([&] { reader->Update(); }).find("holds no DICOM series"), std::string::npos);
+  // A file whose meta group stops the DICOM library with an assertion (found
+  // by fuzzing): refused, and this process goes on.
+  std::filesystem::create_directories(Path("damaged"));
+  std::filesystem::copy_file(std::string(VEMO_SOURCE_DIR) + "/Platform/Framework/test/data/damaged-meta-group.dcm",
+                             Path("damaged/slice.dcm"));
+  reader->SetFileName(Path("damaged"));
+  const std::string damaged = ErrorOf([&] { reader->Update(); });
+  EXPECT_NE(damaged.find("fails on a file of the folder"), std::string::npos) << damaged;
+  EXPECT_NE(damaged.find(Path("damaged")), std::string::npos) << damaged;
   // A file that claims to be DICOM but is not.
   WriteBytes(Path("empty/broken.dcm"), std::string(128, '\0') + "DICM" + std::string(40, '\xff'));
   reader->SetFileName(Path("empty/broken.dcm"));

@@ -35,7 +35,8 @@ protected:
 TEST_F(PointListFileIOTest, MarkupsInLpsAndRasGiveTheSameWorldPoints)
 {
   const std::vector<std::array<double, 3>> world = { { { 12.5, -40.25, 7 } }, { { -3, 8, -110.75 } } };
-  const auto file = [&](const std::string & system, double sign) {
+  const auto file = [&](const std::string & system, double sign)
+  {
     std::string points;
     for (const auto & p : world)
     {
@@ -97,14 +98,20 @@ TEST_F(PointListFileIOTest, RefusesMalformedLists)
   const std::vector<Case> cases = {
     { "a.mrk.json", "{\"markups\": [", "not valid JSON" },
     { "b.mrk.json", "[1, 2]", "no \"markups\" list" },
-    { "c.mrk.json", "{\"markups\": [{\"coordinateSystem\": \"XYZ\", \"controlPoints\": []}]}", "unknown coordinate system" },
+    { "c.mrk.json",
+      "{\"markups\": [{\"coordinateSystem\": \"XYZ\", \"controlPoints\": []}]}",
+      "unknown coordinate system" },
     { "d.mrk.json", "{\"markups\": [{\"controlPoints\": [{\"position\": [1, 2]}]}]}", "not three numbers" },
     { "e.mrk.json", "{\"markups\": [{\"controlPoints\": [{\"position\": [1, \"2\", 3]}]}]}", "three finite numbers" },
     { "f.mrk.json", "{\"markups\": [{\"controlPoints\": [{\"position\": [1, 2, 1e999]}]}]}", "not valid JSON" },
-    { "g.mrk.json", std::string(100000, '[') , "not valid JSON" },
+    { "g.mrk.json", std::string(100000, '['), "not valid JSON" },
     { "h.csv", "x,y,z\n1,2,3\n1,2\n", "line 3" },
     { "i.csv", "1,2,nan\n", "line 1: a coordinate is not a finite number" },
     { "j.csv", "1,2,1e400\n", "not a finite number" },
+    // x named twice: no named columns (found by fuzzing: the columns of the
+    // unusable header were used anyway).
+    { "k.csv", "x,oy,-y2`,x,-\nR6,x,-\nR;e3\n", "line 2" },
+    { "l.csv", "x,y,z\n1," + std::string(100000, '1') + ",3\n", "line 2" },
   };
   for (const auto & c : cases)
   {

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
+#include <vector>
 
 #include "vemoCouinaudBasedRPG.h"
 #include "vemoLiverPhantom.h"
@@ -32,51 +34,63 @@ struct Fixture
   std::size_t marginVoxels = 0;
 };
 
+/** The large phantom, its slices split in `scale` (1 or 2) on a finer grid,
+ * so that the growth of the cost with the organ's voxels can be read off. */
 const Fixture &
-GetFixture()
+GetFixture(int scale = 1)
 {
-  static const Fixture fixture = []
+  static std::map<int, Fixture> fixtures;
+  Fixture & f = fixtures[scale];
+  if (f.liver)
   {
-    vemo::PhantomParameters parameters;
-    parameters.size = vemo::PhantomSize::Large;
-    const vemo::PhantomCase phantom = vemo::LiverPhantom::Generate(parameters);
-    Fixture f;
-    f.liver = vemo::PhantomData::ToImage(phantom.volume, phantom.volume.liver);
-    f.portal = vemo::VesselTreeData::New();
-    f.portal->SetVesselTreeData(vemo::PhantomData::ToVesselTree(phantom.portal), 0);
-    f.hepatic = vemo::VesselTreeData::New();
-    f.hepatic->SetVesselTreeData(vemo::PhantomData::ToVesselTree(phantom.hepatic), 0);
-    f.liverVoxels = static_cast<std::size_t>(std::count(phantom.volume.liver.begin(), phantom.volume.liver.end(), 1));
-
-    // The margin a safety-margin run would give for the spherical tumour: a
-    // ball 10 mm wider than the tumour.
-    const vemo::PhantomVolume & v = phantom.volume;
-    std::vector<std::uint8_t> margin(v.VoxelCount(), 0);
-    const double radius = phantom.tumorRadius + 10.0;
-    for (int k = 0; k < v.size[2]; ++k)
-      for (int j = 0; j < v.size[1]; ++j)
-        for (int i = 0; i < v.size[0]; ++i)
-        {
-          const double dx = v.origin[0] + i * v.spacing[0] - phantom.tumorCenter[0];
-          const double dy = v.origin[1] + j * v.spacing[1] - phantom.tumorCenter[1];
-          const double dz = v.origin[2] + k * v.spacing[2] - phantom.tumorCenter[2];
-          if (dx * dx + dy * dy + dz * dz <= radius * radius)
-          {
-            margin[v.Index(i, j, k)] = 1;
-            ++f.marginVoxels;
-          }
-        }
-    f.margin = vemo::PhantomData::ToImage(v, margin);
     return f;
-  }();
-  return fixture;
+  }
+  vemo::PhantomParameters parameters;
+  parameters.size = vemo::PhantomSize::Large;
+  const vemo::PhantomCase phantom = vemo::LiverPhantom::Generate(parameters);
+  vemo::PhantomVolume v = phantom.volume;
+  v.size[2] *= scale;
+  v.spacing[2] /= scale;
+  v.liver.assign(v.VoxelCount(), 0);
+  for (int k = 0; k < v.size[2]; ++k)
+  {
+    const auto * slice = phantom.volume.liver.data() + phantom.volume.Index(0, 0, k / scale);
+    std::copy(slice, slice + static_cast<std::size_t>(v.size[0]) * v.size[1], v.liver.begin() + v.Index(0, 0, k));
+  }
+  f.liver = vemo::PhantomData::ToImage(v, v.liver);
+  f.portal = vemo::VesselTreeData::New();
+  f.portal->SetVesselTreeData(vemo::PhantomData::ToVesselTree(phantom.portal), 0);
+  f.hepatic = vemo::VesselTreeData::New();
+  f.hepatic->SetVesselTreeData(vemo::PhantomData::ToVesselTree(phantom.hepatic), 0);
+  f.liverVoxels = static_cast<std::size_t>(std::count(v.liver.begin(), v.liver.end(), 1));
+
+  // The margin a safety-margin run would give for the spherical tumour: a
+  // ball 10 mm wider than the tumour.
+  std::vector<std::uint8_t> margin(v.VoxelCount(), 0);
+  const double radius = phantom.tumorRadius + 10.0;
+  for (int k = 0; k < v.size[2]; ++k)
+    for (int j = 0; j < v.size[1]; ++j)
+      for (int i = 0; i < v.size[0]; ++i)
+      {
+        const double dx = v.origin[0] + i * v.spacing[0] - phantom.tumorCenter[0];
+        const double dy = v.origin[1] + j * v.spacing[1] - phantom.tumorCenter[1];
+        const double dz = v.origin[2] + k * v.spacing[2] - phantom.tumorCenter[2];
+        if (dx * dx + dy * dy + dz * dz <= radius * radius)
+        {
+          margin[v.Index(i, j, k)] = 1;
+          ++f.marginVoxels;
+        }
+      }
+  f.margin = vemo::PhantomData::ToImage(v, margin);
+  return f;
 }
 
-/** Argument 0: Couinaud proposal; 1: resection-status proposal. */
+/** Argument 0: Couinaud proposal; 1: resection-status proposal. Second
+ * argument: the organ's voxels times 1 or 2. */
 void
 BM_ProposalOfTheLargePhantom(benchmark::State & state)
 {
-  const Fixture & fixture = GetFixture();
+  const Fixture & fixture = GetFixture(static_cast<int>(state.range(1)));
   const bool couinaud = state.range(0) == 0;
   double cpuSeconds = 0.0;
   unsigned int surfaces = 0;
@@ -125,9 +139,11 @@ BM_ProposalOfTheLargePhantom(benchmark::State & state)
 }
 
 BENCHMARK(BM_ProposalOfTheLargePhantom)
-  ->ArgName("status")
-  ->Arg(0)
-  ->Arg(1)
+  ->ArgNames({ "status", "voxels" })
+  ->Args({ 0, 1 })
+  ->Args({ 1, 1 })
+  ->Args({ 0, 2 })
+  ->Args({ 1, 2 })
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime()
   ->Iterations(2);

@@ -16,7 +16,6 @@
 #include "vemoPortaVesselTreeSampler.h"
 #include "vemoResectionStatusVesselTreeSampler.h"
 #include "vemoSuppliedTissueClassifier.h"
-#include "vemoVesselIDRelabeling.h"
 #include "vemoVesselTreeData.h"
 
 namespace vemo
@@ -232,22 +231,13 @@ VascularSupplyAreasCalculator::GenerateData()
   }
   classifier.setVesselElementTransform(transform);
   classifier.setVesselTreeSampler(MakeSampler(m_CalculationMode));
-  classifier.computeSuppliedTissue();
 
   // The labels go straight into the voxels of a new image, which the output
-  // then takes over: no conversion and no further copy.
+  // then takes over: no volume of vessel ids, no conversion, no further copy.
   const std::unique_ptr<AbstractRelabelingRule> rule = MakeRule(m_CalculationMode, tree);
-  const SuppliedTissueClassifier::VesselIdVolume * idVolume = classifier.getVesselIDVolume();
   Image::Pointer labels = Image::New();
   labels->Initialize(MakePixelType<unsigned char>(), 3, segmentation->GetDimensions());
-  PicPointer labelPic(vemoIpPicNew());
-  CastToIpPicDescriptor(labels, labelPic.get());
-  if (idVolume == nullptr || !VesselIDRelabeling::relabelInto(idVolume->getIpPicDescriptor(), *rule, labelPic.get()))
-  {
-    vemoWarningMacro(<< "labeledOrganSegmentation is NULL!");
-    return;
-  }
-  labelPic.reset();
+  classifier.computeSuppliedTissueLabels(*rule, static_cast<std::uint8_t *>(labels->GetData()));
 
   Image * output = this->GetOutput();
   if (output == nullptr)

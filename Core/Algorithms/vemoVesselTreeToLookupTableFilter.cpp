@@ -137,9 +137,18 @@ VesselTreeToLookupTableFilter::FillLookupTable(VesselTreeLookupTable * table)
   InputType * input = this->GetInput();
   vtkSmartPointer<vtkLookupTable> vtkTable = GetVtkTableOf(table);
 
-  // Ids index the table directly; without vessels (or only negative ids) it is empty.
+  // Ids index the table directly; without vessels (or only negative ids) it
+  // is empty. A tree read from a file may carry an id near the top of the
+  // integer range: the table stops at MaximumNumberOfEntries, and vessels
+  // beyond it keep no colour of their own.
   const int maxId = input->GetMaxVesselId(0);
-  const vtkIdType size = maxId == VesselTreeData::ErrorId || maxId < 0 ? 0 : static_cast<vtkIdType>(maxId) + 1;
+  vtkIdType size = maxId == VesselTreeData::ErrorId || maxId < 0 ? 0 : static_cast<vtkIdType>(maxId) + 1;
+  if (size > MaximumNumberOfEntries)
+  {
+    vemoWarningMacro(<< "vessel id " << maxId << " lies beyond the " << MaximumNumberOfEntries
+                     << " entries of a vessel lookup table; vessels with larger ids are not coloured");
+    size = MaximumNumberOfEntries;
+  }
   vtkTable->SetNumberOfTableValues(size);
 
   const VesselTreeLookupTable * source = this->GetColorSource(table);

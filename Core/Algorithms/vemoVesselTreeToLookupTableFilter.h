@@ -1,6 +1,8 @@
 #ifndef vemoVesselTreeToLookupTableFilter_h
 #define vemoVesselTreeToLookupTableFilter_h
 
+#include <vtkType.h>
+
 #include "vemoDataNode.h"
 #include "vemoLookupTableSource.h"
 #include "vemoVesselTreeData.h"
@@ -26,6 +28,9 @@ public:
 
   using InputType = VesselTreeData;
   using OutputType = VesselTreeLookupTable;
+
+  /** The largest table the filter makes (4 Mi ids, 16 MiB of colours). */
+  static constexpr vtkIdType MaximumNumberOfEntries = vtkIdType(1) << 22;
 
   virtual void
   SetInput(const InputType * tree);

@@ -1,6 +1,9 @@
 #include "vemoVesselTreeData.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <itkProcessObject.h>
 
@@ -148,16 +151,26 @@ VesselTreeData::UpdateVesselMapSeries()
     {
       continue;
     }
-    VesselMapType & map = m_VesselMaps[t];
+    // Collected in preorder and sorted by id (stable, so that among equal
+    // ids the later vessel comes last and replaces the earlier one), the
+    // entries go into the map at its end without a search each.
+    std::vector<std::pair<int, VesselHandle>> entries;
     VesselTreeIteratorHandle it(m_Trees[t]->preorderIterator());
     while (it->hasNext())
     {
       VesselHandle vessel = it->next();
       if (vessel)
       {
-        // A later vessel with the same id replaces the earlier one.
-        map[vessel->getId()] = std::move(vessel);
+        const int id = vessel->getId();
+        entries.emplace_back(id, std::move(vessel));
       }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto & left, const auto & right) { return left.first < right.first; });
+    VesselMapType & map = m_VesselMaps[t];
+    for (auto & entry : entries)
+    {
+      map.insert_or_assign(map.end(), entry.first, std::move(entry.second));
     }
   }
 }

@@ -26,7 +26,12 @@ VesselTreeGeometry3D::GetBoundingBox() const
   }
   else
   {
-    itk::IdentifierType index = 0;
+    // The box of the elements, with the comparisons the box itself makes over
+    // a list of points, so that its two corners give the same bounds (also
+    // for coordinates that are no numbers) without a copy of every element.
+    BoundingBoxType::PointType lower;
+    BoundingBoxType::PointType upper;
+    bool first = true;
     VesselTreeIteratorHandle it(m_Tree->preorderIterator());
     while (it->hasNext())
     {
@@ -37,12 +42,34 @@ VesselTreeGeometry3D::GetBoundingBox() const
       }
       for (auto element = vessel->elementsBegin(); element != vessel->elementsEnd(); ++element)
       {
-        BoundingBoxType::PointType point;
-        point[0] = static_cast<double>(element->x);
-        point[1] = static_cast<double>(element->y);
-        point[2] = static_cast<double>(element->z);
-        points->InsertElement(index++, point);
+        const double point[3] = { static_cast<double>(element->x),
+                                  static_cast<double>(element->y),
+                                  static_cast<double>(element->z) };
+        for (unsigned int i = 0; i < 3; ++i)
+        {
+          if (first)
+          {
+            lower[i] = upper[i] = point[i];
+          }
+          else
+          {
+            if (point[i] < lower[i])
+            {
+              lower[i] = point[i];
+            }
+            if (point[i] > upper[i])
+            {
+              upper[i] = point[i];
+            }
+          }
+        }
+        first = false;
       }
+    }
+    if (!first)
+    {
+      points->InsertElement(0, lower);
+      points->InsertElement(1, upper);
     }
   }
   box->SetPoints(points);

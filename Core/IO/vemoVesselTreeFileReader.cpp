@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <locale>
+#include <vector>
 
 #include <itkImageFileReaderException.h>
 
@@ -34,7 +35,11 @@ VesselTreeFileReader::GenerateOutputInformation()
   {
     ThrowReaderError(VEMO_SOURCE_PATH, __LINE__, "Sorry, the filename of the vessel tree to be read is empty!");
   }
-  std::ifstream stream(fileName.c_str());
+  // A large buffer: the text is read in few system calls.
+  std::vector<char> buffer(1 << 20);
+  std::ifstream stream;
+  stream.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  stream.open(fileName.c_str());
   if (!stream.is_open())
   {
     ThrowReaderError(VEMO_SOURCE_PATH, __LINE__, "Sorry, the requested vessel tree file could not be opened!");

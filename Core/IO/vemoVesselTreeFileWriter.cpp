@@ -1,7 +1,9 @@
 #include "vemoVesselTreeFileWriter.h"
 
+#include <fstream>
 #include <locale>
 #include <sstream>
+#include <vector>
 
 #include "vemoAtomicOutput.h"
 
@@ -121,10 +123,23 @@ VesselTreeFileWriter::GenerateData()
   {
     ThrowWriterError(this, __LINE__, "Sorry, file " + fileName + " could not be opened for writing!");
   }
-  std::ostringstream stream;
-  stream.imbue(std::locale::classic());
-  stream << tree;
-  if (!stream || !output.Write(stream.str()) || !output.Commit())
+  // Streamed straight into the file through a large buffer: no copy of the
+  // whole text in memory. A full disk shows when the stream is flushed or
+  // closed, so both are checked.
+  bool written = false;
+  {
+    std::vector<char> buffer(1 << 20);
+    std::ofstream stream;
+    stream.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    stream.open(output.GetTemporaryPath(), std::ios::binary | std::ios::trunc);
+    stream.imbue(std::locale::classic());
+    stream << tree;
+    stream.flush();
+    written = stream.good();
+    stream.close();
+    written = written && !stream.fail();
+  }
+  if (!written || !output.Commit())
   {
     ThrowWriterError(this, __LINE__, "Some error writing vessel tree.");
   }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <type_traits>
 
 #include <vtkDecimatePro.h>
@@ -224,14 +225,21 @@ LabeledImageToSurfaceFilter::GenerateData()
     return;
   }
 
-  // Labels are independent: make their surfaces side by side.
+  // Labels are independent: make their surfaces side by side, the largest
+  // regions first, so that no large one is left for the end while the other
+  // threads idle.
   std::vector<vtkSmartPointer<vtkPolyData>> surfaces(selected.size());
+  std::vector<std::size_t> order(selected.size());
+  std::iota(order.begin(), order.end(), std::size_t{ 0 });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return selected[a]->count > selected[b]->count; });
   std::atomic<std::size_t> next{ 0 };
   std::exception_ptr failure;
   std::mutex failureMutex;
   auto work = [&]() {
-    for (std::size_t i = next++; i < selected.size(); i = next++)
+    for (std::size_t n = next++; n < order.size(); n = next++)
     {
+      const std::size_t i = order[n];
       try
       {
         surfaces[i] = this->MakeSurface(image, *selected[i], indexToWorld);

@@ -43,7 +43,16 @@ constexpr std::size_t LevelCount = Levels(BlockSize);
 constexpr double RelativeSlack = 1e-9;
 constexpr double AbsoluteSlack = 1e-6; // millimetres
 
-using Candidate = NearestSeedLabeler::Seed;
+/** A seed with the value its voxels receive (its vessel id, or a label
+ * derived from it). */
+struct Candidate
+{
+  double x;
+  double y;
+  double z;
+  std::uint32_t id;
+  std::uint32_t label;
+};
 
 inline double SquaredDistance(double px, double py, double pz, const Candidate& s)
 {
@@ -93,23 +102,23 @@ struct Box
 };
 
 /** Shared read-only state of one labelling run. */
-template <typename TMask>
+template <typename TMask, typename TOut>
 struct Volume
 {
   const TMask* mask;
   std::array<std::size_t, 3> size;
   std::array<double, 3> spacing;
-  std::uint32_t* out;
+  TOut* out;
   const std::vector<Candidate>& seeds; // sorted by vessel id
   const SeedTree& tree;
 };
 
 /** Labels blocks; one per thread, since it keeps scratch lists. */
-template <typename TMask>
+template <typename TMask, typename TOut>
 class BlockLabeler
 {
 public:
-  explicit BlockLabeler(const Volume<TMask>& volume)
+  explicit BlockLabeler(const Volume<TMask, TOut>& volume)
     : m_Volume(volume)
   {
   }
@@ -160,10 +169,17 @@ private:
       for (std::size_t y = block.lo[1]; y < block.hi[1]; ++y)
       {
         const std::size_t row = Index(0, y, z);
-        std::fill(m_Volume.out + row + block.lo[0], m_Volume.out + row + block.hi[0], 0u);
-        for (std::size_t x = block.lo[0]; x < block.hi[0]; ++x)
+        std::fill(m_Volume.out + row + block.lo[0], m_Volume.out + row + block.hi[0], TOut(0));
+        // One test per brick of the row rather than per voxel.
+        for (std::size_t x = block.lo[0]; x < block.hi[0]; x += BrickSize)
         {
-          if (m_Volume.mask[row + x] != 0)
+          const std::size_t end = std::min(x + BrickSize, block.hi[0]);
+          bool organ = false;
+          for (std::size_t i = x; i < end; ++i)
+          {
+            organ |= m_Volume.mask[row + i] != 0;
+          }
+          if (organ)
           {
             m_Occupied |= BrickBit(x, y, z);
           }
@@ -237,10 +253,11 @@ private:
   void LabelOctant(const Box& box, std::size_t edge, std::size_t level)
   {
     const std::vector<Candidate>& candidates = m_Levels[level];
-    if (candidates.front().id == candidates.back().id)
+    const std::uint32_t first = candidates.front().label;
+    if (std::all_of(candidates.begin(), candidates.end(), [first](const Candidate& c) { return c.label == first; }))
     {
-      // Sorted by id: all candidates belong to one vessel.
-      Fill(box, candidates.front().id);
+      // Whichever candidate is nearest, the voxels get the same value.
+      Fill(box, first);
       return;
     }
     if (edge <= LeafSize)
@@ -307,15 +324,16 @@ private:
     }
   }
 
-  void Fill(const Box& box, std::uint32_t id)
+  void Fill(const Box& box, std::uint32_t label)
   {
+    const auto value = static_cast<TOut>(label);
     for (std::size_t z = box.lo[2]; z < box.hi[2]; ++z)
       for (std::size_t y = box.lo[1]; y < box.hi[1]; ++y)
       {
         const std::size_t row = Index(0, y, z);
         for (std::size_t x = box.lo[0]; x < box.hi[0]; ++x)
           if (m_Volume.mask[row + x] != 0)
-            m_Volume.out[row + x] = id;
+            m_Volume.out[row + x] = value;
       }
   }
 
@@ -340,23 +358,23 @@ private:
           // Candidates are sorted by id and only a strictly smaller distance
           // replaces the best, so exact ties go to the smallest id.
           double best = SquaredDistance(px, py, pz, *first);
-          std::uint32_t id = first->id;
+          std::uint32_t label = first->label;
           for (const Candidate* c = first + 1; c != end; ++c)
           {
             const double squared = SquaredDistance(px, py, pz, *c);
             if (squared < best)
             {
               best = squared;
-              id = c->id;
+              label = c->label;
             }
           }
-          m_Volume.out[row + x] = id;
+          m_Volume.out[row + x] = static_cast<TOut>(label);
         }
       }
     }
   }
 
-  const Volume<TMask>& m_Volume;
+  const Volume<TMask, TOut>& m_Volume;
   std::array<std::size_t, 3> m_BlockOrigin{};
   std::uint64_t m_Occupied = 0;
   std::vector<Candidate> m_Levels[LevelCount];
@@ -369,16 +387,17 @@ private:
   throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, line, "NearestSeedLabeler: " + message, ITK_LOCATION);
 }
 
-} // namespace
-
-template <typename TMask>
-void NearestSeedLabeler::Label(const TMask* mask,
-                               const std::size_t size[3],
-                               const double spacing[3],
-                               const std::vector<Seed>& seeds,
-                               std::uint32_t* out,
-                               unsigned int threads,
-                               const ProgressCallback& progress)
+/** Labels the volume; labels[i] is the value written for seed i, or the
+ * seed's id when labels is null. */
+template <typename TMask, typename TOut>
+void LabelVolume(const TMask* mask,
+                 const std::size_t size[3],
+                 const double spacing[3],
+                 const std::vector<NearestSeedLabeler::Seed>& seeds,
+                 const TOut* labels,
+                 TOut* out,
+                 unsigned int threads,
+                 const NearestSeedLabeler::ProgressCallback& progress)
 {
   if (size == nullptr || spacing == nullptr)
   {
@@ -395,7 +414,7 @@ void NearestSeedLabeler::Label(const TMask* mask,
   }
   std::size_t voxels = 0;
   if (__builtin_mul_overflow(size[0], size[1], &voxels) || __builtin_mul_overflow(voxels, size[2], &voxels) ||
-      voxels > std::numeric_limits<std::size_t>::max() / sizeof(std::uint32_t))
+      voxels > std::numeric_limits<std::size_t>::max() / sizeof(TOut))
   {
     ThrowInvalidArgument(__LINE__, "the volume has more voxels than memory can address");
   }
@@ -418,13 +437,18 @@ void NearestSeedLabeler::Label(const TMask* mask,
   }
 
   // Ordered by id, so that the first of equally near candidates is the one to keep.
-  std::vector<Candidate> sorted(seeds);
+  std::vector<Candidate> sorted(seeds.size());
+  for (std::size_t i = 0; i < seeds.size(); ++i)
+  {
+    const NearestSeedLabeler::Seed& seed = seeds[i];
+    sorted[i] = { seed.x, seed.y, seed.z, seed.id, labels == nullptr ? seed.id : std::uint32_t{ labels[i] } };
+  }
   std::stable_sort(
     sorted.begin(), sorted.end(), [](const Candidate& a, const Candidate& b) { return a.id < b.id; });
   const SeedCloud cloud{ sorted };
   SeedTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
 
-  const Volume<TMask> volume{
+  const Volume<TMask, TOut> volume{
     mask, { size[0], size[1], size[2] }, { spacing[0], spacing[1], spacing[2] }, out, sorted, tree
   };
   const std::size_t rowsY = (size[1] + BlockSize - 1) / BlockSize;
@@ -448,7 +472,7 @@ void NearestSeedLabeler::Label(const TMask* mask,
   auto work = [&](bool reportProgress) {
     try
     {
-      BlockLabeler<TMask> labeler(volume);
+      BlockLabeler<TMask, TOut> labeler(volume);
       for (std::size_t row = nextRow++; row < rows && !stop; row = nextRow++)
       {
         labeler.LabelRow(row % rowsY, row / rowsY);
@@ -498,12 +522,53 @@ void NearestSeedLabeler::Label(const TMask* mask,
   }
 }
 
+} // namespace
+
+template <typename TMask>
+void NearestSeedLabeler::Label(const TMask* mask,
+                               const std::size_t size[3],
+                               const double spacing[3],
+                               const std::vector<Seed>& seeds,
+                               std::uint32_t* out,
+                               unsigned int threads,
+                               const ProgressCallback& progress)
+{
+  LabelVolume<TMask, std::uint32_t>(mask, size, spacing, seeds, nullptr, out, threads, progress);
+}
+
+template <typename TMask>
+void NearestSeedLabeler::Label(const TMask* mask,
+                               const std::size_t size[3],
+                               const double spacing[3],
+                               const std::vector<Seed>& seeds,
+                               const std::vector<std::uint8_t>& labels,
+                               std::uint8_t* out,
+                               unsigned int threads,
+                               const ProgressCallback& progress)
+{
+  if (labels.size() != seeds.size())
+  {
+    std::ostringstream message;
+    message << labels.size() << " labels for " << seeds.size() << " seeds";
+    ThrowInvalidArgument(__LINE__, message.str());
+  }
+  LabelVolume<TMask, std::uint8_t>(mask, size, spacing, seeds, labels.data(), out, threads, progress);
+}
+
 #define VEMO_NEAREST_SEED_LABELER_INSTANTIATE(T)                                                   \
   template void NearestSeedLabeler::Label<T>(const T*,                                             \
                                              const std::size_t[3],                                 \
                                              const double[3],                                      \
                                              const std::vector<Seed>&,                             \
                                              std::uint32_t*,                                       \
+                                             unsigned int,                                         \
+                                             const ProgressCallback&);                             \
+  template void NearestSeedLabeler::Label<T>(const T*,                                             \
+                                             const std::size_t[3],                                 \
+                                             const double[3],                                      \
+                                             const std::vector<Seed>&,                             \
+                                             const std::vector<std::uint8_t>&,                     \
+                                             std::uint8_t*,                                        \
                                              unsigned int,                                         \
                                              const ProgressCallback&)
 

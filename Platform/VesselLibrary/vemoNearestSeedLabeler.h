@@ -87,6 +87,25 @@ public:
                     std::uint32_t* out,
                     unsigned int threads = 0,
                     const ProgressCallback& progress = ProgressCallback());
+
+  /** Labels the volume with a value per seed instead of its vessel id: every
+   * non-zero voxel gets labels[s] of the seed s that Label() above finds
+   * nearest (ties still go to the smallest vessel id), every zero voxel 0.
+   * The result is that of Label() followed by mapping each id through the
+   * seeds' labels, without the volume of ids; blocks whose candidates all
+   * carry one label are filled at once, even when the vessels differ.
+   *
+   * Throws itk::InvalidArgumentError as Label() does, and when labels does
+   * not hold one value per seed. */
+  template <typename TMask>
+  static void Label(const TMask* mask,
+                    const std::size_t size[3],
+                    const double spacing[3],
+                    const std::vector<Seed>& seeds,
+                    const std::vector<std::uint8_t>& labels,
+                    std::uint8_t* out,
+                    unsigned int threads = 0,
+                    const ProgressCallback& progress = ProgressCallback());
 };
 
 } // namespace vemo

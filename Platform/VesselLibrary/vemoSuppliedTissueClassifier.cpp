@@ -53,18 +53,13 @@ SuppliedTissueClassifier::setVesselTreeSampler(std::unique_ptr<AbstractVesselTre
   m_Sampler = sampler ? std::move(sampler) : std::make_unique<EntireVesselTreeSampler>();
 }
 
-void
-SuppliedTissueClassifier::computeSuppliedTissue()
+std::vector<NearestSeedLabeler::Seed>
+SuppliedTissueClassifier::collectSeeds() const
 {
   if (m_CalculateDistanceVolume)
   {
     fail("a distance volume cannot be computed; switch setCalculateDistanceVolume off");
   }
-  const vemoIpPicDescriptor * tissue = m_TissueVolume->getIpPicDescriptor();
-  const std::size_t size[3] = { static_cast<std::size_t>(m_TissueVolume->getDimX()),
-                                static_cast<std::size_t>(m_TissueVolume->getDimY()),
-                                static_cast<std::size_t>(m_TissueVolume->getDimZ()) };
-  const double spacing[3] = { m_TissueVolume->getSizeX(), m_TissueVolume->getSizeY(), m_TissueVolume->getSizeZ() };
   const double origin[3] = { m_TissueVolume->getOriginX(), m_TissueVolume->getOriginY(), m_TissueVolume->getOriginZ() };
 
   // Seeds in the labeler's frame, where voxel (0, 0, 0) lies at the origin.
@@ -83,6 +78,18 @@ SuppliedTissueClassifier::computeSuppliedTissue()
       seeds.push_back({ q[0] / q[3] - origin[0], q[1] / q[3] - origin[1], q[2] / q[3] - origin[2], id });
     }
   }
+  return seeds;
+}
+
+void
+SuppliedTissueClassifier::computeSuppliedTissue()
+{
+  const std::vector<NearestSeedLabeler::Seed> seeds = this->collectSeeds();
+  const vemoIpPicDescriptor * tissue = m_TissueVolume->getIpPicDescriptor();
+  const std::size_t size[3] = { static_cast<std::size_t>(m_TissueVolume->getDimX()),
+                                static_cast<std::size_t>(m_TissueVolume->getDimY()),
+                                static_cast<std::size_t>(m_TissueVolume->getDimZ()) };
+  const double spacing[3] = { m_TissueVolume->getSizeX(), m_TissueVolume->getSizeY(), m_TissueVolume->getSizeZ() };
 
   const std::size_t voxels = size[0] * size[1] * size[2];
   // No zeroing: the labeler writes every voxel.
@@ -122,6 +129,28 @@ SuppliedTissueClassifier::computeSuppliedTissue()
 
   m_IdVolume = std::move(idVolume);
   m_IdVoxels = std::move(idVoxels);
+  m_NumberOfSeeds = seeds.size();
+}
+
+void
+SuppliedTissueClassifier::computeSuppliedTissueLabels(const AbstractRelabelingRule & rule, std::uint8_t * labels)
+{
+  const std::vector<NearestSeedLabeler::Seed> seeds = this->collectSeeds();
+  std::vector<std::uint8_t> seedLabels(seeds.size());
+  for (std::size_t i = 0; i < seeds.size(); ++i)
+  {
+    seedLabels[i] = rule.getLabel(static_cast<std::int32_t>(seeds[i].id));
+  }
+  const vemoIpPicDescriptor * tissue = m_TissueVolume->getIpPicDescriptor();
+  const std::size_t size[3] = { static_cast<std::size_t>(m_TissueVolume->getDimX()),
+                                static_cast<std::size_t>(m_TissueVolume->getDimY()),
+                                static_cast<std::size_t>(m_TissueVolume->getDimZ()) };
+  const double spacing[3] = { m_TissueVolume->getSizeX(), m_TissueVolume->getSizeY(), m_TissueVolume->getSizeZ() };
+  NearestSeedLabeler::Label(
+    static_cast<const unsigned char *>(tissue->data), size, spacing, seeds, seedLabels, labels, m_Threads);
+
+  m_IdVolume.reset();
+  m_IdVoxels.reset();
   m_NumberOfSeeds = seeds.size();
 }
 } // namespace vemo

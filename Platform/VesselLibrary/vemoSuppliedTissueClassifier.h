@@ -5,7 +5,9 @@
 #include <limits>
 #include <memory>
 
+#include "vemoAbstractRelabelingRule.h"
 #include "vemoAbstractVesselTreeSampler.h"
+#include "vemoNearestSeedLabeler.h"
 #include "vemoThreeDPicAccessor.h"
 #include "vemoVesselTree.h"
 
@@ -108,6 +110,16 @@ public:
   void
   computeSuppliedTissue();
 
+  /** Computes the labels that `rule` gives the vessel-id volume straight into
+   * `labels` (one byte per voxel of the tissue volume, same layout), without
+   * keeping an id volume: the result equals computeSuppliedTissue() followed
+   * by VesselIDRelabeling::relabelInto() with the same rule, with a quarter of
+   * the memory. The id volume of an earlier computation is released. Throws
+   * as computeSuppliedTissue() does, and itk::InvalidArgumentError when
+   * `labels` is null while the volume has voxels. */
+  void
+  computeSuppliedTissueLabels(const AbstractRelabelingRule & rule, std::uint8_t * labels);
+
   /** The id volume of the last computation (owned by the classifier, valid
    * until the next computation or the classifier's destruction); null before
    * the first. */
@@ -125,6 +137,11 @@ public:
   }
 
 private:
+  /** The seeds of the sampled vessels in the labeler's frame; fails when a
+   * distance volume is asked for. */
+  std::vector<NearestSeedLabeler::Seed>
+  collectSeeds() const;
+
   TissueVolume * m_TissueVolume;
   VesselTreeHandle m_Tree;
   bool m_CalculateDistanceVolume = false;

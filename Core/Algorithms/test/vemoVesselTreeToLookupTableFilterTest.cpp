@@ -75,6 +75,26 @@ TEST(VesselTreeToLookupTableFilter, TableIsIndexedByVesselId)
   }
 }
 
+TEST(VesselTreeToLookupTableFilter, HugeVesselIdDoesNotSizeTheTable)
+{
+  // One vessel with an id near the top of the integer range would ask for a
+  // table of 2^31 entries (8 GiB of colours).
+  const int hostile = 2147483000;
+  auto data = VesselTreeData::New();
+  data->SetVesselTreeData(MakeTree({ { 1, -1, VC::VT_PortalVein }, { hostile, 0, VC::VT_Artery }, { 3, 0 } }));
+  ASSERT_EQ(data->GetMaxVesselId(0), hostile);
+  auto filter = VesselTreeToLookupTableFilter::New();
+  filter->SetInput(data);
+  LogCapture log;
+  filter->Update();
+  auto * output = OutputOf(filter);
+  EXPECT_EQ(output->GetVtkLookupTable()->GetNumberOfTableValues(), vtkIdType(1) << 22);
+  EXPECT_TRUE(log.HasWarning("vessel id 2147483000 lies beyond"));
+  // The vessels within the table keep their colours.
+  ExpectColor(Entry(output, 1), output->GetColorByType()[VC::VT_PortalVein]);
+  ExpectColor(Entry(output, 3), output->GetColorByType()[VC::VT_Undefined]);
+}
+
 // ---------------------------------------------------------------------------
 // Colour precedence: active, resection status, segment, type
 

@@ -193,7 +193,21 @@ TEST_P(NearestSeedLabelerAgreement, MatchesBruteForceVoxelForVoxel)
   std::vector<std::uint32_t> labels(mask.size(), 0xDEADBEEF);
   vemo::NearestSeedLabeler::Label(mask.data(), c.size, c.spacing, seeds, labels.data(), c.threads);
 
-  EXPECT_TRUE(SameLabels(BruteForce(mask, c.size, c.spacing, seeds), labels, c.size));
+  const std::vector<std::uint32_t> expected = BruteForce(mask, c.size, c.spacing, seeds);
+  EXPECT_TRUE(SameLabels(expected, labels, c.size));
+
+  // A label per seed, derived from its vessel and shared by many vessels:
+  // the brute-force winner's label, 0 outside the organ.
+  const auto labelOf = [](std::uint32_t id) { return static_cast<std::uint8_t>(1 + id % 3); };
+  std::vector<std::uint8_t> seedLabels;
+  for (const Seed& s : seeds)
+    seedLabels.push_back(labelOf(s.id));
+  std::vector<std::uint8_t> bytes(mask.size(), 0xAB);
+  vemo::NearestSeedLabeler::Label(mask.data(), c.size, c.spacing, seeds, seedLabels, bytes.data(), c.threads);
+  std::vector<std::uint32_t> expectedLabels(expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    expectedLabels[i] = expected[i] == 0 ? 0 : labelOf(expected[i]);
+  EXPECT_TRUE(SameLabels(expectedLabels, std::vector<std::uint32_t>(bytes.begin(), bytes.end()), c.size));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -394,6 +408,15 @@ TEST(NearestSeedLabeler, RefusesBadArgumentsAndLeavesTheOutputAlone)
       << c.what;
     EXPECT_EQ(std::vector<std::uint32_t>(64, 0xDEADBEEF), labels) << c.what;
   }
+
+  // Labels per seed: one for every seed.
+  const std::size_t size[3] = { 4, 4, 4 };
+  const double spacing[3] = { 1, 1, 1 };
+  std::vector<std::uint8_t> bytes(64, 0xAB);
+  EXPECT_THROW(vemo::NearestSeedLabeler::Label(mask.data(), size, spacing, seeds, std::vector<std::uint8_t>{ 1, 2 },
+                                               bytes.data(), 2),
+               itk::InvalidArgumentError);
+  EXPECT_EQ(std::vector<std::uint8_t>(64, 0xAB), bytes);
 }
 
 TEST(NearestSeedLabeler, EmptyVolumeNeedsNoBuffers)

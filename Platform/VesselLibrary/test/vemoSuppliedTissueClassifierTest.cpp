@@ -145,7 +145,8 @@ TEST(SuppliedTissueClassifier, AgreesWithBruteForceOnRandomRotatedAnisotropicCas
     const int vessels = 1 + trial * 7;
     for (int v = 0; v < vessels; ++v)
     {
-      TestVessel testVessel{ v - 2, v == 0 ? -1 : static_cast<int>(random() % v), 2, 1, 1, {} };
+      // Segments 2 to 4: several vessels share a segment.
+      TestVessel testVessel{ v - 2, v == 0 ? -1 : static_cast<int>(random() % v), 2, 2 + v % 3, 1, {} };
       for (int e = 1 + random() % 6; e > 0; --e)
       {
         const double local[3] = { origin[0] + unit(random) * extentMm[0],
@@ -205,6 +206,17 @@ TEST(SuppliedTissueClassifier, AgreesWithBruteForceOnRandomRotatedAnisotropicCas
           }
         }
     EXPECT_EQ(mismatches, 0u) << "trial " << trial;
+
+    // Labels computed straight from the seeds equal the id volume relabelled.
+    const IdToSegmentRelabelingRule rule(tree);
+    PicPointer relabelled = MakePic(vemoIpPicUInt, 8, n[0], n[1], n[2]);
+    ASSERT_TRUE(VesselIDRelabeling::relabelInto(classifier.getVesselIDVolume()->getIpPicDescriptor(), rule,
+                                                relabelled.get()));
+    std::vector<std::uint8_t> direct(ids.size(), 0xAB);
+    classifier.computeSuppliedTissueLabels(rule, direct.data());
+    const auto * expectedLabels = static_cast<const std::uint8_t *>(relabelled->data);
+    EXPECT_EQ(direct, std::vector<std::uint8_t>(expectedLabels, expectedLabels + ids.size())) << "trial " << trial;
+    EXPECT_EQ(classifier.getVesselIDVolume(), nullptr);
   }
 }
 

@@ -1,5 +1,8 @@
 #include <cstring>
+#include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <itkMacro.h>
@@ -161,5 +164,117 @@ TEST(ReconstructionPointReader, ReadsEmptyTextAsNoPoints)
     std::istringstream stream(text);
     EXPECT_EQ(vemo::ReadReconstructionPoints(stream, SmallMask())->GetNumberOfPoints(), 0);
   }
+}
+
+/** What reading number by number from a "C" locale stream gives: the kept
+ * points (x, y, z as read) or the error, worded as the reader words it. */
+std::string
+ReadWithTheStream(const std::string & content, const vemo::EvaluationMask & mask)
+{
+  std::istringstream stream(content);
+  std::ostringstream result;
+  for (long pointNumber = 1;; ++pointNumber)
+  {
+    float values[5];
+    int count = 0;
+    while (count < 5 && stream >> values[count])
+    {
+      ++count;
+    }
+    if (count == 0 && stream.eof())
+    {
+      return result.str();
+    }
+    if (count < 5)
+    {
+      return (stream.eof() ? "ends inside point " : "holds an unreadable number in point ") +
+             std::to_string(pointNumber);
+    }
+    if ((values[2] != 0.0f || values[3] != 0.0f || values[4] != 0.0f) && mask.Keeps(values[0], values[1]))
+    {
+      result.precision(17);
+      result << values[2] << ' ' << values[3] << ' ' << values[4] << '\n';
+    }
+  }
+}
+
+std::string
+ReadWithTheReader(const std::string & content, const vemo::EvaluationMask & mask)
+{
+  std::istringstream stream(content);
+  try
+  {
+    const auto points = vemo::ReadReconstructionPoints(stream, mask);
+    std::ostringstream result;
+    result.precision(17);
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i)
+    {
+      // Read as floats: printed through float, exactly as the stream's values.
+      const double * p = points->GetPoint(i);
+      result << static_cast<float>(p[0]) << ' ' << static_cast<float>(p[1]) << ' ' << static_cast<float>(p[2]) << '\n';
+    }
+    return result.str();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    const std::string text = e.GetDescription();
+    const std::string prefix = "Reconstruction file ";
+    const auto at = text.find(prefix);
+    return at == std::string::npos ? text : text.substr(at + prefix.size());
+  }
+}
+
+/** Random texts of numbers in every spelling the stream takes or refuses,
+ * glued together or apart, ending anywhere: the reader agrees with reading
+ * number by number from the stream, value for value and error for error. */
+TEST(ReconstructionPointReader, AgreesWithTheStreamOnEveryNumberSpelling)
+{
+  const std::vector<std::string> tokens = {
+    "0", "1", "2", "3", "-0", "+3", "1.5", "-2.25", ".5", "5.", "007", "000.125", "1e2", "1E-2", "2e+1",
+    "3.4028235e38", "3.4028236e38", "-3.4028235e38", "1e39", "-1e39", "1e-45", "1e-46", "1e-50", "1.17549435e-38",
+    "0.1", "16777217", "123456789012345678901234567890", "0.000000000000000000000000000000000000000000001",
+    "1e", "1e+", "e5", "-", "+", ".", "--1", "1..2", "0x10", "nan", "inf", "x", "1,5", "1.5.5", "1e5e5",
+  };
+  const std::vector<std::string> gaps = { " ", " ", " ", "\n", "\t", "\r\n", "  \n ", "" };
+  const vemo::EvaluationMask mask(16, 16, std::vector<uint8_t>(256, 0));
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<std::size_t> pickToken(0, tokens.size() - 1);
+  std::uniform_int_distribution<std::size_t> pickGap(0, gaps.size() - 1);
+  std::uniform_int_distribution<int> pickDigit(0, 15);
+  std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+  int errors = 0;
+  for (int trial = 0; trial < 3000; ++trial)
+  {
+    std::string content;
+    const int points = 1 + trial % 4;
+    for (int p = 0; p < points; ++p)
+    {
+      // Mostly well-formed points whose (u, v) the mask keeps ...
+      content += std::to_string(pickDigit(random)) + " " + std::to_string(pickDigit(random));
+      for (int axis = 0; axis < 3; ++axis)
+      {
+        std::ostringstream number;
+        number.precision(1 + pickDigit(random));
+        number << coordinate(random);
+        content += " " + number.str();
+      }
+      content += "\n";
+      // ... with odd spellings inserted or glued on.
+      if (trial % 3 != 0)
+      {
+        content += tokens[pickToken(random)] + gaps[pickGap(random)];
+      }
+    }
+    if (trial % 5 == 0)
+    {
+      content.resize(content.size() - (content.size() > 3 ? static_cast<std::size_t>(pickDigit(random)) % 3 : 0));
+    }
+    const std::string expected = ReadWithTheStream(content, mask);
+    errors += expected.find("point ") != std::string::npos ? 1 : 0;
+    ASSERT_EQ(ReadWithTheReader(content, mask), expected) << "text:\n" << content;
+  }
+  // Both outcomes occur often.
+  EXPECT_GT(errors, 300);
+  EXPECT_LT(errors, 2700);
 }
 } // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <itkMultiThreaderBase.h>
+
 #include "vemoPointLocator.h"
 
 namespace vemo
@@ -23,24 +25,46 @@ CheckCover(const PointSet * ctDecimated, vtkPoints * reconstruction)
   {
     indices.push_back(entry.first);
   }
-  std::vector<char> covered(indices.size(), 0);
 
   auto locator = PointLocator::New();
   locator->SetPoints(ctDecimated);
   const vtkIdType n = reconstruction ? reconstruction->GetNumberOfPoints() : 0;
-  for (vtkIdType i = 0; i < n; ++i)
-  {
-    Point3D point;
-    reconstruction->GetPoint(i, point.GetDataPointer());
-    PointLocator::IdType id = -1;
-    PointLocator::DistanceType distance = 0.0;
-    if (locator->FindClosestPointAndDistance(point, &id, &distance) && distance < 100.0)
+  // Runs of points go to the cores, each with flags of its own; a point is
+  // covered when any run covers it.
+  const size_t chunks = static_cast<size_t>(std::min<vtkIdType>(n, 16));
+  std::vector<std::vector<char>> coveredByChunk(chunks, std::vector<char>(indices.size(), 0));
+  auto threader = itk::MultiThreaderBase::New();
+  threader->ParallelizeArray(
+    0,
+    chunks,
+    [&](itk::SizeValueType chunk)
     {
-      const auto position = std::lower_bound(indices.begin(), indices.end(), id);
-      if (position != indices.end() && *position == id)
+      std::vector<char> & covered = coveredByChunk[chunk];
+      const vtkIdType begin = n * static_cast<vtkIdType>(chunk) / static_cast<vtkIdType>(chunks);
+      const vtkIdType end = n * static_cast<vtkIdType>(chunk + 1) / static_cast<vtkIdType>(chunks);
+      for (vtkIdType i = begin; i < end; ++i)
       {
-        covered[static_cast<size_t>(position - indices.begin())] = 1;
+        Point3D point;
+        reconstruction->GetPoint(i, point.GetDataPointer());
+        PointLocator::IdType id = -1;
+        PointLocator::DistanceType distance = 0.0;
+        if (locator->FindClosestPointAndDistance(point, &id, &distance) && distance < 100.0)
+        {
+          const auto position = std::lower_bound(indices.begin(), indices.end(), id);
+          if (position != indices.end() && *position == id)
+          {
+            covered[static_cast<size_t>(position - indices.begin())] = 1;
+          }
+        }
       }
+    },
+    nullptr);
+  std::vector<char> covered(indices.size(), 0);
+  for (const std::vector<char> & flags : coveredByChunk)
+  {
+    for (size_t i = 0; i < flags.size(); ++i)
+    {
+      covered[i] |= flags[i];
     }
   }
   const long flagged = std::count(covered.begin(), covered.end(), 1);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <limits>
 
+#include <itkMultiThreaderBase.h>
+
 #include "vemoMacros.h"
 #include "vemoTriangleMeshDistance.h"
 
@@ -53,12 +55,24 @@ SquaredDistancesToSurface(vtkPolyData * surface, vtkPoints * points)
     order[static_cast<size_t>(i)] = { MortonCode(points->GetPoint(i), bounds), i };
   }
   std::sort(order.begin(), order.end());
-  for (const auto & entry : order)
-  {
-    double point[3];
-    points->GetPoint(entry.second, point);
-    squared[static_cast<size_t>(entry.second)] = mesh.SquaredDistance(point);
-  }
+  // Runs of the curve go to the cores; every query writes its own entry.
+  const size_t chunks = std::min<size_t>(order.size(), 64);
+  auto threader = itk::MultiThreaderBase::New();
+  threader->ParallelizeArray(
+    0,
+    chunks,
+    [&](itk::SizeValueType chunk)
+    {
+      const size_t begin = order.size() * chunk / chunks;
+      const size_t end = order.size() * (chunk + 1) / chunks;
+      for (size_t i = begin; i < end; ++i)
+      {
+        double point[3];
+        points->GetPoint(order[i].second, point);
+        squared[static_cast<size_t>(order[i].second)] = mesh.SquaredDistance(point);
+      }
+    },
+    nullptr);
   return squared;
 }
 

@@ -75,10 +75,10 @@ RoleOf(const std::string & name)
   }
   return Role::None;
 }
+} // namespace
 
-/** One closed surface of every non-zero label of a mask, joined. */
 Surface::Pointer
-SurfaceOfMask(const Image * mask, const std::string & name)
+PlanningSceneParts::SurfaceOfMask(const Image * mask, const std::string & name)
 {
   auto filter = LabeledImageToSurfaceFilter::New();
   filter->SetInput(mask);
@@ -101,7 +101,6 @@ SurfaceOfMask(const Image * mask, const std::string & name)
   surface->SetVtkPolyData(polyData);
   return surface;
 }
-} // namespace
 
 PlanningSceneParts
 PlanningSceneParts::Find(DataStorage * storage)

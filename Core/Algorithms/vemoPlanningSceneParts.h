@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "vemoDataStorage.h"
+#include "vemoImage.h"
+#include "vemoSurface.h"
 
 namespace vemo
 {
@@ -50,6 +52,12 @@ struct PlanningSceneParts
 
   static PlanningSceneParts
   Find(DataStorage * storage);
+
+  /** One closed surface of every non-zero label of the mask, joined (the
+   * framework's label-to-surface filter, smoothed). Refuses an empty mask
+   * (std::runtime_error naming the part). */
+  static Surface::Pointer
+  SurfaceOfMask(const Image * mask, const std::string & name);
 
   /** The proposal of that name, or null. */
   const Proposal *

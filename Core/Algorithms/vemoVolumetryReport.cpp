@@ -56,6 +56,24 @@ VolumetryReport::Find(int resectionType) const
   return nullptr;
 }
 
+VolumetryReport::RemnantCheck
+VolumetryReport::CheckRemnant(double liverDensity, double bodyWeight, const RemnantThresholds & thresholds) const
+{
+  RemnantCheck check;
+  const Row * remnant = this->Find(ResectionProposalDescriptorProperty::RemainingPart);
+  check.volume = remnant ? remnant->volume : 0.0;
+  check.sharePercent = remnant ? remnant->sharePercent : 0.0;
+  check.shareBelow = check.sharePercent < thresholds.minimumRemnantPercent;
+  check.hasBodyWeight = bodyWeight > 0.0;
+  if (check.hasBodyWeight)
+  {
+    check.kilograms = check.volume * liverDensity / 1000.0;
+    check.bodyWeightPercent = check.kilograms / bodyWeight * 100.0;
+    check.bodyWeightBelow = check.bodyWeightPercent < thresholds.minimumRemnantBodyWeightPercent;
+  }
+  return check;
+}
+
 std::string
 VolumetryReport::ToText() const
 {

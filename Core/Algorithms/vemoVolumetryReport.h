@@ -39,6 +39,33 @@ struct VolumetryReport
   const Row *
   Find(int resectionType) const;
 
+  /** The clinician's minimal remnant: its share of the organ and its weight
+   * as a share of the body weight, in %. */
+  struct RemnantThresholds
+  {
+    double minimumRemnantPercent = 30.0;
+    double minimumRemnantBodyWeightPercent = 0.5;
+  };
+
+  /** The remnant (the remaining part's row) against the thresholds. Without a
+   * remaining part the remnant is 0 ml; without a body weight (0) the
+   * body-weight figures are not computed and never marked. */
+  struct RemnantCheck
+  {
+    double volume = 0.0;
+    double sharePercent = 0.0;
+    bool shareBelow = false;
+    bool hasBodyWeight = false;
+    /** Volume times the liver density, in kg. */
+    double kilograms = 0.0;
+    double bodyWeightPercent = 0.0;
+    bool bodyWeightBelow = false;
+  };
+
+  /** `liverDensity` in g/ml, `bodyWeight` in kg (0 when not known). */
+  RemnantCheck
+  CheckRemnant(double liverDensity, double bodyWeight, const RemnantThresholds & thresholds) const;
+
   std::string
   ToText() const;
   std::string

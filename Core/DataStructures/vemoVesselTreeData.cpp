@@ -587,6 +587,13 @@ VesselTreeData::ExecuteOperation(Operation * operation)
         this->RestoreSelection(selection->GetVesselId(), selection->GetActiveVesselIds(), 0);
       }
       break;
+    case VesselTreeClassificationOperation::OpRestoreClassification:
+      if (const auto * classification = dynamic_cast<VesselTreeClassificationOperation *>(treeOperation))
+      {
+        this->RestoreClassifications(classification->GetEntries(), 0);
+        this->RestoreSelection(classification->GetVesselId(), classification->GetActiveVesselIds(), 0);
+      }
+      break;
     default:
       break;
   }
@@ -621,6 +628,50 @@ VesselTreeData::RestoreSelection(int pickedId, const std::vector<int> & activeId
   this->ForEachVessel(
     t, [&active](Vessel & vessel) { vessel.getProperties().setActive(active.count(vessel.getId()) != 0); });
   m_PickedVesselIds[t] = pickedId;
+  this->AttributesModified();
+}
+
+std::vector<VesselTreeClassificationOperation::Entry>
+VesselTreeData::GetClassifications(int t) const
+{
+  std::vector<VesselTreeClassificationOperation::Entry> entries;
+  if (this->CheckTimeStepAndTree(t))
+  {
+    this->ForEachVessel(t,
+                        [&entries](const Vessel & vessel)
+                        {
+                          const VesselProperties & p = vessel.getProperties();
+                          entries.push_back({ vessel.getId(), p.getBloodVesselType(), p.getSegment(),
+                                              p.getResectionStatus() });
+                        });
+  }
+  return entries;
+}
+
+void
+VesselTreeData::RestoreClassifications(const std::vector<VesselTreeClassificationOperation::Entry> & entries, int t)
+{
+  if (!this->CheckTimeStepAndTree(t))
+  {
+    return;
+  }
+  std::map<int, const VesselTreeClassificationOperation::Entry *> byId;
+  for (const auto & entry : entries)
+  {
+    byId[entry.id] = &entry;
+  }
+  this->ForEachVessel(t,
+                      [&byId](Vessel & vessel)
+                      {
+                        const auto found = byId.find(vessel.getId());
+                        if (found != byId.end())
+                        {
+                          VesselProperties & p = vessel.getProperties();
+                          p.setBloodVesselType(found->second->type);
+                          p.setSegment(found->second->segment);
+                          p.setResectionStatus(found->second->status);
+                        }
+                      });
   this->AttributesModified();
 }
 

@@ -10,6 +10,7 @@
 #include "vemoBaseData.h"
 #include "vemoOperationActor.h"
 #include "vemoVesselClassification.h"
+#include "vemoVesselTreeClassificationOperation.h"
 #include "vemoVesselTree.h"
 
 namespace vemo
@@ -158,6 +159,17 @@ public:
    * step or tree. */
   void
   RestoreSelection(int pickedId, const std::vector<int> & activeIds, int t = 0);
+
+  /** Type, segment and resection status of every vessel of step t, in
+   * preorder; empty (with the warnings of DeactivateAll) for a missing step
+   * or tree. */
+  std::vector<VesselTreeClassificationOperation::Entry>
+  GetClassifications(int t = 0) const;
+
+  /** Gives the listed vessels of step t exactly these codes (ids the tree
+   * does not hold are skipped) and stamps attributes. */
+  void
+  RestoreClassifications(const std::vector<VesselTreeClassificationOperation::Entry> & entries, int t = 0);
 
   void
   UpdateOutputInformation() override;

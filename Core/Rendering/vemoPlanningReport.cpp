@@ -145,9 +145,13 @@ Views(const std::vector<std::string> & files, std::size_t first, const std::stri
 }
 
 std::string
-Threshold(const char * what, const char * cssClass, double value, double minimum, const std::string & detail)
+Threshold(const char * what,
+          const char * cssClass,
+          double value,
+          bool below,
+          double minimum,
+          const std::string & detail)
 {
-  const bool below = value < minimum;
   return std::string("<p class=\"") + cssClass + (below ? " below" : "") + "\" data-value=\"" + Full(value) +
          "\" data-threshold=\"" + Full(minimum) + "\">" + what + ": <strong>" + Fixed(value, 2) + " %</strong>" +
          detail + (below ? " &#8212; <strong>below the threshold of " : " (threshold ") + Fixed(minimum, 2) +
@@ -270,21 +274,24 @@ PlanningReport::Write(DataStorage * storage,
               "</tr>\n";
     }
     html += "</table>\n<h3>Remnant</h3>\n";
-    const auto * remnant = report.Find(ResectionProposalDescriptorProperty::RemainingPart);
-    const double remnantVolume = remnant ? remnant->volume : 0.0;
+    const VolumetryReport::RemnantCheck remnant = report.CheckRemnant(
+      volumetry->GetLiverDensity(),
+      options.bodyWeight,
+      { options.minimumRemnantPercent, options.minimumRemnantBodyWeightPercent });
     html += Threshold("Remnant share of the organ",
                       "remnant-share",
-                      remnant ? remnant->sharePercent : 0.0,
+                      remnant.sharePercent,
+                      remnant.shareBelow,
                       options.minimumRemnantPercent,
-                      " (" + Fixed(remnantVolume, 1) + " ml of " + Fixed(report.organVolume, 1) + " ml)");
-    if (options.bodyWeight > 0.0)
+                      " (" + Fixed(remnant.volume, 1) + " ml of " + Fixed(report.organVolume, 1) + " ml)");
+    if (remnant.hasBodyWeight)
     {
-      const double remnantKilograms = remnantVolume * volumetry->GetLiverDensity() / 1000.0;
       html += Threshold("Remnant weight in relation to the body weight",
                         "remnant-ratio",
-                        remnantKilograms / options.bodyWeight * 100.0,
+                        remnant.bodyWeightPercent,
+                        remnant.bodyWeightBelow,
                         options.minimumRemnantBodyWeightPercent,
-                        " (" + Fixed(remnantKilograms, 3) + " kg of " + Fixed(options.bodyWeight, 1) + " kg)");
+                        " (" + Fixed(remnant.kilograms, 3) + " kg of " + Fixed(options.bodyWeight, 1) + " kg)");
     }
     else
     {

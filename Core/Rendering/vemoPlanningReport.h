@@ -6,6 +6,7 @@
 
 #include "vemoPlanningSceneParts.h"
 #include "vemoPlanningScreenshots.h"
+#include "vemoVolumetryReport.h"
 
 namespace vemo
 {
@@ -37,9 +38,9 @@ public:
     /** Patient body weight in kg; 0 when not known. */
     double bodyWeight = 0.0;
     /** The remnant's share of the organ below which it is marked, in %. */
-    double minimumRemnantPercent = 30.0;
+    double minimumRemnantPercent = VolumetryReport::RemnantThresholds{}.minimumRemnantPercent;
     /** The remnant's weight as a share of the body weight below which it is marked, in %. */
-    double minimumRemnantBodyWeightPercent = 0.5;
+    double minimumRemnantBodyWeightPercent = VolumetryReport::RemnantThresholds{}.minimumRemnantBodyWeightPercent;
     PlanningScreenshots::Options pictures;
   };
 

@@ -4,6 +4,7 @@
 
 #include "vemoLogCapture.h"
 #include "vemoVesselGraphOperation.h"
+#include "vemoVesselTreeClassificationOperation.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeGeometry3D.h"
 #include "vemoVesselTreeOperation.h"
@@ -325,6 +326,41 @@ TEST_F(VesselTreeDataFixture, RestoresASelectionExactlyWithoutApplyingTheMode)
   data->ExecuteOperation(&bare);
   EXPECT_EQ(data->GetPickedVesselId(0), 2);
   EXPECT_EQ(ActiveIds(tree), std::set<int>({ 2, 3, 4 }));
+}
+
+TEST_F(VesselTreeDataFixture, RestoresClassificationsAndSelectionAsOneOperation)
+{
+  FindVessel(tree, 3)->getProperties().setSegment(Data::S_II);
+  const auto before = data->GetClassifications(0);
+  ASSERT_EQ(before.size(), 5u);
+  EXPECT_EQ(before[2].id, 3) << "in preorder";
+  EXPECT_EQ(before[2].segment, Data::S_II);
+
+  // Codes that no classification rule would give, an unknown id that is skipped.
+  const auto attributes = data->GetAttributesMTime();
+  VesselTreeClassificationOperation change({ { 3, 4, 26, 4 }, { 5, 1, 13, 3 }, { 99, 2, 2, 2 } }, 5, { 1, 5 });
+  data->ExecuteOperation(&change);
+  EXPECT_GT(data->GetAttributesMTime(), attributes);
+  const VesselProperties & three = FindVessel(tree, 3)->getProperties();
+  EXPECT_EQ(three.getBloodVesselType(), 4);
+  EXPECT_EQ(three.getSegment(), 26);
+  EXPECT_EQ(three.getResectionStatus(), 4);
+  EXPECT_EQ(FindVessel(tree, 5)->getProperties().getSegment(), 13);
+  EXPECT_EQ(FindVessel(tree, 1)->getProperties().getSegment(), before[0].segment) << "unlisted vessels stay";
+  EXPECT_EQ(data->GetPickedVesselId(0), 5);
+  EXPECT_EQ(ActiveIds(tree), std::set<int>({ 1, 5 }));
+
+  VesselTreeClassificationOperation back(before, Data::ErrorId, {});
+  data->ExecuteOperation(&back);
+  const auto restored = data->GetClassifications(0);
+  for (std::size_t i = 0; i < before.size(); ++i)
+  {
+    EXPECT_EQ(restored[i].type, before[i].type);
+    EXPECT_EQ(restored[i].segment, before[i].segment);
+    EXPECT_EQ(restored[i].status, before[i].status);
+  }
+  EXPECT_TRUE(ActiveIds(tree).empty());
+  EXPECT_EQ(data->GetPickedVesselId(0), Data::ErrorId);
 }
 
 // ---------------------------------------------------------------------------

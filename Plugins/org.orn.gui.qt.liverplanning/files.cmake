@@ -1,0 +1,7 @@
+set(VEMO_LIVERPLANNING_SOURCES
+  src/internal/QvemoLiverPlanningView.cpp
+  src/internal/vemoLiverPlanningPluginActivator.cpp
+  src/internal/vemoNodeSelector.cpp
+  src/internal/vemoPlanningJob.cpp
+  resources.qrc
+)

@@ -1,0 +1,1424 @@
+#include "QvemoLiverPlanningView.h"
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegExp>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBox>
+#include <QVBoxLayout>
+
+#include <itkCommand.h>
+
+#include "vemoHostScene.h"
+#include "vemoNodeSelector.h"
+#include "vemoOperationEvent.h"
+#include "vemoPlanningJob.h"
+#include "vemoPlanningReport.h"
+#include "vemoPlanningSceneParts.h"
+#include "vemoPlanningScreenshots.h"
+#include "vemoPlanningSteps.h"
+#include "vemoPointSet.h"
+#include "vemoResectionProposalDescriptorProperty.h"
+#include "vemoResectionProposalGeneratorRegistry.h"
+#include "vemoResectionVolumetry.h"
+#include "vemoUndoController.h"
+#include "vemoVesselTreeClassificationOperation.h"
+#include "vemoVesselTreeData.h"
+#include "vemoVesselTreeSteps.h"
+
+using vemo::DataNode;
+using vemo::NodeSelector;
+
+const char * const QvemoLiverPlanningView::VIEW_ID = "org.orn.views.liverplanning";
+
+namespace
+{
+using Calculator = vemo::VascularSupplyAreasCalculator;
+
+/** The supply area modes in the order of their values. */
+const std::vector<std::pair<Calculator::CalculationMode, const char *>> SupplyModes = {
+  { Calculator::OnlyDefinedPortaBySegment, "Portal vein by segment (defined segments only)" },
+  { Calculator::PortaBySegment, "Portal vein by segment" },
+  { Calculator::OnlyDefinedHepaBySegment, "Hepatic veins by segment (defined segments only)" },
+  { Calculator::HepaBySegment, "Hepatic veins by segment" },
+  { Calculator::EntireTreeBySegment, "Entire tree by segment" },
+  { Calculator::EntireTreeByType, "Entire tree by vessel type" },
+  { Calculator::ResectionStatusPorta, "Portal vein by resection status" },
+  { Calculator::ResectionStatusPortaFlagged, "Portal vein by resection status (flagged)" },
+  { Calculator::ResectionStatusHepa, "Hepatic veins by resection status" },
+  { Calculator::ResectionStatusHepaFlagged, "Hepatic veins by resection status (flagged)" },
+};
+
+vemo::DataStorage::SetOfObjects::Pointer
+ParentsOf(DataNode * node)
+{
+  auto parents = vemo::DataStorage::SetOfObjects::New();
+  if (node != nullptr)
+  {
+    parents->push_back(node);
+  }
+  return parents;
+}
+
+QString
+Number(double value, int decimals)
+{
+  return QString::number(value, 'f', decimals);
+}
+} // namespace
+
+QvemoLiverPlanningView::QvemoLiverPlanningView()
+  : m_Job(new vemo::PlanningJob(this))
+{
+  connect(m_Job, &vemo::PlanningJob::finished, this, &QvemoLiverPlanningView::StepEnded);
+}
+
+QvemoLiverPlanningView::~QvemoLiverPlanningView()
+{
+  if (auto * storage = this->GetDataStorage(); storage != nullptr && m_StorageObserver != 0)
+  {
+    storage->RemoveObserver(m_StorageObserver);
+  }
+  delete m_Job;
+  m_Job = nullptr;
+}
+
+void
+QvemoLiverPlanningView::SetDataStorage(vemo::DataStorage * storage)
+{
+  if (auto * old = this->GetDataStorage(); old != nullptr && m_StorageObserver != 0)
+  {
+    old->RemoveObserver(m_StorageObserver);
+    m_StorageObserver = 0;
+  }
+  QvemoFunctionality::SetDataStorage(storage);
+  if (storage != nullptr)
+  {
+    auto command = itk::SimpleMemberCommand<QvemoLiverPlanningView>::New();
+    command->SetCallbackFunction(this, &QvemoLiverPlanningView::StorageChanged);
+    m_StorageObserver = storage->AddObserver(itk::ModifiedEvent(), command);
+  }
+  this->StorageChanged();
+}
+
+void
+QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
+{
+  if (!m_Parent.isNull())
+  {
+    return;
+  }
+  m_Parent = parent;
+  auto * layout = new QVBoxLayout(parent);
+  auto * pages = new QToolBox(parent);
+  pages->setObjectName("pages");
+  layout->addWidget(pages);
+
+  auto selector = [this](const QString & name, NodeSelector::Filter filter, const QString & word, const QString & tip)
+  {
+    auto * box = new NodeSelector(std::move(filter), word);
+    box->setObjectName(name);
+    box->setToolTip(tip);
+    m_Selectors.push_back(box);
+    return box;
+  };
+  auto button = [this](const QString & name, const QString & text, const QString & tip, bool step)
+  {
+    auto * b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    if (step)
+    {
+      m_StepButtons.push_back(b);
+    }
+    return b;
+  };
+  auto page = [this, pages](const QString & name, const QString & title)
+  {
+    auto * widget = new QWidget;
+    widget->setObjectName(name + "Page");
+    auto * form = new QFormLayout(widget);
+    auto * message = new QLabel;
+    message->setObjectName(name + "Message");
+    message->setWordWrap(true);
+    m_Messages[name] = message;
+    pages->addItem(widget, title);
+    return form;
+  };
+  auto finish = [this](QFormLayout * form, const QString & name) { form->addRow(m_Messages[name]); };
+
+  // 1. Data
+  {
+    auto * form = page("data", tr("1. Data"));
+    m_DataSummary = new QLabel;
+    m_DataSummary->setObjectName("dataSummary");
+    m_DataSummary->setWordWrap(true);
+    form->addRow(m_DataSummary);
+    auto * row = new QHBoxLayout;
+    auto * open = button("openSceneButton", tr("Open scene..."), tr("Adds the nodes of a scene file"), false);
+    auto * save = button("saveSceneButton", tr("Save scene..."), tr("Saves every node as a scene file"), false);
+    connect(open, &QPushButton::clicked, this, &QvemoLiverPlanningView::openScene);
+    connect(save, &QPushButton::clicked, this, &QvemoLiverPlanningView::saveScene);
+    row->addWidget(open);
+    row->addWidget(save);
+    form->addRow(row);
+    finish(form, "data");
+  }
+  // 2. Vessel trees
+  {
+    auto * form = page("trees", tr("2. Vessel trees"));
+    form->addRow(tr("Vessel mask"),
+                 selector("vesselMaskSelector", NodeSelector::IsImage, "vessel", tr("The mask to build a tree from")));
+    m_StartPoint = new QLineEdit;
+    m_StartPoint->setObjectName("startPointEdit");
+    m_StartPoint->setPlaceholderText(tr("automatic"));
+    m_StartPoint->setToolTip(tr("Where the tree starts: x y z in mm (a click in a slice view fills it); "
+                                "empty for the skeleton's entry point"));
+    m_CrosshairStart = button("crosshairStartButton", tr("Use crosshair"),
+                              tr("Takes the crosshair position of the slice views as start point"), false);
+    m_CrosshairStart->setEnabled(!m_MultiWidget.isNull());
+    connect(m_CrosshairStart, &QPushButton::clicked, this, &QvemoLiverPlanningView::useCrosshairAsStartPoint);
+    auto * startRow = new QHBoxLayout;
+    startRow->addWidget(m_StartPoint);
+    startRow->addWidget(m_CrosshairStart);
+    form->addRow(tr("Start point"), startRow);
+    auto * build = button("buildTreeButton", tr("Build tree"), tr("Skeletonizes the mask into a vessel tree"), true);
+    connect(build, &QPushButton::clicked, this, &QvemoLiverPlanningView::buildTree);
+    form->addRow(build);
+
+    form->addRow(tr("Tree"),
+                 selector("pruneTreeSelector", NodeSelector::IsVesselTree, "", tr("The tree to prune and smooth")));
+    m_PruneSlider = new QSlider(Qt::Horizontal);
+    m_PruneSlider->setObjectName("pruneSlider");
+    m_PruneSlider->setRange(0, 500);
+    m_PruneSlider->setToolTip(tr("Removes terminal branches whose relevance is below a tenth of this value"));
+    form->addRow(tr("Prune"), m_PruneSlider);
+    m_SmoothSlider = new QSlider(Qt::Horizontal);
+    m_SmoothSlider->setObjectName("smoothSlider");
+    m_SmoothSlider->setRange(0, 20);
+    m_SmoothSlider->setToolTip(tr("Passes of centre line and diameter smoothing"));
+    form->addRow(tr("Smooth"), m_SmoothSlider);
+    m_PreviewTimer = new QTimer(this);
+    m_PreviewTimer->setSingleShot(true);
+    m_PreviewTimer->setInterval(250);
+    connect(m_PreviewTimer, &QTimer::timeout, this, &QvemoLiverPlanningView::updatePreview);
+    connect(m_PruneSlider, &QSlider::valueChanged, m_PreviewTimer, qOverload<>(&QTimer::start));
+    connect(m_SmoothSlider, &QSlider::valueChanged, m_PreviewTimer, qOverload<>(&QTimer::start));
+    auto * row = new QHBoxLayout;
+    auto * apply = button("applyPreviewButton", tr("Apply"), tr("Keeps the preview as a tree of its own"), false);
+    auto * discard = button("discardPreviewButton", tr("Discard"), tr("Removes the preview"), false);
+    connect(apply, &QPushButton::clicked, this, &QvemoLiverPlanningView::applyPreview);
+    connect(discard, &QPushButton::clicked, this, &QvemoLiverPlanningView::discardPreview);
+    row->addWidget(apply);
+    row->addWidget(discard);
+    form->addRow(row);
+    finish(form, "trees");
+  }
+  // 3. Classification
+  {
+    auto * form = page("classification", tr("3. Classification"));
+    form->addRow(tr("Tree"),
+                 selector("classificationTreeSelector", NodeSelector::IsVesselTree, "", tr("The tree whose selected "
+                                                                                         "vessels are classified")));
+    m_Subtree = new QCheckBox(tr("Whole subtree"));
+    m_Subtree->setObjectName("subtreeCheck");
+    m_Subtree->setToolTip(tr("Classifies the selected vessels with everything below them"));
+    form->addRow(m_Subtree);
+    m_TypeCombo = new QComboBox;
+    m_TypeCombo->setObjectName("typeCombo");
+    for (int t = 0; t < vemo::VesselClassification::NumberOfBloodVesselTypes; ++t)
+    {
+      m_TypeCombo->addItem(QString::fromStdString(vemo::VesselClassification::GetNameOfBloodVesselType(
+                             static_cast<vemo::VesselClassification::BloodVesselType>(t))),
+                           t);
+    }
+    m_SegmentCombo = new QComboBox;
+    m_SegmentCombo->setObjectName("segmentCombo");
+    for (int s = 1; s < vemo::VesselClassification::NumberOfSegmentTypes; ++s)
+    {
+      m_SegmentCombo->addItem(QString::fromStdString(vemo::VesselClassification::GetNameOfSegmentType(
+                                static_cast<vemo::VesselClassification::SegmentType>(s))),
+                              s);
+    }
+    m_StatusCombo = new QComboBox;
+    m_StatusCombo->setObjectName("statusCombo");
+    for (int s = 1; s < vemo::VesselClassification::NumberOfResectionStatuses; ++s)
+    {
+      m_StatusCombo->addItem(QString::fromStdString(vemo::VesselClassification::GetNameOfResectionStatus(
+                               static_cast<vemo::VesselClassification::ResectionStatus>(s))),
+                             s);
+    }
+    auto addAssign = [&](QComboBox * combo, const QString & name, const QString & label, void (QvemoLiverPlanningView::*slot)())
+    {
+      auto * row = new QHBoxLayout;
+      row->addWidget(combo);
+      // Disabled while a step runs: a running step may read the tree.
+      auto * b = button(name, tr("Assign"), tr("Gives the selected vessels this %1").arg(label), true);
+      connect(b, &QPushButton::clicked, this, slot);
+      row->addWidget(b);
+      form->addRow(label, row);
+    };
+    addAssign(m_TypeCombo, "assignTypeButton", tr("vessel type"), &QvemoLiverPlanningView::assignType);
+    addAssign(m_SegmentCombo, "assignSegmentButton", tr("segment"), &QvemoLiverPlanningView::assignSegment);
+    addAssign(m_StatusCombo, "assignStatusButton", tr("resection status"), &QvemoLiverPlanningView::assignStatus);
+    auto * row = new QHBoxLayout;
+    auto * undoButton = button("undoButton", tr("Undo"), tr("Undoes the last action"), true);
+    auto * redoButton = button("redoButton", tr("Redo"), tr("Redoes the last undone action"), true);
+    connect(undoButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::undo);
+    connect(redoButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::redo);
+    row->addWidget(undoButton);
+    row->addWidget(redoButton);
+    form->addRow(row);
+    finish(form, "classification");
+  }
+  // 4. Supply areas
+  {
+    auto * form = page("supply", tr("4. Supply areas"));
+    form->addRow(tr("Organ"), selector("supplyOrganSelector", NodeSelector::IsImage, "liver", tr("The organ mask")));
+    form->addRow(tr("Tree"), selector("supplyTreeSelector", NodeSelector::IsVesselTree, "portal", tr("The supplying tree")));
+    m_ModeCombo = new QComboBox;
+    m_ModeCombo->setObjectName("supplyModeCombo");
+    for (const auto & [mode, name] : SupplyModes)
+    {
+      m_ModeCombo->addItem(tr(name), static_cast<int>(mode));
+    }
+    form->addRow(tr("Mode"), m_ModeCombo);
+    auto * compute = button("computeSupplyButton", tr("Compute supply areas"), tr("Labels the organ by the vessels "
+                                                                                 "nearest to each voxel"), true);
+    connect(compute, &QPushButton::clicked, this, &QvemoLiverPlanningView::computeSupplyAreas);
+    form->addRow(compute);
+    finish(form, "supply");
+  }
+  // 5. Safety margin
+  {
+    auto * form = page("margin", tr("5. Safety margin"));
+    form->addRow(tr("Tumour"), selector("marginTumorSelector", NodeSelector::IsImage, "tumo", tr("The tumour mask")));
+    m_MarginMm = new QDoubleSpinBox;
+    m_MarginMm->setObjectName("marginSpin");
+    m_MarginMm->setRange(0.5, 50.0);
+    m_MarginMm->setValue(10.0);
+    m_MarginMm->setSuffix(" mm");
+    form->addRow(tr("Margin"), m_MarginMm);
+    auto * compute = button("computeMarginButton", tr("Compute margin"), tr("Grows the tumour by the margin"), true);
+    connect(compute, &QPushButton::clicked, this, &QvemoLiverPlanningView::computeMargin);
+    form->addRow(compute);
+    finish(form, "margin");
+  }
+  // 6. Proposals
+  {
+    auto * form = page("proposals", tr("6. Proposals"));
+    form->addRow(tr("Organ"), selector("proposalOrganSelector", NodeSelector::IsImage, "liver", tr("The organ mask")));
+    form->addRow(tr("Tree"),
+                 selector("proposalTreeSelector", NodeSelector::IsVesselTree, "portal", tr("The classified tree")));
+    form->addRow(tr("Safety margin"),
+                 selector("proposalMarginSelector", NodeSelector::IsImage, "margin", tr("The safety margin mask")));
+    m_GeneratorCombo = new QComboBox;
+    m_GeneratorCombo->setObjectName("generatorCombo");
+    for (const auto & entry : vemo::ResectionProposalGeneratorRegistry::GetEntries())
+    {
+      m_GeneratorCombo->addItem(QString::fromStdString(entry.proposalName), QString::fromStdString(entry.name));
+      m_GeneratorCombo->setItemData(m_GeneratorCombo->count() - 1, QString::fromStdString(entry.description),
+                                    Qt::ToolTipRole);
+    }
+    form->addRow(tr("Generator"), m_GeneratorCombo);
+    m_ProposalName = new QLineEdit;
+    m_ProposalName->setObjectName("proposalNameEdit");
+    m_ProposalName->setToolTip(tr("Every proposal is kept under a name of its own"));
+    form->addRow(tr("Name"), m_ProposalName);
+    auto * proposeButton = button("proposeButton", tr("Propose"), tr("Runs the chosen generator"), true);
+    connect(proposeButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::propose);
+    form->addRow(proposeButton);
+    form->addRow(tr("Landmarks"), selector("landmarkSelector", NodeSelector::IsPointSet, "landmark",
+                                           tr("The points the cutting surface passes through")));
+    m_Flip = new QCheckBox(tr("Flip sides"));
+    m_Flip->setObjectName("flipCheck");
+    m_Flip->setToolTip(tr("Resects the other side of the cutting surface"));
+    form->addRow(m_Flip);
+    auto * cut = button("cutButton", tr("Cut"), tr("Proposes the resection by the cutting surface"), true);
+    connect(cut, &QPushButton::clicked, this, &QvemoLiverPlanningView::proposeByPlane);
+    form->addRow(cut);
+    m_Comparison = new QTableWidget(0, 5);
+    m_Comparison->setObjectName("comparisonTable");
+    m_Comparison->setHorizontalHeaderLabels(
+      { tr("proposal"), tr("resected [ml]"), tr("resected [%]"), tr("remaining [ml]"), tr("remaining [%]") });
+    m_Comparison->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    form->addRow(m_Comparison);
+    finish(form, "proposals");
+  }
+  // 7. Volumetry
+  {
+    auto * form = page("volumetry", tr("7. Volumetry"));
+    auto * proposals =
+      selector("volumetryProposalSelector", NodeSelector::IsProposal, "", tr("The proposal whose volumes are shown"));
+    form->addRow(tr("Proposal"), proposals);
+    const vemo::VolumetryReport::RemnantThresholds defaults;
+    auto spin = [](const QString & name, double low, double high, double value, const QString & suffix)
+    {
+      auto * s = new QDoubleSpinBox;
+      s->setObjectName(name);
+      s->setRange(low, high);
+      s->setDecimals(2);
+      s->setValue(value);
+      s->setSuffix(suffix);
+      return s;
+    };
+    m_BodyWeight = spin("bodyWeightSpin", 0.0, 500.0, 0.0, " kg");
+    m_BodyWeight->setToolTip(tr("The patient's body weight; 0 when not known"));
+    m_MinimumRemnant = spin("minimumRemnantSpin", 0.01, 100.0, defaults.minimumRemnantPercent, " %");
+    m_MinimumRatio = spin("minimumRatioSpin", 0.01, 100.0, defaults.minimumRemnantBodyWeightPercent, " %");
+    form->addRow(tr("Body weight"), m_BodyWeight);
+    form->addRow(tr("Minimal remnant share"), m_MinimumRemnant);
+    form->addRow(tr("Minimal remnant to body weight"), m_MinimumRatio);
+    m_Volumetry = new QTableWidget(0, 8);
+    m_Volumetry->setObjectName("volumetryTable");
+    m_Volumetry->setHorizontalHeaderLabels({ tr("resection type"), tr("volume [ml]"), tr("share [%]"),
+                                             tr("corrected 1 [ml]"), tr("corrected 2 [ml]"),
+                                             tr("largest body weight [kg]"), tr("corrected 1 [kg]"),
+                                             tr("corrected 2 [kg]") });
+    m_Volumetry->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    form->addRow(m_Volumetry);
+    m_RemnantShare = new QLabel;
+    m_RemnantShare->setObjectName("remnantShareLabel");
+    m_RemnantRatio = new QLabel;
+    m_RemnantRatio->setObjectName("remnantRatioLabel");
+    form->addRow(m_RemnantShare);
+    form->addRow(m_RemnantRatio);
+    connect(proposals, qOverload<int>(&QComboBox::currentIndexChanged), this, &QvemoLiverPlanningView::updateVolumetry);
+    for (auto * s : { m_BodyWeight.data(), m_MinimumRemnant.data(), m_MinimumRatio.data() })
+    {
+      connect(s, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &QvemoLiverPlanningView::updateVolumetry);
+    }
+    finish(form, "volumetry");
+  }
+  // 8. Screenshots and report
+  {
+    auto * form = page("output", tr("8. Screenshots and report"));
+    auto * shots =
+      button("screenshotsButton", tr("Screenshots..."), tr("Writes the views of the case into a folder"), true);
+    auto * report = button("reportButton", tr("Report..."), tr("Writes the planning report as an HTML file"), true);
+    connect(shots, &QPushButton::clicked, this, &QvemoLiverPlanningView::writeScreenshots);
+    connect(report, &QPushButton::clicked, this, &QvemoLiverPlanningView::writeReport);
+    form->addRow(shots);
+    form->addRow(report);
+    finish(form, "output");
+  }
+
+  m_Cancel = new QPushButton(tr("Cancel"));
+  m_Cancel->setObjectName("cancelButton");
+  m_Cancel->setToolTip(tr("Stops waiting for the running step; its result is dropped"));
+  m_Cancel->setEnabled(false);
+  connect(m_Cancel, &QPushButton::clicked, this, &QvemoLiverPlanningView::cancelStep);
+  layout->addWidget(m_Cancel);
+  this->StorageChanged();
+  this->SetBusy(m_Job->IsRunning());
+}
+
+void
+QvemoLiverPlanningView::StdMultiWidgetAvailable(QvemoStdMultiWidget & stdMultiWidget)
+{
+  m_MultiWidget = &stdMultiWidget;
+  if (m_CrosshairStart)
+  {
+    m_CrosshairStart->setEnabled(true);
+  }
+}
+
+void
+QvemoLiverPlanningView::StdMultiWidgetNotAvailable()
+{
+  m_MultiWidget = nullptr;
+  if (m_CrosshairStart)
+  {
+    m_CrosshairStart->setEnabled(false);
+  }
+}
+
+void
+QvemoLiverPlanningView::useCrosshairAsStartPoint()
+{
+  if (m_MultiWidget)
+  {
+    this->SetStartPoint(m_MultiWidget->GetCrosshairPosition());
+  }
+}
+
+void
+QvemoLiverPlanningView::SetFileChooser(FileChooser chooser)
+{
+  m_FileChooser = std::move(chooser);
+}
+
+void
+QvemoLiverPlanningView::SetDirectoryChooser(DirectoryChooser chooser)
+{
+  m_DirectoryChooser = std::move(chooser);
+}
+
+QString
+QvemoLiverPlanningView::ChooseFile(const QString & caption, const QString & filter, bool save)
+{
+  if (m_FileChooser)
+  {
+    return m_FileChooser(m_Parent, caption, filter, save);
+  }
+  return save ? QFileDialog::getSaveFileName(m_Parent, caption, QString(), filter)
+              : QFileDialog::getOpenFileName(m_Parent, caption, QString(), filter);
+}
+
+QString
+QvemoLiverPlanningView::ChooseDirectory(const QString & caption)
+{
+  if (m_DirectoryChooser)
+  {
+    return m_DirectoryChooser(m_Parent, caption);
+  }
+  return QFileDialog::getExistingDirectory(m_Parent, caption);
+}
+
+void
+QvemoLiverPlanningView::SetStartPoint(const vemo::Point3D & point)
+{
+  if (m_StartPoint)
+  {
+    m_StartPoint->setText(QString("%1 %2 %3").arg(point[0], 0, 'g', 10).arg(point[1], 0, 'g', 10).arg(point[2], 0, 'g', 10));
+  }
+}
+
+void
+QvemoLiverPlanningView::ClearStartPoint()
+{
+  if (m_StartPoint)
+  {
+    m_StartPoint->clear();
+  }
+}
+
+std::optional<vemo::Point3D>
+QvemoLiverPlanningView::GetStartPoint() const
+{
+  const QString text = m_StartPoint ? m_StartPoint->text().trimmed() : QString();
+  if (text.isEmpty())
+  {
+    return std::nullopt;
+  }
+  const QStringList parts = text.split(QRegExp("[\\s,;]+"), Qt::SkipEmptyParts);
+  vemo::Point3D point;
+  bool ok = parts.size() == 3;
+  for (int i = 0; ok && i < 3; ++i)
+  {
+    point[i] = parts[i].toDouble(&ok);
+    ok = ok && std::isfinite(point[i]);
+  }
+  if (!ok)
+  {
+    throw std::runtime_error("the start point must be three numbers (x y z in mm), or empty for the automatic one");
+  }
+  return point;
+}
+
+NodeSelector *
+QvemoLiverPlanningView::GetSelector(const QString & objectName) const
+{
+  for (const auto & selector : m_Selectors)
+  {
+    if (selector && selector->objectName() == objectName)
+    {
+      return selector;
+    }
+  }
+  return nullptr;
+}
+
+DataNode *
+QvemoLiverPlanningView::Selected(const QString & objectName) const
+{
+  auto * selector = this->GetSelector(objectName);
+  return selector ? selector->GetSelectedNode() : nullptr;
+}
+
+bool
+QvemoLiverPlanningView::IsStepRunning() const
+{
+  return m_Job->IsRunning();
+}
+
+QString
+QvemoLiverPlanningView::GetPageMessage(const QString & page) const
+{
+  const auto found = m_Messages.find(page);
+  return found != m_Messages.end() && found->second ? found->second->text() : QString();
+}
+
+void
+QvemoLiverPlanningView::ShowMessage(const QString & page, const QString & text, bool error)
+{
+  const auto found = m_Messages.find(page);
+  if (found == m_Messages.end() || !found->second)
+  {
+    return;
+  }
+  found->second->setText(text);
+  found->second->setProperty("error", error);
+  found->second->setStyleSheet(error ? "color: #b00000;" : "");
+}
+
+void
+QvemoLiverPlanningView::StorageChanged()
+{
+  auto * storage = this->GetDataStorage();
+  if (m_PreviewNode && (storage == nullptr || !storage->Exists(m_PreviewNode)))
+  {
+    m_PreviewNode = nullptr;
+    m_PreviewSource = nullptr;
+  }
+  for (const auto & selector : m_Selectors)
+  {
+    if (selector)
+    {
+      selector->Refresh(storage);
+    }
+  }
+  this->UpdateDataSummary();
+  this->updateComparison();
+  this->updateVolumetry();
+}
+
+void
+QvemoLiverPlanningView::UpdateDataSummary()
+{
+  if (!m_DataSummary)
+  {
+    return;
+  }
+  QStringList masks, trees, proposals, others;
+  if (auto * storage = this->GetDataStorage())
+  {
+    const auto all = storage->GetAll();
+    for (const auto & node : *all)
+    {
+      const QString name = QString::fromStdString(node->GetName());
+      if (NodeSelector::IsProposal(node))
+      {
+        proposals << name;
+      }
+      else if (NodeSelector::IsVesselTree(node))
+      {
+        trees << name;
+      }
+      else if (NodeSelector::IsImage(node))
+      {
+        masks << name;
+      }
+    }
+  }
+  auto line = [](const QString & what, const QStringList & names)
+  { return what + ": " + (names.isEmpty() ? QObject::tr("none") : names.join(", ")); };
+  m_DataSummary->setText(line(tr("Masks and label images"), masks) + "\n" + line(tr("Vessel trees"), trees) + "\n" +
+                         line(tr("Proposals"), proposals));
+}
+
+void
+QvemoLiverPlanningView::SetBusy(bool busy)
+{
+  for (const auto & b : m_StepButtons)
+  {
+    if (b)
+    {
+      b->setEnabled(!busy);
+    }
+  }
+  if (m_Cancel)
+  {
+    m_Cancel->setEnabled(busy && !m_Job->IsCancelRequested());
+  }
+}
+
+void
+QvemoLiverPlanningView::RunStep(const QString & page, const std::function<std::function<void()>()> & work)
+{
+  if (m_Job->IsRunning())
+  {
+    this->ShowMessage(page, tr("Another step is running: wait for it or cancel it."), true);
+    return;
+  }
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  m_JobPage = page;
+  const bool started = m_Job->Start(page,
+                                    [work, storage]() -> vemo::PlanningJob::Commit
+                                    {
+                                      auto commit = work();
+                                      return [commit, storage]()
+                                      {
+                                        // A commit that fails half way takes back what it added.
+                                        const auto before = storage->GetAll();
+                                        try
+                                        {
+                                          commit();
+                                        }
+                                        catch (...)
+                                        {
+                                          const std::set<DataNode *> kept(before->begin(), before->end());
+                                          const auto all = storage->GetAll();
+                                          for (const auto & node : *all)
+                                          {
+                                            if (kept.count(node) == 0)
+                                            {
+                                              storage->Remove(node);
+                                            }
+                                          }
+                                          throw;
+                                        }
+                                      };
+                                    });
+  if (started)
+  {
+    this->ShowMessage(page, tr("Running..."), false);
+    this->SetBusy(true);
+  }
+}
+
+void
+QvemoLiverPlanningView::cancelStep()
+{
+  if (!m_Job->IsRunning())
+  {
+    return;
+  }
+  m_Job->Cancel();
+  this->ShowMessage(m_JobPage, tr("Cancelling: the result will be dropped."), false);
+  this->SetBusy(true);
+}
+
+void
+QvemoLiverPlanningView::StepEnded(const QString & name, bool succeeded, bool cancelled, const QString & error)
+{
+  this->SetBusy(false);
+  if (cancelled)
+  {
+    this->ShowMessage(name, tr("Cancelled: nothing was added."), false);
+  }
+  else if (!succeeded)
+  {
+    this->ShowMessage(name, tr("Failed: %1").arg(error), true);
+  }
+  else if (this->GetPageMessage(name) == tr("Running..."))
+  {
+    this->ShowMessage(name, tr("Done."), false);
+  }
+  Q_EMIT stepFinished(name, succeeded);
+}
+
+// --- 1. Data ---------------------------------------------------------------
+
+void
+QvemoLiverPlanningView::openScene()
+{
+  auto * storage = this->GetDataStorage();
+  const QString file = this->ChooseFile(tr("Open scene"), tr("Scenes (*.rs);;All files (*)"), false);
+  if (file.isEmpty() || storage == nullptr)
+  {
+    return;
+  }
+  try
+  {
+    const auto loaded = vemo::HostScene::Load(storage, file.toStdString());
+    m_SceneFile = file;
+    m_SceneDataFiles = loaded.dataFiles;
+    this->ShowMessage("data", tr("Opened %1: %2 nodes.").arg(file).arg(loaded.nodes.size()), false);
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("data", tr("Cannot open the scene: %1").arg(e.what()), true);
+  }
+}
+
+void
+QvemoLiverPlanningView::saveScene()
+{
+  auto * storage = this->GetDataStorage();
+  const QString file = this->ChooseFile(tr("Save scene"), tr("Scenes (*.rs)"), true);
+  if (file.isEmpty() || storage == nullptr)
+  {
+    return;
+  }
+  try
+  {
+    vemo::HostScene::Save(storage, file.toStdString());
+    m_SceneFile = file;
+    this->ShowMessage("data", tr("Saved %1.").arg(file), false);
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("data", tr("Cannot save the scene: %1").arg(e.what()), true);
+  }
+}
+
+// --- 2. Vessel trees --------------------------------------------------------
+
+void
+QvemoLiverPlanningView::buildTree()
+{
+  vemo::DataNode::Pointer maskNode = this->Selected("vesselMaskSelector");
+  if (!maskNode)
+  {
+    this->ShowMessage("trees", tr("Choose a vessel mask first."), true);
+    return;
+  }
+  vemo::PlanningSteps::SkeletonizationOptions options;
+  try
+  {
+    options.startPoint = this->GetStartPoint();
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("trees", e.what(), true);
+    return;
+  }
+  vemo::Image::ConstPointer mask = static_cast<vemo::Image *>(maskNode->GetData());
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  this->RunStep("trees",
+                [mask, options, maskNode, storage]()
+                {
+                  vemo::VesselTreeData::Pointer tree = vemo::PlanningSteps::TreeFromMask(mask, options);
+                  return [tree, maskNode, storage]()
+                  { vemo::HostScene::Add(storage, tree, maskNode->GetName() + " tree", ParentsOf(maskNode)); };
+                });
+}
+
+void
+QvemoLiverPlanningView::updatePreview()
+{
+  auto * storage = this->GetDataStorage();
+  DataNode * source = this->Selected("pruneTreeSelector");
+  if (source == m_PreviewNode.GetPointer())
+  {
+    source = m_PreviewSource;
+  }
+  if (storage == nullptr || source == nullptr || !m_PruneSlider || !m_SmoothSlider)
+  {
+    this->ShowMessage("trees", tr("Choose a tree to prune and smooth."), true);
+    return;
+  }
+  try
+  {
+    auto * data = static_cast<vemo::VesselTreeData *>(source->GetData());
+    vemo::VesselTreeHandle tree = data->GetVesselTreeData(0);
+    if (m_PruneSlider->value() > 0)
+    {
+      tree = vemo::VesselTreeSteps::Prune(tree, m_PruneSlider->value() / 10.0f);
+    }
+    if (m_SmoothSlider->value() > 0)
+    {
+      tree = vemo::VesselTreeSteps::Smooth(tree, static_cast<unsigned int>(m_SmoothSlider->value()));
+    }
+    if (m_PreviewNode && m_PreviewSource == source && storage->Exists(m_PreviewNode))
+    {
+      static_cast<vemo::VesselTreeData *>(m_PreviewNode->GetData())->SetVesselTreeData(tree, 0);
+      m_PreviewNode->Modified();
+    }
+    else
+    {
+      this->RemovePreview();
+      auto previewData = vemo::VesselTreeData::New();
+      previewData->SetVesselTreeData(tree, 0);
+      m_PreviewSource = source;
+      m_PreviewNode = vemo::HostScene::Add(storage, previewData, source->GetName() + " (preview)", ParentsOf(source));
+      m_PreviewNode->SetBoolProperty("helper object", true);
+    }
+    this->ShowMessage("trees", tr("Preview: prune %1, smooth %2 passes.")
+                                 .arg(m_PruneSlider->value() / 10.0)
+                                 .arg(m_SmoothSlider->value()),
+                      false);
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("trees", tr("Failed: %1").arg(e.what()), true);
+  }
+}
+
+void
+QvemoLiverPlanningView::RemovePreview()
+{
+  if (m_PreviewNode)
+  {
+    if (auto * storage = this->GetDataStorage())
+    {
+      auto node = m_PreviewNode;
+      m_PreviewNode = nullptr;
+      storage->Remove(node);
+    }
+  }
+  m_PreviewNode = nullptr;
+  m_PreviewSource = nullptr;
+}
+
+void
+QvemoLiverPlanningView::applyPreview()
+{
+  if (m_PreviewTimer && m_PreviewTimer->isActive())
+  {
+    m_PreviewTimer->stop();
+    this->updatePreview();
+  }
+  if (!m_PreviewNode)
+  {
+    this->ShowMessage("trees", tr("There is no preview to apply: move a slider first."), true);
+    return;
+  }
+  m_PreviewNode->SetName(m_PreviewSource->GetName() + " (pruned " +
+                         QString::number(m_PruneSlider->value() / 10.0).toStdString() + ", smoothed " +
+                         std::to_string(m_SmoothSlider->value()) + ")");
+  m_PreviewNode->SetBoolProperty("helper object", false);
+  m_PreviewNode = nullptr;
+  m_PreviewSource = nullptr;
+  this->StorageChanged();
+  this->ShowMessage("trees", tr("The pruned and smoothed tree is kept."), false);
+}
+
+void
+QvemoLiverPlanningView::discardPreview()
+{
+  if (m_PreviewTimer)
+  {
+    m_PreviewTimer->stop();
+  }
+  this->RemovePreview();
+  this->ShowMessage("trees", tr("Preview removed."), false);
+}
+
+// --- 3. Classification ------------------------------------------------------
+
+void
+QvemoLiverPlanningView::assignType()
+{
+  this->Classify(Assign::Type);
+}
+
+void
+QvemoLiverPlanningView::assignSegment()
+{
+  this->Classify(Assign::Segment);
+}
+
+void
+QvemoLiverPlanningView::assignStatus()
+{
+  this->Classify(Assign::Status);
+}
+
+void
+QvemoLiverPlanningView::Classify(Assign what)
+{
+  if (m_Job->IsRunning())
+  {
+    this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
+    return;
+  }
+  DataNode * node = this->Selected("classificationTreeSelector");
+  auto * data = node ? dynamic_cast<vemo::VesselTreeData *>(node->GetData()) : nullptr;
+  if (data == nullptr)
+  {
+    this->ShowMessage("classification", tr("Choose a tree first."), true);
+    return;
+  }
+  const std::vector<int> selected = data->GetActiveVesselIds();
+  if (selected.empty())
+  {
+    this->ShowMessage("classification", tr("Select vessels first."), true);
+    return;
+  }
+  const int picked = data->GetPickedVesselId();
+  const auto before = data->GetClassifications();
+
+  if (m_Subtree && m_Subtree->isChecked())
+  {
+    // The subtree of every selected vessel, as a pick in subtree mode activates it.
+    const auto mode = data->GetActivationMode();
+    std::set<int> all;
+    data->SetActivationMode(vemo::VesselTreeData::AM_SubTree);
+    for (const int id : selected)
+    {
+      data->SetPickedVesselId(id);
+      const auto active = data->GetActiveVesselIds();
+      all.insert(active.begin(), active.end());
+    }
+    data->SetActivationMode(mode);
+    data->RestoreSelection(picked, std::vector<int>(all.begin(), all.end()));
+  }
+  const std::size_t count = data->GetActiveVesselIds().size();
+  switch (what)
+  {
+    case Assign::Type:
+      data->SetBloodVesselTypeForActive(
+        static_cast<vemo::VesselClassification::BloodVesselType>(m_TypeCombo->currentData().toInt()));
+      break;
+    case Assign::Segment:
+      data->SetSegmentTypeForActive(
+        static_cast<vemo::VesselClassification::SegmentType>(m_SegmentCombo->currentData().toInt()));
+      break;
+    case Assign::Status:
+      data->SetResectionStatusForActive(
+        static_cast<vemo::VesselClassification::ResectionStatus>(m_StatusCombo->currentData().toInt()));
+      break;
+  }
+  const auto after = data->GetClassifications();
+  vemo::UndoController::GetInstance()->SetOperationEvent(std::make_unique<vemo::OperationEvent>(
+    data,
+    std::make_unique<vemo::VesselTreeClassificationOperation>(after, picked, std::vector<int>{}),
+    std::make_unique<vemo::VesselTreeClassificationOperation>(before, picked, selected),
+    "classify vessels"));
+  node->Modified();
+  this->ShowMessage("classification", tr("%1 vessels classified.").arg(count), false);
+}
+
+void
+QvemoLiverPlanningView::undo()
+{
+  if (m_Job->IsRunning())
+  {
+    this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
+    return;
+  }
+  if (!vemo::UndoController::GetInstance()->Undo())
+  {
+    this->ShowMessage("classification", tr("Nothing to undo."), false);
+  }
+}
+
+void
+QvemoLiverPlanningView::redo()
+{
+  if (m_Job->IsRunning())
+  {
+    this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
+    return;
+  }
+  if (!vemo::UndoController::GetInstance()->Redo())
+  {
+    this->ShowMessage("classification", tr("Nothing to redo."), false);
+  }
+}
+
+// --- 4. Supply areas --------------------------------------------------------
+
+void
+QvemoLiverPlanningView::computeSupplyAreas()
+{
+  vemo::DataNode::Pointer organNode = this->Selected("supplyOrganSelector");
+  vemo::DataNode::Pointer treeNode = this->Selected("supplyTreeSelector");
+  if (!organNode || !treeNode)
+  {
+    this->ShowMessage("supply", tr("Choose an organ mask and a tree first."), true);
+    return;
+  }
+  const auto mode = static_cast<Calculator::CalculationMode>(m_ModeCombo->currentData().toInt());
+  const std::string name = "supply areas (" + m_ModeCombo->currentText().toStdString() + ")";
+  vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
+  vemo::VesselTreeData::ConstPointer tree = static_cast<vemo::VesselTreeData *>(treeNode->GetData());
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  this->RunStep("supply",
+                [organ, tree, mode, name, treeNode, storage]()
+                {
+                  vemo::Image::Pointer areas = vemo::PlanningSteps::SupplyAreas(organ, tree, mode);
+                  return [areas, name, treeNode, storage]()
+                  {
+                    auto node = vemo::HostScene::Add(storage, areas, name, ParentsOf(treeNode));
+                    // A label overlay coloured like the tree's classification.
+                    node->SetBoolProperty("label", true);
+                    node->SetOpacity(0.5f);
+                    if (auto * table = treeNode->GetProperty("VesselTreeLookupTable"))
+                    {
+                      node->SetProperty("VesselTreeLookupTable", table);
+                    }
+                  };
+                });
+}
+
+// --- 5. Safety margin ------------------------------------------------------
+
+void
+QvemoLiverPlanningView::computeMargin()
+{
+  vemo::DataNode::Pointer tumorNode = this->Selected("marginTumorSelector");
+  if (!tumorNode)
+  {
+    this->ShowMessage("margin", tr("Choose a tumour mask first."), true);
+    return;
+  }
+  const double millimetres = m_MarginMm->value();
+  vemo::Image::ConstPointer tumor = static_cast<vemo::Image *>(tumorNode->GetData());
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  std::ostringstream name;
+  name << "safety margin (" << millimetres << " mm)";
+  const std::string marginName = name.str();
+  this->RunStep("margin",
+                [tumor, millimetres, marginName, tumorNode, storage]()
+                {
+                  vemo::Image::Pointer margin = vemo::PlanningSteps::SafetyMargin(tumor, millimetres);
+                  vemo::Surface::Pointer surface = vemo::PlanningSceneParts::SurfaceOfMask(margin, "safety margin");
+                  return [margin, surface, marginName, tumorNode, storage]()
+                  {
+                    auto node = vemo::HostScene::Add(storage, margin, marginName, ParentsOf(tumorNode));
+                    node->SetBoolProperty("binary", true);
+                    node->SetBoolProperty("segmentation", true);
+                    node->SetColor(1.0f, 0.5f, 0.0f);
+                    auto surfaceNode = vemo::HostScene::Add(storage, surface, marginName + " surface", ParentsOf(node));
+                    surfaceNode->SetColor(1.0f, 0.5f, 0.0f);
+                    surfaceNode->SetOpacity(0.5f);
+                  };
+                });
+}
+
+// --- 6. Proposals ----------------------------------------------------------
+
+QString
+QvemoLiverPlanningView::ProposalNameProblem(const QString & name) const
+{
+  if (name.trimmed().isEmpty())
+  {
+    return tr("Give the proposal a name.");
+  }
+  if (auto * storage = this->GetDataStorage())
+  {
+    const auto all = storage->GetAll();
+    for (const auto & node : *all)
+    {
+      if (NodeSelector::IsProposal(node) && QString::fromStdString(node->GetName()) == name.trimmed())
+      {
+        return tr("A proposal named \"%1\" exists already: choose another name.").arg(name.trimmed());
+      }
+    }
+  }
+  return QString();
+}
+
+void
+QvemoLiverPlanningView::propose()
+{
+  const QString name = m_ProposalName->text().trimmed();
+  if (const QString problem = this->ProposalNameProblem(name); !problem.isEmpty())
+  {
+    this->ShowMessage("proposals", problem, true);
+    return;
+  }
+  const auto * entry =
+    vemo::ResectionProposalGeneratorRegistry::Find(m_GeneratorCombo->currentData().toString().toStdString());
+  vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
+  vemo::DataNode::Pointer treeNode = this->Selected("proposalTreeSelector");
+  vemo::DataNode::Pointer marginNode = this->Selected("proposalMarginSelector");
+  if (entry == nullptr || !organNode || !treeNode || (entry->needsSafetyMargin && !marginNode))
+  {
+    this->ShowMessage("proposals",
+                      tr("Choose an organ mask, a tree%1 first.")
+                        .arg(entry && entry->needsSafetyMargin ? tr(" and a safety margin") : QString()),
+                      true);
+    return;
+  }
+  const std::string generator = entry->name;
+  vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
+  vemo::VesselTreeData::ConstPointer tree = static_cast<vemo::VesselTreeData *>(treeNode->GetData());
+  vemo::Image::ConstPointer margin =
+    entry->needsSafetyMargin ? static_cast<vemo::Image *>(marginNode->GetData()) : nullptr;
+  vemo::DataNode::Pointer source = entry->needsSafetyMargin ? marginNode : treeNode;
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  QPointer<QvemoLiverPlanningView> self(this);
+  this->RunStep("proposals",
+                [generator, organ, tree, margin, source, storage, name, self]()
+                {
+                  auto proposal = vemo::PlanningSteps::Propose(generator, organ, tree, margin);
+                  return [proposal, source, storage, name, self]()
+                  {
+                    if (self)
+                    {
+                      if (const QString problem = self->ProposalNameProblem(name); !problem.isEmpty())
+                      {
+                        throw std::runtime_error(problem.toStdString());
+                      }
+                    }
+                    vemo::HostScene::AddProposal(storage, proposal, name.toStdString(), source);
+                  };
+                });
+}
+
+void
+QvemoLiverPlanningView::proposeByPlane()
+{
+  const QString name = m_ProposalName->text().trimmed();
+  if (const QString problem = this->ProposalNameProblem(name); !problem.isEmpty())
+  {
+    this->ShowMessage("proposals", problem, true);
+    return;
+  }
+  vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
+  DataNode * landmarkNode = this->Selected("landmarkSelector");
+  if (!organNode || landmarkNode == nullptr)
+  {
+    this->ShowMessage("proposals", tr("Choose an organ mask and a point set of landmarks first."), true);
+    return;
+  }
+  const std::vector<vemo::Point3D> landmarks = static_cast<vemo::PointSet *>(landmarkNode->GetData())->GetPositions();
+  const bool flip = m_Flip->isChecked();
+  vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  QPointer<QvemoLiverPlanningView> self(this);
+  this->RunStep("proposals",
+                [organ, landmarks, flip, organNode, storage, name, self]()
+                {
+                  auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip);
+                  return [proposal, organ, landmarks, organNode, storage, name, self]()
+                  {
+                    if (self)
+                    {
+                      if (const QString problem = self->ProposalNameProblem(name); !problem.isEmpty())
+                      {
+                        throw std::runtime_error(problem.toStdString());
+                      }
+                    }
+                    vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
+                  };
+                });
+}
+
+void
+QvemoLiverPlanningView::updateComparison()
+{
+  if (!m_Comparison)
+  {
+    return;
+  }
+  m_Comparison->setRowCount(0);
+  auto * storage = this->GetDataStorage();
+  if (storage == nullptr)
+  {
+    return;
+  }
+  using Descriptor = vemo::ResectionProposalDescriptorProperty;
+  auto volumetry = vemo::ResectionVolumetry::New();
+  const auto all = storage->GetAll();
+  for (const auto & node : *all)
+  {
+    auto * descriptor = dynamic_cast<Descriptor *>(node->GetProperty("ResectionProposalDescriptor"));
+    if (descriptor == nullptr)
+    {
+      continue;
+    }
+    volumetry->SetRPDescriptor(descriptor);
+    const auto report = vemo::VolumetryReport::Of(*volumetry);
+    const auto * resected = report.Find(Descriptor::ResectedPart);
+    const auto * remaining = report.Find(Descriptor::RemainingPart);
+    const int row = m_Comparison->rowCount();
+    m_Comparison->insertRow(row);
+    const QStringList cells = { QString::fromStdString(node->GetName()),
+                                Number(resected ? resected->volume : 0.0, 1),
+                                Number(resected ? resected->sharePercent : 0.0, 1),
+                                Number(remaining ? remaining->volume : 0.0, 1),
+                                Number(remaining ? remaining->sharePercent : 0.0, 1) };
+    for (int c = 0; c < cells.size(); ++c)
+    {
+      auto * item = new QTableWidgetItem(cells[c]);
+      if (c > 0)
+      {
+        // The full value for scripted reading; the cell shows it rounded.
+        const double full = c == 1   ? (resected ? resected->volume : 0.0)
+                            : c == 2 ? (resected ? resected->sharePercent : 0.0)
+                            : c == 3 ? (remaining ? remaining->volume : 0.0)
+                                     : (remaining ? remaining->sharePercent : 0.0);
+        item->setData(Qt::UserRole, full);
+      }
+      m_Comparison->setItem(row, c, item);
+    }
+  }
+}
+
+// --- 7. Volumetry ----------------------------------------------------------
+
+void
+QvemoLiverPlanningView::updateVolumetry()
+{
+  m_ShownVolumetry.reset();
+  m_ShownRemnant.reset();
+  if (!m_Volumetry)
+  {
+    return;
+  }
+  m_Volumetry->setRowCount(0);
+  m_RemnantShare->clear();
+  m_RemnantRatio->clear();
+  DataNode * node = this->Selected("volumetryProposalSelector");
+  auto * descriptor = node ? dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(
+                               node->GetProperty("ResectionProposalDescriptor"))
+                           : nullptr;
+  if (descriptor == nullptr)
+  {
+    return;
+  }
+  try
+  {
+    // The module's constants, as the planning report uses them.
+    auto volumetry = vemo::ResectionVolumetry::New();
+    volumetry->SetRPDescriptor(descriptor);
+    const auto report = vemo::VolumetryReport::Of(*volumetry);
+    for (const auto & r : report.rows)
+    {
+      const int row = m_Volumetry->rowCount();
+      m_Volumetry->insertRow(row);
+      const std::vector<double> values = { r.volume,           r.sharePercent,  r.correctedVolume1,
+                                           r.correctedVolume2, r.maxBodyWeight, r.maxBodyWeightCorrected1,
+                                           r.maxBodyWeightCorrected2 };
+      m_Volumetry->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(r.name)));
+      for (std::size_t c = 0; c < values.size(); ++c)
+      {
+        auto * item = new QTableWidgetItem(Number(values[c], 1));
+        item->setData(Qt::UserRole, values[c]);
+        m_Volumetry->setItem(row, static_cast<int>(c) + 1, item);
+      }
+    }
+    const vemo::VolumetryReport::RemnantCheck remnant = report.CheckRemnant(
+      volumetry->GetLiverDensity(), m_BodyWeight->value(), { m_MinimumRemnant->value(), m_MinimumRatio->value() });
+    auto mark = [](QLabel * label, bool below)
+    {
+      label->setProperty("below", below);
+      label->setStyleSheet(below ? "color: #b00000; font-weight: bold;" : "");
+    };
+    m_RemnantShare->setText(tr("Remnant share of the organ: %1 % (%2 ml of %3 ml)%4")
+                              .arg(Number(remnant.sharePercent, 2), Number(remnant.volume, 1),
+                                   Number(report.organVolume, 1),
+                                   remnant.shareBelow ? tr(" - below the threshold of %1 %")
+                                                          .arg(Number(m_MinimumRemnant->value(), 2))
+                                                      : QString()));
+    mark(m_RemnantShare, remnant.shareBelow);
+    if (remnant.hasBodyWeight)
+    {
+      m_RemnantRatio->setText(tr("Remnant weight in relation to the body weight: %1 % (%2 kg)%3")
+                                .arg(Number(remnant.bodyWeightPercent, 2), Number(remnant.kilograms, 3),
+                                     remnant.bodyWeightBelow ? tr(" - below the threshold of %1 %")
+                                                                 .arg(Number(m_MinimumRatio->value(), 2))
+                                                             : QString()));
+    }
+    else
+    {
+      m_RemnantRatio->setText(tr("No body weight given: the remnant-to-body-weight ratio is not shown."));
+    }
+    mark(m_RemnantRatio, remnant.bodyWeightBelow);
+    m_ShownVolumetry = report;
+    m_ShownRemnant = remnant;
+    this->ShowMessage("volumetry", QString(), false);
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("volumetry", tr("Failed: %1").arg(e.what()), true);
+  }
+}
+
+// --- 8. Screenshots and report ---------------------------------------------
+
+void
+QvemoLiverPlanningView::writeScreenshots()
+{
+  auto * storage = this->GetDataStorage();
+  if (storage == nullptr)
+  {
+    return;
+  }
+  const QString folder = this->ChooseDirectory(tr("Folder for the screenshots"));
+  if (folder.isEmpty())
+  {
+    return;
+  }
+  vemo::PlanningSceneParts parts;
+  try
+  {
+    // Adds the surfaces of parts that are only masks: on the GUI thread.
+    parts = vemo::PlanningSceneParts::Find(storage);
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("output", tr("Failed: %1").arg(e.what()), true);
+    return;
+  }
+  std::vector<std::string> names;
+  for (const auto & proposal : parts.proposals)
+  {
+    names.push_back(proposal.name);
+  }
+  vemo::DataStorage::Pointer keep = storage;
+  QPointer<QvemoLiverPlanningView> self(this);
+  this->RunStep("output",
+                [keep, parts, folder, names, self]()
+                {
+                  const auto files = vemo::PlanningScreenshots::Write(keep, parts, folder.toStdString(), names,
+                                                                      vemo::PlanningScreenshots::Options{});
+                  const std::size_t count = files.size();
+                  return [count, folder, self]()
+                  {
+                    if (self)
+                    {
+                      self->ShowMessage("output", tr("%1 screenshots written to %2.").arg(count).arg(folder), false);
+                    }
+                  };
+                });
+}
+
+void
+QvemoLiverPlanningView::writeReport()
+{
+  auto * storage = this->GetDataStorage();
+  if (storage == nullptr)
+  {
+    return;
+  }
+  const QString file = this->ChooseFile(tr("Planning report"), tr("HTML files (*.html)"), true);
+  if (file.isEmpty())
+  {
+    return;
+  }
+  vemo::PlanningSceneParts parts;
+  try
+  {
+    parts = vemo::PlanningSceneParts::Find(storage);
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("output", tr("Failed: %1").arg(e.what()), true);
+    return;
+  }
+  vemo::PlanningReport::Options options;
+  options.bodyWeight = m_BodyWeight ? m_BodyWeight->value() : 0.0;
+  if (m_MinimumRemnant && m_MinimumRatio)
+  {
+    options.minimumRemnantPercent = m_MinimumRemnant->value();
+    options.minimumRemnantBodyWeightPercent = m_MinimumRatio->value();
+  }
+  const vemo::PlanningReport::Inputs inputs{ m_SceneFile.isEmpty() ? std::string("(scene not saved)")
+                                                                   : m_SceneFile.toStdString(),
+                                             m_SceneDataFiles };
+  vemo::DataStorage::Pointer keep = storage;
+  QPointer<QvemoLiverPlanningView> self(this);
+  this->RunStep("output",
+                [keep, parts, inputs, file, options, self]()
+                {
+                  vemo::PlanningReport::Write(keep, parts, inputs, file.toStdString(), options);
+                  return [file, self]()
+                  {
+                    if (self)
+                    {
+                      self->ShowMessage("output", tr("Report written to %1.").arg(file), false);
+                    }
+                  };
+                });
+}

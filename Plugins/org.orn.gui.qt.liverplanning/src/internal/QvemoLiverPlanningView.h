@@ -1,0 +1,268 @@
+#ifndef QvemoLiverPlanningView_h
+#define QvemoLiverPlanningView_h
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+
+#include "QvemoFunctionality.h"
+#include "QvemoStdMultiWidget.h"
+#include "vemoDataStorage.h"
+#include "vemoTypes.h"
+#include "vemoVolumetryReport.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+
+namespace vemo
+{
+class NodeSelector;
+class PlanningJob;
+}
+
+/** The workbench view "Liver Planning": walks the user through a case in
+ * eight pages, each usable on its own: the case's data (open and save a
+ * scene), vessel trees from vessel masks (skeletonization; pruning and
+ * smoothing with a live preview), classification of the selected vessels
+ * with undo and redo, supply areas, safety margin, resection proposals (by
+ * generator and by a cutting surface through the points of a point set, each
+ * kept under a unique name and compared in a table), the volumetry of a
+ * proposal against the remnant thresholds, and the screenshots and HTML
+ * report of the case.
+ *
+ * Takes the workbench's data storage; every input is chosen in a combo box
+ * of the storage's nodes of the fitting type that follows the storage's
+ * changes. Gives new nodes in the storage. Long steps (skeletonization,
+ * supply areas, margin, proposals, screenshots, report) run on a worker
+ * thread one at a time with the framework's progress bar and a Cancel button;
+ * their nodes are added on the GUI thread only when the step succeeded and
+ * was not cancelled, so a failed or cancelled step leaves no part of its
+ * result and keeps the earlier ones. A failure is shown on the step's page.
+ * Refuses a proposal name that is empty or already used, and a step whose
+ * inputs are not chosen (a message on the page).
+ *
+ * Other parts of the host fill the inputs that come from clicks: the start
+ * point of a tree (SetStartPoint; "Use crosshair" takes the multi-widget's
+ * crosshair position), the selection of vessels (the chosen
+ * tree's own selection, which picking changes), and the cutting landmarks
+ * (the chosen point set node). GUI thread only. */
+class QvemoLiverPlanningView : public QvemoFunctionality
+{
+  Q_OBJECT
+
+public:
+  static const char * const VIEW_ID;
+
+  /** Asks for a file to open (save false) or to write (save true); an empty
+   * string means cancelled. */
+  using FileChooser =
+    std::function<QString(QWidget * parent, const QString & caption, const QString & filter, bool save)>;
+  /** Asks for a folder; an empty string means cancelled. */
+  using DirectoryChooser = std::function<QString(QWidget * parent, const QString & caption)>;
+
+  QvemoLiverPlanningView();
+  ~QvemoLiverPlanningView() override;
+
+  void
+  CreateQtPartControl(QWidget * parent) override;
+  void
+  SetDataStorage(vemo::DataStorage * storage) override;
+  /** Lets the start point be taken from the multi-widget's crosshair. */
+  void
+  StdMultiWidgetAvailable(QvemoStdMultiWidget & stdMultiWidget) override;
+  void
+  StdMultiWidgetNotAvailable() override;
+
+  /** Replace the Qt dialogs (tests, scripted use); an empty function restores them. */
+  void
+  SetFileChooser(FileChooser chooser);
+  void
+  SetDirectoryChooser(DirectoryChooser chooser);
+
+  /** The start point of the next tree (world mm), shown in the start point
+   * field; a click in a slice view fills it. Without one the tree starts
+   * where the skeleton enters the mask. */
+  void
+  SetStartPoint(const vemo::Point3D & point);
+  void
+  ClearStartPoint();
+  /** The start point the field holds; none when it is empty; throws
+   * std::runtime_error when it is not three numbers. */
+  std::optional<vemo::Point3D>
+  GetStartPoint() const;
+
+  /** The selectors, for the host's click handlers and scripted use. */
+  vemo::NodeSelector *
+  GetSelector(const QString & objectName) const;
+
+  bool
+  IsStepRunning() const;
+  /** The message shown on a page ("data", "trees", "classification",
+   * "supply", "margin", "proposals", "volumetry", "output"). */
+  QString
+  GetPageMessage(const QString & page) const;
+
+  /** The volumetry shown on the volumetry page (of the chosen proposal). */
+  std::optional<vemo::VolumetryReport>
+  GetShownVolumetry() const
+  {
+    return m_ShownVolumetry;
+  }
+  std::optional<vemo::VolumetryReport::RemnantCheck>
+  GetShownRemnant() const
+  {
+    return m_ShownRemnant;
+  }
+
+  /** The preview node of pruning and smoothing, or null. */
+  vemo::DataNode *
+  GetPreviewNode() const
+  {
+    return m_PreviewNode;
+  }
+
+Q_SIGNALS:
+  /** A step ended on the GUI thread (after its nodes were added). */
+  void
+  stepFinished(const QString & step, bool succeeded);
+
+public Q_SLOTS:
+  /** Fills the start point field with the multi-widget's crosshair position. */
+  void
+  useCrosshairAsStartPoint();
+  void
+  openScene();
+  void
+  saveScene();
+  void
+  buildTree();
+  /** Recomputes the preview from the sliders now (the sliders call it debounced). */
+  void
+  updatePreview();
+  void
+  applyPreview();
+  void
+  discardPreview();
+  void
+  assignType();
+  void
+  assignSegment();
+  void
+  assignStatus();
+  void
+  undo();
+  void
+  redo();
+  void
+  computeSupplyAreas();
+  void
+  computeMargin();
+  void
+  propose();
+  void
+  proposeByPlane();
+  void
+  updateComparison();
+  void
+  updateVolumetry();
+  void
+  writeScreenshots();
+  void
+  writeReport();
+  void
+  cancelStep();
+
+private Q_SLOTS:
+  void
+  StepEnded(const QString & name, bool succeeded, bool cancelled, const QString & error);
+
+private:
+  enum class Assign
+  {
+    Type,
+    Segment,
+    Status
+  };
+
+  void
+  StorageChanged();
+  void
+  UpdateDataSummary();
+  void
+  ShowMessage(const QString & page, const QString & text, bool error);
+  /** Starts a long step of the page; the commit runs on the GUI thread and
+   * any node it added is removed again when it throws. */
+  void
+  RunStep(const QString & page, const std::function<std::function<void()>()> & work);
+  void
+  SetBusy(bool busy);
+  void
+  Classify(Assign what);
+  QString
+  ChooseFile(const QString & caption, const QString & filter, bool save);
+  QString
+  ChooseDirectory(const QString & caption);
+  /** Checks the name for a new proposal; an error text, empty when usable. */
+  QString
+  ProposalNameProblem(const QString & name) const;
+  vemo::DataNode *
+  Selected(const QString & objectName) const;
+  void
+  RemovePreview();
+
+  QPointer<QWidget> m_Parent;
+  std::map<QString, QPointer<QLabel>> m_Messages;
+  std::vector<QPointer<vemo::NodeSelector>> m_Selectors;
+  std::vector<QPointer<QPushButton>> m_StepButtons;
+
+  QPointer<QLabel> m_DataSummary;
+  QPointer<QLineEdit> m_StartPoint;
+  QPointer<QSlider> m_PruneSlider;
+  QPointer<QSlider> m_SmoothSlider;
+  QPointer<QTimer> m_PreviewTimer;
+  QPointer<QComboBox> m_TypeCombo;
+  QPointer<QComboBox> m_SegmentCombo;
+  QPointer<QComboBox> m_StatusCombo;
+  QPointer<QCheckBox> m_Subtree;
+  QPointer<QComboBox> m_ModeCombo;
+  QPointer<QDoubleSpinBox> m_MarginMm;
+  QPointer<QComboBox> m_GeneratorCombo;
+  QPointer<QLineEdit> m_ProposalName;
+  QPointer<QCheckBox> m_Flip;
+  QPointer<QTableWidget> m_Comparison;
+  QPointer<QTableWidget> m_Volumetry;
+  QPointer<QDoubleSpinBox> m_BodyWeight;
+  QPointer<QDoubleSpinBox> m_MinimumRemnant;
+  QPointer<QDoubleSpinBox> m_MinimumRatio;
+  QPointer<QLabel> m_RemnantShare;
+  QPointer<QLabel> m_RemnantRatio;
+  QPointer<QPushButton> m_Cancel;
+  QPointer<QPushButton> m_CrosshairStart;
+  QPointer<QvemoStdMultiWidget> m_MultiWidget;
+
+  vemo::PlanningJob * m_Job = nullptr;
+  QString m_JobPage;
+  FileChooser m_FileChooser;
+  DirectoryChooser m_DirectoryChooser;
+  unsigned long m_StorageObserver = 0;
+  vemo::DataNode::Pointer m_PreviewNode;
+  vemo::DataNode::Pointer m_PreviewSource;
+  QString m_SceneFile;
+  std::vector<std::string> m_SceneDataFiles;
+  std::optional<vemo::VolumetryReport> m_ShownVolumetry;
+  std::optional<vemo::VolumetryReport::RemnantCheck> m_ShownRemnant;
+};
+
+#endif

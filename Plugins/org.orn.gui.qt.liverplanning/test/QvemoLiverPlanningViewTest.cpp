@@ -1,0 +1,605 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTableWidget>
+#include <QWidget>
+
+#include "QvemoLiverPlanningView.h"
+#include "QvemoStdMultiWidget.h"
+#include "vemoHostScene.h"
+#include "vemoLiverPhantom.h"
+#include "vemoLogCapture.h"
+#include "vemoNodeSelector.h"
+#include "vemoPhantomData.h"
+#include "vemoPlanningSteps.h"
+#include "vemoPointSet.h"
+#include "vemoResectionProposalDescriptorProperty.h"
+#include "vemoResectionScreenshotGenerator.h"
+#include "vemoResectionVolumetry.h"
+#include "vemoTemporaryDirectory.h"
+#include "vemoUndoController.h"
+#include "vemoVesselTreeData.h"
+#include "vemoVesselTreeSteps.h"
+
+namespace
+{
+using vemo::DataNode;
+using Descriptor = vemo::ResectionProposalDescriptorProperty;
+
+void
+EnsureApplication()
+{
+  static int argc = 1;
+  static char name[] = "QvemoLiverPlanningViewTest";
+  static char * argv[] = { name, nullptr };
+  if (QApplication::instance() == nullptr)
+  {
+    new QApplication(argc, argv);
+  }
+}
+
+bool
+SameVoxels(const vemo::Image * a, const vemo::Image * b)
+{
+  if (a->GetPixelType() != b->GetPixelType() || a->GetNumberOfVoxelsPerVolume() != b->GetNumberOfVoxelsPerVolume())
+  {
+    return false;
+  }
+  return std::memcmp(a->GetData(), b->GetData(), a->GetNumberOfVoxelsPerVolume() * a->GetPixelType().GetSize()) == 0;
+}
+
+/** The small phantom case in a storage, the view on it. */
+class LiverPlanningViewTest : public vemo::TemporaryDirectoryTest
+{
+protected:
+  static void
+  SetUpTestSuite()
+  {
+    EnsureApplication();
+    vemo::HostScene::StartModule();
+    s_Phantom = new vemo::PhantomCase(vemo::LiverPhantom::Generate(vemo::PhantomParameters{}));
+  }
+  static void
+  TearDownTestSuite()
+  {
+    delete s_Phantom;
+    s_Phantom = nullptr;
+  }
+
+  void
+  SetUp() override
+  {
+    TemporaryDirectoryTest::SetUp();
+    const auto & volume = s_Phantom->volume;
+    m_Storage = vemo::DataStorage::New();
+    m_Liver = vemo::PhantomData::ToImage(volume, volume.liver);
+    m_Tumor = vemo::PhantomData::ToImage(volume, volume.tumor);
+    m_PortalMask = vemo::PhantomData::ToImage(volume, volume.portalMask);
+    m_Portal = vemo::VesselTreeData::New();
+    m_Portal->SetVesselTreeData(vemo::PhantomData::ToVesselTree(s_Phantom->portal), 0);
+    m_Hepatic = vemo::VesselTreeData::New();
+    m_Hepatic->SetVesselTreeData(vemo::PhantomData::ToVesselTree(s_Phantom->hepatic), 0);
+    m_LiverNode = vemo::HostScene::Add(m_Storage, m_Liver, "liver");
+    m_TumorNode = vemo::HostScene::Add(m_Storage, m_Tumor, "tumor");
+    m_MaskNode = vemo::HostScene::Add(m_Storage, m_PortalMask, "portal vessel mask");
+    m_PortalNode = vemo::HostScene::Add(m_Storage, m_Portal, "portal vein");
+    m_HepaticNode = vemo::HostScene::Add(m_Storage, m_Hepatic, "hepatic veins");
+
+    m_View = std::make_unique<QvemoLiverPlanningView>();
+    m_View->SetDataStorage(m_Storage);
+    m_Parent = std::make_unique<QWidget>();
+    m_View->CreatePartControl(m_Parent.get());
+  }
+
+  void
+  TearDown() override
+  {
+    m_View.reset();
+    m_Parent.reset();
+    TemporaryDirectoryTest::TearDown();
+  }
+
+  template<class T>
+  T *
+  Child(const char * name) const
+  {
+    auto * child = m_Parent->findChild<T *>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+
+  void
+  Choose(const char * selector, DataNode * node)
+  {
+    auto * box = m_View->GetSelector(selector);
+    ASSERT_NE(box, nullptr) << selector;
+    ASSERT_TRUE(box->SetSelectedNode(node)) << selector;
+  }
+
+  /** Clicks the button and waits for the step it starts; its success. */
+  bool
+  RunStep(const char * button)
+  {
+    QSignalSpy finished(m_View.get(), &QvemoLiverPlanningView::stepFinished);
+    Child<QPushButton>(button)->click();
+    EXPECT_TRUE(m_View->IsStepRunning()) << button;
+    EXPECT_FALSE(Child<QPushButton>(button)->isEnabled()) << "steps are refused while one runs";
+    EXPECT_TRUE(finished.wait(300000)) << button;
+    EXPECT_FALSE(m_View->IsStepRunning());
+    return !finished.isEmpty() && finished.first().at(1).toBool();
+  }
+
+  std::vector<DataNode *>
+  NewNodes(std::size_t before) const
+  {
+    std::vector<DataNode *> nodes;
+    const auto all = m_Storage->GetAll();
+    for (std::size_t i = before; i < all->size(); ++i)
+    {
+      nodes.push_back(all->at(i));
+    }
+    return nodes;
+  }
+
+  static vemo::PhantomCase * s_Phantom;
+  vemo::DataStorage::Pointer m_Storage;
+  vemo::Image::Pointer m_Liver, m_Tumor, m_PortalMask;
+  vemo::VesselTreeData::Pointer m_Portal, m_Hepatic;
+  DataNode::Pointer m_LiverNode, m_TumorNode, m_MaskNode, m_PortalNode, m_HepaticNode;
+  std::unique_ptr<QvemoLiverPlanningView> m_View;
+  std::unique_ptr<QWidget> m_Parent;
+};
+vemo::PhantomCase * LiverPlanningViewTest::s_Phantom = nullptr;
+
+TEST_F(LiverPlanningViewTest, SelectorsFollowTheStorageAndChooseNodesOfTheirType)
+{
+  auto * trees = m_View->GetSelector("supplyTreeSelector");
+  ASSERT_NE(trees, nullptr);
+  // Trees only, the portal vein preferred by name.
+  EXPECT_EQ(trees->GetNodes().size(), 2u);
+  EXPECT_EQ(trees->GetSelectedNode(), m_PortalNode.GetPointer());
+  EXPECT_EQ(m_View->GetSelector("supplyOrganSelector")->GetSelectedNode(), m_LiverNode.GetPointer());
+  EXPECT_EQ(m_View->GetSelector("marginTumorSelector")->GetSelectedNode(), m_TumorNode.GetPointer());
+
+  auto extra = vemo::VesselTreeData::New();
+  extra->SetVesselTreeData(vemo::PhantomData::ToVesselTree(s_Phantom->portal), 0);
+  auto node = vemo::HostScene::Add(m_Storage, extra, "another tree");
+  EXPECT_EQ(trees->GetNodes().size(), 3u);
+  EXPECT_EQ(trees->GetSelectedNode(), m_PortalNode.GetPointer()) << "the choice stays";
+  ASSERT_TRUE(trees->SetSelectedNode(node));
+  m_Storage->Remove(node);
+  EXPECT_EQ(trees->GetNodes().size(), 2u);
+  EXPECT_EQ(trees->GetSelectedNode(), m_PortalNode.GetPointer()) << "a removed choice falls back";
+  EXPECT_TRUE(Child<QLabel>("dataSummary")->text().contains("hepatic veins"));
+}
+
+TEST_F(LiverPlanningViewTest, SupplyAreasEqualThePlanningStepInEveryModeTried)
+{
+  struct Case
+  {
+    int modeIndex;
+    DataNode * tree;
+  };
+  const std::vector<Case> cases = { { 0, m_PortalNode }, { 5, m_HepaticNode }, { 8, m_HepaticNode } };
+  for (const auto & c : cases)
+  {
+    SCOPED_TRACE(c.modeIndex);
+    Choose("supplyTreeSelector", c.tree);
+    auto * modes = Child<QComboBox>("supplyModeCombo");
+    ASSERT_EQ(modes->count(), 10);
+    modes->setCurrentIndex(c.modeIndex);
+    const std::size_t before = m_Storage->GetAll()->size();
+    ASSERT_TRUE(RunStep("computeSupplyButton")) << m_View->GetPageMessage("supply").toStdString();
+    const auto added = NewNodes(before);
+    ASSERT_EQ(added.size(), 1u);
+    const auto expected = vemo::PlanningSteps::SupplyAreas(
+      m_Liver, static_cast<vemo::VesselTreeData *>(c.tree->GetData()),
+      static_cast<vemo::VascularSupplyAreasCalculator::CalculationMode>(modes->currentData().toInt()));
+    EXPECT_TRUE(SameVoxels(static_cast<vemo::Image *>(added[0]->GetData()), expected));
+    // Shown as a label overlay coloured by the tree's lookup table, derived from the tree.
+    EXPECT_EQ(added[0]->GetProperty("VesselTreeLookupTable"), c.tree->GetProperty("VesselTreeLookupTable"));
+    bool label = false;
+    EXPECT_TRUE(added[0]->GetBoolProperty("label", label) && label);
+    EXPECT_EQ(m_Storage->GetSources(added[0])->size(), 1u);
+  }
+}
+
+TEST_F(LiverPlanningViewTest, ACancelledStepLeavesNoNodeAndAFailedOneShowsItsMessageAndKeepsEarlierNodes)
+{
+  const std::size_t before = m_Storage->GetAll()->size();
+  QSignalSpy finished(m_View.get(), &QvemoLiverPlanningView::stepFinished);
+  Child<QPushButton>("computeSupplyButton")->click();
+  ASSERT_TRUE(Child<QPushButton>("cancelButton")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>("assignTypeButton")->isEnabled()) << "the running step may read the tree";
+  Child<QPushButton>("cancelButton")->click();
+  ASSERT_TRUE(finished.wait(300000));
+  EXPECT_FALSE(finished.first().at(1).toBool());
+  EXPECT_EQ(m_Storage->GetAll()->size(), before);
+  EXPECT_TRUE(m_View->GetPageMessage("supply").contains("Cancelled"));
+  EXPECT_TRUE(Child<QPushButton>("computeSupplyButton")->isEnabled());
+
+  // A tree from an empty mask fails with the library's message.
+  auto empty = vemo::PhantomData::ToImage(s_Phantom->volume,
+                                          std::vector<std::uint8_t>(s_Phantom->volume.VoxelCount(), 0));
+  auto emptyNode = vemo::HostScene::Add(m_Storage, empty, "empty vessel mask");
+  Choose("vesselMaskSelector", emptyNode);
+  const std::size_t withEmpty = m_Storage->GetAll()->size();
+  std::string expected;
+  try
+  {
+    vemo::PlanningSteps::TreeFromMask(empty, {});
+  }
+  catch (const std::exception & e)
+  {
+    expected = e.what();
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_FALSE(RunStep("buildTreeButton"));
+  EXPECT_TRUE(m_View->GetPageMessage("trees").contains(QString::fromStdString(expected)))
+    << m_View->GetPageMessage("trees").toStdString();
+  EXPECT_TRUE(Child<QLabel>("treesMessage")->property("error").toBool());
+  EXPECT_EQ(m_Storage->GetAll()->size(), withEmpty);
+  EXPECT_TRUE(m_Storage->Exists(m_PortalNode));
+
+  // A start point that is not three numbers is refused before anything runs.
+  Choose("vesselMaskSelector", m_MaskNode);
+  Child<QLineEdit>("startPointEdit")->setText("1 2");
+  Child<QPushButton>("buildTreeButton")->click();
+  EXPECT_FALSE(m_View->IsStepRunning());
+  EXPECT_TRUE(m_View->GetPageMessage("trees").contains("three numbers"));
+}
+
+TEST_F(LiverPlanningViewTest, TreeFromMaskEqualsThePlanningStep)
+{
+  Choose("vesselMaskSelector", m_MaskNode);
+  const std::size_t before = m_Storage->GetAll()->size();
+  ASSERT_TRUE(RunStep("buildTreeButton")) << m_View->GetPageMessage("trees").toStdString();
+  const auto added = NewNodes(before);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->GetName(), "portal vessel mask tree");
+  const auto expected = vemo::PlanningSteps::TreeFromMask(m_PortalMask, {});
+  auto * built = static_cast<vemo::VesselTreeData *>(added[0]->GetData());
+  const auto a = built->GetClassifications();
+  const auto b = expected->GetClassifications();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+  {
+    EXPECT_EQ(a[i].id, b[i].id);
+    EXPECT_EQ(a[i].type, b[i].type);
+  }
+  EXPECT_EQ(m_Storage->GetSources(added[0])->at(0), m_MaskNode.GetPointer());
+}
+
+TEST_F(LiverPlanningViewTest, PrunePreviewFollowsTheSlidersAndApplyKeepsIt)
+{
+  Choose("pruneTreeSelector", m_PortalNode);
+  const std::size_t before = m_Storage->GetAll()->size();
+  Child<QSlider>("pruneSlider")->setValue(150);
+  Child<QSlider>("smoothSlider")->setValue(2);
+  EXPECT_EQ(m_View->GetPreviewNode(), nullptr) << "debounced: nothing before the timer";
+  QSignalSpy added(m_View.get(), &QvemoLiverPlanningView::stepFinished);
+  for (int i = 0; i < 100 && m_View->GetPreviewNode() == nullptr; ++i)
+  {
+    added.wait(20);
+  }
+  ASSERT_NE(m_View->GetPreviewNode(), nullptr) << m_View->GetPageMessage("trees").toStdString();
+  EXPECT_EQ(m_Storage->GetAll()->size(), before + 1);
+  const auto expected = vemo::VesselTreeSteps::Smooth(
+    vemo::VesselTreeSteps::Prune(m_Portal->GetVesselTreeData(0), 15.0f), 2);
+  auto expectedData = vemo::VesselTreeData::New();
+  expectedData->SetVesselTreeData(expected, 0);
+  auto * preview = static_cast<vemo::VesselTreeData *>(m_View->GetPreviewNode()->GetData());
+  EXPECT_EQ(preview->GetClassifications().size(), expectedData->GetClassifications().size());
+  EXPECT_LT(preview->GetClassifications().size(), m_Portal->GetClassifications().size()) << "pruning removed branches";
+  EXPECT_EQ(m_Portal->GetClassifications().size(), s_Phantom->portal.vessels.size()) << "the source stays";
+
+  // Moving the slider again updates the same node.
+  DataNode * previewNode = m_View->GetPreviewNode();
+  Child<QSlider>("pruneSlider")->setValue(0);
+  m_View->updatePreview();
+  EXPECT_EQ(m_View->GetPreviewNode(), previewNode);
+  EXPECT_EQ(preview->GetClassifications().size(), m_Portal->GetClassifications().size());
+
+  Child<QPushButton>("applyPreviewButton")->click();
+  EXPECT_EQ(m_View->GetPreviewNode(), nullptr);
+  EXPECT_TRUE(m_Storage->Exists(previewNode)) << "apply keeps it";
+  EXPECT_EQ(previewNode->GetName().find("(preview)"), std::string::npos);
+
+  Child<QSlider>("smoothSlider")->setValue(1);
+  m_View->updatePreview();
+  DataNode::Pointer second = m_View->GetPreviewNode();
+  ASSERT_NE(second, nullptr);
+  Child<QPushButton>("discardPreviewButton")->click();
+  EXPECT_FALSE(m_Storage->Exists(second));
+}
+
+TEST_F(LiverPlanningViewTest, ClassificationOfTheSelectionUndoesAndRedoes)
+{
+  Choose("classificationTreeSelector", m_PortalNode);
+  const auto original = m_Portal->GetClassifications();
+  // Two vessels that are not the root, selected as picking selects them.
+  const int first = original[3].id;
+  const int second = original[5].id;
+  m_Portal->RestoreSelection(first, { first, second });
+  auto * segments = Child<QComboBox>("segmentCombo");
+  segments->setCurrentIndex(segments->findData(static_cast<int>(vemo::VesselClassification::S_II)));
+  Child<QPushButton>("assignSegmentButton")->click();
+
+  std::map<int, vemo::VesselTreeClassificationOperation::Entry> after;
+  for (const auto & e : m_Portal->GetClassifications())
+  {
+    after[e.id] = e;
+  }
+  for (const auto & e : original)
+  {
+    const bool chosen = e.id == first || e.id == second;
+    EXPECT_EQ(after[e.id].segment, chosen ? vemo::VesselClassification::S_II : e.segment) << e.id;
+  }
+  EXPECT_TRUE(m_Portal->GetActiveVesselIds().empty()) << "classifying ends the selection";
+
+  Child<QPushButton>("undoButton")->click();
+  const auto undone = m_Portal->GetClassifications();
+  for (std::size_t i = 0; i < original.size(); ++i)
+  {
+    EXPECT_EQ(undone[i].segment, original[i].segment);
+  }
+  EXPECT_EQ(m_Portal->GetActiveVesselIds(), (std::vector<int>{ first, second }))
+    << "undo brings the selection back (preorder)";
+  Child<QPushButton>("redoButton")->click();
+  EXPECT_EQ(m_Portal->GetClassifications()[3].segment, vemo::VesselClassification::S_II);
+
+  // The subtree of the root is the whole tree.
+  vemo::UndoController::GetInstance()->Undo();
+  m_Portal->RestoreSelection(original[0].id, { original[0].id });
+  Child<QCheckBox>("subtreeCheck")->setChecked(true);
+  auto * statuses = Child<QComboBox>("statusCombo");
+  statuses->setCurrentIndex(statuses->findData(static_cast<int>(vemo::VesselClassification::RS_ToBeResected)));
+  Child<QPushButton>("assignStatusButton")->click();
+  for (const auto & e : m_Portal->GetClassifications())
+  {
+    EXPECT_EQ(e.status, vemo::VesselClassification::RS_ToBeResected) << e.id;
+  }
+  EXPECT_EQ(m_Portal->GetActivationMode(), vemo::VesselTreeData::AM_Single) << "the pick mode stays";
+
+  // Nothing selected: refused with a message.
+  Child<QPushButton>("assignTypeButton")->click();
+  EXPECT_TRUE(m_View->GetPageMessage("classification").contains("Select vessels"));
+}
+
+TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
+{
+  // Safety margin: the planning step's voxels, with a surface.
+  Child<QDoubleSpinBox>("marginSpin")->setValue(10.0);
+  std::size_t before = m_Storage->GetAll()->size();
+  ASSERT_TRUE(RunStep("computeMarginButton")) << m_View->GetPageMessage("margin").toStdString();
+  auto added = NewNodes(before);
+  ASSERT_EQ(added.size(), 2u);
+  const auto margin = vemo::PlanningSteps::SafetyMargin(m_Tumor, 10.0);
+  EXPECT_TRUE(SameVoxels(static_cast<vemo::Image *>(added[0]->GetData()), margin));
+  EXPECT_NE(dynamic_cast<vemo::Surface *>(added[1]->GetData()), nullptr);
+  DataNode::Pointer marginNode = added[0];
+
+  // Couinaud proposal with that margin.
+  Choose("proposalMarginSelector", marginNode);
+  Choose("proposalTreeSelector", m_PortalNode);
+  auto * generators = Child<QComboBox>("generatorCombo");
+  generators->setCurrentIndex(generators->findData(QString("couinaud")));
+  Child<QLineEdit>("proposalNameEdit")->setText("Couinaud 10 mm");
+  before = m_Storage->GetAll()->size();
+  ASSERT_TRUE(RunStep("proposeButton")) << m_View->GetPageMessage("proposals").toStdString();
+  DataNode::Pointer proposalNode = m_Storage->GetNamedNode("Couinaud 10 mm");
+  ASSERT_NE(proposalNode, nullptr);
+  auto * descriptor = dynamic_cast<Descriptor *>(proposalNode->GetProperty("ResectionProposalDescriptor"));
+  ASSERT_NE(descriptor, nullptr);
+  const auto direct = vemo::PlanningSteps::Propose("couinaud", m_Liver, m_Portal, margin);
+  const auto & expectedLabels = direct->GetRPDescriptor()->GetLabelDesriptorSet();
+  const auto & labels = descriptor->GetLabelDesriptorSet();
+  ASSERT_EQ(labels.size(), expectedLabels.size());
+  // Per type sums, added up here from the label volumes.
+  std::map<int, double> byType;
+  double organ = 0.0;
+  for (auto a = labels.begin(), b = expectedLabels.begin(); a != labels.end(); ++a, ++b)
+  {
+    EXPECT_EQ(a->label, b->label);
+    EXPECT_DOUBLE_EQ(a->volume, b->volume);
+    byType[a->resectionType] += a->volume;
+    organ += a->volume;
+  }
+  ASSERT_GT(byType[Descriptor::ResectedPart], 0.0);
+  ASSERT_GT(byType[Descriptor::RemainingPart], 0.0);
+
+  // The same name again is refused before anything runs.
+  before = m_Storage->GetAll()->size();
+  Child<QPushButton>("proposeButton")->click();
+  EXPECT_FALSE(m_View->IsStepRunning());
+  EXPECT_TRUE(m_View->GetPageMessage("proposals").contains("exists already"));
+  EXPECT_EQ(m_Storage->GetAll()->size(), before);
+
+  // A plane proposal from a point set's points: four points on the plane x = centre of the liver.
+  const auto & v = s_Phantom->volume;
+  double cx = 0, cy = 0, cz = 0, n = 0;
+  for (int k = 0; k < v.size[2]; ++k)
+    for (int j = 0; j < v.size[1]; ++j)
+      for (int i = 0; i < v.size[0]; ++i)
+        if (v.liver[v.Index(i, j, k)])
+        {
+          cx += v.origin[0] + i * v.spacing[0];
+          cy += v.origin[1] + j * v.spacing[1];
+          cz += v.origin[2] + k * v.spacing[2];
+          ++n;
+        }
+  cx /= n;
+  cy /= n;
+  cz /= n;
+  auto points = vemo::PointSet::New();
+  std::vector<vemo::Point3D> landmarks;
+  for (const auto & [dy, dz] : std::vector<std::pair<double, double>>{ { -40, -30 }, { 40, -30 }, { -40, 30 }, { 40, 30 } })
+  {
+    vemo::Point3D p;
+    p[0] = cx;
+    p[1] = cy + dy;
+    p[2] = cz + dz;
+    points->InsertPoint(static_cast<int>(landmarks.size()), p);
+    landmarks.push_back(p);
+  }
+  auto pointNode = vemo::HostScene::Add(m_Storage, points, "cutting landmarks");
+  Choose("landmarkSelector", pointNode);
+  Child<QCheckBox>("flipCheck")->setChecked(true);
+  Child<QLineEdit>("proposalNameEdit")->setText("plane");
+  ASSERT_TRUE(RunStep("cutButton")) << m_View->GetPageMessage("proposals").toStdString();
+  DataNode::Pointer planeNode = m_Storage->GetNamedNode("plane");
+  ASSERT_NE(planeNode, nullptr);
+  const auto plane = vemo::PlanningSteps::ProposeByPlane(m_Liver, landmarks, true);
+  auto planeVolumetry = vemo::ResectionVolumetry::New();
+  planeVolumetry->SetRPDescriptor(plane.generator->GetRPDescriptor());
+  const auto planeExpected = vemo::VolumetryReport::Of(*planeVolumetry);
+  EXPECT_NE(m_Storage->GetNamedNode("plane cutting surface"), nullptr);
+
+  // The comparison table: one row per proposal with its volumes and shares.
+  auto * table = Child<QTableWidget>("comparisonTable");
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->item(0, 0)->text(), "Couinaud 10 mm");
+  EXPECT_DOUBLE_EQ(table->item(0, 1)->data(Qt::UserRole).toDouble(), byType[Descriptor::ResectedPart]);
+  EXPECT_NEAR(table->item(0, 2)->data(Qt::UserRole).toDouble(), byType[Descriptor::ResectedPart] / organ * 100.0,
+              1e-9);
+  EXPECT_DOUBLE_EQ(table->item(0, 3)->data(Qt::UserRole).toDouble(), byType[Descriptor::RemainingPart]);
+  EXPECT_EQ(table->item(1, 0)->text(), "plane");
+  ASSERT_NE(planeExpected.Find(Descriptor::RemainingPart), nullptr);
+  EXPECT_DOUBLE_EQ(table->item(1, 3)->data(Qt::UserRole).toDouble(),
+                   planeExpected.Find(Descriptor::RemainingPart)->volume);
+
+  // Volumetry of the Couinaud proposal: the rows of the library's report.
+  Choose("volumetryProposalSelector", proposalNode);
+  auto volumetry = vemo::ResectionVolumetry::New();
+  volumetry->SetRPDescriptor(direct->GetRPDescriptor());
+  const auto expected = vemo::VolumetryReport::Of(*volumetry);
+  auto * rows = Child<QTableWidget>("volumetryTable");
+  ASSERT_EQ(rows->rowCount(), static_cast<int>(expected.rows.size()));
+  for (int r = 0; r < rows->rowCount(); ++r)
+  {
+    EXPECT_EQ(rows->item(r, 0)->text().toStdString(), expected.rows[r].name);
+    EXPECT_DOUBLE_EQ(rows->item(r, 1)->data(Qt::UserRole).toDouble(), expected.rows[r].volume);
+    EXPECT_DOUBLE_EQ(rows->item(r, 3)->data(Qt::UserRole).toDouble(), expected.rows[r].correctedVolume1);
+    EXPECT_DOUBLE_EQ(rows->item(r, 4)->data(Qt::UserRole).toDouble(), expected.rows[r].correctedVolume2);
+  }
+
+  // The remnant against the thresholds: share of the organ and, with a body
+  // weight, the remnant's mass (volume times density) per body weight.
+  const double remnantShare = byType[Descriptor::RemainingPart] / organ * 100.0;
+  const double remnantKg = byType[Descriptor::RemainingPart] * volumetry->GetLiverDensity() / 1000.0;
+  auto * share = Child<QLabel>("remnantShareLabel");
+  auto * ratio = Child<QLabel>("remnantRatioLabel");
+  auto * minimum = Child<QDoubleSpinBox>("minimumRemnantSpin");
+  EXPECT_DOUBLE_EQ(minimum->value(), 30.0) << "the report's default";
+  EXPECT_DOUBLE_EQ(Child<QDoubleSpinBox>("minimumRatioSpin")->value(), 0.5) << "the report's default";
+  minimum->setValue(std::floor(remnantShare) + 1.0);
+  EXPECT_TRUE(share->property("below").toBool()) << share->text().toStdString();
+  minimum->setValue(std::floor(remnantShare) - 1.0);
+  EXPECT_FALSE(share->property("below").toBool()) << share->text().toStdString();
+  EXPECT_FALSE(ratio->property("below").toBool()) << "no body weight: not judged";
+  // A body weight at which the remnant is 0.4 % and one at which it is 0.6 %.
+  auto * weight = Child<QDoubleSpinBox>("bodyWeightSpin");
+  weight->setValue(remnantKg / 0.004);
+  ASSERT_TRUE(m_View->GetShownRemnant().has_value());
+  EXPECT_NEAR(m_View->GetShownRemnant()->bodyWeightPercent, remnantKg / weight->value() * 100.0, 1e-9);
+  EXPECT_TRUE(ratio->property("below").toBool()) << ratio->text().toStdString();
+  weight->setValue(remnantKg / 0.006);
+  EXPECT_FALSE(ratio->property("below").toBool()) << ratio->text().toStdString();
+  EXPECT_NEAR(m_View->GetShownRemnant()->sharePercent, remnantShare, 1e-9);
+}
+
+TEST_F(LiverPlanningViewTest, SceneSavedAndOpenedThroughTheInjectedChooser)
+{
+  const std::string scene = Path("case.rs");
+  m_View->SetFileChooser([&](QWidget *, const QString &, const QString &, bool save)
+                         { return save ? QString::fromStdString(scene) : QString::fromStdString(scene); });
+  Child<QPushButton>("saveSceneButton")->click();
+  EXPECT_TRUE(std::filesystem::exists(scene)) << m_View->GetPageMessage("data").toStdString();
+  auto storage = vemo::DataStorage::New();
+  QvemoLiverPlanningView other;
+  QWidget parent;
+  other.SetDataStorage(storage);
+  other.CreatePartControl(&parent);
+  other.SetFileChooser([&](QWidget *, const QString &, const QString &, bool) { return QString::fromStdString(scene); });
+  parent.findChild<QPushButton *>("openSceneButton")->click();
+  EXPECT_EQ(storage->GetAll()->size(), m_Storage->GetAll()->size()) << other.GetPageMessage("data").toStdString();
+  EXPECT_EQ(other.GetSelector("supplyTreeSelector")->GetNodes().size(), 2u);
+
+  // An unreadable scene: a message on the page, nothing added.
+  const std::string broken = Path("broken.rs");
+  WriteBytes(broken, "<scene><node");
+  other.SetFileChooser([&](QWidget *, const QString &, const QString &, bool) { return QString::fromStdString(broken); });
+  const std::size_t count = storage->GetAll()->size();
+  parent.findChild<QPushButton *>("openSceneButton")->click();
+  EXPECT_TRUE(other.GetPageMessage("data").startsWith("Cannot open the scene"));
+  EXPECT_EQ(storage->GetAll()->size(), count);
+}
+TEST_F(LiverPlanningViewTest, ScreenshotsAndReportWrittenOffTheGuiThread)
+{
+  if (std::getenv("DISPLAY") == nullptr)
+  {
+    GTEST_SKIP() << "drawing needs an X display (xvfb-run)";
+  }
+  const std::string folder = Path("pictures");
+  const std::string report = Path("report.html");
+  m_View->SetDirectoryChooser([&](QWidget *, const QString &) { return QString::fromStdString(folder); });
+  m_View->SetFileChooser([&](QWidget *, const QString &, const QString &, bool) { return QString::fromStdString(report); });
+  ASSERT_TRUE(RunStep("screenshotsButton")) << m_View->GetPageMessage("output").toStdString();
+  // The anatomical series: one picture per standard view.
+  std::size_t pictures = 0;
+  for (const auto & entry : std::filesystem::directory_iterator(folder))
+  {
+    pictures += entry.path().extension() == ".png" && entry.path().filename().string().rfind("anatomy_", 0) == 0;
+  }
+  EXPECT_EQ(pictures, vemo::ResectionScreenshotGenerator::GetViewNames().size());
+  EXPECT_TRUE(m_View->GetPageMessage("output").startsWith(QString::number(pictures) + " screenshots"));
+
+  ASSERT_TRUE(RunStep("reportButton")) << m_View->GetPageMessage("output").toStdString();
+  const std::string html = ReadBytes(report);
+  EXPECT_NE(html.find("<h1>Resection planning report</h1>"), std::string::npos);
+  EXPECT_NE(html.find("The scene holds no resection proposal."), std::string::npos);
+
+  // An output that cannot be written fails on the page.
+  m_View->SetFileChooser([&](QWidget *, const QString &, const QString &, bool)
+                         { return QString::fromStdString(Path("missing/folder/report.html")); });
+  EXPECT_FALSE(RunStep("reportButton"));
+  EXPECT_TRUE(m_View->GetPageMessage("output").startsWith("Failed:")) << m_View->GetPageMessage("output").toStdString();
+}
+TEST_F(LiverPlanningViewTest, StartPointFromTheCrosshairOfTheMultiWidget)
+{
+  auto * use = Child<QPushButton>("crosshairStartButton");
+  EXPECT_FALSE(use->isEnabled()) << "no multi-widget yet";
+  QvemoStdMultiWidget multiWidget;
+  multiWidget.SetDataStorage(m_Storage);
+  vemo::Point3D point;
+  point[0] = 12.5;
+  point[1] = -30.25;
+  point[2] = 7.0;
+  multiWidget.MoveCrosshair(point);
+  m_View->StdMultiWidgetAvailable(multiWidget);
+  ASSERT_TRUE(use->isEnabled());
+  use->click();
+  const auto start = m_View->GetStartPoint();
+  ASSERT_TRUE(start.has_value());
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_NEAR((*start)[i], multiWidget.GetCrosshairPosition()[i], 1e-6);
+  }
+  m_View->StdMultiWidgetNotAvailable();
+  EXPECT_FALSE(use->isEnabled());
+}
+} // namespace

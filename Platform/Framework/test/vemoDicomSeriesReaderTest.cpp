@@ -36,7 +36,8 @@ Value(int x, int y, int k)
   return -1024.0 + 2.0 * (100 * k + 10 * y + x);
 }
 
-struct SeriesSpec
+/** Where the slices of a written test series lie and what their headers say. */
+struct SeriesLayout
 {
   std::string uid = "1.2.826.0.1.3680043.2.1125.99.1";
   Vec origin{ { 10, 20, 30 } };
@@ -56,13 +57,13 @@ Cross(const Vec & a, const Vec & b)
 }
 
 Vec
-SlicePosition(const SeriesSpec & spec, std::size_t k)
+SlicePosition(const SeriesLayout & layout, std::size_t k)
 {
-  const Vec normal = Cross(spec.row, spec.column);
+  const Vec normal = Cross(layout.row, layout.column);
   Vec p;
   for (int a = 0; a < 3; ++a)
   {
-    p[a] = spec.origin[a] + spec.slicePositions[k] * normal[a] + static_cast<double>(k) * spec.lateralDrift[a];
+    p[a] = layout.origin[a] + layout.slicePositions[k] * normal[a] + static_cast<double>(k) * layout.lateralDrift[a];
   }
   return p;
 }
@@ -70,7 +71,7 @@ SlicePosition(const SeriesSpec & spec, std::size_t k)
 /** Writes slice k of the series with ITK's GDCM writer; the geometry goes
  * into the DICOM tags only. */
 void
-WriteSlice(const std::string & fileName, const SeriesSpec & spec, std::size_t k)
+WriteSlice(const std::string & fileName, const SeriesLayout & layout, std::size_t k)
 {
   auto slice = Slice::New();
   Slice::SizeType size{ { NX, NY, 1 } };
@@ -81,19 +82,19 @@ WriteSlice(const std::string & fileName, const SeriesSpec & spec, std::size_t k)
       slice->SetPixel({ { x, y, 0 } },
                       static_cast<short>(Value(static_cast<int>(x), static_cast<int>(y), static_cast<int>(k))));
   Slice::SpacingType spacing;
-  spacing[0] = spec.spacingX;
-  spacing[1] = spec.spacingY;
+  spacing[0] = layout.spacingX;
+  spacing[1] = layout.spacingY;
   spacing[2] = 1.0;
   slice->SetSpacing(spacing);
-  const Vec p = SlicePosition(spec, k);
+  const Vec p = SlicePosition(layout, k);
   Slice::PointType origin;
   Slice::DirectionType direction;
-  const Vec normal = Cross(spec.row, spec.column);
+  const Vec normal = Cross(layout.row, layout.column);
   for (int a = 0; a < 3; ++a)
   {
     origin[a] = p[a];
-    direction[a][0] = spec.row[a];
-    direction[a][1] = spec.column[a];
+    direction[a][0] = layout.row[a];
+    direction[a][1] = layout.column[a];
     direction[a][2] = normal[a];
   }
   slice->SetOrigin(origin);
@@ -108,24 +109,24 @@ WriteSlice(const std::string & fileName, const SeriesSpec & spec, std::size_t k)
   std::snprintf(text,
                 sizeof(text),
                 "%.10g\\%.10g\\%.10g\\%.10g\\%.10g\\%.10g",
-                spec.row[0],
-                spec.row[1],
-                spec.row[2],
-                spec.column[0],
-                spec.column[1],
-                spec.column[2]);
+                layout.row[0],
+                layout.row[1],
+                layout.row[2],
+                layout.column[0],
+                layout.column[1],
+                layout.column[2]);
   itk::EncapsulateMetaData<std::string>(dictionary, "0020|0037", text);
   itk::EncapsulateMetaData<std::string>(dictionary, "0008|0016", "1.2.840.10008.5.1.4.1.1.2");
   itk::EncapsulateMetaData<std::string>(dictionary, "0008|0060", "CT");
   itk::EncapsulateMetaData<std::string>(dictionary, "0028|0004", "MONOCHROME2");
-  itk::EncapsulateMetaData<std::string>(dictionary, "0020|000e", spec.uid);
+  itk::EncapsulateMetaData<std::string>(dictionary, "0020|000e", layout.uid);
   itk::EncapsulateMetaData<std::string>(dictionary, "0020|0013", std::to_string(k + 1));
-  itk::EncapsulateMetaData<std::string>(dictionary, "0008|0018", spec.uid + "." + std::to_string(k + 1));
-  itk::EncapsulateMetaData<std::string>(dictionary, "0028|1052", spec.intercept);
-  itk::EncapsulateMetaData<std::string>(dictionary, "0028|1053", spec.slope);
-  if (!spec.tilt.empty())
+  itk::EncapsulateMetaData<std::string>(dictionary, "0008|0018", layout.uid + "." + std::to_string(k + 1));
+  itk::EncapsulateMetaData<std::string>(dictionary, "0028|1052", layout.intercept);
+  itk::EncapsulateMetaData<std::string>(dictionary, "0028|1053", layout.slope);
+  if (!layout.tilt.empty())
   {
-    itk::EncapsulateMetaData<std::string>(dictionary, "0018|1120", spec.tilt);
+    itk::EncapsulateMetaData<std::string>(dictionary, "0018|1120", layout.tilt);
   }
   slice->SetMetaDataDictionary(dictionary);
   auto writer = itk::ImageFileWriter<Slice>::New();
@@ -141,30 +142,30 @@ protected:
   /** Writes the series into `folder` with file names that run against the
    * slice order: slice k goes to "<prefix><names[k]>.dcm". */
   void
-  WriteSeries(const std::string & folder, const SeriesSpec & spec, const std::string & prefix = "img")
+  WriteSeries(const std::string & folder, const SeriesLayout & layout, const std::string & prefix = "img")
   {
     std::filesystem::create_directories(Path(folder));
     // 0..n-1 by position, named in a shuffled order.
-    const std::size_t n = spec.slicePositions.size();
+    const std::size_t n = layout.slicePositions.size();
     for (std::size_t k = 0; k < n; ++k)
     {
       const std::size_t name = (2 * n - 1 - k) % n; // 1, 0, n-1, n-2, ... for k = 0, 1, 2, ...
-      WriteSlice(Path(folder + "/" + prefix + std::to_string(name) + ".dcm"), spec, k);
+      WriteSlice(Path(folder + "/" + prefix + std::to_string(name) + ".dcm"), layout, k);
     }
   }
 
   /** Expects the image to hold the series' values on its geometry: voxel
    * (i, j, k) at slice position k plus i columns and j rows. */
   static void
-  ExpectSeries(const Image * image, const SeriesSpec & spec)
+  ExpectSeries(const Image * image, const SeriesLayout & layout)
   {
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->GetDimension(), 3u);
     ASSERT_EQ(image->GetDimension(0), NX);
     ASSERT_EQ(image->GetDimension(1), NY);
-    ASSERT_EQ(image->GetDimension(2), spec.slicePositions.size());
+    ASSERT_EQ(image->GetDimension(2), layout.slicePositions.size());
     const Geometry3D * geometry = image->GetGeometry(0);
-    for (unsigned int k = 0; k < spec.slicePositions.size(); ++k)
+    for (unsigned int k = 0; k < layout.slicePositions.size(); ++k)
     {
       for (unsigned int j = 0; j < NY; ++j)
       {
@@ -177,10 +178,11 @@ protected:
           index[2] = k;
           Point3D world;
           geometry->IndexToWorld(index, world);
-          const Vec p = SlicePosition(spec, k);
+          const Vec p = SlicePosition(layout, k);
           for (int a = 0; a < 3; ++a)
           {
-            EXPECT_NEAR(world[a], p[a] + i * spec.spacingX * spec.row[a] + j * spec.spacingY * spec.column[a], 1e-6)
+            EXPECT_NEAR(
+              world[a], p[a] + i * layout.spacingX * layout.row[a] + j * layout.spacingY * layout.column[a], 1e-6)
               << "axis " << a << " at " << i << " " << j << " " << k;
           }
         }
@@ -191,32 +193,32 @@ protected:
 
 TEST_F(DicomSeriesReaderTest, AxialSeriesWithShuffledNamesAndRescaleReadsBackExactly)
 {
-  const SeriesSpec spec;
-  WriteSeries("ct", spec);
-  ExpectSeries(IOUtil::ReadImage(Path("ct")), spec);
+  const SeriesLayout layout;
+  WriteSeries("ct", layout);
+  ExpectSeries(IOUtil::ReadImage(Path("ct")), layout);
   // One file of the series stands for the series.
-  ExpectSeries(IOUtil::ReadImage(Path("ct/img0.dcm")), spec);
+  ExpectSeries(IOUtil::ReadImage(Path("ct/img0.dcm")), layout);
   EXPECT_EQ(DataNodeFactory::GetNameFromFileName(Path("ct") + "/"), "ct");
 }
 
 TEST_F(DicomSeriesReaderTest, ObliqueSeriesKeepsItsOrientation)
 {
-  SeriesSpec spec;
+  SeriesLayout layout;
   const double c = std::sqrt(0.5);
-  spec.row = { { c, c, 0 } };
-  spec.column = { { 0, 0, -1 } };
-  spec.slope = "1";
-  spec.intercept = "0";
-  WriteSeries("oblique", spec);
+  layout.row = { { c, c, 0 } };
+  layout.column = { { 0, 0, -1 } };
+  layout.slope = "1";
+  layout.intercept = "0";
+  WriteSeries("oblique", layout);
   auto image = IOUtil::ReadImage(Path("oblique"));
   // Values without rescale: the stored ones.
-  ExpectSeries(image, spec);
+  ExpectSeries(image, layout);
 }
 
 TEST_F(DicomSeriesReaderTest, ChoosesTheLargestSeriesOrTheOneAskedFor)
 {
-  SeriesSpec large;
-  SeriesSpec small;
+  SeriesLayout large;
+  SeriesLayout small;
   small.uid = "1.2.826.0.1.3680043.2.1125.99.2";
   small.slicePositions = { 0, 3, 6 };
   small.origin = { { -5, -5, 100 } };
@@ -245,23 +247,23 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
   struct Case
   {
     const char * what;
-    std::function<void(SeriesSpec &)> change;
+    std::function<void(SeriesLayout &)> change;
     const char * expected;
   };
   const std::vector<Case> cases = {
     { "non-uniform spacing",
-      [](SeriesSpec & s) {
+      [](SeriesLayout & s) {
         s.slicePositions = { 0, 2.5, 5, 8.5, 11 };
       },
       "non-uniform slice spacing" },
     { "positions sheared sideways",
-      [](SeriesSpec & s) {
+      [](SeriesLayout & s) {
         s.lateralDrift = { { 0, 0.8, 0 } };
       },
       "gantry tilt" },
-    { "tilt angle", [](SeriesSpec & s) { s.tilt = "12.5"; }, "gantry tilt of 12.5" },
+    { "tilt angle", [](SeriesLayout & s) { s.tilt = "12.5"; }, "gantry tilt of 12.5" },
     { "two slices at one position",
-      [](SeriesSpec & s) {
+      [](SeriesLayout & s) {
         s.slicePositions = { 0, 2.5, 2.5, 5 };
       },
       "at the same position" },
@@ -269,10 +271,10 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
   int folder = 0;
   for (const auto & c : cases)
   {
-    SeriesSpec spec;
-    c.change(spec);
+    SeriesLayout layout;
+    c.change(layout);
     const std::string name = "bad" + std::to_string(folder++);
-    WriteSeries(name, spec);
+    WriteSeries(name, layout);
     auto reader = DicomSeriesReader::New();
     reader->SetFileName(Path(name));
     const std::string error = ErrorOf([&] { reader->Update(); });

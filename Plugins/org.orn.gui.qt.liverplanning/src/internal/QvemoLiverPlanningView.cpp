@@ -989,28 +989,27 @@ QvemoLiverPlanningView::Classify(Assign what)
 void
 QvemoLiverPlanningView::undo()
 {
-  if (m_Job->IsRunning())
-  {
-    this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
-    return;
-  }
-  if (!vemo::UndoController::GetInstance()->Undo())
-  {
-    this->ShowMessage("classification", tr("Nothing to undo."), false);
-  }
+  this->StepThroughHistory(true);
 }
 
 void
 QvemoLiverPlanningView::redo()
+{
+  this->StepThroughHistory(false);
+}
+
+void
+QvemoLiverPlanningView::StepThroughHistory(bool back)
 {
   if (m_Job->IsRunning())
   {
     this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
     return;
   }
-  if (!vemo::UndoController::GetInstance()->Redo())
+  auto * controller = vemo::UndoController::GetInstance();
+  if (!(back ? controller->Undo() : controller->Redo()))
   {
-    this->ShowMessage("classification", tr("Nothing to redo."), false);
+    this->ShowMessage("classification", back ? tr("Nothing to undo.") : tr("Nothing to redo."), false);
   }
 }
 

@@ -202,6 +202,9 @@ private:
   UpdateDataSummary();
   void
   ShowMessage(const QString & page, const QString & text, bool error);
+  /** Undoes (back) or redoes one step, unless a step is running. */
+  void
+  StepThroughHistory(bool back);
   /** Starts a long step of the page; the commit runs on the GUI thread and
    * any node it added is removed again when it throws. */
   void

@@ -22,6 +22,7 @@
 
 #include "QvemoStdMultiWidget.h"
 #include "QvemoWorkbenchWindow.h"
+#include "vemoCameraProjection.h"
 #include "vemoDemoCommand.h"
 #include "vemoHostScene.h"
 #include "vemoImage.h"
@@ -35,6 +36,7 @@ namespace vemo
 {
 namespace
 {
+using TestCamera::Project;
 using Rgb = std::array<int, 3>;
 
 Point3D
@@ -45,47 +47,6 @@ P(double x, double y, double z)
   p[1] = y;
   p[2] = z;
   return p;
-}
-
-/** Screen position (x from the left, y from the top) of a world point in a
- * width x height view, from the camera's parameters alone. */
-std::array<double, 2>
-Project(vtkCamera * camera, int width, int height, const Point3D & world)
-{
-  double f[3];
-  double p[3];
-  double up[3];
-  camera->GetFocalPoint(f);
-  camera->GetPosition(p);
-  camera->GetViewUp(up);
-  Vector3D d;
-  Vector3D u0;
-  for (int r = 0; r < 3; ++r)
-  {
-    d[r] = f[r] - p[r];
-    u0[r] = up[r];
-  }
-  d.Normalize();
-  Vector3D right = itk::CrossProduct(d, u0);
-  right.Normalize();
-  const Vector3D u = itk::CrossProduct(right, d);
-  const double aspect = static_cast<double>(width) / height;
-  double ndcX = 0.0;
-  double ndcY = 0.0;
-  if (camera->GetParallelProjection())
-  {
-    const Vector3D v = world - P(f[0], f[1], f[2]);
-    ndcX = (v * right) / (camera->GetParallelScale() * aspect);
-    ndcY = (v * u) / camera->GetParallelScale();
-  }
-  else
-  {
-    const Vector3D v = world - P(p[0], p[1], p[2]);
-    const double t = std::tan(0.5 * camera->GetViewAngle() * M_PI / 180.0) * (v * d);
-    ndcX = (v * right) / (t * aspect);
-    ndcY = (v * u) / t;
-  }
-  return { 0.5 * (ndcX + 1.0) * width, height - 0.5 * (ndcY + 1.0) * height };
 }
 
 /** Resident memory in megabytes, after the allocator has given back what it
@@ -125,8 +86,7 @@ protected:
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder = pattern;
     std::ostringstream sink;
-    ASSERT_EQ(DemoCommand::Run({ "--out", folder + "/demo", "--size", "small", "--seed", "1", "--no-pictures" },
-                               sink),
+    ASSERT_EQ(DemoCommand::Run({ "--out", folder + "/demo", "--size", "small", "--seed", "1", "--no-pictures" }, sink),
               0)
       << sink.str();
     PhantomParameters parameters;
@@ -239,7 +199,8 @@ protected:
       }
       float rgb[3];
       node->GetColor(rgb, nullptr);
-      colour = { static_cast<int>(rgb[0] * 255.0f), static_cast<int>(rgb[1] * 255.0f),
+      colour = { static_cast<int>(rgb[0] * 255.0f),
+                 static_cast<int>(rgb[1] * 255.0f),
                  static_cast<int>(rgb[2] * 255.0f) };
       found = true;
     }
@@ -278,7 +239,8 @@ TEST_F(WorkbenchAppTest, DemoSceneShowsItsMasksInTheSliceViewsAndItsTreeIn3D)
   const Geometry3D * grid = liver->GetData()->GetGeometry();
   Index3D centre;
   grid->WorldToIndex(P(phantom->tumorCenter[0], phantom->tumorCenter[1], phantom->tumorCenter[2]), centre);
-  auto voxelCentre = [grid](int i, int j, int k) {
+  auto voxelCentre = [grid](int i, int j, int k)
+  {
     Index3D index;
     index[0] = i;
     index[1] = j;
@@ -287,14 +249,14 @@ TEST_F(WorkbenchAppTest, DemoSceneShowsItsMasksInTheSliceViewsAndItsTreeIn3D)
     grid->IndexToWorld(index, world);
     return world;
   };
-  const PhantomVolume & volume = phantom->volume;
   Views()->MoveCrosshair(voxelCentre(centre[0], centre[1], centre[2]));
 
   // Voxel centres of each slice, two to nine voxels away from the crosshair
   // (whose lines cover the crosshair's own row and column), show the colour
   // of the last visible mask holding them; counts how often each colour was
   // expected.
-  auto checkSlices = [&](const std::vector<Rgb> & required) {
+  auto checkSlices = [&](const std::vector<Rgb> & required)
+  {
     const QImage picture = Shot();
     for (const SliceViewCase & c : SliceViews)
     {
@@ -322,10 +284,9 @@ TEST_F(WorkbenchAppTest, DemoSceneShowsItsMasksInTheSliceViewsAndItsTreeIn3D)
           const Rgb seen = ColourAt(picture, PixelOf(c.view, world));
           for (int k = 0; k < 3; ++k)
           {
-            ASSERT_NEAR(seen[k], expected[k], 2) << "voxel " << index[0] << ", " << index[1] << ", " << index[2]
-                                                 << ": seen " << seen[0] << " " << seen[1] << " " << seen[2]
-                                                 << ", expected " << expected[0] << " " << expected[1] << " "
-                                                 << expected[2];
+            ASSERT_NEAR(seen[k], expected[k], 2)
+              << "voxel " << index[0] << ", " << index[1] << ", " << index[2] << ": seen " << seen[0] << " " << seen[1]
+              << " " << seen[2] << ", expected " << expected[0] << " " << expected[1] << " " << expected[2];
           }
           for (std::size_t r = 0; r < required.size(); ++r)
           {
@@ -366,7 +327,8 @@ TEST_F(WorkbenchAppTest, DemoSceneShowsItsMasksInTheSliceViewsAndItsTreeIn3D)
     }
   }
   ASSERT_GT(projected.size(), 1000u);
-  auto lit = [&tree](const QPoint & pixel) {
+  auto lit = [&tree](const QPoint & pixel)
+  {
     for (int dy = -1; dy <= 1; ++dy)
     {
       for (int dx = -1; dx <= 1; ++dx)
@@ -389,9 +351,10 @@ TEST_F(WorkbenchAppTest, DemoSceneShowsItsMasksInTheSliceViewsAndItsTreeIn3D)
   {
     for (int x = area.left(); x <= area.right(); x += 6)
     {
-      const bool nearTree = std::any_of(projected.begin(), projected.end(), [x, y](const QPoint & p) {
-        return (p - QPoint(x, y)).manhattanLength() <= 24;
-      });
+      const bool nearTree =
+        std::any_of(projected.begin(),
+                    projected.end(),
+                    [x, y](const QPoint & p) { return (p - QPoint(x, y)).manhattanLength() <= 24; });
       if (!nearTree)
       {
         ++farAway;
@@ -457,8 +420,7 @@ TEST_F(WorkbenchAppTest, FilesThatCannotBeOpenedAreReportedAndLeaveTheWindowWork
   EXPECT_FALSE(window->OpenFile(text, error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(window->GetDataStorage()->GetAll()->size(), 0u);
-  ASSERT_TRUE(window->OpenFiles({ folder + "/demo/liver.nii.gz", folder + "/demo/portal.ves" }, error))
-    << error;
+  ASSERT_TRUE(window->OpenFiles({ folder + "/demo/liver.nii.gz", folder + "/demo/portal.ves" }, error)) << error;
   EXPECT_EQ(window->GetDataStorage()->GetAll()->size(), 2u);
   // A mask read from a plain image file is shown as a coloured overlay.
   bool binary = false;
@@ -486,7 +448,8 @@ TEST_F(WorkbenchAppTest, ProgramSavesAScreenshotOfTheWholeWindowOrFailsWithOneLi
   for (const Failure & f :
        { Failure{ { "--screenshot", output, QString::fromStdString(folder + "/missing.rs") }, 1 },
          Failure{ { "--screenshot", output, "--size", "10", "480", QString::fromStdString(Scene()) }, 2 },
-         Failure{ { "--screenshot", output }, 2 }, Failure{ { "--frobnicate" }, 2 } })
+         Failure{ { "--screenshot", output }, 2 },
+         Failure{ { "--frobnicate" }, 2 } })
   {
     QProcess failing;
     failing.start(VEMO_WORKBENCH_PROGRAM, f.arguments);

@@ -26,6 +26,7 @@
 #include "QvemoFunctionality.h"
 #include "QvemoStdMultiWidget.h"
 #include "QvemoWorkbenchWindow.h"
+#include "vemoCameraProjection.h"
 #include "vemoPluginFramework.h"
 #include "vemoProgressBar.h"
 #include "vemoRenderingManager.h"
@@ -41,6 +42,7 @@ namespace vemo
 {
 namespace
 {
+using TestCamera::Project;
 using Rgb = std::array<int, 3>;
 
 // The scene: a grey box image, a spherical mask inside it and a sphere surface.
@@ -89,47 +91,6 @@ MakeImage(bool tumour)
   }
   image->SetSpacing(spacing);
   return image;
-}
-
-/** Screen position (x from the left, y from the top, in pixels of a
- * width x height view) of a world point, from the camera's parameters alone. */
-std::array<double, 2>
-Project(vtkCamera * camera, int width, int height, const Point3D & world)
-{
-  double f[3];
-  double p[3];
-  double up[3];
-  camera->GetFocalPoint(f);
-  camera->GetPosition(p);
-  camera->GetViewUp(up);
-  Vector3D d;
-  Vector3D u0;
-  for (int r = 0; r < 3; ++r)
-  {
-    d[r] = f[r] - p[r];
-    u0[r] = up[r];
-  }
-  d.Normalize();
-  Vector3D right = CrossProduct(d, u0);
-  right.Normalize();
-  const Vector3D u = CrossProduct(right, d);
-  const double aspect = static_cast<double>(width) / height;
-  double ndcX = 0.0;
-  double ndcY = 0.0;
-  if (camera->GetParallelProjection())
-  {
-    const Vector3D v = world - P(f[0], f[1], f[2]);
-    ndcX = (v * right) / (camera->GetParallelScale() * aspect);
-    ndcY = (v * u) / camera->GetParallelScale();
-  }
-  else
-  {
-    const Vector3D v = world - P(p[0], p[1], p[2]);
-    const double t = std::tan(0.5 * camera->GetViewAngle() * M_PI / 180.0) * (v * d);
-    ndcX = (v * right) / (t * aspect);
-    ndcY = (v * u) / t;
-  }
-  return { 0.5 * (ndcX + 1.0) * width, height - 0.5 * (ndcY + 1.0) * height };
 }
 
 /** One application for all tests, with real OpenGL through the X server
@@ -297,7 +258,8 @@ const SliceViewCase SliceViews[] = { { QvemoStdMultiWidget::Axial, { 1, 0, 0 }, 
 Point3D
 Along(const Point3D & start, const std::array<double, 3> & right, double a, const std::array<double, 3> & up, double b)
 {
-  return P(start[0] + a * right[0] + b * up[0], start[1] + a * right[1] + b * up[1], start[2] + a * right[2] + b * up[2]);
+  return P(
+    start[0] + a * right[0] + b * up[0], start[1] + a * right[1] + b * up[1], start[2] + a * right[2] + b * up[2]);
 }
 
 TEST_F(StdMultiWidgetTest, EveryViewShowsTheDataAtItsProjectedPosition)
@@ -329,16 +291,17 @@ TEST_F(StdMultiWidgetTest, EveryViewShowsTheDataAtItsProjectedPosition)
   }
   // The crosshair lines: axial view cut by the coronal plane (blue) along x and
   // by the sagittal plane (green) along y.
-  EXPECT_TRUE(NearbyHasColour(picture, PixelOf(QvemoStdMultiWidget::Axial, Along(tumour, { 1, 0, 0 }, 9, { 0, 1, 0 }, 0)),
-                              { 0, 76, 255 }));
-  EXPECT_TRUE(NearbyHasColour(picture, PixelOf(QvemoStdMultiWidget::Axial, Along(tumour, { 1, 0, 0 }, 0, { 0, 1, 0 }, 9)),
-                              { 0, 255, 0 }));
+  EXPECT_TRUE(NearbyHasColour(
+    picture, PixelOf(QvemoStdMultiWidget::Axial, Along(tumour, { 1, 0, 0 }, 9, { 0, 1, 0 }, 0)), { 0, 76, 255 }));
+  EXPECT_TRUE(NearbyHasColour(
+    picture, PixelOf(QvemoStdMultiWidget::Axial, Along(tumour, { 1, 0, 0 }, 0, { 0, 1, 0 }, 9)), { 0, 255, 0 }));
   // Sagittal view: the axial plane (red) runs along y.
-  EXPECT_TRUE(NearbyHasColour(picture, PixelOf(QvemoStdMultiWidget::Sagittal, Along(tumour, { 0, 1, 0 }, 9, { 0, 0, 1 }, 0)),
-                              { 255, 0, 0 }));
+  EXPECT_TRUE(NearbyHasColour(
+    picture, PixelOf(QvemoStdMultiWidget::Sagittal, Along(tumour, { 0, 1, 0 }, 9, { 0, 0, 1 }, 0)), { 255, 0, 0 }));
 
   // The 3D view shows the surface in its colour (shaded).
-  const Rgb ball = ColourAt(picture, PixelOf(QvemoStdMultiWidget::ThreeD, P(BallCentre[0], BallCentre[1], BallCentre[2])));
+  const Rgb ball =
+    ColourAt(picture, PixelOf(QvemoStdMultiWidget::ThreeD, P(BallCentre[0], BallCentre[1], BallCentre[2])));
   EXPECT_GT(ball[0], 80);
   EXPECT_LT(ball[1], 20);
   EXPECT_LT(ball[2], 20);
@@ -366,19 +329,28 @@ TEST_F(StdMultiWidgetTest, ScrollingASliceViewMovesTheCrosshairInTheOthers)
   const unsigned int coronal = slice(QvemoStdMultiWidget::Coronal);
 
   double reported[3] = { 0, 0, 0 };
-  QObject::connect(widget.get(), &QvemoStdMultiWidget::CrosshairMoved, [&reported](double x, double y, double z) {
-    reported[0] = x;
-    reported[1] = y;
-    reported[2] = z;
-  });
+  QObject::connect(widget.get(),
+                   &QvemoStdMultiWidget::CrosshairMoved,
+                   [&reported](double x, double y, double z)
+                   {
+                     reported[0] = x;
+                     reported[1] = y;
+                     reported[2] = z;
+                   });
 
   // Six slices up (15 mm, beyond the tumour's radius) with the wheel.
   QVTKOpenGLNativeWidget * axial = widget->GetRenderWidget(QvemoStdMultiWidget::Axial);
   for (int i = 0; i < 6; ++i)
   {
     const QPointF at(axial->width() / 2.0, axial->height() / 2.0);
-    QWheelEvent wheel(at, QPointF(axial->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at,
+                      QPointF(axial->mapToGlobal(at.toPoint())),
+                      QPoint(),
+                      QPoint(0, 120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(axial, &wheel);
   }
   EXPECT_EQ(slice(QvemoStdMultiWidget::Axial), SliceOf(2, tumour[2]) + 6);
@@ -392,13 +364,15 @@ TEST_F(StdMultiWidgetTest, ScrollingASliceViewMovesTheCrosshairInTheOthers)
 
   const QImage picture = Grab();
   // The axial slice has left the tumour.
-  const Rgb grey = ColourAt(picture, PixelOf(QvemoStdMultiWidget::Axial, Along(moved, { 1, 0, 0 }, 5, { 0, -1, 0 }, 5)));
+  const Rgb grey =
+    ColourAt(picture, PixelOf(QvemoStdMultiWidget::Axial, Along(moved, { 1, 0, 0 }, 5, { 0, -1, 0 }, 5)));
   EXPECT_NEAR(grey[0], 127.5, 2.0);
   EXPECT_EQ(grey[0], grey[2]);
   // The axial line (red) in the sagittal and coronal views runs at the new height,
   // and no longer at the old one.
-  for (const auto & [view, along] : { std::pair{ int(QvemoStdMultiWidget::Sagittal), std::array<double, 3>{ 0, 1, 0 } },
-                                      std::pair{ int(QvemoStdMultiWidget::Coronal), std::array<double, 3>{ 1, 0, 0 } } })
+  for (const auto & [view, along] :
+       { std::pair{ int(QvemoStdMultiWidget::Sagittal), std::array<double, 3>{ 0, 1, 0 } },
+         std::pair{ int(QvemoStdMultiWidget::Coronal), std::array<double, 3>{ 1, 0, 0 } } })
   {
     SCOPED_TRACE(view);
     EXPECT_TRUE(NearbyHasColour(picture, PixelOf(view, Along(moved, along, 9, { 0, 0, 1 }, 0)), { 255, 0, 0 }));
@@ -427,9 +401,9 @@ TEST_F(StdMultiWidgetTest, ClickingInASliceViewMovesTheCrosshairThere)
 
   const Point3D crosshair = widget->GetCrosshairPosition();
   // One screen pixel covers parallel scale * 2 / height millimetres.
-  const double pixelSize = 2.0 *
-                           widget->GetRenderer(QvemoStdMultiWidget::Sagittal)->GetVtkRenderer()->GetActiveCamera()->GetParallelScale() /
-                           sagittal->height();
+  const double pixelSize =
+    2.0 * widget->GetRenderer(QvemoStdMultiWidget::Sagittal)->GetVtkRenderer()->GetActiveCamera()->GetParallelScale() /
+    sagittal->height();
   EXPECT_NEAR(crosshair[0], x, 1e-6) << "stays on the sagittal plane";
   EXPECT_NEAR(crosshair[1], target[1], 1.5 * pixelSize);
   EXPECT_NEAR(crosshair[2], target[2], 1.5 * pixelSize);
@@ -534,7 +508,8 @@ TEST_F(WorkbenchWindowTest, RequestedUpdatesAreDrawnWhenTheEventLoopRuns)
   window->GetDataStorage()->Add(tumour);
   ASSERT_TRUE(window->InitializeViews());
   window->GetStdMultiWidget()->MoveCrosshair(P(TumourCentre[0], TumourCentre[1], TumourCentre[2]));
-  auto yellowPixels = [this]() {
+  auto yellowPixels = [this]()
+  {
     QTest::qWait(200);
     const QImage picture = window->GetStdMultiWidget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
     int count = 0;

@@ -45,6 +45,9 @@ namespace
 using vemo::DataNode;
 using vemo::Point3D;
 using vemo::clicktesting::BestChromaDistance;
+using vemo::clicktesting::BoundaryVoxels;
+using vemo::clicktesting::DistanceToNearest;
+using vemo::clicktesting::LiverPixels;
 using vemo::clicktesting::FindLoneVessel;
 using vemo::clicktesting::VesselTarget;
 
@@ -386,103 +389,29 @@ TEST_F(PlanningInteractionTest, ClicksOnVesselsSelectAddRemoveAndClearWithUndoAn
   EXPECT_TRUE(m_Tree->GetActiveVesselIds().empty());
 }
 
-TEST_F(PlanningInteractionTest, PickingStopsWhenItsTreeLeavesTheStorageAndRefusesWithoutATree)
+TEST_F(PlanningInteractionTest, PickingFollowsTheChosenTreeStopsWhenItLeavesTheStorageAndRefusesWithoutOne)
 {
+  auto hepatic = vemo::VesselTreeData::New();
+  hepatic->SetVesselTreeData(vemo::PhantomData::ToVesselTree(s_Phantom->hepatic), 0);
+  DataNode::Pointer hepaticNode = vemo::HostScene::Add(m_Storage, hepatic, "hepatic veins");
   auto * tree = m_View->GetSelector("classificationTreeSelector");
-  ASSERT_TRUE(tree->SetSelectedNode(m_TreeNode));
+  ASSERT_TRUE(tree->SetSelectedNode(hepaticNode));
   Child<QPushButton>("pickVesselsButton")->click();
   ASSERT_EQ(m_View->GetInteraction()->GetMode(), QvemoPlanningInteraction::Mode::Vessels);
+  EXPECT_EQ(vemo::YetAnotherVesselTreeInteractor::GetActiveVesselTree(), hepaticNode.GetPointer());
+  ASSERT_TRUE(tree->SetSelectedNode(m_TreeNode));
+  EXPECT_EQ(m_View->GetInteraction()->GetModeNode(), m_TreeNode.GetPointer()) << "picking follows the chosen tree";
+  EXPECT_EQ(vemo::YetAnotherVesselTreeInteractor::GetActiveVesselTree(), m_TreeNode.GetPointer());
+  EXPECT_EQ(hepaticNode->GetInteractor(), nullptr) << "the other tree's interactor is taken off";
   m_Storage->Remove(m_TreeNode);
   EXPECT_EQ(m_View->GetInteraction()->GetMode(), QvemoPlanningInteraction::Mode::None);
   EXPECT_FALSE(Child<QPushButton>("pickVesselsButton")->isChecked());
   EXPECT_EQ(vemo::YetAnotherVesselTreeInteractor::GetActiveVesselTree(), nullptr);
 
+  m_Storage->Remove(hepaticNode);
   Child<QPushButton>("pickVesselsButton")->click();
   EXPECT_FALSE(Child<QPushButton>("pickVesselsButton")->isChecked());
   EXPECT_TRUE(m_View->GetPageMessage("classification").contains("Choose a tree"));
-}
-} // namespace
-
-namespace
-{
-/** World centres of the liver's boundary voxels (in the mask, with a face neighbour outside). */
-std::vector<Point3D>
-BoundaryVoxels(const vemo::PhantomVolume & volume)
-{
-  std::vector<Point3D> boundary;
-  const auto inside = [&](int i, int j, int k)
-  {
-    return i >= 0 && j >= 0 && k >= 0 && i < volume.size[0] && j < volume.size[1] && k < volume.size[2] &&
-           volume.liver[volume.Index(i, j, k)] != 0;
-  };
-  for (int k = 0; k < volume.size[2]; ++k)
-  {
-    for (int j = 0; j < volume.size[1]; ++j)
-    {
-      for (int i = 0; i < volume.size[0]; ++i)
-      {
-        if (inside(i, j, k) && (!inside(i - 1, j, k) || !inside(i + 1, j, k) || !inside(i, j - 1, k) ||
-                                !inside(i, j + 1, k) || !inside(i, j, k - 1) || !inside(i, j, k + 1)))
-        {
-          boundary.push_back(P(volume.origin[0] + i * volume.spacing[0], volume.origin[1] + j * volume.spacing[1],
-                               volume.origin[2] + k * volume.spacing[2]));
-        }
-      }
-    }
-  }
-  return boundary;
-}
-
-double
-DistanceToNearest(const std::vector<Point3D> & points, const Point3D & p)
-{
-  double best = std::numeric_limits<double>::infinity();
-  for (const Point3D & q : points)
-  {
-    best = std::min(best, q.EuclideanDistanceTo(p));
-  }
-  return best;
-}
-
-/** Pixels of the 3D view where the liver's surface faces the camera: around
- * the liver's projected centre, each the projection of the boundary voxel
- * nearest to the camera among those projecting near there. */
-std::vector<QPoint>
-LiverPixels(const std::vector<Point3D> & boundary, vtkCamera * camera, int width, int height)
-{
-  Point3D centre = P(0, 0, 0);
-  for (const Point3D & p : boundary)
-  {
-    for (int i = 0; i < 3; ++i)
-    {
-      centre[i] += p[i] / boundary.size();
-    }
-  }
-  double eye[3];
-  camera->GetPosition(eye);
-  const Point3D camera3 = P(eye[0], eye[1], eye[2]);
-  const auto c = vemo::TestCamera::Project(camera, width, height, centre);
-  const std::pair<double, double> offsets[] = { { -0.06, -0.06 }, { 0.06, -0.06 }, { -0.06, 0.06 }, { 0.06, 0.06 } };
-  std::vector<QPoint> pixels;
-  for (const auto & [dx, dy] : offsets)
-  {
-    const double x = c[0] + dx * width;
-    const double y = c[1] + dy * height;
-    double nearest = std::numeric_limits<double>::infinity();
-    QPoint pixel(-1, -1);
-    for (const Point3D & p : boundary)
-    {
-      const auto xy = vemo::TestCamera::Project(camera, width, height, p);
-      const double depth = p.EuclideanDistanceTo(camera3);
-      if (std::hypot(xy[0] - x, xy[1] - y) < 4.0 && depth < nearest)
-      {
-        nearest = depth;
-        pixel = QPoint(static_cast<int>(std::floor(xy[0])), static_cast<int>(std::floor(xy[1])));
-      }
-    }
-    pixels.push_back(pixel);
-  }
-  return pixels;
 }
 } // namespace
 

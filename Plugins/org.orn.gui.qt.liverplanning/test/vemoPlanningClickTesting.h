@@ -15,6 +15,7 @@
 
 #include "vemoCameraProjection.h"
 #include "vemoPhantomCase.h"
+#include "vemoVesselTree.h"
 
 // Helpers of the tests that click into drawn views: where a vessel shows
 // without anything in front of it, worked out from the camera and the tree's
@@ -23,6 +24,16 @@ namespace vemo
 {
 namespace clicktesting
 {
+inline Point3D
+MakePoint(double x, double y, double z)
+{
+  Point3D p;
+  p[0] = x;
+  p[1] = y;
+  p[2] = z;
+  return p;
+}
+
 /** A vessel sample whose sphere is drawn at a pixel of the view with no
  * sample of another vessel drawn near it (so the vessel shown there is
  * certain), and its distance from the camera. */
@@ -169,6 +180,109 @@ BestChromaDistance(const QImage & picture, const VesselTarget & target, double r
     }
   }
   return best;
+}
+/** World centres of the liver's boundary voxels (in the mask, with a face neighbour outside). */
+inline std::vector<Point3D>
+BoundaryVoxels(const vemo::PhantomVolume & volume)
+{
+  std::vector<Point3D> boundary;
+  const auto inside = [&](int i, int j, int k)
+  {
+    return i >= 0 && j >= 0 && k >= 0 && i < volume.size[0] && j < volume.size[1] && k < volume.size[2] &&
+           volume.liver[volume.Index(i, j, k)] != 0;
+  };
+  for (int k = 0; k < volume.size[2]; ++k)
+  {
+    for (int j = 0; j < volume.size[1]; ++j)
+    {
+      for (int i = 0; i < volume.size[0]; ++i)
+      {
+        if (inside(i, j, k) && (!inside(i - 1, j, k) || !inside(i + 1, j, k) || !inside(i, j - 1, k) ||
+                                !inside(i, j + 1, k) || !inside(i, j, k - 1) || !inside(i, j, k + 1)))
+        {
+          boundary.push_back(MakePoint(volume.origin[0] + i * volume.spacing[0], volume.origin[1] + j * volume.spacing[1],
+                                       volume.origin[2] + k * volume.spacing[2]));
+        }
+      }
+    }
+  }
+  return boundary;
+}
+
+inline double
+DistanceToNearest(const std::vector<Point3D> & points, const Point3D & p)
+{
+  double best = std::numeric_limits<double>::infinity();
+  for (const Point3D & q : points)
+  {
+    best = std::min(best, q.EuclideanDistanceTo(p));
+  }
+  return best;
+}
+
+/** Pixels of the 3D view where the liver's surface faces the camera: around
+ * the liver's projected centre, each the projection of the boundary voxel
+ * nearest to the camera among those projecting near there. */
+inline std::vector<QPoint>
+LiverPixels(const std::vector<Point3D> & boundary, vtkCamera * camera, int width, int height)
+{
+  Point3D centre = MakePoint(0, 0, 0);
+  for (const Point3D & p : boundary)
+  {
+    for (int i = 0; i < 3; ++i)
+    {
+      centre[i] += p[i] / boundary.size();
+    }
+  }
+  double eye[3];
+  camera->GetPosition(eye);
+  const Point3D camera3 = MakePoint(eye[0], eye[1], eye[2]);
+  const auto c = vemo::TestCamera::Project(camera, width, height, centre);
+  const std::pair<double, double> offsets[] = { { -0.06, -0.06 }, { 0.06, -0.06 }, { -0.06, 0.06 }, { 0.06, 0.06 } };
+  std::vector<QPoint> pixels;
+  for (const auto & [dx, dy] : offsets)
+  {
+    const double x = c[0] + dx * width;
+    const double y = c[1] + dy * height;
+    double nearest = std::numeric_limits<double>::infinity();
+    QPoint pixel(-1, -1);
+    for (const Point3D & p : boundary)
+    {
+      const auto xy = vemo::TestCamera::Project(camera, width, height, p);
+      const double depth = p.EuclideanDistanceTo(camera3);
+      if (std::hypot(xy[0] - x, xy[1] - y) < 4.0 && depth < nearest)
+      {
+        nearest = depth;
+        pixel = QPoint(static_cast<int>(std::floor(xy[0])), static_cast<int>(std::floor(xy[1])));
+      }
+    }
+    pixels.push_back(pixel);
+  }
+  return pixels;
+}
+
+/** The vessels of a tree with their samples, as the phantom describes its own. */
+inline PhantomTree
+TreeOf(const VesselTreeHandle & tree)
+{
+  PhantomTree result;
+  VesselTreeIteratorHandle it(tree->preorderIterator());
+  while (it->hasNext())
+  {
+    const VesselHandle vessel = it->next();
+    if (!vessel)
+    {
+      continue;
+    }
+    PhantomVessel v;
+    v.id = vessel->getId();
+    for (auto e = vessel->elementsBegin(); e != vessel->elementsEnd(); ++e)
+    {
+      v.samples.push_back({ e->x, e->y, e->z, e->diameter });
+    }
+    result.vessels.push_back(std::move(v));
+  }
+  return result;
 }
 } // namespace clicktesting
 } // namespace vemo

@@ -259,11 +259,15 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     connect(this->GetSelector("classificationTreeSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this]()
             {
-              // Picking follows the chosen tree.
+              // Picking follows the chosen tree, and ends without one.
               if (m_Interaction && m_Interaction->GetMode() == QvemoPlanningInteraction::Mode::Vessels &&
                   m_Interaction->GetModeNode() != this->Selected("classificationTreeSelector"))
               {
-                this->pickVessels(true);
+                m_Interaction->Stop();
+                if (this->Selected("classificationTreeSelector") != nullptr)
+                {
+                  this->pickVessels(true);
+                }
               }
             });
     form->addRow(m_PickVessels);
@@ -383,6 +387,20 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
                               false);
     m_PlaceLandmarks->setCheckable(true);
     connect(m_PlaceLandmarks, &QPushButton::toggled, this, &QvemoLiverPlanningView::placeLandmarks);
+    connect(this->GetSelector("landmarkSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this]()
+            {
+              // Placing follows the chosen point set, and ends without one.
+              if (m_Interaction && m_Interaction->GetMode() == QvemoPlanningInteraction::Mode::Landmarks &&
+                  m_Interaction->GetModeNode() != this->Selected("landmarkSelector"))
+              {
+                m_Interaction->Stop();
+                if (this->Selected("landmarkSelector") != nullptr)
+                {
+                  this->placeLandmarks(true);
+                }
+              }
+            });
     form->addRow(m_PlaceLandmarks);
     m_Flip = new QCheckBox(tr("Flip sides"));
     m_Flip->setObjectName("flipCheck");
@@ -597,7 +615,8 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
   }
   // The points go on the organ's drawn surface: it is made once, below the organ.
   bool shown = false;
-  for (const auto & derived : *storage->GetDerivations(organNode))
+  const auto derivations = storage->GetDerivations(organNode);
+  for (const auto & derived : *derivations)
   {
     shown = shown || dynamic_cast<vemo::Surface *>(derived->GetData()) != nullptr;
   }

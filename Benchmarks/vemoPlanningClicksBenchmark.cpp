@@ -4,6 +4,8 @@
 // - ClickVesselToRecolouredDisplay: a left click on a vessel in the 3D view
 //   (select) or beside the tree (clear), the vessel-selection interactor's
 //   pick, the recolouring and the 3D view drawn to the end. Target: 100 ms.
+// - DrawTreeFrame: the 3D view with the tree drawn again, nothing changed:
+//   what a frame costs by itself on this machine.
 // - DragLandmarkFrame: one mouse move of a dragged cutting-plane landmark on
 //   the liver's surface, the refit of the curved plane and the 3D view drawn
 //   to the end. Target: 15 frames per second or more.
@@ -85,17 +87,19 @@ struct Session
     return widget->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetVtkRenderer()->GetActiveCamera();
   }
 
-  /** Handles the events, then draws the 3D view to the end (as the screen would show it). */
+  /** Handles the events and draws every window that asked for it, as the
+   * workbench's timer does, to the end (as the screen would show it). */
   void
   Draw()
   {
     QApplication::processEvents();
     vemo::RenderingManager::GetInstance()->ExecutePendingRequests();
-    vtkRenderWindow * window = widget->GetRenderWindow(QvemoStdMultiWidget::ThreeD);
-    vemo::RenderingManager::GetInstance()->ForceImmediateUpdate(window);
-    if (auto * gl = vtkOpenGLRenderWindow::SafeDownCast(window))
+    for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
     {
-      gl->WaitForCompletion();
+      if (auto * gl = vtkOpenGLRenderWindow::SafeDownCast(widget->GetRenderWindow(v)))
+      {
+        gl->WaitForCompletion();
+      }
     }
   }
 
@@ -136,6 +140,10 @@ ClickVesselToRecolouredDisplay(benchmark::State & state)
     return;
   }
   const QPoint beside(3, 3);
+  // The first pick builds what later ones reuse.
+  QTest::mouseClick(s.ThreeD(), Qt::LeftButton, Qt::NoModifier, target->pixel);
+  QTest::mouseClick(s.ThreeD(), Qt::LeftButton, Qt::NoModifier, beside);
+  s.Draw();
   bool select = true;
   for (auto _ : state)
   {
@@ -152,7 +160,22 @@ ClickVesselToRecolouredDisplay(benchmark::State & state)
   s.view->pickVessels(false);
   state.counters["vessels"] = static_cast<double>(s.phantom.portal.vessels.size());
 }
-BENCHMARK(ClickVesselToRecolouredDisplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ClickVesselToRecolouredDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+/** The 3D view drawn once more with nothing changed: the frame time under the two above. */
+void
+DrawTreeFrame(benchmark::State & state)
+{
+  Session & s = GetSession();
+  s.treeNode->SetVisibility(true);
+  s.Draw();
+  for (auto _ : state)
+  {
+    vemo::RenderingManager::GetInstance()->RequestUpdate(s.widget->GetRenderWindow(QvemoStdMultiWidget::ThreeD));
+    s.Draw();
+  }
+}
+BENCHMARK(DrawTreeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 void
 DragLandmarkFrame(benchmark::State & state)
@@ -173,6 +196,8 @@ DragLandmarkFrame(benchmark::State & state)
   auto * points = dynamic_cast<vemo::PointSet *>(s.view->GetSelector("landmarkSelector")->GetSelectedNode()->GetData());
   if (points == nullptr || points->GetSize() != pixels.size())
   {
+    std::cerr << "placed " << (points ? points->GetSize() : 0) << " of " << pixels.size() << " points ("
+              << s.view->GetPageMessage("proposals").toStdString() << ")\n";
     state.SkipWithError("the landmarks were not placed");
     return;
   }
@@ -200,7 +225,7 @@ DragLandmarkFrame(benchmark::State & state)
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   s.view->placeLandmarks(false);
 }
-BENCHMARK(DragLandmarkFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DragLandmarkFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 } // namespace
 
 int

@@ -142,7 +142,8 @@ protected:
       { [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Load(storage, file); },
         [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Save(storage, file); },
         { ".rs" } });
-    m_Window->resize(1500, 1000);
+    // Within the 1280 x 1024 screen the suite runs on.
+    m_Window->resize(1260, 980);
     m_Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Window.get()));
   }

@@ -1,15 +1,18 @@
 #include "vemoPlanningSteps.h"
 
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
 
 #include <itkImageRegionConstIteratorWithIndex.h>
+#include <itkMetaDataObject.h>
 #include <vnl/algo/vnl_symmetric_eigensystem.h>
 #include <vtkBox.h>
 #include <vtkClipPolyData.h>
 #include <vtkPolyData.h>
 
+#include "vemoDataNodeFactory.h"
 #include "vemoExceptionText.h"
 #include "vemoSurfaceVtkWriter.h"
 #include "vemoImageAccess.h"
@@ -191,7 +194,22 @@ PlanningSteps::Median(const Image * segmentation)
 {
   try
   {
-    return MedianFilterAlgorithm::Smooth(segmentation);
+    Image::Pointer smoothed = MedianFilterAlgorithm::Smooth(segmentation);
+    // The smoothed mask is still the same structure: it keeps the name and
+    // colour a segmentation file gave it, for writers that can store them.
+    const itk::MetaDataDictionary & from = segmentation->GetMetaDataDictionary();
+    itk::MetaDataDictionary & to = smoothed->GetMetaDataDictionary();
+    std::string name;
+    if (itk::ExposeMetaData<std::string>(from, DataNodeFactory::NodeNameKey, name))
+    {
+      itk::EncapsulateMetaData<std::string>(to, DataNodeFactory::NodeNameKey, name);
+    }
+    std::array<double, 3> color;
+    if (itk::ExposeMetaData<std::array<double, 3>>(from, DataNodeFactory::NodeColorKey, color))
+    {
+      itk::EncapsulateMetaData<std::array<double, 3>>(to, DataNodeFactory::NodeColorKey, color);
+    }
+    return smoothed;
   }
   catch (const itk::ExceptionObject & e)
   {

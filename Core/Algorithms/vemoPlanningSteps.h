@@ -60,7 +60,8 @@ public:
   SafetyMargin(const Image * segmentation, double millimetres);
 
   /** The segmentation smoothed by the 3x3x3 median of MedianFilterAlgorithm,
-   * of the same voxel type. Refuses a missing image and one that is not 3D. */
+   * of the same voxel type, with the node name and colour the input carries
+   * (DataNodeFactory::NodeNameKey, NodeColorKey). Refuses a missing image and one that is not 3D. */
   static Image::Pointer
   Median(const Image * segmentation);
 

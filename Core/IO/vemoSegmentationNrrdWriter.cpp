@@ -10,6 +10,7 @@
 #include <itkMetaDataObject.h>
 #include <itkNrrdImageIO.h>
 
+#include "vemoDataNodeFactory.h"
 #include "vemoExceptionText.h"
 #include "vemoAtomicOutput.h"
 #include "vemoImageCast.h"
@@ -155,14 +156,33 @@ SegmentationNrrdWriter::GenerateData()
   }
   else
   {
+    // A mask read from a segment (one label) keeps that segment's name and
+    // colour; other labels are named by their value.
+    std::size_t labelCount = 0;
+    for (const auto & entry : boxes)
+    {
+      labelCount += entry.first != 0 ? 1 : 0;
+    }
+    const itk::MetaDataDictionary & carried = labels->GetMetaDataDictionary();
+    std::string carriedName;
+    std::array<double, 3> carriedColor{ { 0.5, 0.5, 0.5 } };
+    const bool named = labelCount == 1 &&
+                       itk::ExposeMetaData<std::string>(carried, DataNodeFactory::NodeNameKey, carriedName) &&
+                       !carriedName.empty();
+    if (named)
+    {
+      itk::ExposeMetaData<std::array<double, 3>>(carried, DataNodeFactory::NodeColorKey, carriedColor);
+    }
     for (const auto & [label, box] : boxes)
     {
       if (label != 0)
       {
         ResectionProposalDescriptorProperty::LabelDescriptor d;
         d.label = label;
-        d.name = "Label " + std::to_string(label);
-        d.r = d.g = d.b = 0.5f;
+        d.name = named ? carriedName : "Label " + std::to_string(label);
+        d.r = static_cast<float>(carriedColor[0]);
+        d.g = static_cast<float>(carriedColor[1]);
+        d.b = static_cast<float>(carriedColor[2]);
         segments.insert(d);
       }
     }

@@ -24,7 +24,10 @@ namespace vemo
  *
  * The labels are those of the descriptor (SetDescriptor), with their names
  * and colours. Without a descriptor every label value other than 0 that
- * occurs in the image becomes a segment named "Label <value>", grey.
+ * occurs in the image becomes a segment named "Label <value>", grey; an
+ * image of one such label that carries a node name and colour
+ * (DataNodeFactory::NodeNameKey, NodeColorKey, as a segment read from a
+ * segmentation file does) gives its segment that name and colour.
  *
  * Refuses other images (itk::ExceptionObject naming the file); the file is
  * written under a temporary name and renamed when complete. */

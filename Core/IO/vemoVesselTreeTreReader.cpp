@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <locale>
 #include <map>
@@ -136,6 +135,13 @@ CheckedObjects(const std::string & text)
       throw Refusal(where + ": \"" + key + "\" before the first ObjectType");
     }
     MetaObject & object = objects.back();
+    // ITK's MetaIO reader copies header values and point field names into
+    // fixed-size buffers without checking their length.
+    if (value.size() > VesselTreeTreReader::MaxFieldValueLength)
+    {
+      throw Refusal(where + ": the value of \"" + key + "\" is longer than " +
+                    std::to_string(VesselTreeTreReader::MaxFieldValueLength) + " characters");
+    }
     long integer = 0;
     if (key == "NDims")
     {
@@ -189,8 +195,17 @@ CheckedObjects(const std::string & text)
     else if (key == "PointDim")
     {
       std::istringstream words(value);
-      object.fields = static_cast<std::size_t>(
-        std::distance(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()));
+      std::string name;
+      object.fields = 0;
+      while (words >> name)
+      {
+        if (name.size() > VesselTreeTreReader::MaxPointFieldNameLength)
+        {
+          throw Refusal(where + ": the point field name \"" + name.substr(0, 16) + "...\" is longer than " +
+                        std::to_string(VesselTreeTreReader::MaxPointFieldNameLength) + " characters");
+        }
+        ++object.fields;
+      }
     }
     else if (key == "NPoints")
     {

@@ -25,7 +25,10 @@ namespace vemo
  * refused with an itk::ExceptionObject naming the file and the fault: a file
  * above MaxFileBytes, objects other than scenes, groups and tubes (no data
  * file is ever opened), binary point data, a tube without ID, PointDim or
- * NPoints, dimensions other than 3, more than MaxObjects objects, a point
+ * NPoints, dimensions other than 3, more than MaxObjects objects, a header
+ * value longer than MaxFieldValueLength or a point field name longer than
+ * MaxPointFieldNameLength characters (ITK's reader would overrun its
+ * buffers), a point
  * count the file cannot hold, a number that does not parse or is not finite
  * (points, transforms, spacing), two objects with one ID, a parent ID that
  * names no object, cycles of parent IDs, and a file without tubes. */
@@ -39,6 +42,8 @@ public:
 
   static constexpr std::uintmax_t MaxFileBytes = std::uintmax_t{ 512 } << 20;
   static constexpr std::size_t MaxObjects = 100000;
+  static constexpr std::size_t MaxFieldValueLength = 200;
+  static constexpr std::size_t MaxPointFieldNameLength = 32;
 
   /** True for a name ending in ".tre" (any case). */
   static bool

@@ -129,6 +129,9 @@ QvemoWorkbenchWindow::CreateMenus()
   QAction * open = m_FileMenu->addAction(tr("&Open data..."), this, &QvemoWorkbenchWindow::OpenDataDialog);
   open->setObjectName("actionOpenData");
   open->setShortcut(QKeySequence::Open);
+  QAction * openFolder =
+    m_FileMenu->addAction(tr("Open &DICOM folder..."), this, &QvemoWorkbenchWindow::OpenFolderDialog);
+  openFolder->setObjectName("actionOpenFolder");
   QAction * openScene = m_FileMenu->addAction(tr("Open &scene..."), this, &QvemoWorkbenchWindow::OpenSceneDialog);
   openScene->setObjectName("actionOpenScene");
   QAction * saveScene = m_FileMenu->addAction(tr("Sa&ve scene..."), this, &QvemoWorkbenchWindow::SaveSceneDialog);
@@ -444,6 +447,22 @@ QvemoWorkbenchWindow::OpenDataDialog()
   if (!this->OpenFiles(names, error))
   {
     this->ReportError(tr("Open data"), error);
+  }
+}
+
+void
+QvemoWorkbenchWindow::OpenFolderDialog()
+{
+  // File loading reads a folder as the image series it holds.
+  const QString folder = QFileDialog::getExistingDirectory(this, tr("Open DICOM folder"));
+  if (folder.isEmpty())
+  {
+    return;
+  }
+  std::string error;
+  if (!this->OpenFiles({ folder.toStdString() }, error))
+  {
+    this->ReportError(tr("Open DICOM folder"), error);
   }
 }
 

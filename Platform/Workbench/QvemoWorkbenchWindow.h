@@ -23,7 +23,8 @@ class QvemoStdMultiWidget;
  * storage in the centre, menus, docks for the views of plug-ins and a status
  * bar.
  *
- * Menus: File (Open data…, Open scene…, Save scene…, Close all data, Quit),
+ * Menus: File (Open data…, Open DICOM folder… (a folder holding a CT series),
+ * Open scene…, Save scene…, Close all data, Quit),
  * Edit (Undo, Redo), Views (one entry per view of the plug-in framework's
  * extension registry, see SetPluginFramework). A data manager dock lists the
  * storage's nodes; the status bar shows the framework's status texts and
@@ -152,6 +153,8 @@ public:
 public Q_SLOTS:
   void
   OpenDataDialog();
+  void
+  OpenFolderDialog();
   void
   OpenSceneDialog();
   void

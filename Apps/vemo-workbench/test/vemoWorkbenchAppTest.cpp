@@ -24,6 +24,7 @@
 #include "QvemoWorkbenchWindow.h"
 #include "vemoCameraProjection.h"
 #include "vemoDemoCommand.h"
+#include "vemoDicomTestSeries.h"
 #include "vemoHostScene.h"
 #include "vemoImage.h"
 #include "vemoLiverPhantom.h"
@@ -425,6 +426,70 @@ TEST_F(WorkbenchAppTest, FilesThatCannotBeOpenedAreReportedAndLeaveTheWindowWork
   // A mask read from a plain image file is shown as a coloured overlay.
   bool binary = false;
   EXPECT_TRUE(window->GetDataStorage()->GetNamedNode("liver")->GetBoolProperty("binary", binary) && binary);
+}
+
+TEST_F(WorkbenchAppTest, DicomFolderOpensAsTheGreyImageOfItsSeries)
+{
+  // A CT series of air (-1000 HU) with a bone-bright bar (+1000 HU) through
+  // every slice, written slice by slice in shuffled file order.
+  TestDicom::SeriesLayout layout;
+  layout.columns = 32;
+  layout.rows = 24;
+  layout.spacingX = layout.spacingY = 0.8;
+  layout.origin = { { -5, 7, 40 } };
+  layout.slicePositions.clear();
+  for (int k = 0; k < 10; ++k)
+  {
+    layout.slicePositions.push_back(2.0 * k);
+  }
+  auto bright = [](int x, int y) { return x >= 4 && x < 12 && y >= 4 && y < 12; };
+  const std::string series = folder + "/dicom";
+  TestDicom::WriteSeries(series, layout, [&](int x, int y, int) { return bright(x, y) ? 1000.0 : -1000.0; });
+
+  std::string error;
+  ASSERT_TRUE(window->OpenFiles({ series }, error)) << error;
+  const auto nodes = window->GetDataStorage()->GetAll();
+  ASSERT_EQ(nodes->size(), 1u);
+  const auto * image = dynamic_cast<const Image *>(nodes->front()->GetData());
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->GetDimension(0), layout.columns);
+  ASSERT_EQ(image->GetDimension(1), layout.rows);
+  ASSERT_EQ(image->GetDimension(2), layout.slicePositions.size());
+  bool binary = true;
+  EXPECT_FALSE(nodes->front()->GetBoolProperty("binary", binary) && binary) << "a CT is no mask";
+
+  // Voxel centres from the series' own layout, not from the image read.
+  auto voxelCentre = [&](int x, int y, int k)
+  { return P(layout.origin[0] + x * 0.8, layout.origin[1] + y * 0.8, layout.origin[2] + 2.0 * k); };
+  Index3D index;
+  image->GetGeometry()->WorldToIndex(voxelCentre(8, 8, 5), index);
+  EXPECT_EQ(index[0], 8);
+  EXPECT_EQ(index[1], 8);
+  EXPECT_EQ(index[2], 5);
+  EXPECT_DOUBLE_EQ(image->GetPixelValueByIndex(index), 1000.0);
+
+  // The crosshair's lines run through column 20 and row 16, away from the
+  // voxels looked at; the axial view shows the bar white and the air black.
+  Views()->MoveCrosshair(voxelCentre(20, 16, 5));
+  const QImage picture = Shot();
+  for (int x : { 5, 8, 10, 26, 29 })
+  {
+    for (int y : { 5, 8, 10, 20 })
+    {
+      const Rgb seen = ColourAt(picture, PixelOf(QvemoStdMultiWidget::Axial, voxelCentre(x, y, 5)));
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      EXPECT_EQ(seen[0], seen[1]);
+      EXPECT_EQ(seen[1], seen[2]);
+      if (bright(x, y))
+      {
+        EXPECT_GT(seen[0], 200);
+      }
+      else
+      {
+        EXPECT_LT(seen[0], 55);
+      }
+    }
+  }
 }
 
 TEST_F(WorkbenchAppTest, ProgramSavesAScreenshotOfTheWholeWindowOrFailsWithOneLine)

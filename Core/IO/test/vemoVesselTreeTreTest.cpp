@@ -233,6 +233,10 @@ TEST_F(VesselTreeTreTest, HostileFilesGiveOneErrorBeforeItksReaderSeesThem)
     { "no tube", scene, "holds no tube" },
     { "not MetaIO", "hello\n", "expected \"Field = value\"" },
     { "negative count", scene + tube("1", "", "", "-5"), "NPoints" },
+    { "long name", scene + "ObjectType = Tube\nName = " + std::string(300, 'n') + "\n", "longer than 200" },
+    { "long point field name",
+      scene + "ObjectType = Tube\nID = 1\nPointDim = id x " + std::string(120, 'a') + "y z r\nNPoints = 0\n",
+      "longer than 32" },
   };
   for (const auto & c : cases)
   {

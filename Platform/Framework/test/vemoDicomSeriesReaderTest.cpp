@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "vemoDicomTestSeries.h"
 #include "vemoErrorOf.h"
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
 #include <array>
 #include <cmath>
-#include <functional>
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <itkGDCMImageIO.h>
-#include <itkImageFileWriter.h>
-#include <itkMetaDataObject.h>
 
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomSeriesReader.h"
@@ -23,8 +18,9 @@ namespace vemo
 {
 namespace
 {
-using Slice = itk::Image<short, 3>;
-using Vec = std::array<double, 3>;
+using TestDicom::SeriesLayout;
+using TestDicom::SlicePosition;
+using TestDicom::Vec;
 
 constexpr unsigned int NX = 4, NY = 3;
 
@@ -36,122 +32,15 @@ Value(int x, int y, int k)
   return -1024.0 + 2.0 * (100 * k + 10 * y + x);
 }
 
-/** Where the slices of a written test series lie and what their headers say. */
-struct SeriesLayout
-{
-  std::string uid = "1.2.826.0.1.3680043.2.1125.99.1";
-  Vec origin{ { 10, 20, 30 } };
-  Vec row{ { 1, 0, 0 } };
-  Vec column{ { 0, 1, 0 } };
-  double spacingX = 0.5, spacingY = 0.75;
-  std::vector<double> slicePositions{ 0, 2.5, 5, 7.5, 10 }; ///< along the normal, mm
-  Vec lateralDrift{ { 0, 0, 0 } };                          ///< added per slice to the position
-  std::string intercept = "-1024", slope = "2";
-  std::string tilt;
-};
-
-Vec
-Cross(const Vec & a, const Vec & b)
-{
-  return { { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0] } };
-}
-
-Vec
-SlicePosition(const SeriesLayout & layout, std::size_t k)
-{
-  const Vec normal = Cross(layout.row, layout.column);
-  Vec p;
-  for (int a = 0; a < 3; ++a)
-  {
-    p[a] = layout.origin[a] + layout.slicePositions[k] * normal[a] + static_cast<double>(k) * layout.lateralDrift[a];
-  }
-  return p;
-}
-
-/** Writes slice k of the series with ITK's GDCM writer; the geometry goes
- * into the DICOM tags only. */
-void
-WriteSlice(const std::string & fileName, const SeriesLayout & layout, std::size_t k)
-{
-  auto slice = Slice::New();
-  Slice::SizeType size{ { NX, NY, 1 } };
-  slice->SetRegions(size);
-  slice->Allocate();
-  for (unsigned int y = 0; y < NY; ++y)
-    for (unsigned int x = 0; x < NX; ++x)
-      slice->SetPixel({ { x, y, 0 } },
-                      static_cast<short>(Value(static_cast<int>(x), static_cast<int>(y), static_cast<int>(k))));
-  Slice::SpacingType spacing;
-  spacing[0] = layout.spacingX;
-  spacing[1] = layout.spacingY;
-  spacing[2] = 1.0;
-  slice->SetSpacing(spacing);
-  const Vec p = SlicePosition(layout, k);
-  Slice::PointType origin;
-  Slice::DirectionType direction;
-  const Vec normal = Cross(layout.row, layout.column);
-  for (int a = 0; a < 3; ++a)
-  {
-    origin[a] = p[a];
-    direction[a][0] = layout.row[a];
-    direction[a][1] = layout.column[a];
-    direction[a][2] = normal[a];
-  }
-  slice->SetOrigin(origin);
-  slice->SetDirection(direction);
-
-  auto io = itk::GDCMImageIO::New();
-  io->KeepOriginalUIDOn();
-  itk::MetaDataDictionary dictionary;
-  char text[256];
-  std::snprintf(text, sizeof(text), "%.10g\\%.10g\\%.10g", p[0], p[1], p[2]);
-  itk::EncapsulateMetaData<std::string>(dictionary, "0020|0032", text);
-  std::snprintf(text,
-                sizeof(text),
-                "%.10g\\%.10g\\%.10g\\%.10g\\%.10g\\%.10g",
-                layout.row[0],
-                layout.row[1],
-                layout.row[2],
-                layout.column[0],
-                layout.column[1],
-                layout.column[2]);
-  itk::EncapsulateMetaData<std::string>(dictionary, "0020|0037", text);
-  itk::EncapsulateMetaData<std::string>(dictionary, "0008|0016", "1.2.840.10008.5.1.4.1.1.2");
-  itk::EncapsulateMetaData<std::string>(dictionary, "0008|0060", "CT");
-  itk::EncapsulateMetaData<std::string>(dictionary, "0028|0004", "MONOCHROME2");
-  itk::EncapsulateMetaData<std::string>(dictionary, "0020|000e", layout.uid);
-  itk::EncapsulateMetaData<std::string>(dictionary, "0020|0013", std::to_string(k + 1));
-  itk::EncapsulateMetaData<std::string>(dictionary, "0008|0018", layout.uid + "." + std::to_string(k + 1));
-  itk::EncapsulateMetaData<std::string>(dictionary, "0028|1052", layout.intercept);
-  itk::EncapsulateMetaData<std::string>(dictionary, "0028|1053", layout.slope);
-  if (!layout.tilt.empty())
-  {
-    itk::EncapsulateMetaData<std::string>(dictionary, "0018|1120", layout.tilt);
-  }
-  slice->SetMetaDataDictionary(dictionary);
-  auto writer = itk::ImageFileWriter<Slice>::New();
-  writer->SetImageIO(io);
-  writer->SetFileName(fileName);
-  writer->SetInput(slice);
-  writer->Update();
-}
-
 class DicomSeriesReaderTest : public TemporaryDirectoryTest
 {
 protected:
-  /** Writes the series into `folder` with file names that run against the
-   * slice order: slice k goes to "<prefix><names[k]>.dcm". */
+  /** Writes the series into the test folder's `folder`, file names against
+   * the slice order. */
   void
   WriteSeries(const std::string & folder, const SeriesLayout & layout, const std::string & prefix = "img")
   {
-    std::filesystem::create_directories(Path(folder));
-    // 0..n-1 by position, named in a shuffled order.
-    const std::size_t n = layout.slicePositions.size();
-    for (std::size_t k = 0; k < n; ++k)
-    {
-      const std::size_t name = (2 * n - 1 - k) % n; // 1, 0, n-1, n-2, ... for k = 0, 1, 2, ...
-      WriteSlice(Path(folder + "/" + prefix + std::to_string(name) + ".dcm"), layout, k);
-    }
+    TestDicom::WriteSeries(Path(folder), layout, Value, prefix);
   }
 
   /** Expects the image to hold the series' values on its geometry: voxel

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegExp>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTimer>
@@ -24,6 +25,7 @@
 
 #include <itkCommand.h>
 
+#include "QvemoPlanningInteraction.h"
 #include "vemoHostScene.h"
 #include "vemoNodeSelector.h"
 #include "vemoOperationEvent.h"
@@ -36,6 +38,7 @@
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoResectionVolumetry.h"
+#include "vemoSurface.h"
 #include "vemoUndoController.h"
 #include "vemoVesselTreeClassificationOperation.h"
 #include "vemoVesselTreeData.h"
@@ -94,6 +97,7 @@ QvemoLiverPlanningView::~QvemoLiverPlanningView()
   {
     storage->RemoveObserver(m_StorageObserver);
   }
+  delete m_Interaction;
   delete m_Job;
   m_Job = nullptr;
 }
@@ -112,6 +116,11 @@ QvemoLiverPlanningView::SetDataStorage(vemo::DataStorage * storage)
     auto command = itk::SimpleMemberCommand<QvemoLiverPlanningView>::New();
     command->SetCallbackFunction(this, &QvemoLiverPlanningView::StorageChanged);
     m_StorageObserver = storage->AddObserver(itk::ModifiedEvent(), command);
+  }
+  if (m_MultiWidget)
+  {
+    // The clicks act on the new storage's nodes.
+    this->StdMultiWidgetAvailable(*m_MultiWidget);
   }
   this->StorageChanged();
 }
@@ -193,9 +202,15 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
                               tr("Takes the crosshair position of the slice views as start point"), false);
     m_CrosshairStart->setEnabled(!m_MultiWidget.isNull());
     connect(m_CrosshairStart, &QPushButton::clicked, this, &QvemoLiverPlanningView::useCrosshairAsStartPoint);
+    m_PickStart = button("pickStartButton", tr("Pick in view"),
+                         tr("The next click in a slice view, or on a surface in the 3D view, gives the start point"),
+                         false);
+    m_PickStart->setCheckable(true);
+    connect(m_PickStart, &QPushButton::toggled, this, &QvemoLiverPlanningView::pickStartPoint);
     auto * startRow = new QHBoxLayout;
     startRow->addWidget(m_StartPoint);
     startRow->addWidget(m_CrosshairStart);
+    startRow->addWidget(m_PickStart);
     form->addRow(tr("Start point"), startRow);
     auto * build = button("buildTreeButton", tr("Build tree"), tr("Skeletonizes the mask into a vessel tree"), true);
     connect(build, &QPushButton::clicked, this, &QvemoLiverPlanningView::buildTree);
@@ -235,6 +250,23 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(tr("Tree"),
                  selector("classificationTreeSelector", NodeSelector::IsVesselTree, "", tr("The tree whose selected "
                                                                                          "vessels are classified")));
+    m_PickVessels = button("pickVesselsButton", tr("Pick vessels in 3D"),
+                           tr("A click on a vessel in the 3D view selects it, Shift and a click adds or removes "
+                              "it, a click on nothing clears the selection"),
+                           false);
+    m_PickVessels->setCheckable(true);
+    connect(m_PickVessels, &QPushButton::toggled, this, &QvemoLiverPlanningView::pickVessels);
+    connect(this->GetSelector("classificationTreeSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this]()
+            {
+              // Picking follows the chosen tree.
+              if (m_Interaction && m_Interaction->GetMode() == QvemoPlanningInteraction::Mode::Vessels &&
+                  m_Interaction->GetModeNode() != this->Selected("classificationTreeSelector"))
+              {
+                this->pickVessels(true);
+              }
+            });
+    form->addRow(m_PickVessels);
     m_Subtree = new QCheckBox(tr("Whole subtree"));
     m_Subtree->setObjectName("subtreeCheck");
     m_Subtree->setToolTip(tr("Classifies the selected vessels with everything below them"));
@@ -345,6 +377,13 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(proposeButton);
     form->addRow(tr("Landmarks"), selector("landmarkSelector", NodeSelector::IsPointSet, "landmark",
                                            tr("The points the cutting surface passes through")));
+    m_PlaceLandmarks = button("placeLandmarksButton", tr("Place points in 3D"),
+                              tr("Shift and a click on the organ in the 3D view adds a point, a press near a point "
+                                 "and a drag moves it; the cutting surface follows"),
+                              false);
+    m_PlaceLandmarks->setCheckable(true);
+    connect(m_PlaceLandmarks, &QPushButton::toggled, this, &QvemoLiverPlanningView::placeLandmarks);
+    form->addRow(m_PlaceLandmarks);
     m_Flip = new QCheckBox(tr("Flip sides"));
     m_Flip->setObjectName("flipCheck");
     m_Flip->setToolTip(tr("Resects the other side of the cutting surface"));
@@ -426,6 +465,7 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   layout->addWidget(m_Cancel);
   this->StorageChanged();
   this->SetBusy(m_Job->IsRunning());
+  this->ShowInteractionMode();
 }
 
 void
@@ -436,6 +476,20 @@ QvemoLiverPlanningView::StdMultiWidgetAvailable(QvemoStdMultiWidget & stdMultiWi
   {
     m_CrosshairStart->setEnabled(true);
   }
+  delete m_Interaction;
+  m_Interaction = new QvemoPlanningInteraction(&stdMultiWidget, this->GetDataStorage(), this);
+  connect(m_Interaction, &QvemoPlanningInteraction::startPointPicked, this,
+          [this](double x, double y, double z)
+          {
+            vemo::Point3D point;
+            point[0] = x;
+            point[1] = y;
+            point[2] = z;
+            this->SetStartPoint(point);
+            this->ShowMessage("trees", tr("Start point picked."), false);
+          });
+  connect(m_Interaction, &QvemoPlanningInteraction::modeChanged, this, &QvemoLiverPlanningView::ShowInteractionMode);
+  this->ShowInteractionMode();
 }
 
 void
@@ -446,6 +500,141 @@ QvemoLiverPlanningView::StdMultiWidgetNotAvailable()
   {
     m_CrosshairStart->setEnabled(false);
   }
+  delete m_Interaction;
+  this->ShowInteractionMode();
+}
+
+QvemoPlanningInteraction *
+QvemoLiverPlanningView::GetInteraction() const
+{
+  return m_Interaction;
+}
+
+void
+QvemoLiverPlanningView::ShowInteractionMode()
+{
+  const auto mode = m_Interaction ? m_Interaction->GetMode() : QvemoPlanningInteraction::Mode::None;
+  const std::pair<QPushButton *, QvemoPlanningInteraction::Mode> toggles[] = {
+    { m_PickStart, QvemoPlanningInteraction::Mode::StartPoint },
+    { m_PickVessels, QvemoPlanningInteraction::Mode::Vessels },
+    { m_PlaceLandmarks, QvemoPlanningInteraction::Mode::Landmarks }
+  };
+  for (const auto & [toggle, itsMode] : toggles)
+  {
+    if (toggle)
+    {
+      const QSignalBlocker quiet(toggle);
+      toggle->setEnabled(!m_Interaction.isNull());
+      toggle->setChecked(mode == itsMode);
+    }
+  }
+}
+
+void
+QvemoLiverPlanningView::pickStartPoint(bool on)
+{
+  if (!m_Interaction)
+  {
+    return;
+  }
+  if (on)
+  {
+    m_Interaction->StartPickingStartPoint();
+    this->ShowMessage("trees", tr("Click the start point in a slice view or on a surface in the 3D view."), false);
+  }
+  else if (m_Interaction->GetMode() == QvemoPlanningInteraction::Mode::StartPoint)
+  {
+    m_Interaction->Stop();
+  }
+}
+
+void
+QvemoLiverPlanningView::pickVessels(bool on)
+{
+  if (!m_Interaction)
+  {
+    return;
+  }
+  if (!on)
+  {
+    if (m_Interaction->GetMode() == QvemoPlanningInteraction::Mode::Vessels)
+    {
+      m_Interaction->Stop();
+    }
+    return;
+  }
+  if (!m_Interaction->StartPickingVessels(this->Selected("classificationTreeSelector")))
+  {
+    this->ShowMessage("classification", tr("Choose a tree first."), true);
+    this->ShowInteractionMode();
+    return;
+  }
+  this->ShowMessage("classification", tr("Click vessels in the 3D view."), false);
+}
+
+void
+QvemoLiverPlanningView::placeLandmarks(bool on)
+{
+  if (!m_Interaction)
+  {
+    return;
+  }
+  if (!on)
+  {
+    if (m_Interaction->GetMode() == QvemoPlanningInteraction::Mode::Landmarks)
+    {
+      m_Interaction->Stop();
+    }
+    return;
+  }
+  vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
+  auto * storage = this->GetDataStorage();
+  if (!organNode || storage == nullptr)
+  {
+    this->ShowMessage("proposals", tr("Choose an organ mask first."), true);
+    this->ShowInteractionMode();
+    return;
+  }
+  // The points go on the organ's drawn surface: it is made once, below the organ.
+  bool shown = false;
+  for (const auto & derived : *storage->GetDerivations(organNode))
+  {
+    shown = shown || dynamic_cast<vemo::Surface *>(derived->GetData()) != nullptr;
+  }
+  if (!shown)
+  {
+    try
+    {
+      auto surface = vemo::PlanningSceneParts::SurfaceOfMask(static_cast<vemo::Image *>(organNode->GetData()),
+                                                             organNode->GetName());
+      auto surfaceNode =
+        vemo::HostScene::Add(storage, surface, organNode->GetName() + " surface", ParentsOf(organNode));
+      surfaceNode->SetColor(0.85f, 0.5f, 0.45f);
+    }
+    catch (const std::exception & e)
+    {
+      this->ShowMessage("proposals", tr("Cannot show the organ's surface: %1").arg(e.what()), true);
+      this->ShowInteractionMode();
+      return;
+    }
+  }
+  vemo::DataNode::Pointer landmarks = this->Selected("landmarkSelector");
+  if (!landmarks)
+  {
+    // A new, empty point set below the organ takes the clicks.
+    landmarks = vemo::HostScene::Add(storage, vemo::PointSet::New(), "cutting landmarks", ParentsOf(organNode));
+    if (auto * selector = this->GetSelector("landmarkSelector"))
+    {
+      selector->SetSelectedNode(landmarks);
+    }
+  }
+  if (!m_Interaction->StartPlacingLandmarks(organNode, landmarks))
+  {
+    this->ShowMessage("proposals", tr("The landmarks cannot be edited."), true);
+    this->ShowInteractionMode();
+    return;
+  }
+  this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view to add points; drag them to move."), false);
 }
 
 void

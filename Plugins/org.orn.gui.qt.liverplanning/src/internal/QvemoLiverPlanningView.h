@@ -26,6 +26,8 @@ class QSpinBox;
 class QTableWidget;
 class QTimer;
 
+class QvemoPlanningInteraction;
+
 namespace vemo
 {
 class NodeSelector;
@@ -53,11 +55,15 @@ class PlanningJob;
  * Refuses a proposal name that is empty or already used, and a step whose
  * inputs are not chosen (a message on the page).
  *
- * Other parts of the host fill the inputs that come from clicks: the start
- * point of a tree (SetStartPoint; "Use crosshair" takes the multi-widget's
- * crosshair position), the selection of vessels (the chosen
- * tree's own selection, which picking changes), and the cutting landmarks
- * (the chosen point set node). GUI thread only. */
+ * With the multi-widget the inputs also come from clicks in the views
+ * (QvemoPlanningInteraction): "Pick in view" takes the next click in a slice
+ * view or on the 3D view's surfaces as the tree's start point ("Use
+ * crosshair" takes the crosshair position), "Pick vessels in 3D" lets clicks
+ * in the 3D view select vessels of the classification page's tree (the
+ * tree's own selection, which the palette classifies), and "Place points in
+ * 3D" edits the chosen landmark point set (made below the organ when none is
+ * chosen) on the organ's surface with the curved cutting plane following.
+ * GUI thread only. */
 class QvemoLiverPlanningView : public QvemoFunctionality
 {
   Q_OBJECT
@@ -126,6 +132,10 @@ public:
     return m_ShownRemnant;
   }
 
+  /** The click handling of the views; null without the multi-widget. */
+  QvemoPlanningInteraction *
+  GetInteraction() const;
+
   /** The preview node of pruning and smoothing, or null. */
   vemo::DataNode *
   GetPreviewNode() const
@@ -142,6 +152,15 @@ public Q_SLOTS:
   /** Fills the start point field with the multi-widget's crosshair position. */
   void
   useCrosshairAsStartPoint();
+  /** Takes (true) the next click in a view as start point, or stops waiting. */
+  void
+  pickStartPoint(bool on);
+  /** Lets clicks in the 3D view select vessels of the classification tree. */
+  void
+  pickVessels(bool on);
+  /** Lets clicks in the 3D view place and drag the cutting landmarks. */
+  void
+  placeLandmarks(bool on);
   void
   openScene();
   void
@@ -198,6 +217,9 @@ private:
 
   void
   StorageChanged();
+  /** Shows the interaction's mode on the three toggle buttons. */
+  void
+  ShowInteractionMode();
   void
   UpdateDataSummary();
   void
@@ -254,6 +276,10 @@ private:
   QPointer<QPushButton> m_Cancel;
   QPointer<QPushButton> m_CrosshairStart;
   QPointer<QvemoStdMultiWidget> m_MultiWidget;
+  QPointer<QvemoPlanningInteraction> m_Interaction;
+  QPointer<QPushButton> m_PickStart;
+  QPointer<QPushButton> m_PickVessels;
+  QPointer<QPushButton> m_PlaceLandmarks;
 
   vemo::PlanningJob * m_Job = nullptr;
   QString m_JobPage;

@@ -1,0 +1,202 @@
+#include "QvemoPlanningInteraction.h"
+
+#include <QMouseEvent>
+#include <QVTKOpenGLNativeWidget.h>
+
+#include <vtkRenderWindow.h>
+
+#include "vemoGlobalInteraction.h"
+#include "vemoImage.h"
+#include "vemoInteractionConst.h"
+#include "vemoPointSet.h"
+#include "vemoRenderingManager.h"
+#include "vemoVesselTreeData.h"
+#include "vemoWorldPointPicker.h"
+
+QvemoPlanningInteraction::QvemoPlanningInteraction(QvemoStdMultiWidget * multiWidget,
+                                                   vemo::DataStorage * storage,
+                                                   QObject * parent)
+  : QObject(parent)
+  , m_MultiWidget(multiWidget)
+  , m_Storage(storage)
+{
+  if (m_Storage)
+  {
+    m_RemovedObserver = m_Storage->AddNodeRemovedObserver([this](vemo::DataNode * node) { this->NodeRemoved(node); });
+  }
+  m_ToolManager = vemo::ToolManager::New();
+  m_ToolManager->SetDataStorage(m_Storage);
+  m_PlaneTool = vemo::DeformPlaneTool::New();
+  m_PlaneToolId = m_ToolManager->RegisterTool(m_PlaneTool);
+  if (m_MultiWidget)
+  {
+    // The 3D view's mouse goes through the framework's dispatcher first; what
+    // no interactor takes still turns the camera.
+    m_Adapter = vemo::RenderWindowInteractorAdapter::New();
+    m_Adapter->SetRenderer(m_MultiWidget->GetRenderer(QvemoStdMultiWidget::ThreeD));
+    m_PlaneTool->SetMappingRenderer(m_MultiWidget->GetRenderer(QvemoStdMultiWidget::ThreeD));
+    for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+    {
+      m_MultiWidget->GetRenderWidget(v)->installEventFilter(this);
+    }
+  }
+}
+
+QvemoPlanningInteraction::~QvemoPlanningInteraction()
+{
+  this->EndMode(false);
+  if (m_Storage && m_RemovedObserver >= 0)
+  {
+    m_Storage->RemoveNodeRemovedObserver(m_RemovedObserver);
+  }
+  if (m_MultiWidget)
+  {
+    for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+    {
+      m_MultiWidget->GetRenderWidget(v)->removeEventFilter(this);
+    }
+  }
+  if (m_Adapter)
+  {
+    m_Adapter->SetRenderer(nullptr);
+  }
+}
+
+void
+QvemoPlanningInteraction::StartPickingStartPoint()
+{
+  this->EndMode(false);
+  m_Mode = Mode::StartPoint;
+  Q_EMIT modeChanged(m_Mode);
+}
+
+bool
+QvemoPlanningInteraction::StartPickingVessels(vemo::DataNode * treeNode)
+{
+  if (treeNode == nullptr || dynamic_cast<vemo::VesselTreeData *>(treeNode->GetData()) == nullptr)
+  {
+    return false;
+  }
+  this->EndMode(false);
+  m_ModeNode = treeNode;
+  m_VesselInteractor = vemo::YetAnotherVesselTreeInteractor::New(vemo::VesselSelectionPattern, treeNode);
+  m_VesselInteractor->SetUndoController(vemo::UndoController::GetInstance());
+  treeNode->SetInteractor(m_VesselInteractor);
+  vemo::YetAnotherVesselTreeInteractor::SetActiveVesselTree(treeNode);
+  vemo::GlobalInteraction::GetInstance()->AddInteractor(m_VesselInteractor);
+  m_Mode = Mode::Vessels;
+  Q_EMIT modeChanged(m_Mode);
+  return true;
+}
+
+bool
+QvemoPlanningInteraction::StartPlacingLandmarks(vemo::DataNode * organNode, vemo::DataNode * pointSetNode)
+{
+  if (organNode == nullptr || pointSetNode == nullptr || dynamic_cast<vemo::Image *>(organNode->GetData()) == nullptr ||
+      dynamic_cast<vemo::PointSet *>(pointSetNode->GetData()) == nullptr)
+  {
+    return false;
+  }
+  this->EndMode(false);
+  m_ModeNode = pointSetNode;
+  m_ToolManager->SetReferenceData(organNode);
+  m_ToolManager->SetWorkingData(pointSetNode);
+  m_ToolManager->ActivateTool(m_PlaneToolId);
+  m_Mode = Mode::Landmarks;
+  Q_EMIT modeChanged(m_Mode);
+  return true;
+}
+
+void
+QvemoPlanningInteraction::Stop()
+{
+  this->EndMode(true);
+}
+
+void
+QvemoPlanningInteraction::EndMode(bool notify)
+{
+  if (m_Mode == Mode::None)
+  {
+    return;
+  }
+  if (m_VesselInteractor)
+  {
+    vemo::GlobalInteraction::GetInstance()->RemoveInteractor(m_VesselInteractor);
+    if (vemo::YetAnotherVesselTreeInteractor::GetActiveVesselTree() == m_ModeNode.GetPointer())
+    {
+      vemo::YetAnotherVesselTreeInteractor::SetActiveVesselTree(nullptr);
+    }
+    if (m_ModeNode && m_ModeNode->GetInteractor() == m_VesselInteractor.GetPointer())
+    {
+      m_ModeNode->SetInteractor(nullptr);
+    }
+    m_VesselInteractor = nullptr;
+  }
+  if (m_Mode == Mode::Landmarks)
+  {
+    m_ToolManager->ActivateTool(-1);
+    m_ToolManager->SetWorkingData(static_cast<vemo::DataNode *>(nullptr));
+    m_ToolManager->SetReferenceData(static_cast<vemo::DataNode *>(nullptr));
+  }
+  m_ModeNode = nullptr;
+  m_Mode = Mode::None;
+  if (notify)
+  {
+    Q_EMIT modeChanged(m_Mode);
+  }
+}
+
+void
+QvemoPlanningInteraction::NodeRemoved(vemo::DataNode * node)
+{
+  if (node != nullptr && node == m_ModeNode.GetPointer())
+  {
+    this->EndMode(true);
+  }
+}
+
+bool
+QvemoPlanningInteraction::eventFilter(QObject * watched, QEvent * event)
+{
+  if (m_Mode != Mode::StartPoint || event->type() != QEvent::MouseButtonPress || !m_MultiWidget)
+  {
+    return QObject::eventFilter(watched, event);
+  }
+  auto * mouse = static_cast<QMouseEvent *>(event);
+  if (mouse->button() != Qt::LeftButton)
+  {
+    return QObject::eventFilter(watched, event);
+  }
+  int view = -1;
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    if (m_MultiWidget->GetRenderWidget(v) == watched)
+    {
+      view = v;
+    }
+  }
+  vemo::Point3D world;
+  if (view == QvemoStdMultiWidget::ThreeD)
+  {
+    // The surface drawn under the mouse, from the depth of the last drawing.
+    QVTKOpenGLNativeWidget * widget = m_MultiWidget->GetRenderWidget(view);
+    const double ratio = widget->devicePixelRatioF();
+    const int * size = m_MultiWidget->GetRenderWindow(view)->GetSize();
+    vemo::Point2D display;
+    display[0] = mouse->pos().x() * ratio;
+    display[1] = size[1] - 1 - mouse->pos().y() * ratio;
+    if (!vemo::WorldPointPicker::Pick(m_MultiWidget->GetRenderer(view), display, world))
+    {
+      return true; // Nothing drawn there: no start point, and no turn either.
+    }
+  }
+  else if (view < 0 || !m_MultiWidget->GetWorldPointAt(view, mouse->pos().x(), mouse->pos().y(), world))
+  {
+    return QObject::eventFilter(watched, event);
+  }
+  this->EndMode(true);
+  Q_EMIT startPointPicked(world[0], world[1], world[2]);
+  // A slice view also moves its crosshair to the point.
+  return view == QvemoStdMultiWidget::ThreeD;
+}

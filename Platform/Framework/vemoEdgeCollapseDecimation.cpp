@@ -97,16 +97,10 @@ public:
     m_TriangleAlive.assign(triangleCount, 1);
     m_Alive = triangleCount;
 
-    // Triangles around every vertex.
-    m_Around.resize(vertexCount);
-    std::vector<std::uint32_t> degree(vertexCount, 0);
+    m_TriangleCount.assign(vertexCount, 0);
     for (unsigned int v : m_Triangles)
-      ++degree[v];
-    for (std::size_t v = 0; v < vertexCount; ++v)
-      m_Around[v].reserve(degree[v]);
-    for (std::size_t t = 0; t < triangleCount; ++t)
-      for (int k = 0; k < 3; ++k)
-        m_Around[m_Triangles[3 * t + k]].push_back(static_cast<std::uint32_t>(t));
+      ++m_TriangleCount[v];
+    BuildAround();
 
     m_Quadrics.resize(vertexCount);
     for (std::size_t t = 0; t < triangleCount; ++t)
@@ -140,17 +134,19 @@ public:
     // once per pass instead of keeping a priority queue of every edge). A
     // vertex's cheapest collapse is computed anew only when its
     // neighbourhood or a neighbour's quadric changed.
-    const auto vertexCount = static_cast<std::uint32_t>(m_Around.size());
+    const auto vertexCount = static_cast<std::uint32_t>(m_TriangleCount.size());
     std::vector<std::uint32_t> touched(vertexCount, 0);
     std::vector<Candidate> best(vertexCount);
     m_Dirty.assign(vertexCount, 1);
     std::vector<Candidate> candidates;
     for (std::uint32_t pass = 1; m_Alive > target; ++pass)
     {
+      if (pass > 1)
+        BuildAround();
       candidates.clear();
       for (std::uint32_t v = 0; v < vertexCount; ++v)
       {
-        if (m_Locked[v] || m_Around[v].empty())
+        if (m_Locked[v] || m_TriangleCount[v] == 0)
           continue;
         if (m_Dirty[v])
         {
@@ -192,7 +188,7 @@ private:
   {
     Candidate best{ HUGE_VAL, v, v };
     const Quadric & quadric = m_Quadrics[v];
-    for (std::uint32_t t : m_Around[v])
+    for (std::uint32_t t : Around(v))
       for (int k = 0; k < 3; ++k)
       {
         const std::uint32_t u = m_Triangles[3 * static_cast<std::size_t>(t) + k];
@@ -227,8 +223,9 @@ private:
   bool
   IsInteriorFan(std::uint32_t v) const
   {
-    const auto & around = m_Around[v];
-    if (around.size() < 3)
+    const std::uint32_t * around = Around(v).begin();
+    const std::size_t size = Around(v).size();
+    if (size < 3)
       return false;
     // Walk from the first triangle to the one whose previous vertex is this
     // one's next, until back at the start.
@@ -238,24 +235,24 @@ private:
     std::size_t steps = 1;
     while (next != start)
     {
-      std::size_t found = around.size();
-      for (std::size_t i = 0; i < around.size(); ++i)
+      std::size_t found = size;
+      for (std::size_t i = 0; i < size; ++i)
       {
         std::uint32_t n2, p2;
         NextAndPrevious(around[i], v, n2, p2);
         if (p2 == next)
         {
-          if (found != around.size())
+          if (found != size)
             return false; // two triangles continue the fan: not a manifold vertex
           found = i;
         }
       }
-      if (found == around.size() || ++steps > around.size())
+      if (found == size || ++steps > size)
         return false;
       std::uint32_t p2;
       NextAndPrevious(around[found], v, next, p2);
     }
-    return steps == around.size();
+    return steps == size;
   }
 
   bool
@@ -266,10 +263,10 @@ private:
     // The edge's two triangles and the vertices opposite it.
     std::uint32_t opposite[2];
     int shared = 0;
-    for (std::uint32_t t : m_Around[from])
+    for (std::uint32_t t : Around(from))
     {
       const unsigned int * tri = &m_Triangles[3 * static_cast<std::size_t>(t)];
-      if (tri[0] != to && tri[1] != to && tri[2] != to)
+      if (!m_TriangleAlive[t] || (tri[0] != to && tri[1] != to && tri[2] != to))
         continue;
       if (shared == 2)
         return false;
@@ -277,21 +274,22 @@ private:
     }
     if (shared != 2 || opposite[0] == opposite[1])
       return false;
-    if (m_Around[opposite[0]].size() <= 3 || m_Around[opposite[1]].size() <= 3)
+    if (m_TriangleCount[opposite[0]] <= 3 || m_TriangleCount[opposite[1]] <= 3)
       return false;
 
     // Link condition: the neighbours both vertices share are the two opposite ones.
     ++m_Stamp;
-    for (std::uint32_t t : m_Around[from])
+    for (std::uint32_t t : Around(from))
       for (int k = 0; k < 3; ++k)
-        m_Mark[m_Triangles[3 * static_cast<std::size_t>(t) + k]] = m_Stamp;
+        if (m_TriangleAlive[t])
+          m_Mark[m_Triangles[3 * static_cast<std::size_t>(t) + k]] = m_Stamp;
     std::size_t common = 0;
     const std::uint32_t seen = ++m_Stamp;
-    for (std::uint32_t t : m_Around[to])
+    for (std::uint32_t t : Around(to))
       for (int k = 0; k < 3; ++k)
       {
         const std::uint32_t w = m_Triangles[3 * static_cast<std::size_t>(t) + k];
-        if (w == from || w == to)
+        if (!m_TriangleAlive[t] || w == from || w == to)
           continue;
         if (m_Mark[w] == seen - 1)
         {
@@ -303,10 +301,10 @@ private:
       return false;
 
     // No moved triangle may turn over or collapse to a line.
-    for (std::uint32_t t : m_Around[from])
+    for (std::uint32_t t : Around(from))
     {
       const unsigned int * tri = &m_Triangles[3 * static_cast<std::size_t>(t)];
-      if (tri[0] == to || tri[1] == to || tri[2] == to)
+      if (!m_TriangleAlive[t] || tri[0] == to || tri[1] == to || tri[2] == to)
         continue;
       const Vec before = Normal(t);
       Vec p[3];
@@ -320,56 +318,94 @@ private:
     return true;
   }
 
-  void
-  RemoveTriangleFrom(std::uint32_t v, std::uint32_t t)
-  {
-    auto & around = m_Around[v];
-    const auto found = std::find(around.begin(), around.end(), t);
-    if (found != around.end())
-    {
-      *found = around.back();
-      around.pop_back();
-    }
-  }
-
+  /** Removes `from`: its two triangles with `to` go, its others take `to` instead.
+   * The lists of triangles around vertices are not updated until the next
+   * pass; until then they may hold removed triangles, and `to` misses the
+   * ones it took over (it takes part in no other collapse of the pass). */
   void
   Collapse(std::uint32_t from, std::uint32_t to)
   {
-    for (std::uint32_t t : m_Around[from])
+    for (std::uint32_t t : Around(from))
     {
+      if (!m_TriangleAlive[t])
+        continue;
       unsigned int * tri = &m_Triangles[3 * static_cast<std::size_t>(t)];
       if (tri[0] == to || tri[1] == to || tri[2] == to)
       {
         m_TriangleAlive[t] = 0;
         --m_Alive;
         for (int k = 0; k < 3; ++k)
-          if (tri[k] != from)
-            RemoveTriangleFrom(tri[k], t);
+          --m_TriangleCount[tri[k]];
       }
       else
       {
         for (int k = 0; k < 3; ++k)
           if (tri[k] == from)
             tri[k] = to;
-        m_Around[to].push_back(t);
+        --m_TriangleCount[from];
+        ++m_TriangleCount[to];
       }
     }
-    m_Around[from].clear();
-    m_Around[from].shrink_to_fit();
     m_Quadrics[to].Add(m_Quadrics[from]);
     m_OwnError[to] = m_Quadrics[to].Error(m_Positions[to]);
-    // Their cheapest collapses change: `to` and every neighbour of it (those
-    // of `from` among them).
-    for (std::uint32_t t : m_Around[to])
-      for (int k = 0; k < 3; ++k)
-        m_Dirty[m_Triangles[3 * static_cast<std::size_t>(t) + k]] = 1;
+    // Their cheapest collapses change: `to` and every neighbour of it now.
+    for (const std::uint32_t v : { from, to })
+      for (std::uint32_t t : Around(v))
+        if (m_TriangleAlive[t])
+          for (int k = 0; k < 3; ++k)
+            m_Dirty[m_Triangles[3 * static_cast<std::size_t>(t) + k]] = 1;
+  }
+
+  /** The triangles around each vertex, as one array in vertex order. */
+  void
+  BuildAround()
+  {
+    const std::size_t vertexCount = m_TriangleCount.size();
+    m_AroundStart.assign(vertexCount + 1, 0);
+    for (std::size_t v = 0; v < vertexCount; ++v)
+      m_AroundStart[v + 1] = m_AroundStart[v] + m_TriangleCount[v];
+    m_AroundTriangles.resize(m_AroundStart[vertexCount]);
+    m_Fill.assign(m_AroundStart.begin(), m_AroundStart.end() - 1);
+    for (std::size_t t = 0; t < m_TriangleAlive.size(); ++t)
+      if (m_TriangleAlive[t])
+        for (int k = 0; k < 3; ++k)
+          m_AroundTriangles[m_Fill[m_Triangles[3 * t + k]]++] = static_cast<std::uint32_t>(t);
+  }
+
+  struct Range
+  {
+    const std::uint32_t * first;
+    const std::uint32_t * last;
+    const std::uint32_t *
+    begin() const
+    {
+      return first;
+    }
+    const std::uint32_t *
+    end() const
+    {
+      return last;
+    }
+    std::size_t
+    size() const
+    {
+      return static_cast<std::size_t>(last - first);
+    }
+  };
+  Range
+  Around(std::uint32_t v) const
+  {
+    return { m_AroundTriangles.data() + m_AroundStart[v], m_AroundTriangles.data() + m_AroundStart[v + 1] };
   }
 
   std::vector<Vec> m_Positions;
   std::vector<unsigned int> m_Triangles;
   std::vector<unsigned char> m_TriangleAlive;
   std::size_t m_Alive = 0;
-  std::vector<std::vector<std::uint32_t>> m_Around;
+  std::vector<std::uint32_t> m_TriangleCount; // alive triangles around each vertex
+  std::vector<std::size_t> m_AroundStart;
+  std::vector<std::uint32_t> m_AroundTriangles;
+  std::vector<std::size_t> m_Fill;
   std::vector<Quadric> m_Quadrics;
   std::vector<double> m_OwnError; // each vertex's quadric at its own position
   std::vector<std::uint32_t> m_Mark;

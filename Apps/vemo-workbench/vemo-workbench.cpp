@@ -44,8 +44,10 @@ Usage(std::ostream & out)
          "(W x H pixels, default 1200 x 900), with the view NAME opened beside the\n"
          "four views, saves it as PNG and exits. --benchmark opens the files, then\n"
          "prints the time to the first drawn frame, the frames per second of turning\n"
-         "the 3D view (N frames, default 100) and the resident memory after closing\n"
-         "and opening the files again N times (default 10).\n";
+         "the 3D view once around by dragging the mouse (N frames, default 100), the\n"
+         "time of the still frame drawn when the mouse button is released, and the\n"
+         "resident memory after closing and opening the files again N times\n"
+         "(default 10).\n";
 }
 
 int

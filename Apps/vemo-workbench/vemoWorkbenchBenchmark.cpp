@@ -1,5 +1,6 @@
 #include "vemoWorkbenchBenchmark.h"
 
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
@@ -10,9 +11,10 @@
 
 #include <QApplication>
 
-#include <vtkCamera.h>
+#include <vtkCommand.h>
+#include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkOpenGLRenderWindow.h>
-#include <vtkRenderer.h>
+#include <vtkRenderWindowInteractor.h>
 
 #include "QvemoStdMultiWidget.h"
 #include "QvemoWorkbenchWindow.h"
@@ -28,6 +30,16 @@ SecondsSince(WorkbenchBenchmark::Clock::time_point start)
   return std::chrono::duration<double>(WorkbenchBenchmark::Clock::now() - start).count();
 }
 
+/** Waits until the window's GPU work has finished. */
+void
+Finish(vtkRenderWindow * window)
+{
+  if (auto * openGL = vtkOpenGLRenderWindow::SafeDownCast(window))
+  {
+    openGL->WaitForCompletion();
+  }
+}
+
 /** Draws the four views and waits until the GPU has finished. */
 void
 DrawAndFinish(QvemoStdMultiWidget * views)
@@ -35,12 +47,49 @@ DrawAndFinish(QvemoStdMultiWidget * views)
   views->RenderViews();
   for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
   {
-    if (auto * window = vtkOpenGLRenderWindow::SafeDownCast(views->GetRenderWindow(v)))
-    {
-      window->WaitForCompletion();
-    }
+    Finish(views->GetRenderWindow(v));
   }
   QApplication::processEvents();
+}
+
+/** Presses the left button in the middle of the view and drags the mouse
+ * sideways, one move per frame, so far that the view's trackball turns the
+ * camera once around; the button stays down. Returns the frames per second. */
+double
+TurnByMouse(vtkRenderWindow * window, int frames)
+{
+  vtkRenderWindowInteractor * interactor = window->GetInteractor();
+  const int width = window->GetSize()[0];
+  const int x = width / 2;
+  const int y = window->GetSize()[1] / 2;
+  interactor->SetEventInformation(x, y);
+  interactor->InvokeEvent(vtkCommand::LeftButtonPressEvent);
+  // The trackball turns by 20 degrees x motion factor per window width.
+  auto * style = vtkInteractorStyleTrackballCamera::SafeDownCast(interactor->GetInteractorStyle());
+  const double degreesPerPixel = 20.0 * (style != nullptr ? style->GetMotionFactor() : 10.0) / width;
+  const double pixelsPerFrame = 360.0 / degreesPerPixel / frames;
+  const WorkbenchBenchmark::Clock::time_point start = WorkbenchBenchmark::Clock::now();
+  for (int frame = 0; frame < frames; ++frame)
+  {
+    // Every move starts from the middle, so that the pointer stays in the view.
+    const int to = x + static_cast<int>(std::lround((frame + 1) * pixelsPerFrame) - std::lround(frame * pixelsPerFrame));
+    interactor->SetEventInformation(to, y);
+    interactor->SetLastEventPosition(x, y);
+    interactor->InvokeEvent(vtkCommand::MouseMoveEvent);
+    QApplication::processEvents();
+  }
+  Finish(window);
+  return frames / SecondsSince(start);
+}
+
+/** Releases the left button: the view draws its still frame. */
+void
+ReleaseMouse(vtkRenderWindow * window)
+{
+  vtkRenderWindowInteractor * interactor = window->GetInteractor();
+  interactor->InvokeEvent(vtkCommand::LeftButtonReleaseEvent);
+  QApplication::processEvents();
+  Finish(window);
 }
 
 void
@@ -84,19 +133,10 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   result.secondsToFirstFrame = SecondsSince(start);
 
   vtkRenderWindow * threeD = views->GetRenderWindow(QvemoStdMultiWidget::ThreeD);
-  vtkCamera * camera = views->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetVtkRenderer()->GetActiveCamera();
-  const Clock::time_point turning = Clock::now();
-  for (int frame = 0; frame < options.frames; ++frame)
-  {
-    camera->Azimuth(360.0 / options.frames);
-    threeD->Render();
-    QApplication::processEvents();
-  }
-  if (auto * openGL = vtkOpenGLRenderWindow::SafeDownCast(threeD))
-  {
-    openGL->WaitForCompletion();
-  }
-  result.framesPerSecond = options.frames / SecondsSince(turning);
+  result.framesPerSecond = TurnByMouse(threeD, options.frames);
+  const Clock::time_point released = Clock::now();
+  ReleaseMouse(threeD);
+  result.secondsOfStillFrame = SecondsSince(released);
 
   result.residentMegabytesFirst = ResidentMegabytes();
   for (int cycle = 0; cycle < options.cycles; ++cycle)
@@ -111,6 +151,8 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   out << std::fixed << std::setprecision(3) << "first frame: " << result.secondsToFirstFrame << " s after start\n"
       << std::setprecision(1) << "3D view turning: " << result.framesPerSecond << " frames/s over " << options.frames
       << " frames (" << threeD->GetSize()[0] << " x " << threeD->GetSize()[1] << " pixels)\n"
+      << std::setprecision(3) << "still frame after turning: " << result.secondsOfStillFrame << " s\n"
+      << std::setprecision(1)
       << "resident memory: " << result.residentMegabytesFirst << " MB after the first opening, "
       << result.residentMegabytesLast << " MB after closing and opening " << options.cycles << " more times ("
       << std::showpos

@@ -12,8 +12,10 @@ namespace vemo
 {
 /** The benchmark run of the workbench program: measures, on the files given,
  * the time from the program's start to the first drawn frame of all four
- * views, the frames per second of turning the 3D view (camera turned and
- * window drawn and shown, frame by frame), and the resident memory after
+ * views, the frames per second of turning the 3D view once around as a user
+ * does, by a drag with the left mouse button through the view's interactor
+ * (one drawn and shown frame per mouse move), the time of the still frame
+ * drawn when the button is released, and the resident memory after
  * closing and opening the files again a number of times, against the memory
  * after the first opening. Prints one line per figure.
  *
@@ -34,6 +36,7 @@ public:
   {
     double secondsToFirstFrame = 0.0;
     double framesPerSecond = 0.0;
+    double secondsOfStillFrame = 0.0;
     double residentMegabytesFirst = 0.0;
     double residentMegabytesLast = 0.0;
   };

@@ -28,7 +28,7 @@ namespace vemo
  * NPoints, dimensions other than 3, more than MaxObjects objects, a header
  * value longer than MaxFieldValueLength or a point field name longer than
  * MaxPointFieldNameLength characters (ITK's reader would overrun its
- * buffers), a point
+ * buffers), control characters other than tab and line ends, a point
  * count the file cannot hold, a number that does not parse or is not finite
  * (points, transforms, spacing), two objects with one ID, a parent ID that
  * names no object, cycles of parent IDs, and a file without tubes. */

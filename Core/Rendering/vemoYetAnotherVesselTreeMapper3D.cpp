@@ -57,7 +57,8 @@ TakeOutput(vtkPolyData * output)
 
 YetAnotherVesselTreeMapper3D::YetAnotherVesselTreeMapper3D()
   : m_PolyDataMapper(vtkSmartPointer<vtkPolyDataMapper>::New())
-  , m_Actor(vtkSmartPointer<vtkActor>::New())
+  , m_MovingPolyDataMapper(vtkSmartPointer<vtkPolyDataMapper>::New())
+  , m_Actor(vtkSmartPointer<LevelOfDetailActor>::New())
   , m_LookupTableFilter(VesselTreeToLookupTableFilter::New())
 {
   m_Actor->SetMapper(m_PolyDataMapper);
@@ -127,6 +128,12 @@ YetAnotherVesselTreeMapper3D::GetVtkPolyDataMapper() const
   return m_PolyDataMapper;
 }
 
+vtkPolyDataMapper *
+YetAnotherVesselTreeMapper3D::GetMovingPolyDataMapper() const
+{
+  return m_MovingPolyDataMapper;
+}
+
 void
 YetAnotherVesselTreeMapper3D::SetSkeletonSurface(vtkPolyData * surface)
 {
@@ -194,6 +201,20 @@ YetAnotherVesselTreeMapper3D::SelectDrawnPolyData()
   if (m_PolyDataMapper->GetInput() != drawn)
   {
     m_PolyDataMapper->SetInputData(drawn);
+  }
+  // The centre lines stand in for the tubes while the view moves; drawn
+  // centre lines need no stand-in.
+  if (drawn != nullptr && drawn != m_Skeleton.Get() && m_Skeleton != nullptr)
+  {
+    if (m_MovingPolyDataMapper->GetInput() != m_Skeleton.Get())
+    {
+      m_MovingPolyDataMapper->SetInputData(m_Skeleton);
+    }
+    m_Actor->SetMovingMapper(m_MovingPolyDataMapper);
+  }
+  else
+  {
+    m_Actor->SetMovingMapper(nullptr);
   }
 }
 
@@ -579,12 +600,15 @@ YetAnotherVesselTreeMapper3D::BuildLookupTable()
   }
 
   const int maxId = input->GetMaxVesselId(0);
-  m_PolyDataMapper->SetLookupTable(table->GetVtkLookupTable());
-  m_PolyDataMapper->SetScalarRange(0.0, maxId == VesselTreeData::ErrorId ? 0.0 : static_cast<double>(maxId));
-  m_PolyDataMapper->ScalarVisibilityOn();
-  m_PolyDataMapper->SetScalarModeToUsePointFieldData();
-  m_PolyDataMapper->ColorByArrayComponent(VesselIdsName, 0);
-  m_PolyDataMapper->Modified();
+  for (vtkPolyDataMapper * mapper : { m_PolyDataMapper.Get(), m_MovingPolyDataMapper.Get() })
+  {
+    mapper->SetLookupTable(table->GetVtkLookupTable());
+    mapper->SetScalarRange(0.0, maxId == VesselTreeData::ErrorId ? 0.0 : static_cast<double>(maxId));
+    mapper->ScalarVisibilityOn();
+    mapper->SetScalarModeToUsePointFieldData();
+    mapper->ColorByArrayComponent(VesselIdsName, 0);
+    mapper->Modified();
+  }
   if (m_PolyDataMapper->GetInput() != nullptr)
   {
     m_PolyDataMapper->Update();

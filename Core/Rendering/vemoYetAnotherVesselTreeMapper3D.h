@@ -6,6 +6,7 @@
 #include <itkTimeStamp.h>
 #include <vtkSmartPointer.h>
 
+#include "vemoLevelOfDetailActor.h"
 #include "vemoMapperFactory.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeToLookupTableFilter.h"
@@ -40,6 +41,12 @@ namespace vemo
  * Tube radius at each centre-line point is half the absolute diameter of its
  * sample. A diameter of 0 would make the tube filter divide by zero; such
  * points get the radius MinimumTubeRadius instead.
+ *
+ * While the view is being moved (LevelOfDetailActor), the actor draws the
+ * bare centre lines in the same colours instead of the tubes and spheres:
+ * thousands of vessels then turn fluidly on a software renderer, and the
+ * tubes come back with the still drawing when the movement ends. Picking and
+ * the cell locator always work on the full geometry.
  *
  * Problems are reported as warnings and never thrown. */
 class YetAnotherVesselTreeMapper3D : public VtkMapper
@@ -121,6 +128,9 @@ public:
   GetActor() const;
   vtkPolyDataMapper *
   GetVtkPolyDataMapper() const;
+  /** The mapper of the centre lines drawn while the view moves. */
+  vtkPolyDataMapper *
+  GetMovingPolyDataMapper() const;
 
   /** A cell locator over the poly data that the actor draws, built on the
    * first call after the geometry changed; cell pickers given it find the
@@ -174,7 +184,8 @@ private:
   vtkSmartPointer<vtkPolyData> m_Tubes;
   vtkSmartPointer<vtkPolyData> m_Spheres;
   vtkSmartPointer<vtkPolyDataMapper> m_PolyDataMapper;
-  vtkSmartPointer<vtkActor> m_Actor;
+  vtkSmartPointer<vtkPolyDataMapper> m_MovingPolyDataMapper;
+  vtkSmartPointer<LevelOfDetailActor> m_Actor;
   const int m_NumberOfTubeSides = 10;
   VesselTreeToLookupTableFilter::Pointer m_LookupTableFilter;
   itk::TimeStamp m_LastBuildTime;

@@ -100,6 +100,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoRenderingManager.cpp
   vemoCameraController.cpp
   vemoVtkMapper.cpp
+  vemoLevelOfDetailActor.cpp
   vemoSurfaceVtkMapper3D.cpp
   vemoGeometry2DDataVtkMapper3D.cpp
   vemoImageVtkMapper2D.cpp

@@ -1,6 +1,6 @@
 #include "vemoSurfaceVtkMapper3D.h"
 
-#include <vtkActor.h>
+#include <vtkMaskPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 
@@ -8,9 +8,17 @@ namespace vemo
 {
 SurfaceVtkMapper3D::SurfaceVtkMapper3D()
   : m_PolyDataMapper(vtkSmartPointer<vtkPolyDataMapper>::New())
-  , m_Actor(vtkSmartPointer<vtkActor>::New())
+  , m_Cloud(vtkSmartPointer<vtkMaskPoints>::New())
+  , m_MovingPolyDataMapper(vtkSmartPointer<vtkPolyDataMapper>::New())
+  , m_Actor(vtkSmartPointer<LevelOfDetailActor>::New())
 {
   m_Actor->SetMapper(m_PolyDataMapper);
+  // Every n-th point, always the same ones, each a vertex of its own.
+  m_Cloud->RandomModeOff();
+  m_Cloud->GenerateVerticesOn();
+  m_Cloud->SingleVertexPerCellOn();
+  m_Cloud->SetMaximumNumberOfPoints(MovingPointCount);
+  m_MovingPolyDataMapper->SetInputConnection(m_Cloud->GetOutputPort());
 }
 
 SurfaceVtkMapper3D::~SurfaceVtkMapper3D() = default;
@@ -33,6 +41,12 @@ SurfaceVtkMapper3D::GetVtkPolyDataMapper() const
   return m_PolyDataMapper;
 }
 
+vtkPolyDataMapper *
+SurfaceVtkMapper3D::GetMovingPolyDataMapper() const
+{
+  return m_MovingPolyDataMapper;
+}
+
 vtkProp *
 SurfaceVtkMapper3D::GetVtkProp(BaseRenderer *)
 {
@@ -52,10 +66,22 @@ SurfaceVtkMapper3D::GenerateDataForRenderer(BaseRenderer * renderer)
   if (m_PolyDataMapper->GetInput() != polyData)
   {
     m_PolyDataMapper->SetInputData(polyData);
+    m_Cloud->SetInputData(polyData);
+  }
+  const vtkIdType points = polyData->GetNumberOfPoints();
+  if (points > MovingPointCount)
+  {
+    m_Cloud->SetOnRatio((points + MovingPointCount - 1) / MovingPointCount);
+    m_Actor->SetMovingMapper(m_MovingPolyDataMapper);
+  }
+  else
+  {
+    m_Actor->SetMovingMapper(nullptr);
   }
   bool scalarVisibility = false;
   this->GetDataNode()->GetBoolProperty("scalar visibility", scalarVisibility, renderer);
   m_PolyDataMapper->SetScalarVisibility(scalarVisibility ? 1 : 0);
+  m_MovingPolyDataMapper->SetScalarVisibility(scalarVisibility ? 1 : 0);
   this->ApplyColorAndOpacityProperties(renderer, m_Actor);
   m_Actor->VisibilityOn();
 }

@@ -3,10 +3,12 @@
 
 #include <vtkSmartPointer.h>
 
+#include "vemoLevelOfDetailActor.h"
 #include "vemoSurface.h"
 #include "vemoVtkMapper.h"
 
 class vtkActor;
+class vtkMaskPoints;
 class vtkPolyDataMapper;
 
 namespace vemo
@@ -18,12 +20,20 @@ namespace vemo
  * "opacity" properties. Point or cell scalars of the poly data colour the
  * surface only when the node's bool "scalar visibility" is true (default
  * false: the node's colour is used). A time step without poly data is not
- * drawn. */
+ * drawn.
+ *
+ * While the view is being moved (LevelOfDetailActor), a surface of more than
+ * MovingPointCount points is drawn as a cloud of every n-th of its points, at
+ * most MovingPointCount, in the same colours: turning a view of many large
+ * translucent surfaces then stays fluid on a software renderer. */
 class SurfaceVtkMapper3D : public VtkMapper
 {
 public:
   vemoClassMacro(SurfaceVtkMapper3D, VtkMapper);
   vemoNewMacro(Self);
+
+  /** Points of the cloud drawn while the view moves, at most. */
+  static constexpr int MovingPointCount = 2000;
 
   /** The node's data as a Surface, or null. */
   Surface *
@@ -38,6 +48,9 @@ public:
   GetActor() const;
   vtkPolyDataMapper *
   GetVtkPolyDataMapper() const;
+  /** The mapper of the point cloud drawn while the view moves. */
+  vtkPolyDataMapper *
+  GetMovingPolyDataMapper() const;
 
 protected:
   SurfaceVtkMapper3D();
@@ -45,7 +58,9 @@ protected:
 
 private:
   vtkSmartPointer<vtkPolyDataMapper> m_PolyDataMapper;
-  vtkSmartPointer<vtkActor> m_Actor;
+  vtkSmartPointer<vtkMaskPoints> m_Cloud;
+  vtkSmartPointer<vtkPolyDataMapper> m_MovingPolyDataMapper;
+  vtkSmartPointer<LevelOfDetailActor> m_Actor;
 };
 } // namespace vemo
 

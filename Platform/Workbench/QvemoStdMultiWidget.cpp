@@ -463,14 +463,18 @@ QvemoStdMultiWidget::RequestRender()
   }
   m_RenderPending = true;
   QTimer::singleShot(0, this, [this]() {
-    m_RenderPending = false;
-    this->RenderViews();
+    // A drawing since the request has shown the changes already.
+    if (m_RenderPending)
+    {
+      this->RenderViews();
+    }
   });
 }
 
 void
 QvemoStdMultiWidget::RenderViews()
 {
+  m_RenderPending = false;
   for (View * view : m_Views)
   {
     if (view->widget->isVisible())

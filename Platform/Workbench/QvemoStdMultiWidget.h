@@ -105,7 +105,7 @@ public:
 
   /** Brings the views' props up to date and draws the shown views now
    * (changes made through this class draw by themselves once the event loop
-   * runs). */
+   * runs, unless this has drawn them in the meantime). */
   void
   RenderViews();
 

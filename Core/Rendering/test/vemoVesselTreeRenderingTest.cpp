@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vtkCommand.h>
+#include <vtkGenericRenderWindowInteractor.h>
 #include <vtkImageData.h>
+#include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkPNGReader.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkWindowToImageFilter.h>
 
 #include "vemoLogCapture.h"
 #include "vemoScenePngWriter.h"
@@ -303,6 +308,70 @@ TEST_F(VesselTreeRenderingTest, SkeletonIsDrawnInTheSameColours)
   ExpectCentreLineShows(Picked, Green);
   // Half a radius off the line there is nothing.
   ExpectVesselShows(PortalVein, Black);
+}
+
+TEST_F(VesselTreeRenderingTest, DraggingTheViewDrawsCentreLinesUntilTheButtonIsReleased)
+{
+  Draw();
+  vtkRenderWindow * window = renderer->GetRenderWindow();
+  // An interactor of no window system: the window stays off screen.
+  vtkNew<vtkGenericRenderWindowInteractor> interactor;
+  vtkNew<vtkInteractorStyleTrackballCamera> style;
+  interactor->SetRenderWindow(window);
+  interactor->SetInteractorStyle(style);
+  interactor->Enable();
+  const auto capture = [window]()
+  {
+    vtkNew<vtkWindowToImageFilter> filter;
+    filter->SetInput(window);
+    filter->SetInputBufferTypeToRGB();
+    filter->ReadFrontBufferOff();
+    filter->ShouldRerenderOff();
+    filter->Update();
+    vtkSmartPointer<vtkImageData> result = filter->GetOutput();
+    return result;
+  };
+  // Press the left button in the middle and move the mouse without moving it
+  // on: the trackball turns by nothing, so only the level of detail changes
+  // (once the first drag has squared the camera's view-up and depth range).
+  const int * size = window->GetSize();
+  // (Twice: the last position is the same, so the move is by nothing.)
+  interactor->SetEventInformation(size[0] / 2, size[1] / 2);
+  interactor->SetEventInformation(size[0] / 2, size[1] / 2);
+  const auto pressAndMove = [&interactor]()
+  {
+    interactor->InvokeEvent(vtkCommand::LeftButtonPressEvent);
+    interactor->InvokeEvent(vtkCommand::MouseMoveEvent);
+  };
+  pressAndMove();
+  interactor->InvokeEvent(vtkCommand::LeftButtonReleaseEvent);
+  const vtkSmartPointer<vtkImageData> before = capture();
+
+  pressAndMove();
+  image = capture();
+  ExpectCentreLineShows(PortalVein, Red);
+  ExpectCentreLineShows(Picked, Green);
+  ExpectVesselShows(PortalVein, Black);
+  ExpectVesselShows(Picked, Black);
+
+  interactor->InvokeEvent(vtkCommand::LeftButtonReleaseEvent);
+  image = capture();
+  ExpectVesselShows(PortalVein, Red);
+  ExpectVesselShows(Picked, Green);
+  // The still picture is the one from before the drag, pixel for pixel.
+  int dims[3];
+  image->GetDimensions(dims);
+  int differing = 0;
+  for (int y = 0; y < dims[1]; ++y)
+  {
+    for (int x = 0; x < dims[0]; ++x)
+    {
+      const auto * now = static_cast<const unsigned char *>(image->GetScalarPointer(x, y, 0));
+      const auto * then = static_cast<const unsigned char *>(before->GetScalarPointer(x, y, 0));
+      differing += std::equal(now, now + 3, then) ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 class VesselTreeScenePngTest : public TemporaryDirectoryTest

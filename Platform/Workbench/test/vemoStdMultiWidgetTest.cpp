@@ -10,6 +10,7 @@
 #include <QVTKOpenGLNativeWidget.h>
 #include <QWheelEvent>
 
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
@@ -317,6 +318,32 @@ TEST_F(StdMultiWidgetTest, WidgetPlanesOutlineTheCurrentSlicesIn3D)
   EXPECT_TRUE(NearbyHasColour(Grab(), pixel, { 255, 0, 0 }));
   widget->SetWidgetPlanesVisibility(false);
   EXPECT_FALSE(NearbyHasColour(Grab(), pixel, { 255, 0, 0 }));
+}
+
+TEST_F(StdMultiWidgetTest, AnAskedForRedrawIsDrawnOnceAndNotAgainAfterADrawingByHand)
+{
+  Grab();
+  int drawings = 0;
+  vtkNew<vtkCallbackCommand> counter;
+  counter->SetClientData(&drawings);
+  counter->SetCallback([](vtkObject *, unsigned long, void * count, void *) { ++*static_cast<int *>(count); });
+  vtkRenderWindow * threeD = widget->GetRenderWindow(QvemoStdMultiWidget::ThreeD);
+  threeD->AddObserver(vtkCommand::StartEvent, counter);
+
+  // Asked for (the planes' visibility), then drawn by hand before the event
+  // loop runs: the drawing by hand showed the change.
+  widget->SetWidgetPlanesVisibility(false);
+  widget->RenderViews();
+  EXPECT_EQ(drawings, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(drawings, 1);
+
+  // Asked for only: drawn once when the event loop runs, however often asked.
+  widget->SetWidgetPlanesVisibility(true);
+  widget->SetWidgetPlanesVisibility(false);
+  QApplication::processEvents();
+  EXPECT_EQ(drawings, 2);
+  threeD->RemoveObserver(counter);
 }
 
 TEST_F(StdMultiWidgetTest, ScrollingASliceViewMovesTheCrosshairInTheOthers)

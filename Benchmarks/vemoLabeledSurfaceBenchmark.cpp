@@ -4,8 +4,15 @@
 // a whole proposal: 8 s.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <utility>
+#include <vector>
 
+#include <vtkCellArray.h>
+#include <vtkDecimatePro.h>
+#include <vtkHausdorffDistancePointSetFilter.h>
 #include <vtkPolyData.h>
 
 #include "vemoLabeledImageToSurfaceFilter.h"
@@ -70,6 +77,109 @@ LabelSurfaces(benchmark::State & state)
   state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(LabelSurfaces)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+/** Vertices minus edges plus triangles, or a large negative number when an
+ * edge does not lie on exactly two triangles (the surface is not closed). */
+long
+ClosedEulerCharacteristic(vtkPolyData * surface)
+{
+  std::vector<std::pair<vtkIdType, vtkIdType>> edges;
+  std::vector<vtkIdType> vertices;
+  vtkIdType count = 0;
+  const vtkIdType * ids = nullptr;
+  vtkCellArray * polys = surface->GetPolys();
+  for (vtkIdType c = 0; c < polys->GetNumberOfCells(); ++c)
+  {
+    polys->GetCellAtId(c, count, ids);
+    for (vtkIdType k = 0; k < count; ++k)
+    {
+      edges.emplace_back(std::min(ids[k], ids[(k + 1) % count]), std::max(ids[k], ids[(k + 1) % count]));
+      vertices.push_back(ids[k]);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  for (std::size_t i = 0; i < edges.size(); i += 2)
+  {
+    if (i + 1 >= edges.size() || edges[i] != edges[i + 1] || (i + 2 < edges.size() && edges[i + 2] == edges[i]))
+      return -1000000;
+  }
+  std::sort(vertices.begin(), vertices.end());
+  const auto used = std::unique(vertices.begin(), vertices.end()) - vertices.begin();
+  return static_cast<long>(used) - static_cast<long>(edges.size() / 2) + static_cast<long>(polys->GetNumberOfCells());
+}
+
+double
+SymmetricHausdorff(vtkPolyData * a, vtkPolyData * b)
+{
+  auto hausdorff = vtkSmartPointer<vtkHausdorffDistancePointSetFilter>::New();
+  hausdorff->SetInputData(0, a);
+  hausdorff->SetInputData(1, b);
+  hausdorff->SetTargetDistanceMethodToPointToCell();
+  hausdorff->Update();
+  return hausdorff->GetHausdorffDistance();
+}
+
+/** The decimated surfaces of the proposals' settings compared with the full
+ * surfaces and with VTK's topology-preserving decimation of them: largest
+ * symmetric Hausdorff distances over the labels (mm; the voxels are
+ * 0.7 x 0.7 x 1.0 mm), labels whose Euler characteristic or closedness
+ * differs from the full surface's, and the CPU time of VTK's decimation of
+ * all labels on one thread. */
+void
+DecimationAgainstVtk(benchmark::State & state)
+{
+  std::size_t labelled = 0;
+  vemo::Image::Pointer labels = MakeLabelImage(labelled);
+  auto filter = vemo::LabeledImageToSurfaceFilter::New();
+  filter->SetInput(labels);
+  filter->SmoothOn();
+  filter->SetGaussianStandardDeviation(1.5);
+  filter->SetTargetReduction(0.8f);
+  for (auto _ : state)
+  {
+    filter->SetDecimate(0);
+    filter->Update();
+    std::vector<vtkSmartPointer<vtkPolyData>> full;
+    for (unsigned int i = 0; i < filter->GetNumberOfLabels(); ++i)
+    {
+      full.push_back(vtkSmartPointer<vtkPolyData>::New());
+      full.back()->DeepCopy(filter->GetOutput(i)->GetVtkPolyData());
+    }
+    filter->SetDecimate(vemo::LabeledImageToSurfaceFilter::TopologyPreservingDecimation);
+    filter->Update();
+    double toFull = 0, vtkToFull = 0, toVtk = 0, vtkSeconds = 0;
+    int topologyChanged = 0, vtkTopologyChanged = 0;
+    double triangles = 0, vtkTriangles = 0;
+    for (unsigned int i = 0; i < full.size(); ++i)
+    {
+      vtkPolyData * decimated = filter->GetOutput(i)->GetVtkPolyData();
+      const std::clock_t start = std::clock();
+      auto reference = vtkSmartPointer<vtkDecimatePro>::New();
+      reference->SetInputData(full[i]);
+      reference->SetTargetReduction(0.8);
+      reference->PreserveTopologyOn();
+      reference->Update();
+      vtkSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+      const long euler = ClosedEulerCharacteristic(full[i]);
+      topologyChanged += ClosedEulerCharacteristic(decimated) != euler ? 1 : 0;
+      vtkTopologyChanged += ClosedEulerCharacteristic(reference->GetOutput()) != euler ? 1 : 0;
+      toFull = std::max(toFull, SymmetricHausdorff(decimated, full[i]));
+      vtkToFull = std::max(vtkToFull, SymmetricHausdorff(reference->GetOutput(), full[i]));
+      toVtk = std::max(toVtk, SymmetricHausdorff(decimated, reference->GetOutput()));
+      triangles += static_cast<double>(decimated->GetNumberOfPolys());
+      vtkTriangles += static_cast<double>(reference->GetOutput()->GetNumberOfPolys());
+    }
+    state.counters["hausdorff_to_full_mm"] = toFull;
+    state.counters["vtk_hausdorff_to_full_mm"] = vtkToFull;
+    state.counters["hausdorff_to_vtk_mm"] = toVtk;
+    state.counters["topology_changed"] = topologyChanged;
+    state.counters["vtk_topology_changed"] = vtkTopologyChanged;
+    state.counters["triangles"] = triangles;
+    state.counters["vtk_triangles"] = vtkTriangles;
+    state.counters["vtk_decimation_cpu_s"] = vtkSeconds;
+  }
+}
+BENCHMARK(DecimationAgainstVtk)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -93,7 +93,7 @@ ResectionProposalGeneratorBase::PublishSurfacesAndDescriptor(const Image * label
   surfaces->GenerateAllLabelsOn();
   surfaces->SetGaussianStandardDeviation(1.5);
   surfaces->SmoothOn();
-  surfaces->SetDecimate(LabeledImageToSurfaceFilter::DecimatePro);
+  surfaces->SetDecimate(LabeledImageToSurfaceFilter::TopologyPreservingDecimation);
   surfaces->SetTargetReduction(0.8f);
   surfaces->Update();
 

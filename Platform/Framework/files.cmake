@@ -48,6 +48,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPointSetSource.cpp
   vemoLookupTableSource.cpp
   vemoLabeledImageToSurfaceFilter.cpp
+  vemoEdgeCollapseDecimation.cpp
   vemoGeometryClipImageFilter.cpp
   # file reading and writing
   vemoFileReader.cpp

@@ -1,4 +1,5 @@
 #include "vemoLabeledImageToSurfaceFilter.h"
+#include "vemoEdgeCollapseDecimation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,13 +11,16 @@
 #include <numeric>
 #include <type_traits>
 
-#include <vtkDecimatePro.h>
+#include <vtkCellArray.h>
+#include <vtkFloatArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkDiscreteFlyingEdges3D.h>
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageData.h>
 #include <vtkImageGaussianSmooth.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
+#include <vtkPoints.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkQuadricDecimation.h>
 #include <vtkTransform.h>
@@ -81,6 +85,93 @@ FillMask(const T * data, const unsigned int * dims, LabelType label, LabelType b
       }
     }
   }
+}
+/** The triangle surface `surface` (index coordinates) moved into world
+ * coordinates by `indexToWorld` and reduced to about (1 - reduction) of its
+ * triangles by topology-keeping edge collapses. Unused points are dropped,
+ * the rest keep their order and positions. */
+vtkSmartPointer<vtkPolyData>
+CollapseInWorld(vtkPolyData * surface, vtkMatrix4x4 * indexToWorld, float reduction)
+{
+  const vtkIdType pointCount = surface->GetNumberOfPoints();
+  std::vector<float> positions(static_cast<std::size_t>(pointCount) * 3);
+  double matrix[16];
+  vtkMatrix4x4::DeepCopy(matrix, indexToWorld);
+  for (vtkIdType i = 0; i < pointCount; ++i)
+  {
+    double p[3];
+    surface->GetPoint(i, p);
+    for (int row = 0; row < 3; ++row)
+    {
+      positions[static_cast<std::size_t>(i) * 3 + row] = static_cast<float>(
+        matrix[row * 4] * p[0] + matrix[row * 4 + 1] * p[1] + matrix[row * 4 + 2] * p[2] + matrix[row * 4 + 3]);
+    }
+  }
+
+  vtkCellArray * polys = surface->GetPolys();
+  std::vector<unsigned int> indices;
+  indices.reserve(static_cast<std::size_t>(polys->GetNumberOfCells()) * 3);
+  vtkIdType count = 0;
+  const vtkIdType * ids = nullptr;
+  for (vtkIdType c = 0; c < polys->GetNumberOfCells(); ++c)
+  {
+    polys->GetCellAtId(c, count, ids);
+    if (count == 3)
+    {
+      indices.insert(indices.end(), { static_cast<unsigned int>(ids[0]), static_cast<unsigned int>(ids[1]),
+                                      static_cast<unsigned int>(ids[2]) });
+    }
+  }
+
+  const std::size_t triangles = indices.size() / 3;
+  const auto target = static_cast<std::size_t>(std::llround(static_cast<double>(triangles) * (1.0 - reduction)));
+  const std::vector<unsigned int> kept = EdgeCollapseDecimation::Decimate(positions, indices, target);
+
+  // Renumber the kept points in their original order.
+  std::vector<vtkIdType> newId(static_cast<std::size_t>(pointCount), -1);
+  for (unsigned int index : kept)
+  {
+    newId[index] = 0;
+  }
+  auto points = vtkSmartPointer<vtkPoints>::New();
+  points->SetDataTypeToFloat();
+  vtkIdType used = 0;
+  for (vtkIdType i = 0; i < pointCount; ++i)
+  {
+    if (newId[static_cast<std::size_t>(i)] == 0)
+    {
+      newId[static_cast<std::size_t>(i)] = used++;
+    }
+  }
+  points->SetNumberOfPoints(used);
+  auto * out = static_cast<float *>(points->GetVoidPointer(0));
+  for (vtkIdType i = 0; i < pointCount; ++i)
+  {
+    const vtkIdType id = newId[static_cast<std::size_t>(i)];
+    if (id >= 0)
+    {
+      std::copy_n(positions.data() + static_cast<std::size_t>(i) * 3, 3, out + id * 3);
+    }
+  }
+  auto offsets = vtkSmartPointer<vtkIdTypeArray>::New();
+  offsets->SetNumberOfValues(static_cast<vtkIdType>(kept.size() / 3 + 1));
+  for (vtkIdType c = 0; c < offsets->GetNumberOfValues(); ++c)
+  {
+    offsets->SetValue(c, 3 * c);
+  }
+  auto connectivity = vtkSmartPointer<vtkIdTypeArray>::New();
+  connectivity->SetNumberOfValues(static_cast<vtkIdType>(kept.size()));
+  for (std::size_t k = 0; k < kept.size(); ++k)
+  {
+    connectivity->SetValue(static_cast<vtkIdType>(k), newId[kept[k]]);
+  }
+  auto cells = vtkSmartPointer<vtkCellArray>::New();
+  cells->SetData(offsets, connectivity);
+
+  auto result = vtkSmartPointer<vtkPolyData>::New();
+  result->SetPoints(points);
+  result->SetPolys(cells);
+  return result;
 }
 } // namespace
 
@@ -284,24 +375,22 @@ LabeledImageToSurfaceFilter::MakeSurface(const Image * image, const LabelStatist
     surface = this->ExtractLabel(image, statistics, false);
   }
 
-  auto transform = vtkSmartPointer<vtkTransform>::New();
-  transform->SetMatrix(indexToWorld);
-  auto toWorld = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
-  toWorld->SetInputData(surface);
-  toWorld->SetTransform(transform);
-  toWorld->Update();
-  surface = toWorld->GetOutput();
-
-  if (m_Decimate == DecimatePro && surface->GetNumberOfPolys() > 0)
+  if (m_Decimate == TopologyPreservingDecimation && surface->GetNumberOfPolys() > 0)
   {
-    auto decimate = vtkSmartPointer<vtkDecimatePro>::New();
-    decimate->SetInputData(surface);
-    decimate->SetTargetReduction(m_TargetReduction);
-    decimate->PreserveTopologyOn();
-    decimate->Update();
-    surface = decimate->GetOutput();
+    surface = CollapseInWorld(surface, indexToWorld, m_TargetReduction);
   }
-  else if (m_Decimate == QuadricDecimation && surface->GetNumberOfPolys() > 0)
+  else
+  {
+    auto transform = vtkSmartPointer<vtkTransform>::New();
+    transform->SetMatrix(indexToWorld);
+    auto toWorld = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
+    toWorld->SetInputData(surface);
+    toWorld->SetTransform(transform);
+    toWorld->Update();
+    surface = toWorld->GetOutput();
+  }
+
+  if (m_Decimate == QuadricDecimation && surface->GetNumberOfPolys() > 0)
   {
     auto decimate = vtkSmartPointer<vtkQuadricDecimation>::New();
     decimate->SetInputData(surface);

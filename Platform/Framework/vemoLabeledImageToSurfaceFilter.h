@@ -26,8 +26,15 @@ namespace vemo
  * standard deviation (in voxels) and extracted at the half level. Should the
  * blur remove a thin region entirely, the label gets its unsmoothed surface,
  * so that no label loses its surface. The surfaces may then be decimated
- * (topology-preserving or quadric) by the target reduction, and get normals
- * pointing outwards. Labels are processed in parallel.
+ * by the target reduction, and get normals pointing outwards. Labels are
+ * processed in parallel.
+ *
+ * Topology-preserving decimation collapses edges, the one of least quadric
+ * error first, in world coordinates; it refuses collapses that would change
+ * the surface's topology or flip a triangle, so a closed surface stays
+ * closed with its genus and components, and kept vertices do not move.
+ * Quadric decimation (VTK's) places new vertices and may change the
+ * topology.
  *
  * Volumes are the label's voxel count times the voxel volume, in millilitres
  * (the spacing being millimetres).
@@ -46,7 +53,7 @@ public:
   enum DecimationType
   {
     NoDecimation = 0,
-    DecimatePro = 1,
+    TopologyPreservingDecimation = 1,
     QuadricDecimation = 2
   };
 

@@ -2,6 +2,7 @@
 set(VEMO_RECONSTRUCTIONVALIDATION_CORE_SOURCES
   src/internal/vemoDataStorageValidationResults.cpp
   src/internal/vemoEvaluationMask.cpp
+  src/internal/vemoPlanarDelaunayTriangulation.cpp
   src/internal/vemoProgressBarValidationProgress.cpp
   src/internal/vemoReconstructionCoverage.cpp
   src/internal/vemoReconstructionPointReader.cpp

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include <vtkCellArray.h>
 #include <vtkDataArray.h>
+#include <vtkDecimatePro.h>
 #include <vtkFeatureEdges.h>
+#include <vtkHausdorffDistancePointSetFilter.h>
 #include <vtkMassProperties.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
 
 #include "vemoLabeledImageToSurfaceFilter.h"
 #include "vemoTestImages.h"
@@ -305,6 +312,131 @@ TEST(LabeledImageToSurfaceFilter, SmoothingNeverDropsAThinLabel)
   filter->Update();
   ASSERT_EQ(filter->GetNumberOfLabels(), 1u);
   EXPECT_GT(filter->GetOutput(0)->GetVtkPolyData()->GetNumberOfPolys(), 0);
+}
+} // namespace
+} // namespace vemo
+
+namespace vemo
+{
+namespace
+{
+/** Vertices used by triangles minus edges plus triangles: 2 per closed
+ * surface of genus 0, 0 for a torus. */
+long
+EulerCharacteristic(vtkPolyData * surface)
+{
+  std::vector<std::pair<vtkIdType, vtkIdType>> edges;
+  std::vector<vtkIdType> vertices;
+  vtkCellArray * polys = surface->GetPolys();
+  vtkIdType count = 0;
+  const vtkIdType * ids = nullptr;
+  for (vtkIdType c = 0; c < polys->GetNumberOfCells(); ++c)
+  {
+    polys->GetCellAtId(c, count, ids);
+    for (vtkIdType k = 0; k < count; ++k)
+    {
+      const vtkIdType a = ids[k], b = ids[(k + 1) % count];
+      edges.emplace_back(std::min(a, b), std::max(a, b));
+      vertices.push_back(a);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  std::sort(vertices.begin(), vertices.end());
+  const auto uniqueEdges = std::unique(edges.begin(), edges.end()) - edges.begin();
+  const auto uniqueVertices = std::unique(vertices.begin(), vertices.end()) - vertices.begin();
+  return static_cast<long>(uniqueVertices - uniqueEdges + polys->GetNumberOfCells());
+}
+
+std::size_t
+Components(vtkPolyData * surface)
+{
+  auto connectivity = vtkSmartPointer<vtkPolyDataConnectivityFilter>::New();
+  connectivity->SetInputData(surface);
+  connectivity->SetExtractionModeToAllRegions();
+  connectivity->Update();
+  return static_cast<std::size_t>(connectivity->GetNumberOfExtractedRegions());
+}
+
+/** Largest distance from a point of either surface to the other surface. */
+double
+SymmetricHausdorff(vtkPolyData * a, vtkPolyData * b)
+{
+  auto hausdorff = vtkSmartPointer<vtkHausdorffDistancePointSetFilter>::New();
+  hausdorff->SetInputData(0, a);
+  hausdorff->SetInputData(1, b);
+  hausdorff->SetTargetDistanceMethodToPointToCell();
+  hausdorff->Update();
+  return hausdorff->GetHausdorffDistance();
+}
+
+/** Label 1 in a 40 x 40 x 40 image of 0.7 x 0.7 x 1.0 mm voxels. */
+struct DecimationCase
+{
+  const char * name;
+  std::function<bool(double, double, double)> inside; // voxel offsets from the centre
+  long euler;
+  std::size_t components;
+};
+
+TEST(LabeledImageToSurfaceFilter, TopologyPreservingDecimationKeepsTopologyAndStaysNearTheSurface)
+{
+  const DecimationCase cases[] = {
+    { "ball", [](double x, double y, double z) { return x * x + y * y + z * z <= 13.0 * 13.0; }, 2, 1 },
+    { "torus",
+      [](double x, double y, double z) {
+        const double ring = std::sqrt(x * x + y * y) - 11.0;
+        return ring * ring + z * z <= 5.0 * 5.0;
+      },
+      0, 1 },
+    { "two balls",
+      [](double x, double y, double z) {
+        return (x - 9) * (x - 9) + y * y + z * z <= 49.0 || (x + 9) * (x + 9) + y * y + z * z <= 49.0;
+      },
+      4, 2 },
+    { "slab through the image border",
+      [](double x, double y, double z) { return x < 5.0 && std::abs(y) < 9.0 && std::abs(z) < 4.0; }, 2, 1 },
+  };
+  for (const DecimationCase & c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Image::Pointer image = TestImages::Make<unsigned char>(
+      40, 40, 40, [&](int x, int y, int z) { return c.inside(x - 19.5, y - 19.5, z - 19.5) ? 1 : 0; });
+    image->SetSpacing(MakeVector(0.7, 0.7, 1.0));
+    auto filter = Filter::New();
+    filter->SetInput(image);
+    filter->SmoothOn();
+    filter->SetGaussianStandardDeviation(1.5);
+    filter->Update();
+    auto full = vtkSmartPointer<vtkPolyData>::New();
+    full->DeepCopy(filter->GetOutput(0)->GetVtkPolyData());
+    ASSERT_EQ(EulerCharacteristic(full), c.euler);
+    ASSERT_EQ(Components(full), c.components);
+
+    filter->SetDecimate(Filter::TopologyPreservingDecimation);
+    filter->SetTargetReduction(0.8f);
+    filter->Update();
+    vtkPolyData * decimated = filter->GetOutput(0)->GetVtkPolyData();
+
+    // The reference: VTK's topology-preserving decimation of the same surface.
+    auto reference = vtkSmartPointer<vtkDecimatePro>::New();
+    reference->SetInputData(full);
+    reference->SetTargetReduction(0.8);
+    reference->PreserveTopologyOn();
+    reference->Update();
+
+    const double fullTriangles = static_cast<double>(full->GetNumberOfPolys());
+    EXPECT_NEAR(decimated->GetNumberOfPolys() / fullTriangles, 0.2, 0.02);
+    EXPECT_NEAR(decimated->GetNumberOfPolys(), reference->GetOutput()->GetNumberOfPolys(), 0.02 * fullTriangles);
+    EXPECT_EQ(BoundaryEdges(decimated), 0u);
+    EXPECT_EQ(EulerCharacteristic(decimated), c.euler);
+    EXPECT_EQ(Components(decimated), c.components);
+    // Within half the smallest voxel edge of the full surface, and no farther
+    // from it than the reference decimation.
+    const double toFull = SymmetricHausdorff(decimated, full);
+    EXPECT_LT(toFull, 0.35);
+    EXPECT_LE(toFull, SymmetricHausdorff(reference->GetOutput(), full));
+    EXPECT_LT(SymmetricHausdorff(decimated, reference->GetOutput()), 0.7);
+  }
 }
 } // namespace
 } // namespace vemo

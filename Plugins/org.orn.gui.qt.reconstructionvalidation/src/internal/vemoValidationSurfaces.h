@@ -16,9 +16,10 @@ namespace vemo
  * cells. */
 Surface::Pointer LoadReferenceSurface(const std::string & path);
 
-/** Triangulates reconstructed points with VTK's 2D Delaunay triangulation
- * (default settings: in the x-y plane, no alpha, no tolerance change). The
- * surface holds the given points with their indices; the points must be finite. */
+/** Triangulates reconstructed points by their Delaunay triangulation in the
+ * x-y plane (PlanarDelaunayTriangulation): the triangles VTK's 2D Delaunay
+ * filter gives with its default settings for points in general position.
+ * The surface holds the given points with their indices. */
 vtkSmartPointer<vtkPolyData> TriangulateReconstruction(vtkPoints * points);
 
 /** Writes a surface through the framework's surface writer (the extension

@@ -1,7 +1,7 @@
 // Surfaces of 8 labels over about 6 million voxels of a 512x512x256 label
 // image (an ellipsoidal "liver" cut into eight parts), with the settings of
 // proposal publication: smoothing on (1.5 voxels), decimation 0.8. Target of
-// a whole proposal: 8 s.
+// a whole Couinaud proposal: 2 s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

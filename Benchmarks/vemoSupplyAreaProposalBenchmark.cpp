@@ -5,7 +5,8 @@
 // per label (Gaussian 1.5, decimation to 0.8 reduction), 8 Couinaud segments
 // or the 3 resection statuses around the tumour.
 //
-// Target: a Couinaud proposal in at most 8 s. The counter
+// Targets: a Couinaud proposal in at most 2 s, a resection-status proposal
+// in at most 1.5 s (two free cores). The counter
 // "cpu_all_threads_ms" is the CPU time of all threads per run: on a busy
 // machine the wall time says little.
 

@@ -1,5 +1,4 @@
 #include "vemoLabeledImageToSurfaceFilter.h"
-#include "vemoEdgeCollapseDecimation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +11,6 @@
 #include <type_traits>
 
 #include <vtkCellArray.h>
-#include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
 #include <vtkDiscreteFlyingEdges3D.h>
 #include <vtkFlyingEdges3D.h>
@@ -25,6 +23,8 @@
 #include <vtkQuadricDecimation.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
+
+#include "vemoEdgeCollapseDecimation.h"
 
 namespace vemo
 {
@@ -86,6 +86,7 @@ FillMask(const T * data, const unsigned int * dims, LabelType label, LabelType b
     }
   }
 }
+
 /** The triangle surface `surface` (index coordinates) moved into world
  * coordinates by `indexToWorld` and reduced to about (1 - reduction) of its
  * triangles by topology-keeping edge collapses. Unused points are dropped,

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <unordered_map>
+#include <numeric>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
 
 namespace vemo
 {
@@ -51,71 +55,94 @@ PlanarDelaunayTriangulation::Triangulate(vtkPoints * points)
     return triangles;
   }
 
-  // Nearly coincident points count once: a point closer (in x-y) than a
-  // 100,000th of the bounds' diagonal to one kept before it is left out, the
-  // points taken in rows across the y range, along x forth and back.
-  const auto rows = std::max(1L, static_cast<long>(std::sqrt(static_cast<double>(input.size())) / 2.0));
-  const double height = bounds[3] - bounds[2];
-  struct Key
+  // Insert the points along a space-filling curve, each located from the
+  // one before; a point at the position of one inserted before gives the
+  // vertex the smaller index.
+  std::vector<std::size_t> order(input.size());
+  std::iota(order.begin(), order.end(), std::size_t{ 0 });
+  std::vector<Kernel::Point_2> positions(input.size());
+  std::transform(input.begin(), input.end(), positions.begin(), [](const auto & entry) { return entry.first; });
+  using SortTraits = CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::Pointer_property_map<Kernel::Point_2>::type>;
+  CGAL::spatial_sort(order.begin(), order.end(), SortTraits(CGAL::make_property_map(positions)));
+  Delaunay triangulation;
+  Delaunay::Face_handle hint;
+  for (std::size_t k : order)
   {
-    long row;
-    double along;
-    vtkIdType id;
-    std::size_t entry;
-  };
-  std::vector<Key> order(input.size());
-  for (std::size_t e = 0; e < input.size(); ++e)
-  {
-    const Kernel::Point_2 & p = input[e].first;
-    const long row =
-      height > 0.0 ? std::clamp(static_cast<long>((p.y() - bounds[2]) / height * rows), 0L, rows - 1) : 0L;
-    order[e] = { row, row % 2 == 0 ? p.x() : -p.x(), input[e].second, e };
-  }
-  std::sort(order.begin(), order.end(), [](const Key & left, const Key & right) {
-    return left.row != right.row ? left.row < right.row
-                                 : (left.along != right.along ? left.along < right.along : left.id < right.id);
-  });
-  const double tolerance = 1e-5 * diagonal;
-  // Kept points by grid cell of the tolerance's size, chained.
-  std::unordered_map<std::uint64_t, std::size_t> firstInCell;
-  firstInCell.reserve(input.size());
-  std::vector<std::size_t> nextInCell;
-  std::vector<std::pair<Kernel::Point_2, vtkIdType>> kept;
-  kept.reserve(input.size());
-  const auto cellKey = [](long x, long y) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 | static_cast<std::uint32_t>(y);
-  };
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
-  for (const Key & key : order)
-  {
-    const Kernel::Point_2 & p = input[key.entry].first;
-    const long cx = static_cast<long>((p.x() - bounds[0]) / tolerance);
-    const long cy = static_cast<long>((p.y() - bounds[2]) / tolerance);
-    bool coincident = false;
-    for (long x = cx - 1; x <= cx + 1 && !coincident; ++x)
-      for (long y = cy - 1; y <= cy + 1 && !coincident; ++y)
-      {
-        const auto found = firstInCell.find(cellKey(x, y));
-        for (std::size_t k = found == firstInCell.end() ? none : found->second; k != none && !coincident;
-             k = nextInCell[k])
-        {
-          const double dx = kept[k].first.x() - p.x(), dy = kept[k].first.y() - p.y();
-          coincident = dx * dx + dy * dy <= tolerance * tolerance;
-        }
-      }
-    if (coincident)
-    {
-      continue;
-    }
-    auto inserted = firstInCell.try_emplace(cellKey(cx, cy), kept.size());
-    nextInCell.push_back(inserted.second ? none : inserted.first->second);
-    inserted.first->second = kept.size();
-    kept.push_back(input[key.entry]);
+    const auto before = triangulation.number_of_vertices();
+    const Delaunay::Vertex_handle vertex = triangulation.insert(positions[k], hint);
+    vertex->info() = triangulation.number_of_vertices() > before ? input[k].second
+                                                                 : std::min(vertex->info(), input[k].second);
+    hint = vertex->face();
   }
 
-  // The range insertion sorts the points along a space-filling curve first,
-  // so that each point is located from a nearby one.
-  const Delaunay triangulation(kept.begin(), kept.end());
+  // Nearly coincident points count once: a point closer (in x-y) than a
+  // 100,000th of the bounds' diagonal to one kept before it is left out, the
+  // points taken in rows across the y range, along x forth and back. Such a
+  // pair is an edge of the triangulation (or two edges apart, in a cluster).
+  const double tolerance2 = 1e-10 * diagonal * diagonal;
+  const auto rows = std::max(1L, static_cast<long>(std::sqrt(static_cast<double>(input.size())) / 2.0));
+  const double height = bounds[3] - bounds[2];
+  using RowKey = std::tuple<long, double, vtkIdType>;
+  const auto rowKey = [&](Delaunay::Vertex_handle v) {
+    const Kernel::Point_2 & p = v->point();
+    const long row =
+      height > 0.0 ? std::clamp(static_cast<long>((p.y() - bounds[2]) / height * rows), 0L, rows - 1) : 0L;
+    return RowKey{ row, row % 2 == 0 ? p.x() : -p.x(), v->info() };
+  };
+  const auto close = [&](Delaunay::Vertex_handle a, Delaunay::Vertex_handle b) {
+    return CGAL::squared_distance(a->point(), b->point()) <= tolerance2;
+  };
+  std::vector<std::pair<RowKey, Delaunay::Vertex_handle>> crowded;
+  for (auto edge = triangulation.finite_edges_begin(); edge != triangulation.finite_edges_end(); ++edge)
+  {
+    const auto a = edge->first->vertex(Delaunay::cw(edge->second));
+    const auto b = edge->first->vertex(Delaunay::ccw(edge->second));
+    if (close(a, b))
+    {
+      crowded.emplace_back(rowKey(a), a);
+      crowded.emplace_back(rowKey(b), b);
+    }
+  }
+  std::sort(crowded.begin(), crowded.end(),
+            [](const auto & left, const auto & right) { return left.first < right.first; });
+  crowded.erase(std::unique(crowded.begin(), crowded.end(),
+                            [](const auto & left, const auto & right) { return left.second == right.second; }),
+                crowded.end());
+  std::set<vtkIdType> dropped;
+  std::vector<Delaunay::Vertex_handle> removed;
+  for (const auto & [key, vertex] : crowded)
+  {
+    const auto earlierKeptTwin = [&, key = key, vertex = vertex](Delaunay::Vertex_handle other) {
+      return !triangulation.is_infinite(other) && other != vertex && close(vertex, other) && rowKey(other) < key &&
+             dropped.count(other->info()) == 0;
+    };
+    // The neighbours and their neighbours.
+    bool coincident = false;
+    const auto first = triangulation.incident_vertices(vertex);
+    auto neighbour = first;
+    do
+    {
+      const Delaunay::Vertex_handle near = neighbour;
+      if (triangulation.is_infinite(near))
+        continue;
+      coincident = earlierKeptTwin(near);
+      const auto second = triangulation.incident_vertices(near);
+      auto farther = second;
+      do
+      {
+        coincident = coincident || earlierKeptTwin(farther);
+      } while (!coincident && ++farther != second);
+    } while (!coincident && ++neighbour != first);
+    if (coincident)
+    {
+      dropped.insert(vertex->info());
+      removed.push_back(vertex);
+    }
+  }
+  for (const Delaunay::Vertex_handle & vertex : removed)
+  {
+    triangulation.remove(vertex);
+  }
   if (triangulation.dimension() < 2)
   {
     return triangles;

@@ -19,8 +19,8 @@ namespace vemo
  * the bounds' diagonal as radius. These are the triangles VTK's 2D Delaunay
  * filter gives with its default settings (it starts from a triangulation of
  * those eight points and drops the triangles that use them), found by
- * inserting the points in spatial order: about a second for a million points
- * instead of eight.
+ * inserting the points in spatial order: under two seconds for a million points
+ * instead of eight and a half.
  *
  * Nearly coincident points count once, as in that filter: the points are
  * taken in rows across the y range (about half the square root of their

@@ -440,7 +440,6 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   Choose("supplyTreeSelector", "portal_mask tree");
   auto * modes = Child<QComboBox>("supplyModeCombo");
   modes->setCurrentIndex(modes->findData(static_cast<int>(vemo::VascularSupplyAreasCalculator::PortaBySegment)));
-  const QImage beforeAreas = ViewPicture(axial);
   ASSERT_TRUE(RunStep("supply", "computeSupplyButton"));
   {
     DataNode * areas = nullptr;
@@ -458,17 +457,25 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
                           expected->GetNumberOfVoxelsPerVolume() * expected->GetPixelType().GetSize()),
               0)
       << "the module's supply areas of the same inputs";
+    // With the liver mask hidden (its check box in the Data Manager), the
+    // labels must change the slice where the liver lies.
+    DataNode * liverNode = Storage()->GetNamedNode("liver");
+    liverNode->SetVisibility(false);
+    areas->SetVisibility(false);
+    const QImage without = ViewPicture(axial);
+    areas->SetVisibility(true);
     Shot("04-supply-areas");
-    const QImage afterAreas = ViewPicture(axial);
+    const QImage with = ViewPicture(axial);
     int changed = 0;
-    for (int y = 0; y < afterAreas.height(); ++y)
+    for (int y = 0; y < with.height(); ++y)
     {
-      for (int x = 0; x < afterAreas.width(); ++x)
+      for (int x = 0; x < with.width(); ++x)
       {
-        changed += afterAreas.pixel(x, y) != beforeAreas.pixel(x, y) ? 1 : 0;
+        changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
       }
     }
-    EXPECT_GT(changed, 200) << "the label overlay shows in the axial view";
+    EXPECT_GT(changed, with.width() * with.height() / 20) << "the label overlay shows in the axial view";
+    liverNode->SetVisibility(true);
   }
 
   // 5. A safety margin of 10 mm and the Couinaud proposal.
@@ -495,10 +502,23 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   this->Draw();
   const auto boundary = BoundaryVoxels(m_Phantom.volume);
   const auto pixels = LiverPixels(boundary, Camera(threeD), threeDWidget->width(), threeDWidget->height());
+  const QImage beforePoints = ViewPicture(threeD);
   for (const QPoint & pixel : pixels)
   {
     ASSERT_GE(pixel.x(), 0) << "no liver surface near the centre of the 3D view";
     Click(threeD, pixel, Qt::ShiftModifier);
+  }
+  {
+    const QImage afterPoints = ViewPicture(threeD);
+    int changed = 0;
+    for (int y = 0; y < afterPoints.height(); ++y)
+    {
+      for (int x = 0; x < afterPoints.width(); ++x)
+      {
+        changed += afterPoints.pixel(x, y) != beforePoints.pixel(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(changed, afterPoints.width() * afterPoints.height() / 20) << "the curved plane shows in 3D";
   }
   EXPECT_EQ(Child<QComboBox>("landmarkSelector")->currentText(), "cutting landmarks");
   DataNode::Pointer landmarkNode = Storage()->GetNamedNode("cutting landmarks");

@@ -184,6 +184,16 @@ DragLandmarkFrame(benchmark::State & state)
   // The vessels would stand in front of the liver's surface.
   s.treeNode->SetVisibility(false);
   s.view->GetSelector("proposalOrganSelector")->SetSelectedNode(s.liver);
+  // Each run places its own points: the ones of an earlier run go, with their plane.
+  if (vemo::DataNode::Pointer old = s.storage->GetNamedNode("cutting landmarks"))
+  {
+    const auto below = s.storage->GetDerivations(old, nullptr, false);
+    for (const auto & node : *below)
+    {
+      s.storage->Remove(node);
+    }
+    s.storage->Remove(old);
+  }
   s.view->placeLandmarks(true);
   s.Draw();
   const auto boundary = BoundaryVoxels(s.phantom.volume);

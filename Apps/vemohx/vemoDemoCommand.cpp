@@ -11,6 +11,7 @@
 #include "vemoHostScene.h"
 #include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
+#include "vemoLookupTableProperty.h"
 #include "vemoPhantomCommand.h"
 #include "vemoPhantomData.h"
 #include "vemoPlanningReport.h"
@@ -132,7 +133,13 @@ SaveScene(Image * liver,
   auto hepaticNode = HostScene::Add(storage, hepatic, "hepatic veins");
   auto fromPortal = DataStorage::SetOfObjects::New();
   fromPortal->push_back(portalNode);
-  HostScene::Add(storage, areas, "supply areas by segment", fromPortal);
+  // The supply areas as a coloured label overlay, shown on request.
+  auto areasNode = HostScene::Add(storage, areas, "supply areas by segment", fromPortal);
+  areasNode->SetProperty("LookupTable",
+                         LookupTableProperty::New(PlanningSteps::SupplyAreaColours(
+                           portal, portalNode, VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment)));
+  areasNode->SetIntProperty("layer", 10);
+  areasNode->SetVisibility(false);
   auto fromTumor = DataStorage::SetOfObjects::New();
   fromTumor->push_back(tumorNode);
   auto marginNode = HostScene::Add(storage, margin, "safety margin (10 mm)", fromTumor);

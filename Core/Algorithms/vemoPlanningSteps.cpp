@@ -1,5 +1,6 @@
 #include "vemoPlanningSteps.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vnl/algo/vnl_symmetric_eigensystem.h>
 #include <vtkBox.h>
 #include <vtkClipPolyData.h>
+#include <vtkLookupTable.h>
 #include <vtkPolyData.h>
 
 #include "vemoDataNodeFactory.h"
@@ -21,6 +23,8 @@
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoSafetyMarginImageFilter.h"
 #include "vemoSkeletonizationBasedImageToVesselTreeFilter.h"
+#include "vemoVesselTreeLookupTableProperty.h"
+#include "vemoVesselTreeToImageLookupTableFilter.h"
 
 namespace vemo
 {
@@ -59,6 +63,16 @@ BinaryMask(const Image * mask, std::size_t & vesselVoxels)
     result = converted;
   });
   return result;
+}
+/** The table with label value v mapped to entry v of its 256 entries. */
+LookupTable::Pointer
+WithLabelRange(LookupTable::Pointer table)
+{
+  if (vtkLookupTable * vtkTable = table->GetVtkLookupTable())
+  {
+    vtkTable->SetTableRange(0.0, 255.0);
+  }
+  return table;
 }
 } // namespace
 
@@ -168,6 +182,56 @@ PlanningSteps::SupplyAreas(const Image * organ,
   Image::Pointer result = calculator->GetOutput();
   result->DisconnectPipeline();
   return result;
+}
+
+LookupTable::Pointer
+PlanningSteps::SupplyAreaColours(const VesselTreeData * tree,
+                                 DataNode * treeNode,
+                                 VascularSupplyAreasCalculator::CalculationMode mode)
+{
+  using Calculator = VascularSupplyAreasCalculator;
+  VesselTreeLookupTable::Pointer table = VesselTreeLookupTable::New();
+  if (mode <= Calculator::EntireTreeBySegment)
+  {
+    auto filter = VesselTreeToImageLookupTableFilter::New();
+    filter->SetInput(tree);
+    filter->SetDataNode(treeNode);
+    filter->Update();
+    LookupTable::Pointer output = filter->GetOutput();
+    output->DisconnectPipeline();
+    return WithLabelRange(output);
+  }
+  else
+  {
+    const VesselTreeLookupTable * source = table;
+    if (treeNode != nullptr)
+    {
+      const auto * property =
+        dynamic_cast<const VesselTreeLookupTableProperty *>(treeNode->GetProperty("VesselTreeLookupTable"));
+      if (property != nullptr && property->GetValue() != nullptr)
+      {
+        source = property->GetValue();
+      }
+    }
+    const VesselTreeLookupTable::ColorListType colours =
+      mode == Calculator::EntireTreeByType ? source->GetColorByType() : source->GetColorByResectionStatus();
+    auto vtkTable = vtkSmartPointer<vtkLookupTable>::New();
+    vtkTable->SetNumberOfTableValues(256);
+    for (vtkIdType v = 0; v < 256; ++v)
+    {
+      vtkTable->SetTableValue(v, 0.0, 0.0, 0.0, 0.0);
+    }
+    VesselTreeLookupTable::ColorType invisible = source->GetColorForInvisible();
+    vtkTable->SetTableValue(0, invisible.GetDataPointer());
+    for (std::size_t v = 1; v < std::min<std::size_t>(colours.size(), 256); ++v)
+    {
+      VesselTreeLookupTable::ColorType colour = colours[v];
+      colour.SetAlpha(0.5);
+      vtkTable->SetTableValue(static_cast<vtkIdType>(v), colour.GetDataPointer());
+    }
+    table->SetVtkLookupTable(vtkTable);
+  }
+  return WithLabelRange(table.GetPointer());
 }
 
 Image::Pointer

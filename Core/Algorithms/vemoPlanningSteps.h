@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "vemoDataNode.h"
 #include "vemoImage.h"
+#include "vemoLookupTable.h"
 #include "vemoPlaneBasedRPG.h"
 #include "vemoThinPlateSplineCurvedGeometry.h"
 #include "vemoSupplyAreaBasedRPG.h"
@@ -54,6 +56,20 @@ public:
 
   static Image::Pointer
   SupplyAreas(const Image * organ, const VesselTreeData * tree, VascularSupplyAreasCalculator::CalculationMode mode);
+
+  /** The colours of the supply areas of `mode` as a 256-entry table whose
+   * entry v (table range 0 to 255) colours label value v, for drawing the
+   * label image as an overlay (the "LookupTable" property of its node).
+   * Entry 0 is the colour for invisible vessels (transparent by default);
+   * labels are half transparent. The segment modes take the table of
+   * VesselTreeToImageLookupTableFilter; the type mode the colours by vessel
+   * type and the resection-status modes those by resection status. The
+   * colours come from the tree node's "VesselTreeLookupTable" property when
+   * `treeNode` has one, else from the default vessel colours. */
+  static LookupTable::Pointer
+  SupplyAreaColours(const VesselTreeData * tree,
+                    DataNode * treeNode,
+                    VascularSupplyAreasCalculator::CalculationMode mode);
 
   /** The segmentation grown by `millimetres` (unsigned 8-bit, 0/1). */
   static Image::Pointer

@@ -9,6 +9,9 @@
 #include "vemoProposalFile.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoTemporaryDirectory.h"
+#include "vemoVesselTreeLookupTableProperty.h"
+
+#include <vtkLookupTable.h>
 
 namespace vemo
 {
@@ -113,6 +116,66 @@ TEST_F(PlanningStepsTest, WritesAProposalFolderThatReadsBack)
                                 std::to_string(label.label) + ".vtp";
     EXPECT_TRUE(std::filesystem::is_regular_file(Path(surface))) << surface;
   }
+}
+TEST_F(PlanningStepsTest, SupplyAreaColoursGiveEachLabelValueTheTreesColourForIt)
+{
+  using Calculator = VascularSupplyAreasCalculator;
+  // The tree node's own colours, one of each list changed by the user.
+  auto colours = VesselTreeLookupTable::New();
+  auto bySegment = colours->GetColorBySegment();
+  bySegment[5] = VesselTreeLookupTable::ColorType();
+  bySegment[5].Set(0.125, 0.25, 0.375, 1.0);
+  colours->SetColorBySegment(bySegment);
+  auto byType = colours->GetColorByType();
+  byType[3].Set(0.5, 0.625, 0.75, 1.0);
+  colours->SetColorByType(byType);
+  auto byStatus = colours->GetColorByResectionStatus();
+  byStatus[2].Set(0.875, 0.0, 0.125, 1.0);
+  colours->SetColorByResectionStatus(byStatus);
+  auto treeNode = DataNode::New();
+  treeNode->SetData(s_Portal);
+  treeNode->SetProperty("VesselTreeLookupTable", VesselTreeLookupTableProperty::New(colours));
+
+  struct Case
+  {
+    Calculator::CalculationMode mode;
+    VesselTreeLookupTable::ColorListType expected; ///< indexed by label value
+    std::size_t first;                             ///< first label value of the list
+  };
+  const Case cases[] = { { Calculator::PortaBySegment, bySegment, 2 },
+                         { Calculator::EntireTreeBySegment, bySegment, 2 },
+                         { Calculator::EntireTreeByType, byType, 1 },
+                         { Calculator::ResectionStatusHepaFlagged, byStatus, 1 } };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    const LookupTable::Pointer table = PlanningSteps::SupplyAreaColours(s_Portal, treeNode, c.mode);
+    vtkLookupTable * vtk = table->GetVtkLookupTable();
+    ASSERT_NE(vtk, nullptr);
+    ASSERT_EQ(vtk->GetNumberOfTableValues(), 256);
+    // VTK keeps table entries as bytes.
+    constexpr double Byte = 0.5 / 255.0 + 1e-9;
+    // Mapped through the table's range as an image mapper does: value v
+    // gives the listed colour of v, half transparent; 0 is transparent.
+    EXPECT_EQ(vtk->GetOpacity(0.0), 0.0);
+    for (std::size_t v = c.first; v < c.expected.size(); ++v)
+    {
+      double rgb[3];
+      vtk->GetColor(static_cast<double>(v), rgb);
+      for (int k = 0; k < 3; ++k)
+      {
+        EXPECT_NEAR(rgb[k], c.expected[v][k], Byte) << "label " << v;
+      }
+      EXPECT_NEAR(vtk->GetOpacity(static_cast<double>(v)), 0.5, Byte) << "label " << v;
+    }
+  }
+  // Without a node the default colours are used.
+  constexpr double Byte = 0.5 / 255.0 + 1e-9;
+  const auto defaults = VesselTreeLookupTable::New()->GetColorBySegment();
+  double rgb[3];
+  PlanningSteps::SupplyAreaColours(s_Portal, nullptr, Calculator::PortaBySegment)->GetVtkLookupTable()->GetColor(5.0, rgb);
+  EXPECT_NEAR(rgb[0], defaults[5][0], Byte);
+  EXPECT_NEAR(rgb[2], defaults[5][2], Byte);
 }
 } // namespace
 } // namespace vemo

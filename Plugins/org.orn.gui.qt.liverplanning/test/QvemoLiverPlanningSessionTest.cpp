@@ -25,6 +25,7 @@
 #include <QVTKOpenGLNativeWidget.h>
 
 #include <vtkCamera.h>
+#include <vtkLookupTable.h>
 #include <vtkRenderer.h>
 
 #include "QvemoStdMultiWidget.h"
@@ -34,6 +35,7 @@
 #include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomData.h"
+#include "vemoLookupTableProperty.h"
 #include "vemoPlanningClickTesting.h"
 #include "vemoPlanningSteps.h"
 #include "vemoPluginFramework.h"
@@ -476,6 +478,55 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
     }
     EXPECT_GT(changed, with.width() * with.height() / 20) << "the label overlay shows in the axial view";
     liverNode->SetVisibility(true);
+
+    // Over the shown liver mask, every labelled voxel of the axial slice
+    // (away from the crosshair's lines) shows its label's colour from the
+    // node's table laid over the liver's colour by the table's alpha.
+    const auto * table = dynamic_cast<const vemo::LookupTableProperty *>(areas->GetProperty("LookupTable"));
+    ASSERT_TRUE(table != nullptr && table->GetLookupTable() != nullptr) << "the overlay has a lookup table";
+    vtkLookupTable * colours = table->GetLookupTable()->GetVtkLookupTable();
+    areas->SetVisibility(false);
+    const QImage liverOnly = ViewPicture(axial);
+    areas->SetVisibility(true);
+    const QImage overlay = ViewPicture(axial);
+    vemo::Index3D cross;
+    shown->GetGeometry()->WorldToIndex(Views()->GetCrosshairPosition(), cross);
+    int checked = 0;
+    for (int a = -12; a <= 12; a += 3)
+    {
+      for (int b = -12; b <= 12; b += 3)
+      {
+        vemo::Index3D index = cross;
+        index[0] += a;
+        index[1] += b;
+        if (std::abs(a) < 2 || std::abs(b) < 2 || !shown->IsIndexInside(index))
+        {
+          continue;
+        }
+        const double label = shown->GetPixelValueByIndex(index);
+        if (label < 1.0)
+        {
+          continue;
+        }
+        vemo::Point3D world;
+        shown->GetGeometry()->IndexToWorld(index, world);
+        const QPoint pixel = PixelOf(axial, world);
+        double rgb[3];
+        colours->GetColor(label, rgb);
+        const double alpha = colours->GetOpacity(label);
+        const QColor below = liverOnly.pixelColor(pixel);
+        const QColor seen = overlay.pixelColor(pixel);
+        const double under[3] = { below.redF(), below.greenF(), below.blueF() };
+        const double got[3] = { seen.redF(), seen.greenF(), seen.blueF() };
+        for (int k = 0; k < 3; ++k)
+        {
+          EXPECT_NEAR(got[k], alpha * rgb[k] + (1.0 - alpha) * under[k], 4.0 / 255.0)
+            << "label " << label << " at voxel " << index[0] << ", " << index[1] << ", " << index[2];
+        }
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 5) << "labelled voxels around the crosshair";
   }
 
   // 5. A safety margin of 10 mm and the Couinaud proposal.

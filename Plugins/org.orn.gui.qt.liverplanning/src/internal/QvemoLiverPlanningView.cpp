@@ -27,6 +27,7 @@
 
 #include "QvemoPlanningInteraction.h"
 #include "vemoHostScene.h"
+#include "vemoLookupTableProperty.h"
 #include "vemoNodeSelector.h"
 #include "vemoOperationEvent.h"
 #include "vemoPlanningJob.h"
@@ -1242,16 +1243,16 @@ QvemoLiverPlanningView::computeSupplyAreas()
                 [organ, tree, mode, name, treeNode, storage]()
                 {
                   vemo::Image::Pointer areas = vemo::PlanningSteps::SupplyAreas(organ, tree, mode);
-                  return [areas, name, treeNode, storage]()
+                  return [areas, name, tree, mode, treeNode, storage]()
                   {
                     auto node = vemo::HostScene::Add(storage, areas, name, ParentsOf(treeNode));
-                    // A label overlay coloured like the tree's classification.
+                    // A label overlay coloured like the tree's classification,
+                    // above the masks it covers.
                     node->SetBoolProperty("label", true);
-                    node->SetOpacity(0.5f);
-                    if (auto * table = treeNode->GetProperty("VesselTreeLookupTable"))
-                    {
-                      node->SetProperty("VesselTreeLookupTable", table);
-                    }
+                    node->SetIntProperty("layer", 10);
+                    node->SetProperty("LookupTable",
+                                      vemo::LookupTableProperty::New(vemo::PlanningSteps::SupplyAreaColours(
+                                        tree, treeNode, mode)));
                   };
                 });
 }

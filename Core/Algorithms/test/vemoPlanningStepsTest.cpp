@@ -173,7 +173,8 @@ TEST_F(PlanningStepsTest, SupplyAreaColoursGiveEachLabelValueTheTreesColourForIt
   constexpr double Byte = 0.5 / 255.0 + 1e-9;
   const auto defaults = VesselTreeLookupTable::New()->GetColorBySegment();
   double rgb[3];
-  PlanningSteps::SupplyAreaColours(s_Portal, nullptr, Calculator::PortaBySegment)->GetVtkLookupTable()->GetColor(5.0, rgb);
+  const LookupTable::Pointer plain = PlanningSteps::SupplyAreaColours(s_Portal, nullptr, Calculator::PortaBySegment);
+  plain->GetVtkLookupTable()->GetColor(5.0, rgb);
   EXPECT_NEAR(rgb[0], defaults[5][0], Byte);
   EXPECT_NEAR(rgb[2], defaults[5][2], Byte);
 }

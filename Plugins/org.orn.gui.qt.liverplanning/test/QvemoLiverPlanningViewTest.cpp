@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+
+#include <vtkLookupTable.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +29,7 @@
 #include "vemoLogCapture.h"
 #include "vemoNodeSelector.h"
 #include "vemoPhantomData.h"
+#include "vemoLookupTableProperty.h"
 #include "vemoPlanningSteps.h"
 #include "vemoPointSet.h"
 #include "vemoResectionProposalDescriptorProperty.h"
@@ -206,12 +211,25 @@ TEST_F(LiverPlanningViewTest, SupplyAreasEqualThePlanningStepInEveryModeTried)
     ASSERT_TRUE(RunStep("computeSupplyButton")) << m_View->GetPageMessage("supply").toStdString();
     const auto added = NewNodes(before);
     ASSERT_EQ(added.size(), 1u);
-    const auto expected = vemo::PlanningSteps::SupplyAreas(
-      m_Liver, static_cast<vemo::VesselTreeData *>(c.tree->GetData()),
-      static_cast<vemo::VascularSupplyAreasCalculator::CalculationMode>(modes->currentData().toInt()));
+    const auto mode = static_cast<vemo::VascularSupplyAreasCalculator::CalculationMode>(modes->currentData().toInt());
+    const auto * treeData = static_cast<vemo::VesselTreeData *>(c.tree->GetData());
+    const auto expected = vemo::PlanningSteps::SupplyAreas(m_Liver, treeData, mode);
     EXPECT_TRUE(SameVoxels(static_cast<vemo::Image *>(added[0]->GetData()), expected));
-    // Shown as a label overlay coloured by the tree's lookup table, derived from the tree.
-    EXPECT_EQ(added[0]->GetProperty("VesselTreeLookupTable"), c.tree->GetProperty("VesselTreeLookupTable"));
+    // Shown as a label overlay in the supply-area colours of the tree's node.
+    const auto * table = dynamic_cast<const vemo::LookupTableProperty *>(added[0]->GetProperty("LookupTable"));
+    ASSERT_TRUE(table != nullptr && table->GetLookupTable() != nullptr && table->GetLookupTable()->GetVtkLookupTable());
+    vtkLookupTable * shown = table->GetLookupTable()->GetVtkLookupTable();
+    const vemo::LookupTable::Pointer expectedColours = vemo::PlanningSteps::SupplyAreaColours(treeData, c.tree, mode);
+    vtkLookupTable * colours = expectedColours->GetVtkLookupTable();
+    ASSERT_EQ(shown->GetNumberOfTableValues(), colours->GetNumberOfTableValues());
+    for (vtkIdType v = 0; v < colours->GetNumberOfTableValues(); ++v)
+    {
+      double a[4];
+      double b[4];
+      shown->GetTableValue(v, a);
+      colours->GetTableValue(v, b);
+      EXPECT_TRUE(std::equal(a, a + 4, b)) << "entry " << v;
+    }
     bool label = false;
     EXPECT_TRUE(added[0]->GetBoolProperty("label", label) && label);
     EXPECT_EQ(m_Storage->GetSources(added[0])->size(), 1u);

@@ -4,5 +4,5 @@ set(VEMO_LIVERPLANNING_SOURCES
   src/internal/vemoLiverPlanningPluginActivator.cpp
   src/internal/vemoNodeSelector.cpp
   src/internal/vemoPlanningJob.cpp
-  resources.qrc
+  org_orn_gui_qt_liverplanning.qrc
 )

@@ -20,5 +20,5 @@ set(VEMO_RECONSTRUCTIONVALIDATION_SOURCES
   src/internal/QvemoReconstructionValidationViewControls.ui
   src/internal/vemoPluginActivator.cpp
   src/internal/vemoValidationGuiThreadForwarder.cpp
-  resources.qrc
+  org_orn_gui_qt_reconstructionvalidation.qrc
 )

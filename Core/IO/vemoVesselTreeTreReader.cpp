@@ -128,6 +128,12 @@ CheckedObjects(const std::string & text)
     }
     const std::string key = Trim(line.substr(0, equals));
     const std::string value = Trim(line.substr(equals + 1));
+    // ITK's MetaIO reader copies field names into fixed-size buffers.
+    if (key.size() > VesselTreeTreReader::MaxFieldNameLength)
+    {
+      throw Refusal(where + ": a field name is longer than " +
+                    std::to_string(VesselTreeTreReader::MaxFieldNameLength) + " characters");
+    }
     if (key == "ObjectType")
     {
       if (value != "Scene" && value != "Group" && value != "Tube")

@@ -25,8 +25,9 @@ namespace vemo
  * refused with an itk::ExceptionObject naming the file and the fault: a file
  * above MaxFileBytes, objects other than scenes, groups and tubes (no data
  * file is ever opened), binary point data, a tube without ID, PointDim or
- * NPoints, dimensions other than 3, more than MaxObjects objects, a header
- * value longer than MaxFieldValueLength or a point field name longer than
+ * NPoints, dimensions other than 3, more than MaxObjects objects, a field
+ * name longer than MaxFieldNameLength, a header value longer than
+ * MaxFieldValueLength or a point field name longer than
  * MaxPointFieldNameLength characters (ITK's reader would overrun its
  * buffers), control characters other than tab and line ends, a point
  * count the file cannot hold, a number that does not parse or is not finite
@@ -42,6 +43,7 @@ public:
 
   static constexpr std::uintmax_t MaxFileBytes = std::uintmax_t{ 512 } << 20;
   static constexpr std::size_t MaxObjects = 100000;
+  static constexpr std::size_t MaxFieldNameLength = 64;
   static constexpr std::size_t MaxFieldValueLength = 200;
   static constexpr std::size_t MaxPointFieldNameLength = 32;
 

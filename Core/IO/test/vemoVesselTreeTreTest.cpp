@@ -237,6 +237,7 @@ TEST_F(VesselTreeTreTest, HostileFilesGiveOneErrorBeforeItksReaderSeesThem)
     { "long point field name",
       scene + "ObjectType = Tube\nID = 1\nPointDim = id x " + std::string(120, 'a') + "y z r\nNPoints = 0\n",
       "longer than 32" },
+    { "long field name", scene + "ObjectType = Tube\n" + std::string(300, 'k') + " = 3\n", "field name is longer than 64" },
     { "NUL in the point fields",
       scene + "ObjectType = Tube\nID = 1\nPointDim = " + std::string("\x01\0\0\x01", 4) + "x y z r\nNPoints = 0\n",
       "line 5: holds control character 1" },

@@ -18,9 +18,11 @@
 
 #include <gdcmScanner.h>
 #include <gdcmTag.h>
+#include <gdcmTransferSyntax.h>
 #include <itkGDCMImageIO.h>
 #include <itkGDCMSeriesFileNames.h>
 #include <itkImageSeriesReader.h>
+#include <itkMetaDataObject.h>
 #include <vnl/vnl_cross.h>
 #include <vnl/vnl_vector_fixed.h>
 
@@ -347,6 +349,31 @@ DicomSeriesReader::ReadSeries(const std::string & path, const std::string & fold
     {
       vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << bytes
                          << " bytes of voxels are more than " << ImageFileHeaderCheck::MaxVoxelBytes);
+    }
+    // Uncompressed pixel data must be in the files: a header that claims more
+    // would make the reader allocate (and fill) memory the files never held.
+    // The stored bits per voxel count, not those of the rescaled voxel type.
+    std::string syntax;
+    std::string bitsAllocated;
+    itk::ExposeMetaData<std::string>(io->GetMetaDataDictionary(), "0002|0010", syntax);
+    itk::ExposeMetaData<std::string>(io->GetMetaDataDictionary(), "0028|0100", bitsAllocated);
+    const gdcm::TransferSyntax transferSyntax(gdcm::TransferSyntax::GetTSType(Trimmed(syntax.c_str()).c_str()));
+    const long storedBits = std::strtol(Trimmed(bitsAllocated.c_str()).c_str(), nullptr, 10);
+    if (!transferSyntax.IsEncapsulated() && !transferSyntax.IsEncoded() && storedBits > 0 && storedBits <= 64)
+    {
+      const std::uint64_t sliceBytes = std::uint64_t(io->GetDimensions(0)) *
+                                       std::uint64_t(io->GetNumberOfDimensions() > 1 ? io->GetDimensions(1) : 1) *
+                                       std::uint64_t(storedBits) / 8;
+      for (const std::string & file : files)
+      {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        if (error || size < sliceBytes)
+        {
+          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file << " holds fewer bytes ("
+                             << (error ? 0 : size) << ") than its " << sliceBytes << " bytes of pixel data");
+        }
+      }
     }
 
     // Geometry from the slices: one orientation, positions along its normal,

@@ -171,6 +171,21 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
     EXPECT_NE(error.find(Path(name)), std::string::npos) << c.what << ": " << error;
   }
 
+  // A slice file cut short of the pixel data its header declares.
+  {
+    SeriesLayout layout;
+    layout.columns = 64;
+    layout.rows = 64;
+    WriteSeries("cut", layout);
+    const std::string file = Path("cut/img1.dcm");
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 4000);
+    auto reader = DicomSeriesReader::New();
+    reader->SetFileName(Path("cut"));
+    const std::string error = ErrorOf([&] { reader->Update(); });
+    EXPECT_NE(error.find("img1.dcm holds fewer bytes"), std::string::npos) << error;
+    EXPECT_NE(error.find("than its 8192 bytes of pixel data"), std::string::npos) << error; // 64 x 64 x 16 bits
+  }
+
   std::filesystem::create_directories(Path("empty"));
   WriteBytes(Path("empty/notes.txt"), "no images here");
   auto reader = DicomSeriesReader::New();

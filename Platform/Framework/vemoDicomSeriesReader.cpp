@@ -13,6 +13,7 @@
 #include <numeric>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,13 +97,41 @@ ReadSlices(const std::vector<std::string> & files, itk::GDCMImageIO * io, itk::V
   return ImportItkImage<T, 3>(reader->GetOutput());
 }
 
-/** Runs `probe` in a child process (fork); true when the child returned
- * from it, exceptions included, false when the child was stopped (a signal,
- * an abort), reported an error or had not ended after five minutes. When no child can be made, `probe` is not
- * run and the answer is true. */
-bool
-EndsNormallyInChildProcess(const std::function<void()> & probe)
+/** Resident memory of this process now (from /proc), in bytes; 0 when unknown. */
+std::uint64_t
+ResidentBytes()
 {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  std::uint64_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+/** The most this process was resident, in bytes. */
+std::uint64_t
+PeakResidentBytes()
+{
+  struct rusage usage
+  {
+  };
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+/** Exit status of a child whose probe needed more memory than it allowed. */
+constexpr int MemoryExceeded = 3;
+
+/** Runs `probe` in a child process (fork); true when the child returned
+ * from it, exceptions included, within the memory the probe allows (the
+ * bytes the child may grow by, which the probe sets, also before it throws), false when the child was stopped
+ * (a signal, an abort), reported an error, grew beyond that or had not ended
+ * after five minutes; `memoryExceeded` tells the growth apart. When no child
+ * can be made, `probe` is not run and the answer is true. */
+bool
+EndsNormallyInChildProcess(const std::function<void(std::uint64_t & allowed)> & probe, bool & memoryExceeded)
+{
+  memoryExceeded = false;
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0)
@@ -116,15 +145,18 @@ EndsNormallyInChildProcess(const std::function<void()> & probe)
     {
       std::signal(signal, SIG_DFL);
     }
+    const std::uint64_t before = ResidentBytes();
+    std::uint64_t allowed = 0;
     try
     {
-      probe();
+      probe(allowed);
     }
     catch (...)
     {
       // The parent reads again and reports the error.
     }
-    _exit(0);
+    const std::uint64_t peak = PeakResidentBytes();
+    _exit(before > 0 && peak > before && peak - before > allowed ? MemoryExceeded : 0);
   }
   // The child holds only the forking thread; should it wait on something
   // another thread held at the fork, it is stopped after a generous time
@@ -148,6 +180,7 @@ EndsNormallyInChildProcess(const std::function<void()> & probe)
     }
     usleep(10000);
   }
+  memoryExceeded = WIFEXITED(status) && WEXITSTATUS(status) == MemoryExceeded;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 } // namespace
@@ -207,8 +240,36 @@ DicomSeriesReader::GenerateData()
   // The DICOM library stops the whole process on some damaged files (its
   // assertions), so the series is read once in a child process first; this
   // process reads it only when that child ends normally.
-  if (!EndsNormallyInChildProcess([&] { this->ReadSeries(path, folder, isFolder, false); }))
+  // A header may declare element lengths the file does not hold, and the
+  // DICOM library allocates them before it finds the file short: the child
+  // may grow by a small margin plus four times the folder's files and the
+  // image read, no more.
+  const auto probe = [&](std::uint64_t & allowed)
   {
+    std::uint64_t fileBytes = 0;
+    std::error_code error;
+    for (const auto & entry : std::filesystem::directory_iterator(folder, error))
+    {
+      std::error_code sizeError;
+      const std::uintmax_t size = entry.is_regular_file(sizeError) ? entry.file_size(sizeError) : 0;
+      fileBytes += sizeError ? 0 : size;
+    }
+    const std::uint64_t margin = std::uint64_t{ 128 } << 20;
+    allowed = margin + 4 * fileBytes;
+    this->ReadSeries(path, folder, isFolder, false);
+    if (const Image * image = this->GetOutput())
+    {
+      allowed += 4 * image->GetNumberOfVoxelsPerVolume() * image->GetPixelType().GetSize();
+    }
+  };
+  bool memoryExceeded = false;
+  if (!EndsNormallyInChildProcess(probe, memoryExceeded))
+  {
+    if (memoryExceeded)
+    {
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path
+                         << "\": a file of the folder declares more data than it holds");
+    }
     vemoExceptionMacro(<< "cannot read DICOM series \"" << path
                        << "\": the DICOM library fails on a file of the folder (damaged, or no DICOM), or did not "
                           "finish within five minutes");

@@ -31,14 +31,17 @@ namespace vemo
  * slices of different sizes or orientations, slices without position or
  * orientation, two slices at one position, gantry tilt (a tilt angle in the
  * files or positions that do not run along the normal) and non-uniform
- * slice spacing, and more than ImageFileHeaderCheck::MaxVoxelBytes of
- * voxels.
+ * slice spacing, more than ImageFileHeaderCheck::MaxVoxelBytes of
+ * voxels, and uncompressed slices whose files are shorter than their pixel
+ * data.
  *
  * The DICOM library stops the process (an assertion) on some damaged files,
  * so every read runs once in a child process first (fork); when the child
- * does not end normally the series is refused with the same kind of error,
- * and this process never hands the files to the library. Reading therefore
- * takes about twice the time of one pass. */
+ * does not end normally, or grows by more than 128 MiB plus four times the
+ * folder's files and the image read (a header declaring lengths its file
+ * does not hold makes the library allocate them), the series is refused with
+ * the same kind of error, and this process never hands the files to the
+ * library. Reading therefore takes about twice the time of one pass. */
 class DicomSeriesReader
   : public ImageSource
   , public FileReader

@@ -186,6 +186,25 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
     EXPECT_NE(error.find("than its 8192 bytes of pixel data"), std::string::npos) << error; // 64 x 64 x 16 bits
   }
 
+  // A slice whose pixel data element declares 384 MiB: refused before this
+  // process reads it (the DICOM library would allocate the declared length).
+  {
+    WriteSeries("huge", SeriesLayout());
+    const std::string file = Path("huge/img0.dcm");
+    std::string bytes = ReadBytes(file);
+    const std::size_t at = bytes.rfind(std::string("\xE0\x7F\x10\x00", 4));
+    ASSERT_NE(at, std::string::npos) << "pixel data";
+    // Explicit VR: "OW" or "OB", two reserved bytes, then the length.
+    const bool explicitVr = bytes.compare(at + 4, 2, "OW") == 0 || bytes.compare(at + 4, 2, "OB") == 0;
+    const std::uint32_t declared = 384u << 20;
+    bytes.replace(at + (explicitVr ? 8 : 4), 4, reinterpret_cast<const char *>(&declared), 4);
+    WriteBytes(file, bytes);
+    auto reader = DicomSeriesReader::New();
+    reader->SetFileName(Path("huge"));
+    const std::string error = ErrorOf([&] { reader->Update(); });
+    EXPECT_NE(error.find("declares more data than it holds"), std::string::npos) << error;
+  }
+
   std::filesystem::create_directories(Path("empty"));
   WriteBytes(Path("empty/notes.txt"), "no images here");
   auto reader = DicomSeriesReader::New();

@@ -257,20 +257,9 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
                            false);
     m_PickVessels->setCheckable(true);
     connect(m_PickVessels, &QPushButton::toggled, this, &QvemoLiverPlanningView::pickVessels);
-    connect(this->GetSelector("classificationTreeSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this]()
-            {
-              // Picking follows the chosen tree, and ends without one.
-              if (m_Interaction && m_Interaction->GetMode() == QvemoPlanningInteraction::Mode::Vessels &&
-                  m_Interaction->GetModeNode() != this->Selected("classificationTreeSelector"))
-              {
-                m_Interaction->Stop();
-                if (this->Selected("classificationTreeSelector") != nullptr)
-                {
-                  this->pickVessels(true);
-                }
-              }
-            });
+    // Picking follows the chosen tree, and ends without one.
+    this->FollowSelector("classificationTreeSelector", QvemoPlanningInteraction::Mode::Vessels,
+                         &QvemoLiverPlanningView::pickVessels);
     form->addRow(m_PickVessels);
     m_Subtree = new QCheckBox(tr("Whole subtree"));
     m_Subtree->setObjectName("subtreeCheck");
@@ -388,20 +377,9 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
                               false);
     m_PlaceLandmarks->setCheckable(true);
     connect(m_PlaceLandmarks, &QPushButton::toggled, this, &QvemoLiverPlanningView::placeLandmarks);
-    connect(this->GetSelector("landmarkSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this]()
-            {
-              // Placing follows the chosen point set, and ends without one.
-              if (m_Interaction && m_Interaction->GetMode() == QvemoPlanningInteraction::Mode::Landmarks &&
-                  m_Interaction->GetModeNode() != this->Selected("landmarkSelector"))
-              {
-                m_Interaction->Stop();
-                if (this->Selected("landmarkSelector") != nullptr)
-                {
-                  this->placeLandmarks(true);
-                }
-              }
-            });
+    // Placing follows the chosen point set, and ends without one.
+    this->FollowSelector("landmarkSelector", QvemoPlanningInteraction::Mode::Landmarks,
+                         &QvemoLiverPlanningView::placeLandmarks);
     form->addRow(m_PlaceLandmarks);
     m_Flip = new QCheckBox(tr("Flip sides"));
     m_Flip->setObjectName("flipCheck");
@@ -758,6 +736,26 @@ QvemoLiverPlanningView::Selected(const QString & objectName) const
 {
   auto * selector = this->GetSelector(objectName);
   return selector ? selector->GetSelectedNode() : nullptr;
+}
+
+void
+QvemoLiverPlanningView::FollowSelector(const QString & selectorName,
+                                       QvemoPlanningInteraction::Mode mode,
+                                       void (QvemoLiverPlanningView::*start)(bool))
+{
+  connect(this->GetSelector(selectorName), qOverload<int>(&QComboBox::currentIndexChanged), this,
+          [this, selectorName, mode, start]()
+          {
+            if (m_Interaction && m_Interaction->GetMode() == mode &&
+                m_Interaction->GetModeNode() != this->Selected(selectorName))
+            {
+              m_Interaction->Stop();
+              if (this->Selected(selectorName) != nullptr)
+              {
+                (this->*start)(true);
+              }
+            }
+          });
 }
 
 bool

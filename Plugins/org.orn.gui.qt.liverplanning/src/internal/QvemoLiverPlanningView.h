@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "QvemoFunctionality.h"
+#include "QvemoPlanningInteraction.h"
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataStorage.h"
 #include "vemoTypes.h"
@@ -25,8 +26,6 @@ class QSlider;
 class QSpinBox;
 class QTableWidget;
 class QTimer;
-
-class QvemoPlanningInteraction;
 
 namespace vemo
 {
@@ -220,6 +219,13 @@ private:
   /** Shows the interaction's mode on the three toggle buttons. */
   void
   ShowInteractionMode();
+  /** Keeps a running interaction `mode` on the node of the selector: when
+   * another node is chosen the mode stops, and starts again through `start`
+   * when there is one. */
+  void
+  FollowSelector(const QString & selectorName,
+                 QvemoPlanningInteraction::Mode mode,
+                 void (QvemoLiverPlanningView::*start)(bool));
   void
   UpdateDataSummary();
   void

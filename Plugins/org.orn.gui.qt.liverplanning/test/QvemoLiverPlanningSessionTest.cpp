@@ -63,32 +63,7 @@ using vemo::DataNode;
 using vemo::Point3D;
 using namespace vemo::clicktesting;
 
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-  void
-  SetUp() override
-  {
-    if (!vemo::BaseRenderer::IsDisplayAvailable())
-    {
-      return;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
-    static int argc = 1;
-    static char name[] = "QvemoLiverPlanningSessionTest";
-    static char * argv[] = { name, nullptr };
-    application = std::make_unique<QApplication>(argc, argv);
-  }
-  void
-  TearDown() override
-  {
-    application.reset();
-  }
-  static std::unique_ptr<QApplication> application;
-};
-
-std::unique_ptr<QApplication> GuiEnvironment::application;
+using vemo::clicktesting::GuiEnvironment;
 const ::testing::Environment * const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 /** The values of a volumetry table (by row name: the numbers of its columns). */

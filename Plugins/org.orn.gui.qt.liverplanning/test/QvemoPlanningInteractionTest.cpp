@@ -51,32 +51,7 @@ using vemo::clicktesting::LiverPixels;
 using vemo::clicktesting::FindLoneVessel;
 using vemo::clicktesting::VesselTarget;
 
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-  void
-  SetUp() override
-  {
-    if (!vemo::BaseRenderer::IsDisplayAvailable())
-    {
-      return;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
-    static int argc = 1;
-    static char name[] = "QvemoPlanningInteractionTest";
-    static char * argv[] = { name, nullptr };
-    application = std::make_unique<QApplication>(argc, argv);
-  }
-  void
-  TearDown() override
-  {
-    application.reset();
-  }
-  static std::unique_ptr<QApplication> application;
-};
-
-std::unique_ptr<QApplication> GuiEnvironment::application;
+using vemo::clicktesting::GuiEnvironment;
 const ::testing::Environment * const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 Point3D

@@ -1,18 +1,25 @@
 #ifndef vemoPlanningClickTesting_h
 #define vemoPlanningClickTesting_h
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 #include <limits>
+#include <memory>
 #include <optional>
 
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QSurfaceFormat>
+#include <QVTKOpenGLNativeWidget.h>
 
 #include <vtkCamera.h>
 
+#include "vemoBaseRenderer.h"
 #include "vemoCameraProjection.h"
 #include "vemoPhantomCase.h"
 #include "vemoVesselTree.h"
@@ -284,6 +291,33 @@ TreeOf(const VesselTreeHandle & tree)
   }
   return result;
 }
+/** A QApplication on the X display (with VTK's OpenGL surface format) for
+ * the whole test program; none without a display, and tests then skip. */
+class GuiEnvironment : public ::testing::Environment
+{
+public:
+  void
+  SetUp() override
+  {
+    if (!BaseRenderer::IsDisplayAvailable())
+    {
+      return;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+    static int argc = 1;
+    static char name[] = "vemoPlanningClickTest";
+    static char * argv[] = { name, nullptr };
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+  void
+  TearDown() override
+  {
+    application.reset();
+  }
+  static inline std::unique_ptr<QApplication> application;
+};
+
 } // namespace clicktesting
 } // namespace vemo
 

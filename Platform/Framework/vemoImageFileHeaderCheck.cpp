@@ -93,10 +93,31 @@ struct Keep
   std::uint64_t end = 0;
 };
 
+/** Copies `count` bytes to `target`, leaving alone each page of the target
+ * that holds those bytes already: memory that is zero and stays zero (most of
+ * a mask) is then only read, and fresh memory is not taken for it. */
+void
+CopyChangedPages(unsigned char * target, const unsigned char * source, std::size_t count)
+{
+  constexpr std::uintptr_t Page = 4096;
+  while (count > 0)
+  {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(target);
+    const std::size_t piece = std::min<std::size_t>(count, Page - address % Page);
+    if (std::memcmp(target, source, piece) != 0)
+    {
+      std::memcpy(target, source, piece);
+    }
+    target += piece;
+    source += piece;
+    count -= piece;
+  }
+}
+
 /** Inflates a zlib or gzip stream (concatenated gzip members too) starting at
  * `offset` of the file and counts its output bytes up to `limit`; the output
- * bytes in `keep`'s range are inflated straight into its target, the others
- * are dropped. A stream cut short counts what came out before the cut. */
+ * bytes in `keep`'s range go to its target (see CopyChangedPages()), the
+ * others are dropped. A stream cut short counts what came out before the cut. */
 Inflated
 InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t limit, const Keep & keep = Keep())
 {
@@ -109,9 +130,7 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
     return result;
   }
   std::vector<unsigned char> input(1 << 16);
-  std::vector<unsigned char> scratch(1 << 16);
-  // inflate() takes at most this much room at once.
-  constexpr std::uint64_t MaxRoom = std::uint64_t{ 1 } << 30;
+  std::vector<unsigned char> output(1 << 18);
   bool done = false;
   while (!done && result.bytes < limit)
   {
@@ -125,23 +144,19 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
         break; // the stream is cut short
       }
     }
-    std::uint64_t room = scratch.size();
-    if (keep.target != nullptr && result.bytes >= keep.begin && result.bytes < keep.end)
-    {
-      room = std::min(keep.end - result.bytes, MaxRoom);
-      stream.next_out = keep.target + (result.bytes - keep.begin);
-    }
-    else
-    {
-      if (keep.target != nullptr && result.bytes < keep.begin)
-      {
-        room = std::min(room, keep.begin - result.bytes); // up to where the kept bytes start
-      }
-      stream.next_out = scratch.data();
-    }
-    stream.avail_out = static_cast<uInt>(room);
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
     const int status = inflate(&stream, Z_NO_FLUSH);
-    result.bytes += room - stream.avail_out;
+    const std::uint64_t produced = output.size() - stream.avail_out;
+    // The part of this output that falls into the kept range.
+    const std::uint64_t from = std::max(result.bytes, keep.begin);
+    const std::uint64_t to = std::min(result.bytes + produced, keep.end);
+    if (keep.target != nullptr && from < to)
+    {
+      CopyChangedPages(keep.target + (from - keep.begin), output.data() + (from - result.bytes),
+                       static_cast<std::size_t>(to - from));
+    }
+    result.bytes += produced;
     if (status == Z_STREAM_END)
     {
       // Another gzip member may follow.
@@ -762,15 +777,20 @@ ImageFileHeaderCheck::ReadVoxels(void * buffer, std::uint64_t bytes) const
   {
     std::ifstream in(m_DataFile, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(m_DataOffset));
-    if (in)
+    std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, 1 << 18)));
+    while (in && held < bytes)
     {
-      in.read(reinterpret_cast<char *>(target), static_cast<std::streamsize>(bytes));
-      held = static_cast<std::uint64_t>(in.gcount());
+      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes - held));
+      in.read(reinterpret_cast<char *>(piece.data()), static_cast<std::streamsize>(count));
+      const std::size_t got = static_cast<std::size_t>(in.gcount());
+      CopyChangedPages(target + held, piece.data(), got);
+      held += got;
     }
   }
   else
   {
-    // As CheckVoxelBytes() inflates, keeping the voxels.
+    // As CheckVoxelBytes() inflates, keeping the voxels; the image's memory
+    // is written only where the voxels are not zero.
     const Keep keep{ target, m_SkipBytes, m_SkipBytes + bytes };
     const Inflated inflated = InflateStream(m_DataFile, m_DataOffset, m_SkipBytes + bytes + 1, keep);
     if (inflated.damaged)

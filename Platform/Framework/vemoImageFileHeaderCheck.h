@@ -73,8 +73,9 @@ public:
   CanReadVoxels(std::uint64_t bytes, unsigned int componentBytes) const;
 
   /** Reads the voxels into `buffer` (`bytes` bytes, see CanReadVoxels()),
-   * inflating a compressed file once, straight into the buffer. Refuses what
-   * CheckVoxelBytes() refuses, which it replaces. */
+   * inflating a compressed file once. Pages of the buffer that hold their
+   * voxels already (zeros in fresh memory) are only read, not written.
+   * Refuses what CheckVoxelBytes() refuses, which it replaces. */
   void
   ReadVoxels(void * buffer, std::uint64_t bytes) const;
 

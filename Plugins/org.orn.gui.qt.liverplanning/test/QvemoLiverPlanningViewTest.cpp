@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include <vtkLookupTable.h>
 
@@ -476,7 +477,27 @@ TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
   }
   auto pointNode = vemo::HostScene::Add(m_Storage, points, "cutting landmarks");
   Choose("landmarkSelector", pointNode);
-  Child<QCheckBox>("flipCheck")->setChecked(true);
+  // "Flip sides" is the chosen point set's "invert normals", which the drawn
+  // cutting surface shares for its side colours: a toggle writes it and
+  // choosing another point set shows that one's.
+  auto * flipBox = Child<QCheckBox>("flipCheck");
+  const auto invertNormals = [](DataNode * node)
+  {
+    bool invert = false;
+    return node->GetBoolProperty("invert normals", invert) ? std::optional<bool>(invert) : std::nullopt;
+  };
+  auto flippedPoints = vemo::HostScene::Add(m_Storage, vemo::PointSet::New(), "flipped landmarks");
+  flippedPoints->SetBoolProperty("invert normals", true);
+  flipBox->setChecked(true);
+  EXPECT_EQ(invertNormals(pointNode), std::optional<bool>(true));
+  flipBox->setChecked(false);
+  EXPECT_EQ(invertNormals(pointNode), std::optional<bool>(false));
+  Choose("landmarkSelector", flippedPoints);
+  EXPECT_TRUE(flipBox->isChecked());
+  Choose("landmarkSelector", pointNode);
+  EXPECT_FALSE(flipBox->isChecked());
+  m_Storage->Remove(flippedPoints);
+  flipBox->setChecked(true);
   Child<QLineEdit>("proposalNameEdit")->setText("plane");
   ASSERT_TRUE(RunStep("cutButton")) << m_View->GetPageMessage("proposals").toStdString();
   DataNode::Pointer planeNode = m_Storage->GetNamedNode("plane");

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <vtkCamera.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
 #include "QvemoLiverPlanningView.h"
@@ -35,6 +36,7 @@
 #include "vemoUndoController.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeLookupTableProperty.h"
+#include "vemoWorldPointPicker.h"
 
 // The planning view's clicks in a real multi-widget (X display, real OpenGL):
 // start points from slice and 3D views, vessel picking in 3D with the
@@ -413,6 +415,16 @@ TEST_F(PlanningInteractionTest, ShiftClicksPlaceLandmarksOnTheOrganAndADragMoves
   {
     ASSERT_GE(pixel.x(), 0) << "no part of the liver's surface near the centre of the 3D view";
   }
+  // Shift and a click where nothing is drawn adds no point in thin air.
+  const QPoint corner(2, 2);
+  Point3D unused;
+  vemo::Point2D cornerDisplay;
+  cornerDisplay[0] = corner.x() * widget->devicePixelRatioF();
+  cornerDisplay[1] = m_Widget->GetRenderWindow(threeD)->GetSize()[1] - 1 - corner.y() * widget->devicePixelRatioF();
+  ASSERT_FALSE(vemo::WorldPointPicker::Pick(m_Widget->GetRenderer(threeD), cornerDisplay, unused))
+    << "the corner of the 3D view shows the background";
+  this->Click(threeD, corner, Qt::ShiftModifier);
+  EXPECT_EQ(points->GetSize(), 0u);
   for (const QPoint & pixel : pixels)
   {
     this->Click(threeD, pixel, Qt::ShiftModifier);

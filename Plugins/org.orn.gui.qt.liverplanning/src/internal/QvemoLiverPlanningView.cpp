@@ -36,6 +36,7 @@
 #include "vemoPlanningScreenshots.h"
 #include "vemoPlanningSteps.h"
 #include "vemoPointSet.h"
+#include "vemoRenderingManager.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoResectionVolumetry.h"
@@ -385,6 +386,21 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     m_Flip->setObjectName("flipCheck");
     m_Flip->setToolTip(tr("Resects the other side of the cutting surface"));
     form->addRow(m_Flip);
+    // The box and the chosen point set's "invert normals" (the property the
+    // drawn cutting surface takes its front and back colours from) are kept
+    // equal, so the colours turn over with the side that is resected.
+    connect(m_Flip, &QCheckBox::toggled, this, &QvemoLiverPlanningView::ShowFlipOnPlane);
+    connect(this->GetSelector("landmarkSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this]()
+            {
+              bool flip = m_Flip->isChecked();
+              if (DataNode * landmarkNode = this->Selected("landmarkSelector"))
+              {
+                landmarkNode->GetBoolProperty("invert normals", flip);
+              }
+              const QSignalBlocker blocker(m_Flip);
+              m_Flip->setChecked(flip);
+            });
     auto * cut = button("cutButton", tr("Cut"), tr("Proposes the resection by the cutting surface"), true);
     connect(cut, &QPushButton::clicked, this, &QvemoLiverPlanningView::proposeByPlane);
     form->addRow(cut);
@@ -632,7 +648,19 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
     this->ShowInteractionMode();
     return;
   }
+  // A new cutting surface starts with its sides unflipped: it takes the box's.
+  this->ShowFlipOnPlane();
   this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view to add points; drag them to move."), false);
+}
+
+void
+QvemoLiverPlanningView::ShowFlipOnPlane()
+{
+  if (DataNode * landmarkNode = this->Selected("landmarkSelector"))
+  {
+    landmarkNode->SetBoolProperty("invert normals", m_Flip->isChecked());
+    vemo::RenderingManager::GetInstance()->RequestUpdateAll();
+  }
 }
 
 void

@@ -219,6 +219,10 @@ private:
   /** Shows the interaction's mode on the three toggle buttons. */
   void
   ShowInteractionMode();
+  /** Puts "Flip sides" on the chosen landmarks as their "invert normals",
+   * which turns the drawn cutting surface's colours over. */
+  void
+  ShowFlipOnPlane();
   /** Keeps a running interaction `mode` on the node of the selector: when
    * another node is chosen the mode stops, and starts again through `start`
    * when there is one. */

@@ -159,12 +159,30 @@ QvemoPlanningInteraction::NodeRemoved(vemo::DataNode * node)
 bool
 QvemoPlanningInteraction::eventFilter(QObject * watched, QEvent * event)
 {
-  if (m_Mode != Mode::StartPoint || event->type() != QEvent::MouseButtonPress || !m_MultiWidget)
+  if (m_Mode == Mode::None || event->type() != QEvent::MouseButtonPress || !m_MultiWidget)
   {
     return QObject::eventFilter(watched, event);
   }
   auto * mouse = static_cast<QMouseEvent *>(event);
   if (mouse->button() != Qt::LeftButton)
+  {
+    return QObject::eventFilter(watched, event);
+  }
+  if (m_Mode == Mode::Landmarks)
+  {
+    // A landmark belongs on the organ: Shift and a click where nothing is
+    // drawn in the 3D view would put one in thin air, on the camera's focal
+    // plane, so that click is dropped.
+    const bool adds = (mouse->modifiers() & Qt::ShiftModifier) != 0;
+    vemo::Point3D world;
+    if (adds && watched == m_MultiWidget->GetRenderWidget(QvemoStdMultiWidget::ThreeD) &&
+        !this->PickDrawn(mouse->pos(), world))
+    {
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  if (m_Mode != Mode::StartPoint)
   {
     return QObject::eventFilter(watched, event);
   }
@@ -179,14 +197,7 @@ QvemoPlanningInteraction::eventFilter(QObject * watched, QEvent * event)
   vemo::Point3D world;
   if (view == QvemoStdMultiWidget::ThreeD)
   {
-    // The surface drawn under the mouse, from the depth of the last drawing.
-    QVTKOpenGLNativeWidget * widget = m_MultiWidget->GetRenderWidget(view);
-    const double ratio = widget->devicePixelRatioF();
-    const int * size = m_MultiWidget->GetRenderWindow(view)->GetSize();
-    vemo::Point2D display;
-    display[0] = mouse->pos().x() * ratio;
-    display[1] = size[1] - 1 - mouse->pos().y() * ratio;
-    if (!vemo::WorldPointPicker::Pick(m_MultiWidget->GetRenderer(view), display, world))
+    if (!this->PickDrawn(mouse->pos(), world))
     {
       return true; // Nothing drawn there: no start point, and no turn either.
     }
@@ -199,4 +210,18 @@ QvemoPlanningInteraction::eventFilter(QObject * watched, QEvent * event)
   Q_EMIT startPointPicked(world[0], world[1], world[2]);
   // A slice view also moves its crosshair to the point.
   return view == QvemoStdMultiWidget::ThreeD;
+}
+
+bool
+QvemoPlanningInteraction::PickDrawn(const QPoint & position, vemo::Point3D & world) const
+{
+  // The surface drawn under the mouse, from the depth of the last drawing.
+  const int view = QvemoStdMultiWidget::ThreeD;
+  QVTKOpenGLNativeWidget * widget = m_MultiWidget->GetRenderWidget(view);
+  const double ratio = widget->devicePixelRatioF();
+  const int * size = m_MultiWidget->GetRenderWindow(view)->GetSize();
+  vemo::Point2D display;
+  display[0] = position.x() * ratio;
+  display[1] = size[1] - 1 - position.y() * ratio;
+  return vemo::WorldPointPicker::Pick(m_MultiWidget->GetRenderer(view), display, world);
 }

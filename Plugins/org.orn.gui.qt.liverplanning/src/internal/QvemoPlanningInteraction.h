@@ -25,7 +25,8 @@
  *   each an undoable step of the framework's undo controller.
  * - Landmarks: the deform-plane tool of a tool manager edits the chosen point
  *   set, with the chosen organ mask as reference, in the 3D view: Shift and a
- *   click adds a point on the drawn surface under the mouse, a press within
+ *   click adds a point on the drawn surface under the mouse (a Shift-click
+ *   where nothing is drawn adds none), a press within
  *   7 mm of a point and a drag moves it; the curved plane below the point-set
  *   node follows every edit.
  * Presses the active mode does not take (other buttons, Landmarks presses
@@ -90,6 +91,10 @@ protected:
   eventFilter(QObject * watched, QEvent * event) override;
 
 private:
+  /** The point of the geometry drawn at widget position `position` of the 3D
+   * view; false where nothing is drawn. */
+  bool
+  PickDrawn(const QPoint & position, vemo::Point3D & world) const;
   void
   EndMode(bool notify);
   void

@@ -10,6 +10,7 @@
 #include "vemoVesselTreeGeometry3D.h"
 #include "vemoVesselTreeOperation.h"
 #include "vemoVesselTreeSelectionOperation.h"
+#include "vemoVesselTreeTools.h"
 
 namespace vemo
 {
@@ -53,15 +54,9 @@ template<class Visit>
 void
 VesselTreeData::ForEachVessel(int t, Visit visit) const
 {
-  VesselTreeIteratorHandle it(m_Trees[t]->preorderIterator());
-  while (it->hasNext())
-  {
-    const VesselHandle vessel = it->next();
-    if (vessel)
-    {
-      visit(*vessel);
-    }
-  }
+  // Through the nodes: an iterator copies every vessel's handle, and each
+  // copy is a search of the handle registry.
+  VesselTreeTools::ChangeEachVessel(m_Trees[t], visit);
 }
 
 template<class Visit>
@@ -136,6 +131,7 @@ VesselTreeData::ResizeTimesteps(const unsigned int & n)
   m_PickedVesselIds.resize(n, ErrorId);
   m_ActivationModes.resize(n, AM_Single);
   m_VesselMaps.resize(n);
+  m_VesselMapBuilt.resize(n, false);
   // The base keeps one geometry per time step; it only grows.
   this->Expand(n);
 }
@@ -143,36 +139,36 @@ VesselTreeData::ResizeTimesteps(const unsigned int & n)
 void
 VesselTreeData::UpdateVesselMapSeries()
 {
+  // Built when first asked for: a tree that is only read and written (a file
+  // conversion) never needs its map.
   m_VesselMaps.clear();
   m_VesselMaps.resize(m_Trees.size());
-  for (std::size_t t = 0; t < m_Trees.size(); ++t)
+  m_VesselMapBuilt.assign(m_Trees.size(), false);
+}
+
+const VesselTreeData::VesselMapType &
+VesselTreeData::GetVesselMap(std::size_t t) const
+{
+  VesselMapType & map = m_VesselMaps[t];
+  if (m_VesselMapBuilt[t])
   {
-    if (!m_Trees[t])
-    {
-      continue;
-    }
-    // Collected in preorder and sorted by id (stable, so that among equal
-    // ids the later vessel comes last and replaces the earlier one), the
-    // entries go into the map at its end without a search each.
-    std::vector<std::pair<int, VesselHandle>> entries;
-    VesselTreeIteratorHandle it(m_Trees[t]->preorderIterator());
-    while (it->hasNext())
-    {
-      VesselHandle vessel = it->next();
-      if (vessel)
-      {
-        const int id = vessel->getId();
-        entries.emplace_back(id, std::move(vessel));
-      }
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto & left, const auto & right) { return left.first < right.first; });
-    VesselMapType & map = m_VesselMaps[t];
-    for (auto & entry : entries)
-    {
-      map.insert_or_assign(map.end(), entry.first, std::move(entry.second));
-    }
+    return map;
   }
+  m_VesselMapBuilt[t] = true;
+  // Collected in preorder and sorted by id (stable, so that among equal ids
+  // the later vessel comes last and replaces the earlier one), the entries go
+  // into the map at its end without a search each.
+  std::vector<std::pair<int, VesselHandle>> entries;
+  // A handle made from the vessel's address shares the tree's count of it.
+  VesselTreeTools::ChangeEachVessel(
+    m_Trees[t], [&entries](Vessel & vessel) { entries.emplace_back(vessel.getId(), VesselHandle(&vessel)); });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto & left, const auto & right) { return left.first < right.first; });
+  for (auto & entry : entries)
+  {
+    map.insert_or_assign(map.end(), entry.first, std::move(entry.second));
+  }
+  return map;
 }
 
 void
@@ -218,7 +214,7 @@ VesselTreeData::GetMaxVesselId(int t) const
   {
     return ErrorId;
   }
-  const VesselMapType & map = m_VesselMaps[t];
+  const VesselMapType & map = this->GetVesselMap(static_cast<std::size_t>(t));
   if (map.empty())
   {
     vemoWarningMacro(<< "vessel map at timestep " << t << " is empty!");
@@ -234,7 +230,7 @@ VesselTreeData::GetMinVesselId(int t) const
   {
     return ErrorId;
   }
-  const VesselMapType & map = m_VesselMaps[t];
+  const VesselMapType & map = this->GetVesselMap(static_cast<std::size_t>(t));
   if (map.empty())
   {
     vemoWarningMacro(<< "vessel map at timestep " << t << " is empty!");
@@ -250,7 +246,7 @@ VesselTreeData::GetVisibility(int id, int t) const
   {
     return false;
   }
-  const VesselMapType & map = m_VesselMaps[t];
+  const VesselMapType & map = this->GetVesselMap(static_cast<std::size_t>(t));
   if (map.empty())
   {
     vemoWarningMacro(<< "vessel map at timestep " << t << " is empty!");
@@ -352,8 +348,9 @@ VesselTreeData::GetVesselById(int id, unsigned int t) const
   {
     return VesselHandle();
   }
-  const auto found = m_VesselMaps[t].find(id);
-  return found == m_VesselMaps[t].end() ? VesselHandle() : found->second;
+  const VesselMapType & map = this->GetVesselMap(t);
+  const auto found = map.find(id);
+  return found == map.end() ? VesselHandle() : found->second;
 }
 
 void
@@ -370,7 +367,7 @@ VesselTreeData::GetEstimatedVisibility(bool & undefined,
   }
   int count[NumberOfBloodVesselTypes] = {};
   int visible[NumberOfBloodVesselTypes] = {};
-  for (const auto & entry : m_VesselMaps[t])
+  for (const auto & entry : this->GetVesselMap(static_cast<std::size_t>(t)))
   {
     if (!entry.second)
     {
@@ -682,8 +679,9 @@ VesselTreeData::PrintSelf(std::ostream & os, itk::Indent indent) const
   os << indent << "Initialized: " << m_Initialized << "\n";
   for (std::size_t t = 0; t < m_Trees.size(); ++t)
   {
-    os << indent << "Time step " << t << ": " << (m_Trees[t] ? "tree" : "no tree") << ", " << m_VesselMaps[t].size()
-       << " vessels, picked id " << m_PickedVesselIds[t] << ", activation mode " << m_ActivationModes[t] << "\n";
+    os << indent << "Time step " << t << ": " << (m_Trees[t] ? "tree" : "no tree") << ", "
+       << this->GetVesselMap(t).size() << " vessels, picked id " << m_PickedVesselIds[t] << ", activation mode "
+       << m_ActivationModes[t] << "\n";
   }
   os << indent << "AttributesMTime: " << m_AttributesTime.GetMTime() << "\n";
   os << indent << "TopologyMTime: " << m_TopologyTime.GetMTime() << "\n";

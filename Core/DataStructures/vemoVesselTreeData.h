@@ -2,6 +2,7 @@
 #define vemoVesselTreeData_h
 
 #include <climits>
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -25,8 +26,9 @@ namespace vemo
  * time, changes of the trees the topology time; mappers rebuild colours and
  * geometry from these two stamps.
  *
- * The vessel maps are rebuilt by UpdateVesselMapSeries() only: code that
- * adds, removes or renumbers vessels of a stored tree calls it afterwards.
+ * The vessel maps are rebuilt by UpdateVesselMapSeries() only (each from its
+ * tree when it is first asked for afterwards): code that adds, removes or
+ * renumbers vessels of a stored tree calls it afterwards.
  *
  * As an operation actor it executes VesselTreeOperations (pick, clear the
  * pick, toggle in a multiple pick, restore a selection) on time step 0.
@@ -207,7 +209,13 @@ private:
   bool
   SetRelativesActive(int id, int t, ActivationMode mode, bool active);
 
-  std::vector<VesselMapType> m_VesselMaps;
+  /** The id map of time step t (a time step), built from the tree when it is
+   * first asked for after UpdateVesselMapSeries(). */
+  const VesselMapType &
+  GetVesselMap(std::size_t t) const;
+
+  mutable std::vector<VesselMapType> m_VesselMaps;
+  mutable std::vector<bool> m_VesselMapBuilt;
   std::vector<VesselTreeHandle> m_Trees;
   std::vector<int> m_PickedVesselIds;
   std::vector<ActivationMode> m_ActivationModes;

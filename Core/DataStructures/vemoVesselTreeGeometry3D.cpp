@@ -1,5 +1,9 @@
 #include "vemoVesselTreeGeometry3D.h"
 
+#include <algorithm>
+
+#include "vemoVesselTreeTools.h"
+
 namespace vemo
 {
 void
@@ -32,40 +36,35 @@ VesselTreeGeometry3D::GetBoundingBox() const
     BoundingBoxType::PointType lower;
     BoundingBoxType::PointType upper;
     bool first = true;
-    VesselTreeIteratorHandle it(m_Tree->preorderIterator());
-    while (it->hasNext())
+    const auto include = [&](const VesselElement & element)
     {
-      const VesselHandle vessel = it->next();
-      if (!vessel)
+      const double point[3] = { static_cast<double>(element.x),
+                                static_cast<double>(element.y),
+                                static_cast<double>(element.z) };
+      for (unsigned int i = 0; i < 3; ++i)
       {
-        continue;
-      }
-      for (auto element = vessel->elementsBegin(); element != vessel->elementsEnd(); ++element)
-      {
-        const double point[3] = { static_cast<double>(element->x),
-                                  static_cast<double>(element->y),
-                                  static_cast<double>(element->z) };
-        for (unsigned int i = 0; i < 3; ++i)
+        if (first)
         {
-          if (first)
+          lower[i] = upper[i] = point[i];
+        }
+        else
+        {
+          if (point[i] < lower[i])
           {
-            lower[i] = upper[i] = point[i];
+            lower[i] = point[i];
           }
-          else
+          if (point[i] > upper[i])
           {
-            if (point[i] < lower[i])
-            {
-              lower[i] = point[i];
-            }
-            if (point[i] > upper[i])
-            {
-              upper[i] = point[i];
-            }
+            upper[i] = point[i];
           }
         }
-        first = false;
       }
-    }
+      first = false;
+    };
+    // Through the nodes: an iterator would copy every vessel's handle.
+    VesselTreeTools::ForEachVessel(m_Tree,
+                                   [&include](const Vessel & vessel, const Vessel *)
+                                   { std::for_each(vessel.elementsBegin(), vessel.elementsEnd(), include); });
     if (!first)
     {
       points->InsertElement(0, lower);

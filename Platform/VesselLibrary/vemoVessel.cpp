@@ -8,7 +8,9 @@
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
+#include "vemoFloatText.h"
 #include "vemoStreamScanner.h"
 
 namespace vemo
@@ -132,7 +134,16 @@ public:
     {
       return false;
     }
-    const auto [end, ec] = std::from_chars(m_Token, m_Token + m_Length, value);
+    std::from_chars_result result;
+    if constexpr (std::is_same_v<Number, float>)
+    {
+      result = FloatText::Parse(m_Token, m_Token + m_Length, value);
+    }
+    else
+    {
+      result = std::from_chars(m_Token, m_Token + m_Length, value);
+    }
+    const auto [end, ec] = result;
     if (ec != std::errc() || end != m_Token + m_Length)
     {
       return bad(what);

@@ -33,7 +33,7 @@ copyNode(const NodeType * source, NodeType * parent)
 }
 
 /** The vessel a node holds, null for an empty handle. */
-const Vessel *
+Vessel *
 vesselOf(const NodeType * node, VesselHandle & held)
 {
   if (const LinkedNodeType * linked = LinkedNodeType::asLinked(node))
@@ -87,8 +87,13 @@ VesselTreeTools::Clone(const VesselTreeHandle & tree)
   return result;
 }
 
+namespace
+{
+/** Calls visit(vessel, parent) for every node holding a vessel, in preorder,
+ * looking at the vessels through the nodes (no handle copies). */
+template<class Visit>
 void
-VesselTreeTools::ForEachVessel(const VesselTreeHandle & tree, const VesselVisitor & visit)
+walkVessels(const VesselTreeHandle & tree, Visit visit)
 {
   if (!tree)
   {
@@ -110,7 +115,7 @@ VesselTreeTools::ForEachVessel(const VesselTreeHandle & tree, const VesselVisito
   {
     const auto [node, parent] = pending.back();
     pending.pop_back();
-    const Vessel * vessel = vesselOf(node, held);
+    Vessel * vessel = vesselOf(node, held);
     if (vessel)
     {
       visit(*vessel, parent);
@@ -123,6 +128,19 @@ VesselTreeTools::ForEachVessel(const VesselTreeHandle & tree, const VesselVisito
       }
     }
   }
+}
+} // namespace
+
+void
+VesselTreeTools::ForEachVessel(const VesselTreeHandle & tree, const VesselVisitor & visit)
+{
+  walkVessels(tree, visit);
+}
+
+void
+VesselTreeTools::ChangeEachVessel(const VesselTreeHandle & tree, const VesselChanger & change)
+{
+  walkVessels(tree, [&change](Vessel & vessel, const Vessel *) { change(vessel); });
 }
 
 VesselTreeHandle

@@ -27,6 +27,12 @@ public:
   using VesselVisitor = std::function<void(const Vessel & vessel, const Vessel * parent)>;
   static void ForEachVessel(const VesselTreeHandle & tree, const VesselVisitor & visit);
 
+  /** Calls change(vessel) for every node holding a vessel, in the order of
+   * ForEachVessel; the vessels may be changed, the tree must not be. */
+  using VesselChanger = std::function<void(Vessel & vessel)>;
+  static void
+  ChangeEachVessel(const VesselTreeHandle & tree, const VesselChanger & change);
+
   /** A tree of the vessels in which vessel i hangs under vessel parents[i]
    * (an index into `vessels`, -1 for the root); children keep their order in
    * the list. Every parent must come before its children. Throws

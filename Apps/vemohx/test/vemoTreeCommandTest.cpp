@@ -3,6 +3,8 @@
 #include "vemoTemporaryDirectory.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -187,6 +189,41 @@ TEST_F(TreeCommandTest, ConvertsThroughTubeFilesAndWritesPointLists)
     }
     EXPECT_EQ(written, expected) << name;
   }
+}
+
+// A file in the writer's own layout comes back byte for byte, but for the
+// active flags: the tree data that holds a read tree deactivates its vessels.
+TEST_F(TreeCommandTest, ConvertRewritesATreeFileInItsOwnLayoutUnchanged)
+{
+  const std::string before = "KORB-ORN 2000 Tree\n"
+                             "{ \n"
+                             "   Vessel 4 1 1 2 3 1 2 1.5 -0 3.4028235e+38 1e-45 7 0.1 -2.25 100 16777216 "
+                             "4294967295 1 0.33333334 -1.1754944e-38 2 0.5 0 \n"
+                             "      <\n"
+                             "         Vessel 9 0 1 0 1 0 0 0 -|\n"
+                             "         Vessel 2 1 0 3 1 4 1 -7.5 8 9 1 0 0 \n"
+                             "            <\n"
+                             "               Vessel -3 1 1 2 2 2 1 123456.79 -9.8765435e-05 4.2e+20 1e+10 3 0 -\n"
+                             "            >\n"
+                             "         \n"
+                             "      >\n"
+                             "   \n"
+                             "}\n";
+  std::string after = before;
+  for (const char * active : { "Vessel 4 1 1", "Vessel 9 0 1", "Vessel -3 1 1" })
+  {
+    const std::size_t at = after.find(active);
+    ASSERT_NE(at, std::string::npos) << active;
+    after[at + std::string(active).size() - 1] = '0';
+  }
+  {
+    std::ofstream file(Path("layout.ves"), std::ios::binary);
+    file << before;
+  }
+  Run({ "convert", Path("layout.ves"), Path("again.ves") });
+  std::ifstream written(Path("again.ves"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, after);
 }
 
 TEST_F(TreeCommandTest, RefusesBadArgumentsAsUsageErrors)

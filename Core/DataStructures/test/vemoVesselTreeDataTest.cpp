@@ -113,6 +113,29 @@ TEST(VesselTreeData, LaterVesselWithTheSameIdWinsTheMap)
   EXPECT_TRUE(data->GetVesselById(7, 3).isNull());
 }
 
+// The id map is made from the tree as it is after the last update, whether
+// it was asked for before the change or not.
+TEST(VesselTreeData, RenumberedVesselsAreFoundByTheirNewIdsAfterAnUpdate)
+{
+  for (const bool askedBefore : { false, true })
+  {
+    VesselTreeHandle tree = MakeSmallTree();
+    auto data = Data::New();
+    data->SetVesselTreeData(tree, 0);
+    if (askedBefore)
+    {
+      EXPECT_EQ(data->GetMaxVesselId(0), 5);
+    }
+    const VesselHandle renumbered = FindVessel(tree, 3);
+    renumbered->setId(40);
+    data->UpdateVesselMapSeries();
+    EXPECT_EQ(data->GetVesselById(40, 0), renumbered) << askedBefore;
+    EXPECT_TRUE(data->GetVesselById(3, 0).isNull()) << askedBefore;
+    EXPECT_EQ(data->GetMaxVesselId(0), 40) << askedBefore;
+    EXPECT_EQ(data->GetMinVesselId(0), 1) << askedBefore;
+  }
+}
+
 TEST(VesselTreeData, ResizeTimestepsDropsSurplusTrees)
 {
   auto data = Data::New();

@@ -76,6 +76,72 @@ TEST(VesselTreeToolsClone, ReleasesEverythingWithTheCopy)
   EXPECT_EQ(arBase::counter.size(), registered);
 }
 
+/** The vessels ForEachVessel and ChangeEachVessel reach, by name, against
+ * those the preorder iterator yields (null handles left out). */
+TEST(VesselTreeToolsForEachVessel, ReachesTheVesselsOfThePreorderWalkInItsOrder)
+{
+  SmallTree withNulls;
+  {
+    // An empty slot and a null vessel with a child of its own under B.
+    VesselTreeIteratorHandle r(withNulls.tree->preorderIterator());
+    r->add(3, VesselHandle());
+    VesselTreeIteratorHandle b = withNulls.at(withNulls.B);
+    b->add(VesselHandle());
+    ar<ArbitraryTreeIterator<VesselHandle>> nullChild(b->getChild(0));
+    nullChild->add(VesselHandle(new Vessel(8)));
+  }
+  SmallTree plain;
+  const VesselTreeHandle view(plain.at(plain.A)->getSubTree());
+  const struct
+  {
+    const char * name;
+    VesselTreeHandle tree;
+  } cases[] = { { "small tree", SmallTree().tree },
+                { "empty slot and null vessels", withNulls.tree },
+                { "subtree view", view },
+                { "chain", makeChain(50) },
+                { "empty tree", VesselTreeHandle(new LinkedVesselTree()) },
+                { "null handle", VesselTreeHandle() } };
+  for (const auto & c : cases)
+  {
+    std::string expected;
+    if (c.tree)
+    {
+      VesselTreeIteratorHandle it(c.tree->preorderIterator());
+      while (it->hasNext())
+      {
+        const VesselHandle v = it->next();
+        if (v)
+        {
+          expected += (expected.empty() ? "" : " ") + nameOf(v);
+        }
+      }
+    }
+    std::string visited;
+    std::string changed;
+    VesselTreeTools::ForEachVessel(c.tree,
+                                   [&visited](const Vessel & v, const Vessel *) {
+                                     visited +=
+                                       (visited.empty() ? "" : " ") + nameOf(VesselHandle(const_cast<Vessel *>(&v)));
+                                   });
+    VesselTreeTools::ChangeEachVessel(c.tree,
+                                      [&changed](Vessel & v)
+                                      {
+                                        changed += (changed.empty() ? "" : " ") + nameOf(VesselHandle(&v));
+                                        v.getProperties().setSegment(7);
+                                      });
+    EXPECT_EQ(visited, expected) << c.name;
+    EXPECT_EQ(changed, expected) << c.name;
+  }
+  EXPECT_EQ(walk(withNulls.tree->preorderIterator()), "R A A1 A2 B null 8 null");
+  VesselTreeIteratorHandle it(withNulls.tree->preorderIterator());
+  while (it->hasNext())
+  {
+    const VesselHandle v = it->next();
+    EXPECT_TRUE(!v || v->getProperties().getSegment() == 7) << nameOf(v) << " was changed";
+  }
+}
+
 TEST(VesselTreeDepth, DeepChainWalksCopiesAndDeletesWithoutRecursion)
 {
   constexpr int depth = 100000;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "vemoEvaluationMask.h"
+#include "vemoFloatText.h"
 #include "vemoMacros.h"
 
 namespace vemo
@@ -131,10 +132,10 @@ ExtractFloat(const char * text, std::size_t end, std::size_t & position, float &
   {
     collected[length] = '\0';
   }
-  // from_chars gives the correctly rounded value, as strtof does; what it does
+  // FloatText gives from_chars's correctly rounded value, as strtof does; what it does
   // not take completely (a leading '+', a value out of range, a text that is
   // no number) is left to strtof itself.
-  const auto [stop, error] = std::from_chars(first, first + length, value);
+  const auto [stop, error] = FloatText::Parse(first, first + length, value);
   if (error == std::errc() && stop == first + length)
   {
     return true;

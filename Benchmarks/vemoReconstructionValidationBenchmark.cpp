@@ -1,9 +1,12 @@
 // Speed of the validation of one dataset: 1,000,000 reconstructed points against a
-// reference surface of about 200,000 triangles (target: at most 4 s for the
+// reference surface of about 200,000 triangles (target: at most 1.5 s for the
 // reading, the distances with their statistics and the coverage). The point
 // set handed to the data storage and the triangulation for display are
-// measured on their own.
+// measured on their own. The counter "cpu_all_threads_ms" is the CPU time of
+// all threads per run: the distances and the coverage use both cores, and on
+// a busy machine the wall time says little about what two free cores need.
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <sstream>
 
@@ -77,11 +80,15 @@ BM_ReadReconstructionFile(benchmark::State & state)
     text << (p[0] + 40.0) * 9.0 << ' ' << (p[1] + 40.0) * 7.2 << ' ' << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
   }
   const std::string content = text.str();
+  double cpuSeconds = 0.0;
   for (auto _ : state)
   {
     std::istringstream stream(content);
+    const std::clock_t cpuStart = std::clock();
     benchmark::DoNotOptimize(vemo::ReadReconstructionPoints(stream, mask)->GetNumberOfPoints());
+    cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   }
+  state.counters["cpu_all_threads_ms"] = 1000.0 * cpuSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ReadReconstructionFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -92,11 +99,15 @@ BM_SurfaceDistancesAndStatistics(benchmark::State & state)
   const auto points = ReconstructedPoints(NumberOfPoints);
   state.counters["triangles"] = static_cast<double>(surface->GetNumberOfCells());
   state.counters["points"] = static_cast<double>(points->GetNumberOfPoints());
+  double cpuSeconds = 0.0;
   for (auto _ : state)
   {
+    const std::clock_t cpuStart = std::clock();
     const auto statistics = vemo::ComputeDistanceStatistics(vemo::SquaredDistancesToSurface(surface, points));
+    cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     benchmark::DoNotOptimize(statistics.mean);
   }
+  state.counters["cpu_all_threads_ms"] = 1000.0 * cpuSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SurfaceDistancesAndStatistics)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -110,10 +121,14 @@ BM_CheckCover(benchmark::State & state)
     coverage->InsertPoint(static_cast<int>(i), vemo::Point3D(coveragePoints->GetPoint(i)));
   }
   const auto points = ReconstructedPoints(NumberOfPoints);
+  double cpuSeconds = 0.0;
   for (auto _ : state)
   {
+    const std::clock_t cpuStart = std::clock();
     benchmark::DoNotOptimize(vemo::CheckCover(coverage, points));
+    cpuSeconds += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   }
+  state.counters["cpu_all_threads_ms"] = 1000.0 * cpuSeconds / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CheckCover)->Unit(benchmark::kMillisecond)->Iterations(2);
 

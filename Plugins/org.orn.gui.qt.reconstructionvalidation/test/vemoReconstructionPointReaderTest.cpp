@@ -157,6 +157,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReconstructionPointReaderMalformed,
                                            "0 0 1 2 3\n0 0 x 2 3\n", "0 0 1 2 3 header\n", "0 0 1e999 2 3\n",
                                            "0 0 nan 2 3\n"));
 
+// The text is taken from the stream in blocks: a long text, not a multiple
+// of any block size, comes through whole and in order.
+TEST(ReconstructionPointReader, ReadsEveryPointOfALongText)
+{
+  std::string text;
+  constexpr int count = 20011;
+  for (int i = 1; i <= count; ++i)
+  {
+    text += "0 0 " + std::to_string(i) + " -" + std::to_string(i) + ".5 7\n";
+  }
+  text += "0 0 1 2 3"; // no line end after the last point
+  std::istringstream stream(text);
+  const auto points = vemo::ReadReconstructionPoints(stream, SmallMask());
+  ASSERT_EQ(points->GetNumberOfPoints(), count + 1);
+  for (vtkIdType i = 0; i < count; ++i)
+  {
+    ASSERT_EQ(points->GetPoint(i)[0], static_cast<double>(static_cast<float>(i + 1))) << i;
+    ASSERT_EQ(points->GetPoint(i)[1], static_cast<double>(-static_cast<float>(i + 1) - 0.5f)) << i;
+  }
+  EXPECT_EQ(points->GetPoint(count)[2], 3.0);
+}
+
 TEST(ReconstructionPointReader, ReadsEmptyTextAsNoPoints)
 {
   for (const char * text : { "", "\n \n\t" })

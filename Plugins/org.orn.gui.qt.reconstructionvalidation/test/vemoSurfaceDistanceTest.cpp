@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -90,6 +91,94 @@ TEST(SurfaceDistance, EqualsExhaustiveSearchOverAllTriangles)
     // ... and to VTK's triangle distance up to rounding; the reported sqrtf value is the same.
     ASSERT_NEAR(squared[i], vtkExpected, 1e-9 * std::max(1.0, vtkExpected)) << "point " << i;
     ASSERT_EQ(std::sqrt(static_cast<float>(squared[i])), std::sqrt(static_cast<float>(vtkExpected))) << "point " << i;
+  }
+}
+
+/** A soup of n random triangles (double coordinates) of about the given size
+ * around the origin moved by offset; neighbours overlap and cross. */
+vtkSmartPointer<vtkPolyData>
+TriangleSoup(int n, double size, double offset, unsigned int seed)
+{
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> centre(-30.0 * size, 30.0 * size);
+  std::uniform_real_distribution<double> corner(-size, size);
+  vtkNew<vtkPoints> points;
+  points->SetDataTypeToDouble();
+  vtkNew<vtkCellArray> polys;
+  for (int i = 0; i < n; ++i)
+  {
+    const double c[3] = { offset + centre(random), offset + centre(random), offset + centre(random) };
+    vtkIdType ids[3];
+    for (vtkIdType & id : ids)
+    {
+      id = points->InsertNextPoint(c[0] + corner(random), c[1] + corner(random), c[2] + corner(random));
+    }
+    polys->InsertNextCell(3, ids);
+  }
+  auto surface = vtkSmartPointer<vtkPolyData>::New();
+  surface->SetPoints(points);
+  surface->SetPolys(polys);
+  return surface;
+}
+
+// Meshes with fewer triangles than a leaf holds, and coordinates a float
+// cannot hold (far from the origin, or tiny triangles): the search's boxes are
+// rounded to floats, so points on and right next to the triangles are where
+// it could miss the closest one.
+TEST(SurfaceDistance, EqualsExhaustiveSearchOnRandomMeshes)
+{
+  const struct
+  {
+    const char * name;
+    int triangles;
+    double size;
+    double offset;
+  } cases[] = { { "one triangle", 1, 1.0, 0.0 },
+                { "fewer than a leaf", 5, 1.0, 0.0 },
+                { "two levels", 19, 1.0, 0.0 },
+                { "soup", 3000, 1.0, 0.0 },
+                { "far from the origin", 3000, 1.0, 123456.789 },
+                { "tiny triangles", 3000, 1e-6, 0.0 },
+                { "tiny and far", 3000, 1e-4, -98765.4321 } };
+  for (const auto & c : cases)
+  {
+    const auto surface = TriangleSoup(c.triangles, c.size, c.offset, 3);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> coordinate(-35.0 * c.size, 35.0 * c.size);
+    std::uniform_real_distribution<double> weight(0.0, 1.0);
+    std::uniform_real_distribution<double> nudge(-1e-9 * c.size, 1e-9 * c.size);
+    vtkNew<vtkPoints> points;
+    points->SetDataTypeToDouble();
+    for (int i = 0; i < 300; ++i)
+    {
+      points->InsertNextPoint(
+        c.offset + coordinate(random), c.offset + coordinate(random), c.offset + coordinate(random));
+    }
+    for (vtkIdType cell = 0; cell < surface->GetNumberOfCells(); cell += std::max<vtkIdType>(1, c.triangles / 300))
+    {
+      // A corner, a point inside the triangle and one nudged off it.
+      double a[3], b[3], t[3];
+      vtkCell * triangle = surface->GetCell(cell);
+      triangle->GetPoints()->GetPoint(0, a);
+      triangle->GetPoints()->GetPoint(1, b);
+      triangle->GetPoints()->GetPoint(2, t);
+      points->InsertNextPoint(a);
+      const double u = weight(random), v = weight(random) * (1.0 - u);
+      double inside[3];
+      for (int k = 0; k < 3; ++k)
+      {
+        inside[k] = a[k] + u * (b[k] - a[k]) + v * (t[k] - a[k]);
+      }
+      points->InsertNextPoint(inside);
+      points->InsertNextPoint(inside[0] + nudge(random), inside[1] + nudge(random), inside[2] + nudge(random));
+    }
+    const std::vector<double> squared = vemo::SquaredDistancesToSurface(surface, points);
+    ASSERT_EQ(squared.size(), static_cast<size_t>(points->GetNumberOfPoints())) << c.name;
+    for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i)
+    {
+      ASSERT_EQ(squared[i], ExhaustiveSquaredDistances(surface, points->GetPoint(i)).second)
+        << c.name << ", point " << i;
+    }
   }
 }
 
@@ -189,6 +278,31 @@ TEST_P(DistanceStatisticsCases, FollowTheReportRules)
   EXPECT_EQ(actual.median, expected.median);
   EXPECT_EQ(actual.max, expected.max);
   EXPECT_EQ(actual.min, expected.min);
+}
+
+// The median against the middle of the fully sorted distances, for odd and
+// even counts with repeated values.
+TEST(DistanceStatistics, MedianIsTheMiddleOfTheSortedDistances)
+{
+  std::mt19937 random(8);
+  std::uniform_int_distribution<int> steps(0, 40);
+  for (size_t n = 1; n <= 60; ++n)
+  {
+    std::vector<double> squared;
+    for (size_t i = 0; i < n; ++i)
+    {
+      const double d = 0.25 * steps(random);
+      squared.push_back(d * d);
+    }
+    std::vector<double> sorted;
+    for (double q : squared)
+    {
+      sorted.push_back(std::sqrt(static_cast<float>(q)));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const double expected = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) * 0.5;
+    EXPECT_EQ(vemo::ComputeDistanceStatistics(squared).median, expected) << n << " distances";
+  }
 }
 
 vemo::DistanceStatistics

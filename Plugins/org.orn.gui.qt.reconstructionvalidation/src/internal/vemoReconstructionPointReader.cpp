@@ -3,13 +3,14 @@
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
 #include <locale.h>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "vemoEvaluationMask.h"
+#include "vemoFloatText.h"
 #include "vemoMacros.h"
 
 namespace vemo
@@ -131,10 +132,10 @@ ExtractFloat(const char * text, std::size_t end, std::size_t & position, float &
   {
     collected[length] = '\0';
   }
-  // from_chars gives the correctly rounded value, as strtof does; what it does
+  // FloatText gives from_chars's correctly rounded value, as strtof does; what it does
   // not take completely (a leading '+', a value out of range, a text that is
   // no number) is left to strtof itself.
-  const auto [stop, error] = std::from_chars(first, first + length, value);
+  const auto [stop, error] = FloatText::Parse(first, first + length, value);
   if (error == std::errc() && stop == first + length)
   {
     return true;
@@ -159,7 +160,17 @@ ReadReconstructionPoints(std::istream & stream, const EvaluationMask & mask)
 {
   // The whole text at once: parsing from memory is several times faster than
   // reading number by number from the stream.
-  const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  // Taken from the stream's buffer in blocks, not character by character.
+  std::string text;
+  if (std::streambuf * buffer = stream.rdbuf())
+  {
+    std::vector<char> block(1 << 16);
+    std::streamsize got = 0;
+    while ((got = buffer->sgetn(block.data(), static_cast<std::streamsize>(block.size()))) > 0)
+    {
+      text.append(block.data(), static_cast<std::size_t>(got));
+    }
+  }
   if (stream.bad())
   {
     vemoGenericExceptionMacro(<< "Reconstruction file could not be read");

@@ -16,7 +16,7 @@ namespace
 {
 using Vector = std::array<double, 3>;
 
-constexpr unsigned int LeafSize = 4;
+constexpr unsigned int LeafSize = 8;
 
 inline double
 Dot(const double u[3], const double v[3])
@@ -57,15 +57,32 @@ SquaredDistanceToSegment(const double p[3], const double a[3], const double b[3]
 
 /** Squared distance from p to an axis-aligned box (0 inside). */
 inline double
-SquaredDistanceToBox(const double p[3], const Vector & lower, const Vector & upper)
+SquaredDistanceToBox(const double p[3], const std::array<float, 3> & lower, const std::array<float, 3> & upper)
 {
   double sum = 0.0;
   for (int i = 0; i < 3; ++i)
   {
-    const double d = p[i] < lower[i] ? lower[i] - p[i] : (p[i] > upper[i] ? p[i] - upper[i] : 0.0);
+    const double low = lower[i];
+    const double high = upper[i];
+    const double d = p[i] < low ? low - p[i] : (p[i] > high ? p[i] - high : 0.0);
     sum += d * d;
   }
   return sum;
+}
+
+/** The largest float not above x, and the smallest float not below it. */
+inline float
+FloatBelow(double x)
+{
+  const float f = static_cast<float>(x);
+  return static_cast<double>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+inline float
+FloatAbove(double x)
+{
+  const float f = static_cast<float>(x);
+  return static_cast<double>(f) < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
 bool
@@ -189,42 +206,67 @@ TriangleMeshDistance::TriangleMeshDistance(vtkPolyData * surface)
       centroids[i][axis] = (m_Triangles[i].a[axis] + m_Triangles[i].b[axis] + m_Triangles[i].c[axis]) / 3.0;
     }
   }
+  // The tree is built over triangle numbers; the triangles are put into the
+  // leaves' order once at the end.
+  std::vector<unsigned int> order(m_Triangles.size());
+  std::iota(order.begin(), order.end(), 0u);
   m_Nodes.reserve(2 * m_Triangles.size() / LeafSize + 1);
-  this->Build(0, static_cast<unsigned int>(m_Triangles.size()), centroids);
+  this->Build(0, static_cast<unsigned int>(m_Triangles.size()), order, centroids);
+  std::vector<Triangle> sorted(m_Triangles.size());
+  for (size_t i = 0; i < order.size(); ++i)
+  {
+    sorted[i] = m_Triangles[order[i]];
+  }
+  m_Triangles.swap(sorted);
 }
 
 unsigned int
-TriangleMeshDistance::Build(unsigned int first, unsigned int last, std::vector<Vector> & centroids)
+TriangleMeshDistance::Build(unsigned int first,
+                            unsigned int last,
+                            std::vector<unsigned int> & order,
+                            const std::vector<Vector> & centroids)
 {
   const auto nodeIndex = static_cast<unsigned int>(m_Nodes.size());
   m_Nodes.emplace_back();
-  Vector lower, upper, centroidLower, centroidUpper;
-  lower.fill(std::numeric_limits<double>::infinity());
-  upper.fill(-std::numeric_limits<double>::infinity());
-  centroidLower = lower;
-  centroidUpper = upper;
+  if (last - first <= LeafSize)
+  {
+    Vector lower, upper;
+    lower.fill(std::numeric_limits<double>::infinity());
+    upper.fill(-std::numeric_limits<double>::infinity());
+    for (unsigned int i = first; i < last; ++i)
+    {
+      const Triangle & triangle = m_Triangles[order[i]];
+      for (int axis = 0; axis < 3; ++axis)
+      {
+        for (const Vector * corner : { &triangle.a, &triangle.b, &triangle.c })
+        {
+          lower[axis] = std::min(lower[axis], (*corner)[axis]);
+          upper[axis] = std::max(upper[axis], (*corner)[axis]);
+        }
+      }
+    }
+    Node & node = m_Nodes[nodeIndex];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+      node.lower[axis] = FloatBelow(lower[axis]);
+      node.upper[axis] = FloatAbove(upper[axis]);
+    }
+    node.index = first;
+    node.count = last - first;
+    return nodeIndex;
+  }
+  // Split at the median centroid along the axis of widest centroid spread.
+  Vector centroidLower, centroidUpper;
+  centroidLower.fill(std::numeric_limits<double>::infinity());
+  centroidUpper.fill(-std::numeric_limits<double>::infinity());
   for (unsigned int i = first; i < last; ++i)
   {
     for (int axis = 0; axis < 3; ++axis)
     {
-      for (const Vector * corner : { &m_Triangles[i].a, &m_Triangles[i].b, &m_Triangles[i].c })
-      {
-        lower[axis] = std::min(lower[axis], (*corner)[axis]);
-        upper[axis] = std::max(upper[axis], (*corner)[axis]);
-      }
-      centroidLower[axis] = std::min(centroidLower[axis], centroids[i][axis]);
-      centroidUpper[axis] = std::max(centroidUpper[axis], centroids[i][axis]);
+      centroidLower[axis] = std::min(centroidLower[axis], centroids[order[i]][axis]);
+      centroidUpper[axis] = std::max(centroidUpper[axis], centroids[order[i]][axis]);
     }
   }
-  m_Nodes[nodeIndex].lower = lower;
-  m_Nodes[nodeIndex].upper = upper;
-  if (last - first <= LeafSize)
-  {
-    m_Nodes[nodeIndex].index = first;
-    m_Nodes[nodeIndex].count = last - first;
-    return nodeIndex;
-  }
-  // Split at the median centroid along the axis of widest centroid spread.
   int axis = 0;
   for (int candidate = 1; candidate < 3; ++candidate)
   {
@@ -234,24 +276,22 @@ TriangleMeshDistance::Build(unsigned int first, unsigned int last, std::vector<V
     }
   }
   const unsigned int middle = first + (last - first) / 2;
-  std::vector<unsigned int> order(last - first);
-  std::iota(order.begin(), order.end(), first);
-  std::nth_element(order.begin(), order.begin() + (middle - first), order.end(),
-                   [&](unsigned int left, unsigned int right) { return centroids[left][axis] < centroids[right][axis]; });
-  std::vector<Triangle> triangles(last - first);
-  std::vector<Vector> newCentroids(last - first);
-  for (unsigned int i = 0; i < order.size(); ++i)
+  std::nth_element(order.begin() + first,
+                   order.begin() + middle,
+                   order.begin() + last,
+                   [&](unsigned int left, unsigned int right)
+                   { return centroids[left][axis] < centroids[right][axis]; });
+  const unsigned int firstChild = this->Build(first, middle, order, centroids);
+  const unsigned int secondChild = this->Build(middle, last, order, centroids);
+  // The box of both children is the box of all their triangles.
+  Node & node = m_Nodes[nodeIndex];
+  for (int i = 0; i < 3; ++i)
   {
-    triangles[i] = m_Triangles[order[i]];
-    newCentroids[i] = centroids[order[i]];
+    node.lower[i] = std::min(m_Nodes[firstChild].lower[i], m_Nodes[secondChild].lower[i]);
+    node.upper[i] = std::max(m_Nodes[firstChild].upper[i], m_Nodes[secondChild].upper[i]);
   }
-  std::copy(triangles.begin(), triangles.end(), m_Triangles.begin() + first);
-  std::copy(newCentroids.begin(), newCentroids.end(), centroids.begin() + first);
-
-  this->Build(first, middle, centroids);
-  const unsigned int second = this->Build(middle, last, centroids);
-  m_Nodes[nodeIndex].index = second;
-  m_Nodes[nodeIndex].count = 0;
+  node.index = secondChild;
+  node.count = 0;
   return nodeIndex;
 }
 
@@ -271,17 +311,15 @@ TriangleMeshDistance::SquaredDistance(const double point[3]) const
     unsigned int node;
     double distance;
   };
+  // The search goes on with the nearer child of a node at once and keeps the
+  // farther one for later; a child farther than the best triangle is dropped
+  // before it is kept.
   Entry stack[128];
   int top = 0;
-  stack[top++] = { 0, 0.0 };
-  while (top > 0)
+  unsigned int current = 0;
+  while (true)
   {
-    const Entry entry = stack[--top];
-    if (farther(entry.distance))
-    {
-      continue;
-    }
-    const Node & node = m_Nodes[entry.node];
+    const Node & node = m_Nodes[current];
     if (node.count > 0)
     {
       for (unsigned int i = node.index; i < node.index + node.count; ++i)
@@ -289,25 +327,36 @@ TriangleMeshDistance::SquaredDistance(const double point[3]) const
         const Triangle & t = m_Triangles[i];
         best = std::min(best, TriangleSquaredDistance(point, t.a.data(), t.b.data(), t.c.data()));
       }
-      continue;
-    }
-    const unsigned int firstChild = entry.node + 1;
-    const unsigned int secondChild = node.index;
-    const double firstDistance = SquaredDistanceToBox(point, m_Nodes[firstChild].lower, m_Nodes[firstChild].upper);
-    const double secondDistance =
-      SquaredDistanceToBox(point, m_Nodes[secondChild].lower, m_Nodes[secondChild].upper);
-    // The nearer child goes on top of the stack and is searched first.
-    if (firstDistance <= secondDistance)
-    {
-      stack[top++] = { secondChild, secondDistance };
-      stack[top++] = { firstChild, firstDistance };
     }
     else
     {
-      stack[top++] = { firstChild, firstDistance };
-      stack[top++] = { secondChild, secondDistance };
+      const unsigned int firstChild = current + 1;
+      const unsigned int secondChild = node.index;
+      const double firstDistance = SquaredDistanceToBox(point, m_Nodes[firstChild].lower, m_Nodes[firstChild].upper);
+      const double secondDistance = SquaredDistanceToBox(point, m_Nodes[secondChild].lower, m_Nodes[secondChild].upper);
+      const bool firstIsNearer = firstDistance <= secondDistance;
+      const Entry nearer = firstIsNearer ? Entry{ firstChild, firstDistance } : Entry{ secondChild, secondDistance };
+      const Entry other = firstIsNearer ? Entry{ secondChild, secondDistance } : Entry{ firstChild, firstDistance };
+      if (!farther(other.distance))
+      {
+        stack[top++] = other;
+      }
+      if (!farther(nearer.distance))
+      {
+        current = nearer.node;
+        continue;
+      }
     }
+    // The next kept node that is not farther than the best triangle found since.
+    while (top > 0 && farther(stack[top - 1].distance))
+    {
+      --top;
+    }
+    if (top == 0)
+    {
+      return best;
+    }
+    current = stack[--top].node;
   }
-  return best;
 }
 } // namespace vemo

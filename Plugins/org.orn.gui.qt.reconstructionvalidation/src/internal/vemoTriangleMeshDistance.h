@@ -40,16 +40,25 @@ private:
   {
     std::array<double, 3> a, b, c;
   };
+  /** 32 bytes, two to a cache line: the box's corners are floats rounded
+   * outwards, so the box holds the triangles' own box and its distance is
+   * still a lower bound of theirs. */
   struct Node
   {
-    std::array<double, 3> lower, upper;
+    std::array<float, 3> lower, upper;
     /** Leaf: first triangle and count; inner node: index of the second child
      * (the first child follows the node) and count 0. */
     unsigned int index = 0;
     unsigned int count = 0;
   };
 
-  unsigned int Build(unsigned int first, unsigned int last, std::vector<std::array<double, 3>> & centroids);
+  /** Makes the node of the triangles order[first, last) and its subtree
+   * (reordering that part of order); returns the node's index. */
+  unsigned int
+  Build(unsigned int first,
+        unsigned int last,
+        std::vector<unsigned int> & order,
+        const std::vector<std::array<double, 3>> & centroids);
 
   std::vector<Triangle> m_Triangles;
   std::vector<Node> m_Nodes;

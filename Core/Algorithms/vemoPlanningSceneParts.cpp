@@ -84,6 +84,13 @@ PlanningSceneParts::SurfaceOfMask(const Image * mask, const std::string & name)
   filter->SetInput(mask);
   filter->SmoothOn();
   filter->SetGaussianStandardDeviation(1.0);
+  // The topology-preserving decimation of the proposals' surfaces: a fifth
+  // of the triangles, within a small fraction of a voxel of the full surface
+  // (a few hundredths of a millimetre on a liver), which a view of the whole
+  // organ cannot show but draws several times faster (a dragged cutting
+  // landmark redraws it with every move).
+  filter->SetDecimate(LabeledImageToSurfaceFilter::TopologyPreservingDecimation);
+  filter->SetTargetReduction(0.8f);
   filter->Update();
   if (filter->GetNumberOfLabels() == 0)
   {

@@ -54,7 +54,8 @@ struct PlanningSceneParts
   Find(DataStorage * storage);
 
   /** One closed surface of every non-zero label of the mask, joined (the
-   * framework's label-to-surface filter, smoothed). Refuses an empty mask
+   * framework's label-to-surface filter, smoothed, decimated to a fifth of
+   * the triangles keeping the topology). Refuses an empty mask
    * (std::runtime_error naming the part). */
   static Surface::Pointer
   SurfaceOfMask(const Image * mask, const std::string & name);

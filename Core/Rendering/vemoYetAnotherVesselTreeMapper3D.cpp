@@ -1,6 +1,7 @@
 #include "vemoYetAnotherVesselTreeMapper3D.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -8,8 +9,10 @@
 #include <vtkActor.h>
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
 #include <vtkFloatArray.h>
 #include <vtkLookupTable.h>
+#include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -52,6 +55,68 @@ TakeOutput(vtkPolyData * output)
     result->ShallowCopy(output);
   }
   return result;
+}
+/** The ids of a polyline's points that a tube through them needs to stay
+ * within `tolerance` of the tube through all of them (Douglas-Peucker): both
+ * ends, and every point whose distance from the segment between the kept
+ * points around it plus the difference of its radius from the radius there
+ * exceeds the tolerance. */
+std::vector<vtkIdType>
+TubeSamples(vtkPoints * points, vtkDataArray * radii, vtkIdType count, const vtkIdType * ids, double tolerance)
+{
+  std::vector<char> keep(static_cast<std::size_t>(count), 0);
+  keep.front() = 1;
+  keep.back() = 1;
+  std::vector<std::pair<vtkIdType, vtkIdType>> spans{ { 0, count - 1 } };
+  while (!spans.empty())
+  {
+    const auto [first, last] = spans.back();
+    spans.pop_back();
+    if (last - first < 2)
+    {
+      continue;
+    }
+    double a[3];
+    double b[3];
+    points->GetPoint(ids[first], a);
+    points->GetPoint(ids[last], b);
+    const double ra = radii != nullptr ? radii->GetComponent(ids[first], 0) : 0.0;
+    const double rb = radii != nullptr ? radii->GetComponent(ids[last], 0) : 0.0;
+    const double ab[3] = { b[0] - a[0], b[1] - a[1], b[2] - a[2] };
+    const double length2 = vtkMath::Dot(ab, ab);
+    double worst = -1.0;
+    vtkIdType worstAt = first;
+    for (vtkIdType k = first + 1; k < last; ++k)
+    {
+      double x[3];
+      points->GetPoint(ids[k], x);
+      const double ax[3] = { x[0] - a[0], x[1] - a[1], x[2] - a[2] };
+      const double t = length2 > 0.0 ? std::clamp(vtkMath::Dot(ax, ab) / length2, 0.0, 1.0) : 0.0;
+      const double offset[3] = { ax[0] - t * ab[0], ax[1] - t * ab[1], ax[2] - t * ab[2] };
+      const double r = radii != nullptr ? radii->GetComponent(ids[k], 0) : 0.0;
+      const double deviation = vtkMath::Norm(offset) + std::fabs(r - (ra + t * (rb - ra)));
+      if (deviation > worst)
+      {
+        worst = deviation;
+        worstAt = k;
+      }
+    }
+    if (worst > tolerance)
+    {
+      keep[static_cast<std::size_t>(worstAt)] = 1;
+      spans.emplace_back(first, worstAt);
+      spans.emplace_back(worstAt, last);
+    }
+  }
+  std::vector<vtkIdType> kept;
+  for (vtkIdType k = 0; k < count; ++k)
+  {
+    if (keep[static_cast<std::size_t>(k)])
+    {
+      kept.push_back(ids[k]);
+    }
+  }
+  return kept;
 }
 } // namespace
 
@@ -159,9 +224,22 @@ YetAnotherVesselTreeMapper3D::GetDrawnCellLocator()
 }
 
 int
-YetAnotherVesselTreeMapper3D::GetNumberOfTubeSides() const
+YetAnotherVesselTreeMapper3D::GetNumberOfTubeSides(double radius)
 {
-  return m_NumberOfTubeSides;
+  // A polygon of n sides inscribed in a circle of radius r stays within
+  // r (1 - cos(pi / n)) of it.
+  int sides = MinimumTubeSides;
+  while (sides < MaximumTubeSides && radius * (1.0 - std::cos(vtkMath::Pi() / sides)) > TubeChordTolerance)
+  {
+    ++sides;
+  }
+  return sides;
+}
+
+int
+YetAnotherVesselTreeMapper3D::GetSphereResolution(double radius)
+{
+  return std::min(GetNumberOfTubeSides(radius), MaximumSphereResolution);
 }
 
 bool
@@ -403,22 +481,69 @@ YetAnotherVesselTreeMapper3D::MakeTubes(vtkPolyData * centreLines) const
   // max / min give every point its own "diameters" value. A smallest value of
   // 0 would divide by zero: the tubes then start at MinimumTubeRadius instead.
   const double radius = std::max(range[0], MinimumTubeRadius);
-  vtkNew<vtkTubeFilter> tubeFilter;
-  tubeFilter->SetInputData(centreLines);
-  tubeFilter->SetRadius(radius);
-  tubeFilter->SetNumberOfSides(this->GetNumberOfTubeSides());
-  tubeFilter->SidesShareVerticesOn();
-  if (range[0] != range[1])
+
+  // The polylines grouped by the sides their largest radius needs, the groups
+  // in the order of their first polyline; one run of the tube filter each.
+  // Each polyline keeps only the samples its tube needs within the tolerance:
+  // densely sampled, nearly straight vessels need few.
+  std::vector<std::pair<int, vtkSmartPointer<vtkCellArray>>> groups;
+  vtkCellArray * lines = centreLines->GetLines();
+  const auto cells = vtk::TakeSmartPointer(lines->NewIterator());
+  for (cells->GoToFirstCell(); !cells->IsDoneWithTraversal(); cells->GoToNextCell())
   {
-    tubeFilter->SetRadiusFactor(std::max(range[1], radius) / radius);
-    tubeFilter->SetVaryRadiusToVaryRadiusByScalar();
+    vtkIdType count = 0;
+    const vtkIdType * ids = nullptr;
+    cells->GetCurrentCell(count, ids);
+    double largest = 0.0;
+    for (vtkIdType k = 0; diameters != nullptr && k < count; ++k)
+    {
+      largest = std::max(largest, diameters->GetComponent(ids[k], 0));
+    }
+    const int sides = GetNumberOfTubeSides(largest);
+    auto group = std::find_if(groups.begin(), groups.end(), [sides](const auto & g) { return g.first == sides; });
+    if (group == groups.end())
+    {
+      groups.emplace_back(sides, vtkSmartPointer<vtkCellArray>::New());
+      group = groups.end() - 1;
+    }
+    const std::vector<vtkIdType> kept = TubeSamples(centreLines->GetPoints(), diameters, count, ids, TubeChordTolerance);
+    group->second->InsertNextCell(static_cast<vtkIdType>(kept.size()), kept.data());
   }
-  else
+
+  vtkNew<vtkAppendPolyData> append;
+  for (const auto & group : groups)
   {
-    tubeFilter->SetVaryRadiusToVaryRadiusOff();
+    vtkNew<vtkPolyData> part;
+    part->SetPoints(centreLines->GetPoints());
+    part->GetPointData()->ShallowCopy(centreLines->GetPointData());
+    part->SetLines(group.second);
+    vtkNew<vtkTubeFilter> tubeFilter;
+    tubeFilter->SetInputData(part);
+    tubeFilter->SetRadius(radius);
+    tubeFilter->SetNumberOfSides(group.first);
+    tubeFilter->SidesShareVerticesOn();
+    if (range[0] != range[1])
+    {
+      tubeFilter->SetRadiusFactor(std::max(range[1], radius) / radius);
+      tubeFilter->SetVaryRadiusToVaryRadiusByScalar();
+    }
+    else
+    {
+      tubeFilter->SetVaryRadiusToVaryRadiusOff();
+    }
+    tubeFilter->Update();
+    if (groups.size() == 1)
+    {
+      return TakeOutput(tubeFilter->GetOutput());
+    }
+    append->AddInputData(TakeOutput(tubeFilter->GetOutput()));
   }
-  tubeFilter->Update();
-  return TakeOutput(tubeFilter->GetOutput());
+  if (groups.empty())
+  {
+    return vtkSmartPointer<vtkPolyData>::New();
+  }
+  append->Update();
+  return TakeOutput(append->GetOutput());
 }
 
 void
@@ -442,48 +567,64 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
       spheres.push_back({ { last.x, last.y, last.z }, 0.5 * last.diameter, static_cast<unsigned int>(vessel.getId()) });
     });
 
-  // Every sphere is the sphere source's sphere of radius 1 (default
-  // resolution), scaled and moved: one run of the source instead of one per
-  // vessel, which would take most of the build time of a large tree. As in the
-  // source, a negative radius counts as 0 and a sphere of radius 0 has null
-  // normals.
-  vtkNew<vtkSphereSource> source;
-  source->SetCenter(0.0, 0.0, 0.0);
-  source->SetRadius(1.0);
-  source->Update();
-  vtkPolyData * unit = source->GetOutput();
-  vtkDataArray * unitNormals = unit->GetPointData()->GetNormals();
-  vtkCellArray * unitPolys = unit->GetPolys();
-  const vtkIdType pointsPerSphere = unit->GetNumberOfPoints();
-  const auto total = static_cast<vtkIdType>(spheres.size()) * pointsPerSphere;
+  // Every sphere is the sphere source's sphere of radius 1 at the resolution
+  // its radius needs, scaled and moved: one run of the source per resolution
+  // instead of one per vessel, which would take most of the build time of a
+  // large tree. As in the source, a negative radius counts as 0 and a sphere
+  // of radius 0 has null normals.
+  std::array<vtkSmartPointer<vtkPolyData>, MaximumSphereResolution + 1> units;
+  const auto unitOf = [&units](const Sphere & sphere) -> vtkPolyData *
+  {
+    const int resolution = GetSphereResolution(std::max(sphere.radius, 0.0));
+    if (units[resolution] == nullptr)
+    {
+      vtkNew<vtkSphereSource> source;
+      source->SetCenter(0.0, 0.0, 0.0);
+      source->SetRadius(1.0);
+      source->SetThetaResolution(resolution);
+      source->SetPhiResolution(resolution);
+      source->Update();
+      units[resolution] = source->GetOutput();
+    }
+    return units[resolution];
+  };
+  vtkIdType total = 0;
+  vtkIdType cellCount = 0;
+  vtkIdType idCount = 0;
+  for (const Sphere & sphere : spheres)
+  {
+    vtkPolyData * unit = unitOf(sphere);
+    total += unit->GetNumberOfPoints();
+    cellCount += unit->GetPolys()->GetNumberOfCells();
+    idCount += unit->GetPolys()->GetNumberOfConnectivityIds();
+  }
 
   auto points = vtkSmartPointer<vtkPoints>::New();
   points->SetNumberOfPoints(total);
   auto normals = vtkSmartPointer<vtkFloatArray>::New();
-  normals->SetName(unitNormals->GetName());
+  normals->SetName("Normals");
   normals->SetNumberOfComponents(3);
   normals->SetNumberOfTuples(total);
   vtkSmartPointer<vtkUnsignedIntArray> ids = MakeVesselIdArray();
   ids->SetNumberOfTuples(total);
-  // The cells of every sphere are the unit sphere's, moved on by the points
+  // The cells of every sphere are its unit sphere's, moved on by the points
   // before it. They are written straight into the offset and connectivity
   // arrays, in 32 bits while the point ids fit (half the memory of the
   // default 64 bits, which is most of the memory of a large tree's spheres).
-  const vtkIdType cellsPerSphere = unitPolys->GetNumberOfCells();
-  const vtkIdType idsPerSphere = unitPolys->GetNumberOfConnectivityIds();
-  const auto sphereCount = static_cast<vtkIdType>(spheres.size());
   auto polys = vtkSmartPointer<vtkCellArray>::New();
   const auto fillCells = [&](auto offsets, auto connectivity) {
     using Value = typename std::remove_pointer_t<decltype(offsets.Get())>::ValueType;
-    offsets->SetNumberOfValues(sphereCount * cellsPerSphere + 1);
-    connectivity->SetNumberOfValues(sphereCount * idsPerSphere);
+    offsets->SetNumberOfValues(cellCount + 1);
+    connectivity->SetNumberOfValues(idCount);
     vtkIdType cell = 0;
     vtkIdType at = 0;
+    vtkIdType firstPoint = 0;
     offsets->SetValue(0, 0);
-    for (vtkIdType s = 0; s < sphereCount; ++s)
+    for (const Sphere & sphere : spheres)
     {
-      const vtkIdType firstPoint = s * pointsPerSphere;
-      for (vtkIdType c = 0; c < cellsPerSphere; ++c)
+      vtkPolyData * unit = unitOf(sphere);
+      vtkCellArray * unitPolys = unit->GetPolys();
+      for (vtkIdType c = 0; c < unitPolys->GetNumberOfCells(); ++c)
       {
         vtkIdType count = 0;
         const vtkIdType * unitIds = nullptr;
@@ -494,10 +635,11 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
         }
         offsets->SetValue(++cell, static_cast<Value>(at));
       }
+      firstPoint += unit->GetNumberOfPoints();
     }
     polys->SetData(offsets, connectivity);
   };
-  if (std::max(total, sphereCount * idsPerSphere) < std::numeric_limits<vtkTypeInt32>::max())
+  if (std::max(total, idCount) < std::numeric_limits<vtkTypeInt32>::max())
   {
     fillCells(vtkSmartPointer<vtkTypeInt32Array>::New(), vtkSmartPointer<vtkTypeInt32Array>::New());
   }
@@ -509,6 +651,9 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
   vtkIdType first = 0;
   for (const Sphere & sphere : spheres)
   {
+    vtkPolyData * unit = unitOf(sphere);
+    vtkDataArray * unitNormals = unit->GetPointData()->GetNormals();
+    const vtkIdType pointsPerSphere = unit->GetNumberOfPoints();
     const double radius = std::max(sphere.radius, 0.0);
     for (vtkIdType p = 0; p < pointsPerSphere; ++p)
     {

@@ -42,6 +42,15 @@ namespace vemo
  * sample. A diameter of 0 would make the tube filter divide by zero; such
  * points get the radius MinimumTubeRadius instead.
  *
+ * Tubes and spheres have as few triangles as keep them within
+ * TubeChordTolerance of the true surface: a tube or sphere has as few sides as
+ * keep its polygon that close to its circle (GetNumberOfTubeSides(radius)),
+ * at most 10 sides and a default-resolution sphere; and a tube runs through
+ * only the samples that keep it that close to the tube through all samples
+ * (a sample on a straight stretch of constant radius adds nothing). Thin and
+ * densely sampled vessels, most of a large tree, thus get far fewer triangles;
+ * on a view of a whole liver the difference stays well below a pixel.
+ *
  * While the view is being moved (LevelOfDetailActor), the actor draws the
  * bare centre lines in the same colours instead of the tubes and spheres:
  * thousands of vessels then turn fluidly on a software renderer, and the
@@ -57,6 +66,24 @@ public:
 
   /** Radius (mm) of the tube at centre-line points whose diameter is 0. */
   static constexpr double MinimumTubeRadius = 1e-3;
+  /** Largest distance (mm) between a drawn tube or sphere and the true one. */
+  static constexpr double TubeChordTolerance = 0.1;
+  /** Fewest sides of a tube, and resolution of a sphere. */
+  static constexpr int MinimumTubeSides = 4;
+  /** Most sides of a tube: the tubes of the thickest vessels. */
+  static constexpr int MaximumTubeSides = 10;
+  /** Resolution (theta and phi) of the spheres of the thickest vessels: the sphere source's default. */
+  static constexpr int MaximumSphereResolution = 8;
+
+  /** Sides of the tube around a vessel whose largest radius is `radius` (mm):
+   * the fewest n with radius x (1 - cos(pi / n)) <= TubeChordTolerance,
+   * between MinimumTubeSides and MaximumTubeSides. */
+  static int
+  GetNumberOfTubeSides(double radius);
+  /** Theta and phi resolution of the sphere of radius `radius` (mm): the tube
+   * sides of that radius, at most MaximumSphereResolution. */
+  static int
+  GetSphereResolution(double radius);
 
   /** Registers with the MapperFactory a creator that gives nodes holding a
    * VesselTreeData this mapper in the 3D slot; the module's start-up calls it
@@ -93,12 +120,14 @@ public:
   /** Tubes and spheres, appended in this order. */
   virtual void
   BuildSkeletonSurface();
-  /** Tubes around the skeleton's polylines; the radius follows "diameters". */
+  /** Tubes around the skeleton's polylines; the radius follows "diameters",
+   * the sides the largest radius of each polyline; samples a tube does not
+   * need within TubeChordTolerance are left out. */
   virtual void
   BuildSkeletonTubes();
   /** A sphere of radius half the diameter (not its absolute value; a negative
    * radius counts as 0) at the last sample of every visible vessel, each
-   * sphere equal to a default-resolution sphere source's. */
+   * sphere equal to a sphere source's of resolution GetSphereResolution(radius). */
   virtual void
   BuildSkeletonSpheres();
   /** Updates the node's lookup table from the tree and colours the drawn
@@ -109,8 +138,6 @@ public:
   /** The node's "Render skeleton"; false when the node has none. */
   virtual bool
   RenderSkeleton() const;
-  virtual int
-  GetNumberOfTubeSides() const;
   /** Modification time of the table of the node's "VesselTreeLookupTable",
    * 0 when there is none. */
   itk::ModifiedTimeType
@@ -186,7 +213,6 @@ private:
   vtkSmartPointer<vtkPolyDataMapper> m_PolyDataMapper;
   vtkSmartPointer<vtkPolyDataMapper> m_MovingPolyDataMapper;
   vtkSmartPointer<LevelOfDetailActor> m_Actor;
-  const int m_NumberOfTubeSides = 10;
   VesselTreeToLookupTableFilter::Pointer m_LookupTableFilter;
   itk::TimeStamp m_LastBuildTime;
   vtkSmartPointer<vtkStaticCellLocator> m_DrawnCellLocator;

@@ -1,14 +1,19 @@
 #include "vemoGeometry2DDataVtkMapper3D.h"
 
+#include <iterator>
+#include <vector>
+
 #include <vtkActor.h>
 #include <vtkAssembly.h>
 #include <vtkHedgeHog.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
-#include <vtkPolyDataNormals.h>
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkFloatArray.h>
+#include <vtkMath.h>
 #include <vtkProperty.h>
-#include <vtkReverseSense.h>
 
 #include "vemoColorProperty.h"
 #include "vemoDataNode.h"
@@ -46,6 +51,74 @@ ColorOf(const DataNode * node, const BaseRenderer * renderer, const char * name,
   {
     std::copy_n(fallback, 3, rgb);
   }
+}
+
+/** The grid with point normals: at each point the normalised sum of the unit
+ * normals (Newell's) of the polygons it belongs to, as vtkPolyDataNormals
+ * without splitting gives them; with `inverted` the polygons' point order
+ * and the normals are turned round, as vtkReverseSense does. Worked out in
+ * one pass over the polygons without cell links: a dragged landmark of the
+ * curved plane rebuilds its grid with every mouse move. */
+vtkSmartPointer<vtkPolyData>
+WithNormals(vtkPolyData * grid, bool inverted)
+{
+  vtkPoints * points = grid->GetPoints();
+  const vtkIdType pointCount = points != nullptr ? points->GetNumberOfPoints() : 0;
+  std::vector<double> sums(static_cast<std::size_t>(3 * pointCount), 0.0);
+  auto polys = vtkSmartPointer<vtkCellArray>::New();
+  polys->AllocateExact(grid->GetNumberOfPolys(), grid->GetPolys()->GetNumberOfConnectivityIds());
+  std::vector<vtkIdType> reversed;
+  const auto cells = vtk::TakeSmartPointer(grid->GetPolys()->NewIterator());
+  for (cells->GoToFirstCell(); !cells->IsDoneWithTraversal(); cells->GoToNextCell())
+  {
+    vtkIdType count = 0;
+    const vtkIdType * ids = nullptr;
+    cells->GetCurrentCell(count, ids);
+    double normal[3] = { 0.0, 0.0, 0.0 };
+    for (vtkIdType k = 0; k < count; ++k)
+    {
+      double a[3];
+      double b[3];
+      points->GetPoint(ids[k], a);
+      points->GetPoint(ids[(k + 1) % count], b);
+      normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+      normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+      normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    vtkMath::Normalize(normal);
+    for (vtkIdType k = 0; k < count; ++k)
+    {
+      for (int c = 0; c < 3; ++c)
+      {
+        sums[static_cast<std::size_t>(3 * ids[k] + c)] += normal[c];
+      }
+    }
+    if (inverted)
+    {
+      reversed.assign(std::make_reverse_iterator(ids + count), std::make_reverse_iterator(ids));
+      polys->InsertNextCell(count, reversed.data());
+    }
+    else
+    {
+      polys->InsertNextCell(count, ids);
+    }
+  }
+  auto normals = vtkSmartPointer<vtkFloatArray>::New();
+  normals->SetName("Normals");
+  normals->SetNumberOfComponents(3);
+  normals->SetNumberOfTuples(pointCount);
+  const double sign = inverted ? -1.0 : 1.0;
+  for (vtkIdType p = 0; p < pointCount; ++p)
+  {
+    double * n = &sums[static_cast<std::size_t>(3 * p)];
+    vtkMath::Normalize(n);
+    normals->SetTuple3(p, sign * n[0], sign * n[1], sign * n[2]);
+  }
+  auto result = vtkSmartPointer<vtkPolyData>::New();
+  result->SetPoints(points);
+  result->SetPolys(polys);
+  result->GetPointData()->SetNormals(normals);
+  return result;
 }
 
 /** Line glyphs along the point normals, `length` long (negative: backwards). */
@@ -106,25 +179,7 @@ Geometry2DDataVtkMapper3D::RebuildIfNeeded(const Geometry2D * geometry, int xRes
                                                                   static_cast<unsigned int>(yResolution));
   // Normals follow the quadrilaterals' winding (towards the upper side);
   // inverting the normals makes the lower side the front.
-  auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
-  normals->SetInputData(grid);
-  normals->ConsistencyOff();
-  normals->AutoOrientNormalsOff();
-  normals->SplittingOff();
-  normals->Update();
-  if (inverted)
-  {
-    auto reverse = vtkSmartPointer<vtkReverseSense>::New();
-    reverse->SetInputConnection(normals->GetOutputPort());
-    reverse->ReverseCellsOn();
-    reverse->ReverseNormalsOn();
-    reverse->Update();
-    m_Surface = reverse->GetOutput();
-  }
-  else
-  {
-    m_Surface = normals->GetOutput();
-  }
+  m_Surface = WithNormals(grid, inverted);
   SetActorInput(m_SurfaceActor, m_Surface);
   m_BuiltGeometry = geometry;
   m_BuiltTime = geometry->GetMTime();

@@ -2,11 +2,15 @@
 
 #include <stdexcept>
 
+#include <vtkFeatureEdges.h>
+#include <vtkHausdorffDistancePointSetFilter.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkSphereSource.h>
 
 #include "vemoGroupTagProperty.h"
 #include "vemoHostScene.h"
+#include "vemoLabeledImageToSurfaceFilter.h"
 #include "vemoPlanningSceneParts.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSurface.h"
@@ -132,6 +136,53 @@ TEST_F(PlanningScenePartsTest, FindsThePartsAndMakesSurfacesOfMasks)
   EXPECT_EQ(found->parts[0], remnant);
   EXPECT_NE(dynamic_cast<GroupTagProperty *>(remnant->GetProperty("Couinaud proposal")), nullptr);
   EXPECT_EQ(parts.FindProposal("other"), nullptr);
+}
+
+// The organ's surface has far fewer triangles than the full smoothed surface
+// of its mask, stays closed, and lies within a quarter of the smallest voxel
+// spacing of it (this small ball is more curved than an organ).
+TEST(PlanningScenePartsSurfaceTest, SurfaceOfAMaskIsTheDecimatedFullSurface)
+{
+  // A ball of radius 9 mm in voxels of 0.7 x 0.7 x 1.0 mm, off the voxel grid.
+  auto mask = TestImages::Make<unsigned char>(
+    40,
+    40,
+    30,
+    [](int x, int y, int z)
+    {
+      const double dx = 0.7 * x - 14.1;
+      const double dy = 0.7 * y - 13.9;
+      const double dz = 1.0 * z - 15.2;
+      return dx * dx + dy * dy + dz * dz <= 81.0 ? 1 : 0;
+    });
+  mask->SetSpacing(TestImages::MakeVector(0.7, 0.7, 1.0));
+  const auto surface = PlanningSceneParts::SurfaceOfMask(mask, "ball");
+  vtkPolyData * drawn = surface->GetVtkPolyData();
+
+  auto filter = LabeledImageToSurfaceFilter::New();
+  filter->SetInput(mask);
+  filter->SmoothOn();
+  filter->SetGaussianStandardDeviation(1.0);
+  filter->Update();
+  ASSERT_EQ(filter->GetNumberOfLabels(), 1u);
+  vtkPolyData * full = filter->GetOutput(0)->GetVtkPolyData();
+
+  ASSERT_GT(drawn->GetNumberOfPolys(), 0);
+  EXPECT_LE(drawn->GetNumberOfPolys(), full->GetNumberOfPolys() / 4);
+  vtkNew<vtkFeatureEdges> edges;
+  edges->SetInputData(drawn);
+  edges->BoundaryEdgesOn();
+  edges->NonManifoldEdgesOn();
+  edges->FeatureEdgesOff();
+  edges->ManifoldEdgesOff();
+  edges->Update();
+  EXPECT_EQ(edges->GetOutput()->GetNumberOfCells(), 0) << "closed and manifold";
+  vtkNew<vtkHausdorffDistancePointSetFilter> hausdorff;
+  hausdorff->SetInputData(0, drawn);
+  hausdorff->SetInputData(1, full);
+  hausdorff->SetTargetDistanceMethodToPointToCell();
+  hausdorff->Update();
+  EXPECT_LE(hausdorff->GetHausdorffDistance(), 0.25 * 0.7);
 }
 
 TEST_F(PlanningScenePartsTest, AnUnnamedProposalIsNamedByItsPlace)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -179,16 +181,21 @@ TEST_F(VesselTreeMapperTest, SpheresSitAtTheLastSampleOfEveryVisibleVessel)
     ASSERT_GT(count, 0) << "vessel " << e.id;
     for (int c = 0; c < 3; ++c)
     {
-      EXPECT_NEAR(0.5 * (bounds[2 * c] + bounds[2 * c + 1]), e.centre[c], 1e-4) << "vessel " << e.id;
-      // The default sphere reaches its radius along z only; x and y nearly.
-      EXPECT_NEAR(0.5 * (bounds[2 * c + 1] - bounds[2 * c]), e.radius, 0.03 * e.radius + 1e-6) << "vessel " << e.id;
+      // A sphere reaches its radius along z only; x and y within the tolerance
+      // (and an odd number of sides only on one side: the middle of the
+      // bounds moves by at most half the tolerance).
+      EXPECT_NEAR(0.5 * (bounds[2 * c] + bounds[2 * c + 1]), e.centre[c], 0.5 * Mapper::TubeChordTolerance + 1e-4)
+        << "vessel " << e.id;
+      EXPECT_NEAR(0.5 * (bounds[2 * c + 1] - bounds[2 * c]), e.radius, Mapper::TubeChordTolerance + 1e-6)
+        << "vessel " << e.id;
     }
   }
   int hidden = 0;
   BoundsOfVessel(spheres, 2, hidden);
   EXPECT_EQ(hidden, 0) << "a hidden vessel has no sphere";
 
-  // Vessel 3's sphere is the sphere source's, point for point and cell for cell.
+  // Vessel 3's sphere (radius 3: thick enough for the most sides) is the
+  // default sphere source's, point for point and cell for cell.
   vtkNew<vtkSphereSource> source;
   source->SetCenter(5, 5, 5);
   source->SetRadius(3);
@@ -212,14 +219,25 @@ TEST_F(VesselTreeMapperTest, SpheresSitAtTheLastSampleOfEveryVisibleVessel)
     spheres->GetPointData()->GetNormals()->GetTuple(first + p, b);
     ASSERT_NEAR(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 0.0, 1e-6) << "normal " << p;
   }
+  // Vessel 1's sphere before it has radius 1: 1 - cos(pi / 6) = 0.134 is
+  // beyond the tolerance, 1 - cos(pi / 7) = 0.099 within, so resolution 7.
+  // Vessel 4's of radius 0 has the fewest sides, 4.
+  const auto cellsOfSphere = [](int resolution)
+  {
+    vtkNew<vtkSphereSource> sphere;
+    sphere->SetThetaResolution(resolution);
+    sphere->SetPhiResolution(resolution);
+    sphere->Update();
+    return sphere->GetOutput()->GetNumberOfPolys();
+  };
   const vtkIdType cellsPerSphere = expected->GetNumberOfPolys();
-  EXPECT_EQ(spheres->GetNumberOfPolys(), 3 * cellsPerSphere);
+  EXPECT_EQ(spheres->GetNumberOfPolys(), cellsOfSphere(7) + cellsPerSphere + cellsOfSphere(4));
   vtkNew<vtkIdList> a;
   vtkNew<vtkIdList> b;
   for (vtkIdType c = 0; c < cellsPerSphere; ++c)
   {
     expected->GetPolys()->GetCellAtId(c, a);
-    spheres->GetPolys()->GetCellAtId(first / expected->GetNumberOfPoints() * cellsPerSphere + c, b);
+    spheres->GetPolys()->GetCellAtId(cellsOfSphere(7) + c, b);
     ASSERT_EQ(a->GetNumberOfIds(), b->GetNumberOfIds());
     for (vtkIdType k = 0; k < a->GetNumberOfIds(); ++k)
     {
@@ -237,7 +255,11 @@ TEST_F(VesselTreeMapperTest, SurfaceIsTubesThenSpheresAndCarriesVesselIds)
   vtkPolyData * spheres = mapper->GetSpheres();
   ASSERT_NE(surface, nullptr);
   ASSERT_NE(tubes, nullptr);
-  EXPECT_EQ(tubes->GetNumberOfPoints(), 5 * mapper->GetNumberOfTubeSides()) << "shared side vertices, no caps";
+  // Vessel 1 (3 samples, largest radius 2: 2 (1 - cos(pi / 10)) = 0.098)
+  // has 10 sides; vessel 4 (2 samples, largest radius 1.5: 1.5 (1 - cos(pi /
+  // 9)) = 0.090, 1.5 (1 - cos(pi / 8)) = 0.114) has 9. Vessel 1's middle
+  // sample stays: its radius is 2 where the straight tube would have 1.5.
+  EXPECT_EQ(tubes->GetNumberOfPoints(), 3 * 10 + 2 * 9) << "shared side vertices, no caps";
   EXPECT_EQ(surface->GetNumberOfPoints(), tubes->GetNumberOfPoints() + spheres->GetNumberOfPoints());
   vtkUnsignedIntArray * ids = VesselIds(surface);
   ASSERT_NE(ids, nullptr);
@@ -252,6 +274,11 @@ struct TubeRadiusCase
   std::vector<float> diameters;
   /** Expected radius per sample. */
   std::vector<double> radii;
+  /** Expected sides: from the largest radius r, the fewest n >= 4 with
+   * r (1 - cos(pi / n)) <= 0.1 mm, at most 10. */
+  int sides;
+  /** Expected rings: samples a straight tube needs. */
+  int rings;
 };
 
 void
@@ -266,8 +293,9 @@ class VesselTreeMapperTubeRadiusTest
 {
 };
 
-// A straight vessel along x: the tube's points around sample k lie at the
-// sample's radius from the x axis.
+// A straight vessel along x with samples 10 mm apart: the tube's points lie
+// at the radius of their sample, or, where a sample of constant radius was
+// left out, at the radius between the samples around it.
 TEST_P(VesselTreeMapperTubeRadiusTest, TubeRadiusFollowsTheSampleDiameters)
 {
   const TubeRadiusCase & c = GetParam();
@@ -279,27 +307,158 @@ TEST_P(VesselTreeMapperTubeRadiusTest, TubeRadiusFollowsTheSampleDiameters)
   Use(MakeTree({ vessel }));
   mapper->GenerateData();
   vtkPolyData * tubes = mapper->GetTubes();
-  const int sides = mapper->GetNumberOfTubeSides();
-  ASSERT_EQ(tubes->GetNumberOfPoints(), static_cast<vtkIdType>(c.diameters.size()) * sides);
+  ASSERT_EQ(tubes->GetNumberOfPoints(), static_cast<vtkIdType>(c.rings) * c.sides);
   for (vtkIdType p = 0; p < tubes->GetNumberOfPoints(); ++p)
   {
     double x[3];
     tubes->GetPoint(p, x);
     ASSERT_TRUE(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])) << "point " << p;
-    EXPECT_NEAR(std::hypot(x[1], x[2]), c.radii[p / sides], 1e-4 + 1e-4 * c.radii[p / sides]) << "point " << p;
+    const auto k = std::min(static_cast<std::size_t>(std::lround(x[0] / 10.0)), c.radii.size() - 1);
+    EXPECT_NEAR(x[0], 10.0 * k, 1e-4) << "point " << p << " lies on a ring of a sample";
+    EXPECT_NEAR(std::hypot(x[1], x[2]), c.radii[k], 1e-4 + 1e-4 * c.radii[k]) << "point " << p;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
   Cases,
   VesselTreeMapperTubeRadiusTest,
-  ::testing::Values(TubeRadiusCase{ "varying", { 8, 4, 2 }, { 4, 2, 1 } },
-                    TubeRadiusCase{ "constant", { 3, 3, 3 }, { 1.5, 1.5, 1.5 } },
-                    TubeRadiusCase{ "negative", { -6, 2 }, { 3, 1 } },
+  ::testing::Values(TubeRadiusCase{ "varying", { 8, 4, 2 }, { 4, 2, 1 }, 10, 3 },
+                    TubeRadiusCase{ "constant", { 3, 3, 3 }, { 1.5, 1.5, 1.5 }, 9, 2 },
+                    TubeRadiusCase{ "negative", { -6, 2 }, { 3, 1 }, 10, 2 },
                     // A zero diameter is drawn with the minimum radius, the others keep theirs.
-                    TubeRadiusCase{ "zeroAmongOthers", { 0, 10 }, { Mapper::MinimumTubeRadius, 5 } },
-                    TubeRadiusCase{ "allZero", { 0, 0 }, { Mapper::MinimumTubeRadius, Mapper::MinimumTubeRadius } }),
+                    TubeRadiusCase{ "zeroAmongOthers", { 0, 10 }, { Mapper::MinimumTubeRadius, 5 }, 10, 2 },
+                    TubeRadiusCase{ "allZero",
+                                    { 0, 0 },
+                                    { Mapper::MinimumTubeRadius, Mapper::MinimumTubeRadius },
+                                    4,
+                                    2 }),
   [](const ::testing::TestParamInfo<TubeRadiusCase> & info) { return std::string(info.param.name); });
+
+struct TubeSidesCase
+{
+  double radius;
+  /** The fewest sides n >= 4 with radius (1 - cos(pi / n)) <= 0.1, at most 10, worked out by hand. */
+  int sides;
+};
+
+// The sides of a straight tube of constant radius, and how far its polygon
+// strays from the circle: half way along each side, measured on the tube.
+TEST_F(VesselTreeMapperTest, TubeSidesFollowTheRadius)
+{
+  for (const TubeSidesCase & c : { TubeSidesCase{ 0.05, 4 },
+                                   TubeSidesCase{ 0.3, 4 },  // 0.3 (1 - cos 45 deg) = 0.088
+                                   TubeSidesCase{ 0.6, 6 },  // 0.6 (1 - cos 36 deg) = 0.115, cos 30 deg: 0.080
+                                   TubeSidesCase{ 1.0, 7 },  // 1 - cos 30 deg = 0.134, cos 25.7 deg: 0.099
+                                   TubeSidesCase{ 2.0, 10 }, // 2 (1 - cos 20 deg) = 0.121, cos 18 deg: 0.098
+                                   TubeSidesCase{ 8.0, 10 } })
+  {
+    SCOPED_TRACE("radius " + std::to_string(c.radius));
+    const auto d = static_cast<float>(2 * c.radius);
+    Use(MakeTree({ VesselDescription{ 1, -1, 0, 1, 1, true, { { 0, 0, 0, d }, { 10, 0, 0, d } } } }));
+    mapper->GenerateData();
+    vtkPolyData * tubes = mapper->GetTubes();
+    ASSERT_EQ(tubes->GetNumberOfPoints(), 2 * c.sides);
+    EXPECT_EQ(Mapper::GetNumberOfTubeSides(c.radius), c.sides);
+    double worst = 0.0;
+    for (int k = 0; k < c.sides; ++k)
+    {
+      double a[3];
+      double b[3];
+      tubes->GetPoint(k, a);
+      tubes->GetPoint((k + 1) % c.sides, b);
+      worst = std::max(worst, c.radius - std::hypot(0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2])));
+    }
+    if (c.sides < Mapper::MaximumTubeSides)
+    {
+      EXPECT_LE(worst, Mapper::TubeChordTolerance + 1e-6);
+    }
+  }
+}
+
+struct TubeShapeCase
+{
+  const char * name;
+  /** Samples every 0.5 mm: x, y, z, diameter. */
+  std::function<std::array<float, 4>(double s)> sample;
+  double length;
+  /** Distance of a point from the true tube's surface. */
+  std::function<double(const double *)> offSurface;
+  /** At most this many rings: the samples the shape needs. */
+  int rings;
+};
+
+// Rings are left out where the tube through the remaining samples stays
+// within the tolerance of the true one. Checked between the rings, where
+// leaving out too much would show: the middle of each side's segment from
+// one ring to the next lies within the tolerance of the true surface (plus
+// the sag of the polygon between two sides, which the ring points avoid).
+TEST_F(VesselTreeMapperTest, TubesKeepTheSamplesTheirShapeNeeds)
+{
+  constexpr double Bend = 20.0; // radius of the arc
+  const double pi = std::acos(-1.0);
+  const std::vector<TubeShapeCase> cases = {
+    { "quarterArc",
+      [&](double s) {
+        const double angle = s / Bend;
+        return std::array<float, 4>{ static_cast<float>(Bend * std::cos(angle)), static_cast<float>(Bend * std::sin(angle)),
+                                     0.0f, 2.0f };
+      },
+      0.5 * pi * Bend,
+      [&](const double * x) { return std::fabs(std::hypot(std::hypot(x[0], x[1]) - Bend, x[2]) - 1.0); },
+      // A chord of length L sags L^2 / (8 x 20) below the arc: 0.1 mm for L = 4 mm, so about 8 segments.
+      20 },
+    { "radiusStep",
+      [](double s) { return std::array<float, 4>{ static_cast<float>(s), 0.0f, 0.0f, s < 10.0 ? 2.0f : 4.0f }; },
+      20.0,
+      // The radius grows from 1 to 2 between the samples at 9.5 and 10 mm.
+      [](const double * x) {
+        return std::fabs(std::hypot(x[1], x[2]) - (1.0 + std::clamp((x[0] - 9.5) / 0.5, 0.0, 1.0)));
+      },
+      // Both ends and the two samples around the step.
+      4 },
+    { "straight",
+      [](double s) { return std::array<float, 4>{ 0.0f, static_cast<float>(s), static_cast<float>(s), 1.0f }; },
+      30.0,
+      [](const double * x) { return std::fabs(std::hypot(x[0], (x[1] - x[2]) / std::sqrt(2.0)) - 0.5); },
+      2 },
+  };
+  for (const TubeShapeCase & c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    VesselDescription vessel{ 1, -1 };
+    for (double s = 0.0; s <= c.length + 1e-9; s += 0.5)
+    {
+      vessel.elements.push_back(c.sample(s));
+    }
+    Use(MakeTree({ vessel }));
+    mapper->GenerateData();
+    vtkPolyData * tubes = mapper->GetTubes();
+    const vtkIdType sides = tubes->GetNumberOfStrips();
+    ASSERT_GT(sides, 0);
+    const vtkIdType rings = tubes->GetNumberOfPoints() / sides;
+    EXPECT_LE(rings, c.rings);
+    EXPECT_GE(rings, 2);
+    double largestRadius = 0.0;
+    for (const auto & e : vessel.elements)
+    {
+      largestRadius = std::max(largestRadius, 0.5 * e[3]);
+    }
+    const double sag = largestRadius * (1.0 - std::cos(pi / sides));
+    for (vtkIdType r = 0; r + 1 < rings; ++r)
+    {
+      for (vtkIdType k = 0; k < sides; ++k)
+      {
+        double a[3];
+        double b[3];
+        tubes->GetPoint(r * sides + k, a);
+        tubes->GetPoint((r + 1) * sides + k, b);
+        const double middle[3] = { 0.5 * (a[0] + b[0]), 0.5 * (a[1] + b[1]), 0.5 * (a[2] + b[2]) };
+        ASSERT_LE(c.offSurface(a), sag + 1e-3) << "ring " << r << " side " << k;
+        ASSERT_LE(c.offSurface(middle), Mapper::TubeChordTolerance + sag + 1e-3) << "ring " << r << " side " << k;
+      }
+    }
+  }
+}
 
 TEST_F(VesselTreeMapperTest, RenderSkeletonDrawsTheCentreLines)
 {

@@ -5,10 +5,17 @@
 
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
+#include <vtkCellArray.h>
+#include <vtkIdList.h>
 #include <vtkImageData.h>
+#include <vtkNew.h>
 #include <vtkPNGReader.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkReverseSense.h>
 #include <vtkSphereSource.h>
 
 #include "vemoCameraController.h"
@@ -650,6 +657,80 @@ TEST_F(CuttingPlaneRenderingTest, CurvedPlaneIsDrawnThroughItsLandmarks)
   EXPECT_EQ(Classify(PixelAtWorld(top, renderer, 0, -4.5, 10)), Hue::Green) << "near the landmark";
   EXPECT_EQ(Classify(PixelAtWorld(top, renderer, 0, -8, 10)), Hue::Black) << "beyond the landmark";
   EXPECT_EQ(Classify(PixelAtWorld(top, renderer, 0, 3, 10)), Hue::Black) << "the other side";
+}
+
+// The drawn grid's normals and winding are those VTK's normals filter (and,
+// with inverted normals, its reverse-sense filter) gives the same grid.
+TEST_F(CuttingPlaneRenderingTest, CurvedGridHasTheNormalsOfTheNormalsFilter)
+{
+  auto projector = PlaneLandmarkProjector::New();
+  projector->SetProjectionPlane(plane);
+  auto curved = ThinPlateSplineCurvedGeometry::New();
+  curved->SetLandmarkProjector(projector);
+  std::vector<Point3D> landmarks;
+  for (const auto & [x, y, z] : { std::tuple{ -10.0, 2.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, -1.0, 10.0 },
+                                 { 10.0, 3.0, 10.0 }, { 0.0, -6.0, 0.0 } })
+  {
+    Point3D p;
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    landmarks.push_back(p);
+  }
+  curved->SetTargetLandmarks(landmarks);
+  curved->ComputeGeometry();
+  dynamic_cast<Geometry2DData *>(node->GetData())->SetGeometry2D(curved);
+  node->SetIntProperty("xresolution", 7);
+  node->SetIntProperty("yresolution", 5);
+  for (const bool inverted : { false, true })
+  {
+    SCOPED_TRACE(inverted ? "inverted" : "upright");
+    node->SetBoolProperty("invert normals", inverted);
+    Draw(renderer);
+    auto * mapper = dynamic_cast<Geometry2DDataVtkMapper3D *>(node->GetMapper(DataNode::Standard3D));
+    ASSERT_NE(mapper, nullptr);
+    vtkPolyData * drawn = mapper->GetSurface();
+    ASSERT_NE(drawn, nullptr);
+
+    vtkNew<vtkPolyDataNormals> normals;
+    normals->SetInputData(curved->CreateSurfaceMesh(7, 5));
+    normals->ConsistencyOff();
+    normals->AutoOrientNormalsOff();
+    normals->SplittingOff();
+    vtkNew<vtkReverseSense> reverse;
+    reverse->SetInputConnection(normals->GetOutputPort());
+    reverse->ReverseCellsOn();
+    reverse->ReverseNormalsOn();
+    vtkAlgorithm * last = inverted ? static_cast<vtkAlgorithm *>(reverse) : normals;
+    last->Update();
+    vtkPolyData * expected = vtkPolyData::SafeDownCast(last->GetOutputDataObject(0));
+
+    ASSERT_EQ(drawn->GetNumberOfPoints(), expected->GetNumberOfPoints());
+    ASSERT_EQ(drawn->GetNumberOfPolys(), expected->GetNumberOfPolys());
+    for (vtkIdType p = 0; p < expected->GetNumberOfPoints(); ++p)
+    {
+      double a[3];
+      double b[3];
+      drawn->GetPoint(p, a);
+      expected->GetPoint(p, b);
+      ASSERT_NEAR(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 0.0, 1e-9) << "point " << p;
+      drawn->GetPointData()->GetNormals()->GetTuple(p, a);
+      expected->GetPointData()->GetNormals()->GetTuple(p, b);
+      ASSERT_NEAR(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 0.0, 1e-5) << "normal " << p;
+    }
+    vtkNew<vtkIdList> a;
+    vtkNew<vtkIdList> b;
+    for (vtkIdType c = 0; c < expected->GetNumberOfPolys(); ++c)
+    {
+      drawn->GetPolys()->GetCellAtId(c, a);
+      expected->GetPolys()->GetCellAtId(c, b);
+      ASSERT_EQ(a->GetNumberOfIds(), b->GetNumberOfIds());
+      for (vtkIdType k = 0; k < a->GetNumberOfIds(); ++k)
+      {
+        ASSERT_EQ(a->GetId(k), b->GetId(k)) << "cell " << c;
+      }
+    }
+  }
 }
 
 } // namespace

@@ -399,7 +399,6 @@ ImageFileHeaderCheck::ReadNifti()
       bits = 0;
   }
   const bool unscaled = (slope == 0.0 || slope == 1.0) && intercept == 0.0;
-  m_PlainVoxelBits = 0;
   if (bits != 0 && bitpix == bits && intent == 0 && unscaled && (bits == 8 || !swap))
   {
     m_PlainVoxelBits = static_cast<unsigned int>(bits);

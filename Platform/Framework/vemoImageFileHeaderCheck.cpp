@@ -264,6 +264,7 @@ ImageFileHeaderCheck::ReadHeader(const std::string & fileName)
   m_SkipBytes = 0;
   m_PlainVoxelBits = 0;
   m_PlainVoxelBytes = 0;
+  m_StoredVoxelBytes = 0;
   if (FileReader::HasExtension(fileName, ".nii", true) || FileReader::HasExtension(fileName, ".nii.gz", true))
   {
     this->ReadNifti();
@@ -398,15 +399,23 @@ ImageFileHeaderCheck::ReadNifti()
     default:
       bits = 0;
   }
+  // The NIfTI library reads as many bytes per voxel as the data type has,
+  // whatever it is turned into afterwards.
+  if (bits != 0)
+  {
+    m_StoredVoxelBytes = static_cast<std::uint64_t>(bits / 8);
+    for (long long i = 1; i <= dimension && m_StoredVoxelBytes <= MaxVoxelBytes; ++i)
+    {
+      // Saturates above the limit: NIfTI-2 extents reach 2^63.
+      const auto extent = static_cast<std::uint64_t>(integer(40 + 2 * i, 16 + 8 * i));
+      m_StoredVoxelBytes = extent > MaxVoxelBytes ? MaxVoxelBytes + 1 : m_StoredVoxelBytes * extent;
+    }
+  }
   const bool unscaled = (slope == 0.0 || slope == 1.0) && intercept == 0.0;
   if (bits != 0 && bitpix == bits && intent == 0 && unscaled && (bits == 8 || !swap))
   {
     m_PlainVoxelBits = static_cast<unsigned int>(bits);
-    m_PlainVoxelBytes = static_cast<std::uint64_t>(bits / 8);
-    for (long long i = 1; i <= dimension && m_PlainVoxelBytes <= MaxVoxelBytes; ++i)
-    {
-      m_PlainVoxelBytes *= static_cast<std::uint64_t>(integer(40 + 2 * i, 16 + 8 * i));
-    }
+    m_PlainVoxelBytes = m_StoredVoxelBytes;
   }
   m_DataFile = m_FileName;
   m_Layout = FileReader::HasExtension(m_FileName, ".gz", true) ? Layout::Inflated : Layout::Raw;
@@ -719,6 +728,11 @@ void
 ImageFileHeaderCheck::CheckVoxelBytes(std::uint64_t bytes) const
 {
   this->CheckVoxelLimit(bytes);
+  if (m_StoredVoxelBytes != 0)
+  {
+    this->CheckVoxelLimit(m_StoredVoxelBytes);
+    bytes = m_StoredVoxelBytes;
+  }
   std::uint64_t held = 0;
   switch (m_Layout)
   {

@@ -52,7 +52,9 @@ public:
   ReadHeader(const std::string & fileName);
 
   /** Refuses `bytes` bytes of voxels when they exceed the limit or when the
-   * data holds fewer. */
+   * data holds fewer. A NIfTI file holds its voxels in the type its header
+   * declares, which can be smaller than the one read (scaled voxels are read
+   * as floats): the data is held to the declared type's bytes. */
   void
   CheckVoxelBytes(std::uint64_t bytes) const;
 
@@ -120,6 +122,7 @@ private:
   std::uint64_t m_SkipBytes = 0;
   unsigned int m_PlainVoxelBits = 0;   ///< bits of a voxel that ReadVoxels() can read, or 0
   std::uint64_t m_PlainVoxelBytes = 0; ///< bytes of voxels the header declares, with m_PlainVoxelBits
+  std::uint64_t m_StoredVoxelBytes = 0; ///< bytes of voxels in a NIfTI file's declared type, or 0
 };
 } // namespace vemo
 

@@ -651,6 +651,10 @@ TEST_F(NiftiVoxels, AreWhatTheImageLibraryReadsWhetherReadPastItOrThroughIt)
     { "header and voxels in two gzip members", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 },
       Case::TwoMembers, true },
     { "an intent", { 16, 32, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 2 }, Case::Gzip, false },
+    // Scaled voxels are read as floats, from fewer bytes per voxel in the file.
+    { "signed 16 bits, slope and intercept", { 4, 16, { 9, 7, 5 }, 2.0f, -1024.0f, 352.0f, false, 0 }, Case::Gzip,
+      false },
+    { "unsigned 8 bits, slope, plain", { 2, 8, { 9, 7, 5 }, 0.5f, 0.0f, 352.0f, false, 0 }, Case::Plain, false },
   };
   for (const Case & c : cases)
   {

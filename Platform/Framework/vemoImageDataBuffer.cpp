@@ -5,9 +5,16 @@
 namespace vemo
 {
 ImageDataBuffer::ImageDataBuffer(std::size_t bytes)
-  : m_Storage((bytes + sizeof(double) - 1) / sizeof(double), 0.0)
+  // calloc's memory is aligned for every scalar type and zero; the system's
+  // fresh pages are zero already, so it does not clear them again.
+  : m_Storage(std::calloc(bytes / sizeof(double) + 1, sizeof(double)))
   , m_Size(bytes)
-{}
+{
+  if (!m_Storage)
+  {
+    throw std::bad_alloc();
+  }
+}
 
 ImageDataBuffer::Pointer
 ImageDataBuffer::New(std::size_t bytes)

@@ -2,7 +2,8 @@
 #define vemoImageDataBuffer_h
 
 #include <cstddef>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include <itkLightObject.h>
 
@@ -11,7 +12,9 @@
 namespace vemo
 {
 /** The voxel memory of an image: a zero-initialised block aligned for every
- * scalar voxel type. Reference counted, so that ITK images and Pic
+ * scalar voxel type. Large blocks come as fresh zero pages from the system,
+ * which are not written until a voxel is: an image that is filled right away
+ * touches its memory once, not twice. Reference counted, so that ITK images and Pic
  * descriptors that refer to an image's voxels keep the memory alive even when
  * the image itself is gone or re-initialised. */
 class ImageDataBuffer : public itk::LightObject
@@ -25,12 +28,12 @@ public:
   void *
   GetPointer()
   {
-    return m_Storage.data();
+    return m_Storage.get();
   }
   const void *
   GetPointer() const
   {
-    return m_Storage.data();
+    return m_Storage.get();
   }
   std::size_t
   GetSize() const
@@ -43,7 +46,15 @@ protected:
   ~ImageDataBuffer() override = default;
 
 private:
-  std::vector<double> m_Storage;
+  struct Free
+  {
+    void
+    operator()(void * memory) const
+    {
+      std::free(memory);
+    }
+  };
+  std::unique_ptr<void, Free> m_Storage;
   std::size_t m_Size;
 };
 } // namespace vemo

@@ -85,11 +85,41 @@ struct Inflated
   bool damaged = false;    ///< the stream holds invalid data or a wrong checksum
 };
 
+/** Where output bytes [begin, end) of an inflated stream are to be kept. */
+struct Keep
+{
+  unsigned char * target = nullptr;
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+/** Copies `count` bytes to `target`, leaving alone each page of the target
+ * that holds those bytes already: memory that is zero and stays zero (most of
+ * a mask) is then only read, and fresh memory is not taken for it. */
+void
+CopyChangedPages(unsigned char * target, const unsigned char * source, std::size_t count)
+{
+  constexpr std::uintptr_t Page = 4096;
+  while (count > 0)
+  {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(target);
+    const std::size_t piece = std::min<std::size_t>(count, Page - address % Page);
+    if (std::memcmp(target, source, piece) != 0)
+    {
+      std::memcpy(target, source, piece);
+    }
+    target += piece;
+    source += piece;
+    count -= piece;
+  }
+}
+
 /** Inflates a zlib or gzip stream (concatenated gzip members too) starting at
- * `offset` of the file, without keeping the output, and counts its bytes up
- * to `limit`. A stream cut short counts what came out before the cut. */
+ * `offset` of the file and counts its output bytes up to `limit`; the output
+ * bytes in `keep`'s range go to its target (see CopyChangedPages()), the
+ * others are dropped. A stream cut short counts what came out before the cut. */
 Inflated
-InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t limit)
+InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t limit, const Keep & keep = Keep())
 {
   Inflated result;
   std::ifstream in(fileName, std::ios::binary);
@@ -100,7 +130,7 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
     return result;
   }
   std::vector<unsigned char> input(1 << 16);
-  std::vector<unsigned char> output(1 << 16);
+  std::vector<unsigned char> output(1 << 18);
   bool done = false;
   while (!done && result.bytes < limit)
   {
@@ -117,7 +147,16 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
     stream.next_out = output.data();
     stream.avail_out = static_cast<uInt>(output.size());
     const int status = inflate(&stream, Z_NO_FLUSH);
-    result.bytes += output.size() - stream.avail_out;
+    const std::uint64_t produced = output.size() - stream.avail_out;
+    // The part of this output that falls into the kept range.
+    const std::uint64_t from = std::max(result.bytes, keep.begin);
+    const std::uint64_t to = std::min(result.bytes + produced, keep.end);
+    if (keep.target != nullptr && from < to)
+    {
+      CopyChangedPages(keep.target + (from - keep.begin), output.data() + (from - result.bytes),
+                       static_cast<std::size_t>(to - from));
+    }
+    result.bytes += produced;
     if (status == Z_STREAM_END)
     {
       // Another gzip member may follow.
@@ -210,6 +249,8 @@ ImageFileHeaderCheck::ReadHeader(const std::string & fileName)
   m_DataOffset = 0;
   m_DataAtEnd = false;
   m_SkipBytes = 0;
+  m_PlainVoxelBits = 0;
+  m_PlainVoxelBytes = 0;
   if (FileReader::HasExtension(fileName, ".nii", true) || FileReader::HasExtension(fileName, ".nii.gz", true))
   {
     this->ReadNifti();
@@ -312,6 +353,49 @@ ImageFileHeaderCheck::ReadNifti()
     Refuse("voxel offset " + std::to_string(offset) + " is not a whole number of bytes");
   }
   offset = std::max<double>(offset, headerSize); // as the NIfTI library reads a smaller offset
+
+  // Voxels the NIfTI library and ITK pass on as they are in the file: a
+  // scalar type without intent, no scaling (ITK takes a slope of 0 for 1 and
+  // still adds the intercept), in one byte or in the machine's byte order
+  // (the header's size field reads as it is).
+  const std::int16_t datatype = Get<std::int16_t>(header, version2 ? 12 : 70, swap);
+  const std::int16_t bitpix = Get<std::int16_t>(header, version2 ? 14 : 72, swap);
+  const long long intent = version2 ? Get<std::int32_t>(header, 504, swap) : Get<std::int16_t>(header, 68, swap);
+  const double slope = real(112, 176);
+  const double intercept = real(116, 184);
+  int bits = 0;
+  switch (datatype)
+  {
+    case 2:   // unsigned 8 bits
+    case 256: // signed 8 bits
+      bits = 8;
+      break;
+    case 4:   // signed 16 bits
+    case 512: // unsigned 16 bits
+      bits = 16;
+      break;
+    case 8:   // signed 32 bits
+    case 768: // unsigned 32 bits
+    case 16:  // float
+      bits = 32;
+      break;
+    case 64: // double
+      bits = 64;
+      break;
+    default:
+      bits = 0;
+  }
+  const bool unscaled = (slope == 0.0 || slope == 1.0) && intercept == 0.0;
+  m_PlainVoxelBits = 0;
+  if (bits != 0 && bitpix == bits && intent == 0 && unscaled && (bits == 8 || !swap))
+  {
+    m_PlainVoxelBits = static_cast<unsigned int>(bits);
+    m_PlainVoxelBytes = static_cast<std::uint64_t>(bits / 8);
+    for (long long i = 1; i <= dimension && m_PlainVoxelBytes <= MaxVoxelBytes; ++i)
+    {
+      m_PlainVoxelBytes *= static_cast<std::uint64_t>(integer(40 + 2 * i, 16 + 8 * i));
+    }
+  }
   m_DataFile = m_FileName;
   m_Layout = FileReader::HasExtension(m_FileName, ".gz", true) ? Layout::Inflated : Layout::Raw;
   if (m_Layout == Layout::Inflated)
@@ -610,13 +694,19 @@ ImageFileHeaderCheck::ReadMetaImage()
 }
 
 void
-ImageFileHeaderCheck::CheckVoxelBytes(std::uint64_t bytes) const
+ImageFileHeaderCheck::CheckVoxelLimit(std::uint64_t bytes) const
 {
   if (bytes > MaxVoxelBytes)
   {
     Refuse("its " + std::to_string(bytes) + " bytes of voxels are more than the limit of " +
            std::to_string(MaxVoxelBytes) + " bytes");
   }
+}
+
+void
+ImageFileHeaderCheck::CheckVoxelBytes(std::uint64_t bytes) const
+{
+  this->CheckVoxelLimit(bytes);
   std::uint64_t held = 0;
   switch (m_Layout)
   {
@@ -641,12 +731,75 @@ ImageFileHeaderCheck::CheckVoxelBytes(std::uint64_t bytes) const
       break;
     }
   }
+  this->CheckHeld(held, bytes);
+}
+
+void
+ImageFileHeaderCheck::CheckHeld(std::uint64_t held, std::uint64_t bytes) const
+{
   if (held < bytes)
   {
     const std::string where = m_DataFile == m_FileName ? "the file" : "the data file \"" + m_DataFile + "\"";
     Refuse("the voxel data is cut short: " + where + " holds " + std::to_string(held) + " of " + std::to_string(bytes) +
            " bytes");
   }
+}
+
+bool
+ImageFileHeaderCheck::GetUncompressedVoxels(std::uint64_t bytes, std::uint64_t & offset) const
+{
+  if (m_Layout != Layout::Raw)
+  {
+    return false;
+  }
+  const std::uint64_t size = FileSize(m_DataFile);
+  offset = m_DataAtEnd ? (size > bytes ? size - bytes : 0) : m_DataOffset;
+  return true;
+}
+
+bool
+ImageFileHeaderCheck::CanReadVoxels(std::uint64_t bytes, unsigned int componentBytes) const
+{
+  return m_Layout != Layout::Unchecked && !m_DataAtEnd && m_PlainVoxelBits != 0 &&
+         m_PlainVoxelBits == 8 * componentBytes && bytes == m_PlainVoxelBytes && bytes <= MaxVoxelBytes;
+}
+
+void
+ImageFileHeaderCheck::ReadVoxels(void * buffer, std::uint64_t bytes) const
+{
+  if (!this->CanReadVoxels(bytes, m_PlainVoxelBits / 8))
+  {
+    Refuse("its voxels cannot be read as they are in the file");
+  }
+  auto * target = static_cast<unsigned char *>(buffer);
+  std::uint64_t held = 0;
+  if (m_Layout == Layout::Raw)
+  {
+    std::ifstream in(m_DataFile, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(m_DataOffset));
+    std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, 1 << 18)));
+    while (in && held < bytes)
+    {
+      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes - held));
+      in.read(reinterpret_cast<char *>(piece.data()), static_cast<std::streamsize>(count));
+      const std::size_t got = static_cast<std::size_t>(in.gcount());
+      CopyChangedPages(target + held, piece.data(), got);
+      held += got;
+    }
+  }
+  else
+  {
+    // As CheckVoxelBytes() inflates, keeping the voxels; the image's memory
+    // is written only where the voxels are not zero.
+    const Keep keep{ target, m_SkipBytes, m_SkipBytes + bytes };
+    const Inflated inflated = InflateStream(m_DataFile, m_DataOffset, m_SkipBytes + bytes + 1, keep);
+    if (inflated.damaged)
+    {
+      Refuse("the compressed voxel data is damaged (invalid data or a wrong checksum)");
+    }
+    held = inflated.bytes > m_SkipBytes ? inflated.bytes - m_SkipBytes : 0;
+  }
+  this->CheckHeld(held, bytes);
 }
 
 void

@@ -56,6 +56,29 @@ public:
   void
   CheckVoxelBytes(std::uint64_t bytes) const;
 
+  /** Refuses `bytes` bytes of voxels when they exceed the limit. */
+  void
+  CheckVoxelLimit(std::uint64_t bytes) const;
+
+  /** Where `bytes` bytes of uncompressed voxels start in GetDataFile():
+   * false for compressed or text data and for unchecked formats. */
+  bool
+  GetUncompressedVoxels(std::uint64_t bytes, std::uint64_t & offset) const;
+
+  /** Whether ReadVoxels() can read the file's `bytes` bytes of voxels of
+   * `componentBytes` bytes each: a NIfTI file whose voxels the image library
+   * would pass on as they are in the file (a scalar type without intent, no
+   * scaling, one byte per voxel or the machine's byte order). */
+  bool
+  CanReadVoxels(std::uint64_t bytes, unsigned int componentBytes) const;
+
+  /** Reads the voxels into `buffer` (`bytes` bytes, see CanReadVoxels()),
+   * inflating a compressed file once. Pages of the buffer that hold their
+   * voxels already (zeros in fresh memory) are only read, not written.
+   * Refuses what CheckVoxelBytes() refuses, which it replaces. */
+  void
+  ReadVoxels(void * buffer, std::uint64_t bytes) const;
+
   /** The file that holds the voxels; empty when the format is not checked. */
   itkGetStringMacro(DataFile);
 
@@ -84,6 +107,9 @@ private:
   /** The data file a header names, checked to be a regular file inside the header's folder. */
   std::string
   ConfinedDataFile(const std::string & name) const;
+  /** Refuses data that holds `held` of the `bytes` bytes of voxels. */
+  void
+  CheckHeld(std::uint64_t held, std::uint64_t bytes) const;
 
   std::string m_FileName;
   std::string m_DataFile;
@@ -91,6 +117,8 @@ private:
   std::uint64_t m_DataOffset = 0;
   bool m_DataAtEnd = false;
   std::uint64_t m_SkipBytes = 0;
+  unsigned int m_PlainVoxelBits = 0;   ///< bits of a voxel that ReadVoxels() can read, or 0
+  std::uint64_t m_PlainVoxelBytes = 0; ///< bytes of voxels the header declares, with m_PlainVoxelBits
 };
 } // namespace vemo
 

@@ -1,12 +1,17 @@
 #include "vemoImageWriter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
+#include <itkByteSwapper.h>
 #include <itkImageIOFactory.h>
 
 #include "vemoAtomicOutput.h"
 #include "vemoFrameworkIOFactory.h"
+#include "vemoImageFileHeaderCheck.h"
 #include "vemoPicFile.h"
 #include "vemoStandardStreamCapture.h"
 
@@ -38,6 +43,34 @@ ItkComponentType(const PixelType & type)
     default:
       return C::DOUBLE;
   }
+}
+
+itk::IOByteOrderEnum
+SystemByteOrder()
+{
+  return itk::ByteSwapper<int>::SystemIsBigEndian() ? itk::IOByteOrderEnum::BigEndian
+                                                    : itk::IOByteOrderEnum::LittleEndian;
+}
+
+/** Whether the file holds the `size` bytes at `data` from `offset` on, read piece by piece. */
+bool
+FileHolds(const std::string & fileName, std::uint64_t offset, const void * data, std::size_t size)
+{
+  std::ifstream in(fileName, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::vector<char> piece(std::min<std::size_t>(size, std::size_t{ 1 } << 20));
+  const auto * expected = static_cast<const char *>(data);
+  for (std::size_t done = 0; done < size && in;)
+  {
+    const std::size_t count = std::min(piece.size(), size - done);
+    in.read(piece.data(), static_cast<std::streamsize>(count));
+    if (static_cast<std::size_t>(in.gcount()) != count || std::memcmp(piece.data(), expected + done, count) != 0)
+    {
+      return false;
+    }
+    done += count;
+  }
+  return static_cast<bool>(in);
 }
 } // namespace
 
@@ -234,10 +267,32 @@ ImageWriter::WriteWithItk(const Image * image, const std::string & path)
       if (verified)
       {
         const std::size_t size = image->GetSizeInBytes();
-        std::vector<char> written(size);
-        check->SetIORegion(region);
-        check->Read(written.data());
-        verified = std::memcmp(written.data(), image->GetData(), size) == 0;
+        // Uncompressed voxels in the machine's byte order are compared with
+        // the file piece by piece; others are read back whole.
+        auto layout = ImageFileHeaderCheck::New();
+        std::uint64_t offset = 0;
+        bool uncompressed = false;
+        try
+        {
+          layout->ReadHeader(path);
+          uncompressed = layout->GetUncompressedVoxels(size, offset) &&
+                         (check->GetComponentSize() == 1 || check->GetByteOrder() == SystemByteOrder());
+        }
+        catch (const itk::ExceptionObject &)
+        {
+          uncompressed = false;
+        }
+        if (uncompressed)
+        {
+          verified = FileHolds(layout->GetDataFile(), offset, image->GetData(), size);
+        }
+        else
+        {
+          std::vector<char> written(size);
+          check->SetIORegion(region);
+          check->Read(written.data());
+          verified = std::memcmp(written.data(), image->GetData(), size) == 0;
+        }
       }
     }
   }

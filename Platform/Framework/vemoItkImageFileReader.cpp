@@ -204,7 +204,18 @@ ItkImageFileReader::GenerateData()
       // instead of overflowing, the limit is far below.
       bytes = bytes > ImageFileHeaderCheck::MaxVoxelBytes ? bytes : bytes * extent;
     }
-    headerCheck->CheckVoxelBytes(bytes);
+    // Voxels that the image library would pass on as they are in the file
+    // are read straight into the image, inflated once; the library would
+    // inflate them into a buffer of its own and copy that.
+    const bool readDirectly = headerCheck->CanReadVoxels(bytes, static_cast<unsigned int>(io->GetComponentSize()));
+    if (readDirectly)
+    {
+      headerCheck->CheckVoxelLimit(bytes);
+    }
+    else
+    {
+      headerCheck->CheckVoxelBytes(bytes);
+    }
 
     // Geometry: the spatial part of ITK's origin, spacing and direction, and
     // the time bounds from the fourth axis. Non-finite numbers and a zero
@@ -271,8 +282,15 @@ ItkImageFileReader::GenerateData()
     }
 
     image->Initialize(type, dimension, dimensions);
-    io->SetIORegion(region);
-    io->Read(image->GetData());
+    if (readDirectly)
+    {
+      headerCheck->ReadVoxels(image->GetData(), bytes);
+    }
+    else
+    {
+      io->SetIORegion(region);
+      io->Read(image->GetData());
+    }
     Geometry3D * geometry = image->GetGeometry(0);
     geometry->SetIndexToWorldMatrixAndOrigin(matrix, origin);
     TimeGeometry * timeGeometry = image->GetTimeGeometry();

@@ -10,12 +10,14 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace vemo
@@ -44,15 +46,38 @@ constexpr double RelativeSlack = 1e-9;
 constexpr double AbsoluteSlack = 1e-6; // millimetres
 
 /** A seed with the value its voxels receive (its vessel id, or a label
- * derived from it). */
+ * derived from it) and its place among the seeds ordered by vessel id. */
 struct Candidate
 {
   double x;
   double y;
   double z;
-  std::uint32_t id;
+  std::uint32_t order;
   std::uint32_t label;
 };
+
+/** Whether any of the `count` integers at `values` is non-zero, tested
+ * eight bytes at a time. */
+template <typename T>
+inline bool AnyNonZero(const T* values, std::size_t count)
+{
+  static_assert(std::is_integral<T>::value, "integer values: non-zero means a non-zero byte");
+  const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+  const std::size_t size = count * sizeof(T);
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + sizeof(any) <= size; i += sizeof(any))
+  {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof(word));
+    any |= word;
+  }
+  for (; i < size; ++i)
+  {
+    any |= bytes[i];
+  }
+  return any != 0;
+}
 
 inline double SquaredDistance(double px, double py, double pz, const Candidate& s)
 {
@@ -109,7 +134,7 @@ struct Volume
   std::array<std::size_t, 3> size;
   std::array<double, 3> spacing;
   TOut* out;
-  const std::vector<Candidate>& seeds; // sorted by vessel id
+  const std::vector<Candidate>& seeds; // ordered by vessel id
   const SeedTree& tree;
 };
 
@@ -161,7 +186,9 @@ private:
 
   void LabelBlock(const Box& block)
   {
-    // Clear the block and note which bricks hold organ voxels.
+    // Clear the block and note which bricks hold organ voxels. Output that
+    // is zero already is only read: fresh memory then stays unwritten (the
+    // system's shared zero pages) wherever the organ is not.
     m_BlockOrigin = block.lo;
     m_Occupied = 0;
     for (std::size_t z = block.lo[2]; z < block.hi[2]; ++z)
@@ -169,17 +196,21 @@ private:
       for (std::size_t y = block.lo[1]; y < block.hi[1]; ++y)
       {
         const std::size_t row = Index(0, y, z);
-        std::fill(m_Volume.out + row + block.lo[0], m_Volume.out + row + block.hi[0], TOut(0));
-        // One test per brick of the row rather than per voxel.
+        const std::size_t width = block.hi[0] - block.lo[0];
+        TOut* out = m_Volume.out + row + block.lo[0];
+        if (AnyNonZero(out, width))
+        {
+          std::fill(out, out + width, TOut(0));
+        }
+        // One test per row, then per brick of the row rather than per voxel.
+        const TMask* mask = m_Volume.mask + row;
+        if (!AnyNonZero(mask + block.lo[0], width))
+        {
+          continue;
+        }
         for (std::size_t x = block.lo[0]; x < block.hi[0]; x += BrickSize)
         {
-          const std::size_t end = std::min(x + BrickSize, block.hi[0]);
-          bool organ = false;
-          for (std::size_t i = x; i < end; ++i)
-          {
-            organ |= m_Volume.mask[row + i] != 0;
-          }
-          if (organ)
+          if (AnyNonZero(mask + x, std::min(x + BrickSize, block.hi[0]) - x))
           {
             m_Occupied |= BrickBit(x, y, z);
           }
@@ -209,9 +240,8 @@ private:
     else
     {
       m_Matches.clear();
+      // In the tree's order: ties are settled by each candidate's order.
       m_Volume.tree.radiusSearch(centre, radiusSquared, m_Matches, nanoflann::SearchParams(32, 0.0f, false));
-      // Seeds are sorted by vessel id; index order keeps that order.
-      std::sort(m_Matches.begin(), m_Matches.end());
       for (const auto& match : m_Matches)
       {
         candidates.push_back(m_Volume.seeds[match.first]);
@@ -355,17 +385,19 @@ private:
             continue;
           }
           const double px = static_cast<double>(x) * m_Volume.spacing[0];
-          // Candidates are sorted by id and only a strictly smaller distance
-          // replaces the best, so exact ties go to the smallest id.
+          // Exact ties go to the candidate first in vessel id order,
+          // whatever the order of the list.
           double best = SquaredDistance(px, py, pz, *first);
           std::uint32_t label = first->label;
+          std::uint32_t order = first->order;
           for (const Candidate* c = first + 1; c != end; ++c)
           {
             const double squared = SquaredDistance(px, py, pz, *c);
-            if (squared < best)
+            if (squared < best || (squared == best && c->order < order))
             {
               best = squared;
               label = c->label;
+              order = c->order;
             }
           }
           m_Volume.out[row + x] = static_cast<TOut>(label);
@@ -436,15 +468,23 @@ void LabelVolume(const TMask* mask,
     }
   }
 
-  // Ordered by id, so that the first of equally near candidates is the one to keep.
-  std::vector<Candidate> sorted(seeds.size());
+  // Ordered by id (seeds of one vessel as given), so that of equally near
+  // candidates the one first in this order is kept.
+  std::vector<std::uint32_t> byId(seeds.size());
   for (std::size_t i = 0; i < seeds.size(); ++i)
   {
-    const NearestSeedLabeler::Seed& seed = seeds[i];
-    sorted[i] = { seed.x, seed.y, seed.z, seed.id, labels == nullptr ? seed.id : std::uint32_t{ labels[i] } };
+    byId[i] = static_cast<std::uint32_t>(i);
   }
   std::stable_sort(
-    sorted.begin(), sorted.end(), [](const Candidate& a, const Candidate& b) { return a.id < b.id; });
+    byId.begin(), byId.end(), [&seeds](std::uint32_t a, std::uint32_t b) { return seeds[a].id < seeds[b].id; });
+  std::vector<Candidate> sorted(seeds.size());
+  for (std::size_t k = 0; k < seeds.size(); ++k)
+  {
+    const std::uint32_t i = byId[k];
+    const NearestSeedLabeler::Seed& seed = seeds[i];
+    sorted[k] = { seed.x, seed.y, seed.z, static_cast<std::uint32_t>(k),
+                  labels == nullptr ? seed.id : std::uint32_t{ labels[i] } };
+  }
   const SeedCloud cloud{ sorted };
   SeedTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
 

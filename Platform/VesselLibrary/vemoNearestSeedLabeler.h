@@ -41,7 +41,9 @@ namespace vemo
  *
  * Work is shared between threads row by row of blocks; each thread writes a
  * disjoint part of the output. Extra memory is small (a k-d tree over the
- * seeds and a few candidate lists per thread).
+ * seeds and a few candidate lists per thread). Output voxels outside the
+ * organ that hold 0 already are only read, so that output in fresh zeroed
+ * memory is written, and its pages taken, only where the organ is.
  */
 class NearestSeedLabeler
 {

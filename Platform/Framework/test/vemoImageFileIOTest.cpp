@@ -2,15 +2,21 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include <itkImageIOFactory.h>
 #include <itkVersor.h>
 
 #include "vemoErrorOf.h"
+#include "vemoFrameworkIOFactory.h"
+#include "vemoImageFileHeaderCheck.h"
 #include "vemoImageWriter.h"
 #include "vemoItkImageFileReader.h"
 #include "vemoPicFile.h"
@@ -536,6 +542,166 @@ TEST(ItkImageFileReader, ReadsTheRealEvaluationMaskAsTwoDimensionalImage)
   EXPECT_EQ(image->GetDimension(0), 720u);
   EXPECT_EQ(image->GetDimension(1), 576u);
   EXPECT_TRUE(image->GetPixelType().IsInteger());
+}
+
+// --- NIfTI voxels read past the image library -------------------------------
+
+/** A NIfTI-1 file as the format describes it: the header's numbers in either
+ * byte order, `voxOffset` bytes before the voxels (zeros after the header),
+ * then the voxel bytes as given. */
+struct NiftiFields
+{
+  std::int16_t datatype;
+  std::int16_t bitpix;
+  std::vector<std::int16_t> extents;
+  float slope;
+  float intercept;
+  float voxOffset;
+  bool swapped;
+  std::int16_t intent;
+};
+
+std::string
+NiftiFile(const NiftiFields & f, const std::string & voxels)
+{
+  std::string bytes(static_cast<std::size_t>(std::max(352.0f, f.voxOffset)), '\0');
+  auto put = [&](std::size_t offset, auto value) {
+    char raw[sizeof(value)];
+    std::memcpy(raw, &value, sizeof(value));
+    if (f.swapped)
+    {
+      std::reverse(raw, raw + sizeof(value));
+    }
+    std::memcpy(&bytes[offset], raw, sizeof(value));
+  };
+  put(0, std::int32_t{ 348 });
+  put(40, static_cast<std::int16_t>(f.extents.size()));
+  for (std::size_t i = 0; i < 7; ++i)
+  {
+    put(42 + 2 * i, i < f.extents.size() ? f.extents[i] : std::int16_t{ 1 });
+  }
+  put(68, f.intent);
+  put(70, f.datatype);
+  put(72, f.bitpix);
+  for (int i = 0; i < 8; ++i)
+  {
+    put(76 + 4 * i, 1.0f);
+  }
+  put(108, f.voxOffset);
+  put(112, f.slope);
+  put(116, f.intercept);
+  put(252, std::int16_t{ 1 }); // quaternion form
+  bytes.replace(344, 4, std::string("n+1\0", 4));
+  bytes.resize(std::max<std::size_t>(bytes.size(), static_cast<std::size_t>(f.voxOffset)), '\0');
+  return bytes + voxels;
+}
+
+/** Gzip members, one per part. */
+std::string
+GzipMembers(const std::vector<std::string> & parts)
+{
+  std::string out;
+  for (const std::string & part : parts)
+  {
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string member(deflateBound(&stream, static_cast<uLong>(part.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(part.data()));
+    stream.avail_in = static_cast<uInt>(part.size());
+    stream.next_out = reinterpret_cast<Bytef *>(member.data());
+    stream.avail_out = static_cast<uInt>(member.size());
+    deflate(&stream, Z_FINISH);
+    member.resize(stream.total_out);
+    deflateEnd(&stream);
+    out += member;
+  }
+  return out;
+}
+
+using NiftiVoxels = TemporaryDirectoryTest;
+
+TEST_F(NiftiVoxels, AreWhatTheImageLibraryReadsWhetherReadPastItOrThroughIt)
+{
+  struct Case
+  {
+    const char * what;
+    NiftiFields fields;
+    enum
+    {
+      Plain,
+      Gzip,
+      TwoMembers
+    } packing;
+    bool readPastTheLibrary;
+  };
+  const Case cases[] = {
+    { "unsigned 8 bits, gzip", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Gzip, true },
+    { "unsigned 8 bits, plain", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Plain, true },
+    { "signed 8 bits, slope 1", { 256, 8, { 9, 7, 5 }, 1.0f, 0.0f, 352.0f, false, 0 }, Case::Gzip, true },
+    { "unsigned 8 bits, big-endian header", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, true, 0 }, Case::Gzip, true },
+    { "signed 16 bits", { 4, 16, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Gzip, true },
+    { "signed 16 bits, big-endian", { 4, 16, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, true, 0 }, Case::Gzip, false },
+    { "unsigned 16 bits, big-endian, plain", { 512, 16, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, true, 0 }, Case::Plain, false },
+    { "float, slope 0", { 16, 32, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Gzip, true },
+    { "float, intercept without slope", { 16, 32, { 9, 7, 5 }, 0.0f, 3.0f, 352.0f, false, 0 }, Case::Gzip, false },
+    { "double, 4D", { 64, 64, { 5, 4, 3, 2 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Gzip, true },
+    { "unsigned 32 bits, 2D", { 768, 32, { 9, 7 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Plain, true },
+    { "voxels after a gap", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 400.0f, false, 0 }, Case::Gzip, true },
+    { "voxel offset inside the header", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 0.0f, false, 0 }, Case::Plain, true },
+    { "header and voxels in two gzip members", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 },
+      Case::TwoMembers, true },
+    { "an intent", { 16, 32, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 2 }, Case::Gzip, false },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::size_t count = 1;
+    for (std::int16_t extent : c.fields.extents)
+    {
+      count *= static_cast<std::size_t>(extent);
+    }
+    std::string voxels(count * static_cast<std::size_t>(c.fields.bitpix / 8), '\0');
+    for (std::size_t i = 0; i < voxels.size(); ++i)
+    {
+      voxels[i] = static_cast<char>((i * 37 + 11) % 251);
+    }
+    const std::string header = NiftiFile(c.fields, "");
+    std::string content = header + voxels;
+    std::string path = this->Path("case" + std::to_string(&c - cases) + ".nii");
+    if (c.packing != Case::Plain)
+    {
+      path += ".gz";
+      content = c.packing == Case::Gzip ? GzipMembers({ content }) : GzipMembers({ header, voxels });
+    }
+    WriteBytes(path, content);
+
+    // The image library's own reading is the reference.
+    RegisterFrameworkIOFactories();
+    itk::ImageIOBase::Pointer io = itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::IOFileModeEnum::ReadMode);
+    ASSERT_TRUE(io.IsNotNull());
+    io->SetFileName(path);
+    io->ReadImageInformation();
+    itk::ImageIORegion region(io->GetNumberOfDimensions());
+    for (unsigned int i = 0; i < io->GetNumberOfDimensions(); ++i)
+    {
+      region.SetIndex(i, 0);
+      region.SetSize(i, io->GetDimensions(i));
+    }
+    io->SetIORegion(region);
+    std::vector<char> expected(io->GetImageSizeInBytes());
+    io->Read(expected.data());
+
+    auto check = ImageFileHeaderCheck::New();
+    check->ReadHeader(path);
+    EXPECT_EQ(check->CanReadVoxels(expected.size(), static_cast<unsigned int>(io->GetComponentSize())),
+              c.readPastTheLibrary);
+
+    const Image::Pointer image = ReadImageFile(path);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetPixelType().GetSize(), io->GetComponentSize());
+    ASSERT_EQ(image->GetSizeInBytes(), expected.size());
+    EXPECT_EQ(std::memcmp(image->GetData(), expected.data(), expected.size()), 0) << "voxels differ";
+  }
 }
 
 // --- the writer ----------------------------------------------------------------

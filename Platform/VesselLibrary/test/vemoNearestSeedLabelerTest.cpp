@@ -292,6 +292,22 @@ TEST_F(NearestSeedLabelerSmall, VoxelsOutsideTheMaskAreZero)
     ASSERT_EQ(mask[i] == 0 ? 0u : 5u, labels[i]) << "voxel " << i;
 }
 
+TEST_F(NearestSeedLabelerSmall, StaleValuesAmongZerosOutsideTheMaskAreCleared)
+{
+  // Output that is zero but for scattered stale values, at the ends and in
+  // the middle of block rows: outside the organ every one must go.
+  std::fill(labels.begin(), labels.end(), 0u);
+  for (std::size_t i = 0; i < labels.size(); i += 7)
+    labels[i] = 0xDEADBEEF;
+  labels.back() = 0xDEADBEEF;
+  for (std::size_t i = 0; i < mask.size(); i += 3)
+    mask[i] = 0;
+  mask.back() = 0;
+  Run({ { 1.0, 1.0, 1.0, 5 } });
+  for (std::size_t i = 0; i < mask.size(); ++i)
+    ASSERT_EQ(mask[i] == 0 ? 0u : 5u, labels[i]) << "voxel " << i;
+}
+
 TEST_F(NearestSeedLabelerSmall, SeedAtVoxelCentreLabelsThatVoxel)
 {
   // Seeds exactly on voxel centres, each with its own id; their neighbours

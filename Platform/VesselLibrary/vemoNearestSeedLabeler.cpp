@@ -247,7 +247,10 @@ private:
         candidates.push_back(m_Volume.seeds[match.first]);
       }
     }
-    LabelOctant(block, BlockSize, 0);
+    const std::uint32_t first = candidates.front().label;
+    LabelOctant(block, BlockSize, 0, std::all_of(candidates.begin(), candidates.end(), [first](const Candidate& c) {
+                  return c.label == first;
+                }));
   }
 
   std::uint64_t BrickBit(std::size_t x, std::size_t y, std::size_t z) const
@@ -279,15 +282,15 @@ private:
     return false;
   }
 
-  /** Labels the organ voxels of an octant whose candidates are m_Levels[level]. */
-  void LabelOctant(const Box& box, std::size_t edge, std::size_t level)
+  /** Labels the organ voxels of an octant whose candidates are
+   * m_Levels[level]; `oneLabel` tells whether they all carry one label. */
+  void LabelOctant(const Box& box, std::size_t edge, std::size_t level, bool oneLabel)
   {
     const std::vector<Candidate>& candidates = m_Levels[level];
-    const std::uint32_t first = candidates.front().label;
-    if (std::all_of(candidates.begin(), candidates.end(), [first](const Candidate& c) { return c.label == first; }))
+    if (oneLabel)
     {
       // Whichever candidate is nearest, the voxels get the same value.
-      Fill(box, first);
+      Fill(box, candidates.front().label);
       return;
     }
     if (edge <= LeafSize)
@@ -323,14 +326,15 @@ private:
                               { splits[0][px + 1], splits[1][py + 1], splits[2][pz + 1] } };
           if (HasOrgan(child, half))
           {
-            Narrow(child, candidates, m_Levels[level + 1]);
-            LabelOctant(child, half, level + 1);
+            const bool oneLabel = Narrow(child, candidates, m_Levels[level + 1]);
+            LabelOctant(child, half, level + 1, oneLabel);
           }
         }
   }
 
-  /** Keeps those of the parent's candidates that can be nearest to a voxel of the child. */
-  void Narrow(const Box& child, const std::vector<Candidate>& parent, std::vector<Candidate>& result)
+  /** Keeps those of the parent's candidates that can be nearest to a voxel
+   * of the child; tells whether the kept ones all carry one label. */
+  bool Narrow(const Box& child, const std::vector<Candidate>& parent, std::vector<Candidate>& result)
   {
     double centre[3];
     double halfDiagonal;
@@ -343,15 +347,19 @@ private:
       nearestSquared = std::min(nearestSquared, m_Squared[i]);
     }
     const double radiusSquared = CandidateRadiusSquared(nearestSquared, halfDiagonal);
+    // An infinite radius (seeds beyond double range) keeps every candidate.
+    const double limit = std::isfinite(radiusSquared) ? radiusSquared : std::numeric_limits<double>::infinity();
     result.clear();
+    std::uint32_t labels = 0; // bits where the kept labels differ from the first
     for (std::size_t i = 0; i < parent.size(); ++i)
     {
-      // An infinite radius (seeds beyond double range) keeps every candidate.
-      if (m_Squared[i] <= radiusSquared || !std::isfinite(radiusSquared))
+      if (m_Squared[i] <= limit)
       {
         result.push_back(parent[i]);
+        labels |= parent[i].label ^ result.front().label;
       }
     }
+    return labels == 0;
   }
 
   void Fill(const Box& box, std::uint32_t label)

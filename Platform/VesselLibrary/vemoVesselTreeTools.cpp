@@ -93,7 +93,7 @@ namespace
  * looking at the vessels through the nodes (no handle copies). */
 template<class Visit>
 void
-walkVessels(const VesselTreeHandle & tree, Visit visit)
+walkVessels(const VesselTreeHandle & tree, const Visit & visit)
 {
   if (!tree)
   {

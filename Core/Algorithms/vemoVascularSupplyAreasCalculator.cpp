@@ -234,10 +234,12 @@ VascularSupplyAreasCalculator::GenerateData()
 
   // The labels go straight into the voxels of a new image, which the output
   // then takes over: no volume of vessel ids, no conversion, no further copy.
+  // Its voxels are zero, so those outside the organ need not be touched.
   const std::unique_ptr<AbstractRelabelingRule> rule = MakeRule(m_CalculationMode, tree);
   Image::Pointer labels = Image::New();
   labels->Initialize(MakePixelType<unsigned char>(), 3, segmentation->GetDimensions());
-  classifier.computeSuppliedTissueLabels(*rule, static_cast<std::uint8_t *>(labels->GetData()));
+  classifier.computeSuppliedTissueLabels(
+    *rule, static_cast<std::uint8_t *>(labels->GetData()), NearestSeedLabeler::Output::Zeros);
 
   Image * output = this->GetOutput();
   if (output == nullptr)

@@ -93,18 +93,31 @@ struct Keep
   std::uint64_t end = 0;
 };
 
-/** Copies `count` bytes to `target`, leaving alone each page of the target
- * that holds those bytes already: memory that is zero and stays zero (most of
- * a mask) is then only read, and fresh memory is not taken for it. */
+/** Copies `count` bytes to `target`, which holds zeros, leaving out each page
+ * of the target that would receive only zeros: memory that stays zero (most
+ * of a mask) is then neither written nor even read, and the system takes no
+ * pages for it. */
 void
-CopyChangedPages(unsigned char * target, const unsigned char * source, std::size_t count)
+CopyNonZeroPages(unsigned char * target, const unsigned char * source, std::size_t count)
 {
   constexpr std::uintptr_t Page = 4096;
   while (count > 0)
   {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(target);
     const std::size_t piece = std::min<std::size_t>(count, Page - address % Page);
-    if (std::memcmp(target, source, piece) != 0)
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + sizeof(any) <= piece; i += sizeof(any))
+    {
+      std::uint64_t word;
+      std::memcpy(&word, source + i, sizeof(word));
+      any |= word;
+    }
+    for (; i < piece; ++i)
+    {
+      any |= source[i];
+    }
+    if (any != 0)
     {
       std::memcpy(target, source, piece);
     }
@@ -116,7 +129,7 @@ CopyChangedPages(unsigned char * target, const unsigned char * source, std::size
 
 /** Inflates a zlib or gzip stream (concatenated gzip members too) starting at
  * `offset` of the file and counts its output bytes up to `limit`; the output
- * bytes in `keep`'s range go to its target (see CopyChangedPages()), the
+ * bytes in `keep`'s range go to its target (see CopyNonZeroPages()), the
  * others are dropped. A stream cut short counts what came out before the cut. */
 Inflated
 InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t limit, const Keep & keep = Keep())
@@ -153,7 +166,7 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
     const std::uint64_t to = std::min(result.bytes + produced, keep.end);
     if (keep.target != nullptr && from < to)
     {
-      CopyChangedPages(keep.target + (from - keep.begin), output.data() + (from - result.bytes),
+      CopyNonZeroPages(keep.target + (from - keep.begin), output.data() + (from - result.bytes),
                        static_cast<std::size_t>(to - from));
     }
     result.bytes += produced;
@@ -386,7 +399,6 @@ ImageFileHeaderCheck::ReadNifti()
       bits = 0;
   }
   const bool unscaled = (slope == 0.0 || slope == 1.0) && intercept == 0.0;
-  m_PlainVoxelBits = 0;
   if (bits != 0 && bitpix == bits && intent == 0 && unscaled && (bits == 8 || !swap))
   {
     m_PlainVoxelBits = static_cast<unsigned int>(bits);
@@ -783,14 +795,14 @@ ImageFileHeaderCheck::ReadVoxels(void * buffer, std::uint64_t bytes) const
       const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes - held));
       in.read(reinterpret_cast<char *>(piece.data()), static_cast<std::streamsize>(count));
       const std::size_t got = static_cast<std::size_t>(in.gcount());
-      CopyChangedPages(target + held, piece.data(), got);
+      CopyNonZeroPages(target + held, piece.data(), got);
       held += got;
     }
   }
   else
   {
-    // As CheckVoxelBytes() inflates, keeping the voxels; the image's memory
-    // is written only where the voxels are not zero.
+    // As CheckVoxelBytes() inflates, keeping the voxels; the buffer's memory
+    // is touched only where the voxels are not zero.
     const Keep keep{ target, m_SkipBytes, m_SkipBytes + bytes };
     const Inflated inflated = InflateStream(m_DataFile, m_DataOffset, m_SkipBytes + bytes + 1, keep);
     if (inflated.damaged)

@@ -73,9 +73,10 @@ public:
   CanReadVoxels(std::uint64_t bytes, unsigned int componentBytes) const;
 
   /** Reads the voxels into `buffer` (`bytes` bytes, see CanReadVoxels()),
-   * inflating a compressed file once. Pages of the buffer that hold their
-   * voxels already (zeros in fresh memory) are only read, not written.
-   * Refuses what CheckVoxelBytes() refuses, which it replaces. */
+   * inflating a compressed file once. The buffer must hold zeros, as a newly
+   * initialised image does: pages of it that receive only zeros are left
+   * alone (not even read), so that fresh memory is taken only where voxels
+   * are not zero. Refuses what CheckVoxelBytes() refuses, which it replaces. */
   void
   ReadVoxels(void * buffer, std::uint64_t bytes) const;
 

@@ -134,6 +134,7 @@ struct Volume
   std::array<std::size_t, 3> size;
   std::array<double, 3> spacing;
   TOut* out;
+  bool outIsZero; // out holds zeros: voxels outside the organ stay untouched
   const std::vector<Candidate>& seeds; // ordered by vessel id
   const SeedTree& tree;
 };
@@ -187,8 +188,9 @@ private:
   void LabelBlock(const Box& block)
   {
     // Clear the block and note which bricks hold organ voxels. Output that
-    // is zero already is only read: fresh memory then stays unwritten (the
-    // system's shared zero pages) wherever the organ is not.
+    // is zero already is only read, or not even that when the caller says
+    // it holds zeros: fresh memory then stays untouched wherever the organ
+    // is not.
     m_BlockOrigin = block.lo;
     m_Occupied = 0;
     for (std::size_t z = block.lo[2]; z < block.hi[2]; ++z)
@@ -198,7 +200,7 @@ private:
         const std::size_t row = Index(0, y, z);
         const std::size_t width = block.hi[0] - block.lo[0];
         TOut* out = m_Volume.out + row + block.lo[0];
-        if (AnyNonZero(out, width))
+        if (!m_Volume.outIsZero && AnyNonZero(out, width))
         {
           std::fill(out, out + width, TOut(0));
         }
@@ -437,7 +439,8 @@ void LabelVolume(const TMask* mask,
                  const TOut* labels,
                  TOut* out,
                  unsigned int threads,
-                 const NearestSeedLabeler::ProgressCallback& progress)
+                 const NearestSeedLabeler::ProgressCallback& progress,
+                 NearestSeedLabeler::Output output)
 {
   if (size == nullptr || spacing == nullptr)
   {
@@ -497,7 +500,8 @@ void LabelVolume(const TMask* mask,
   SeedTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
 
   const Volume<TMask, TOut> volume{
-    mask, { size[0], size[1], size[2] }, { spacing[0], spacing[1], spacing[2] }, out, sorted, tree
+    mask, { size[0], size[1], size[2] }, { spacing[0], spacing[1], spacing[2] }, out,
+    output == NearestSeedLabeler::Output::Zeros, sorted, tree
   };
   const std::size_t rowsY = (size[1] + BlockSize - 1) / BlockSize;
   const std::size_t rows = voxels == 0 ? 0 : rowsY * ((size[2] + BlockSize - 1) / BlockSize);
@@ -579,9 +583,10 @@ void NearestSeedLabeler::Label(const TMask* mask,
                                const std::vector<Seed>& seeds,
                                std::uint32_t* out,
                                unsigned int threads,
-                               const ProgressCallback& progress)
+                               const ProgressCallback& progress,
+                               Output output)
 {
-  LabelVolume<TMask, std::uint32_t>(mask, size, spacing, seeds, nullptr, out, threads, progress);
+  LabelVolume<TMask, std::uint32_t>(mask, size, spacing, seeds, nullptr, out, threads, progress, output);
 }
 
 template <typename TMask>
@@ -592,7 +597,8 @@ void NearestSeedLabeler::Label(const TMask* mask,
                                const std::vector<std::uint8_t>& labels,
                                std::uint8_t* out,
                                unsigned int threads,
-                               const ProgressCallback& progress)
+                               const ProgressCallback& progress,
+                               Output output)
 {
   if (labels.size() != seeds.size())
   {
@@ -600,7 +606,7 @@ void NearestSeedLabeler::Label(const TMask* mask,
     message << labels.size() << " labels for " << seeds.size() << " seeds";
     ThrowInvalidArgument(__LINE__, message.str());
   }
-  LabelVolume<TMask, std::uint8_t>(mask, size, spacing, seeds, labels.data(), out, threads, progress);
+  LabelVolume<TMask, std::uint8_t>(mask, size, spacing, seeds, labels.data(), out, threads, progress, output);
 }
 
 #define VEMO_NEAREST_SEED_LABELER_INSTANTIATE(T)                                                   \
@@ -610,7 +616,8 @@ void NearestSeedLabeler::Label(const TMask* mask,
                                              const std::vector<Seed>&,                             \
                                              std::uint32_t*,                                       \
                                              unsigned int,                                         \
-                                             const ProgressCallback&);                             \
+                                             const ProgressCallback&,                              \
+                                             Output);                                              \
   template void NearestSeedLabeler::Label<T>(const T*,                                             \
                                              const std::size_t[3],                                 \
                                              const double[3],                                      \
@@ -618,7 +625,8 @@ void NearestSeedLabeler::Label(const TMask* mask,
                                              const std::vector<std::uint8_t>&,                     \
                                              std::uint8_t*,                                        \
                                              unsigned int,                                         \
-                                             const ProgressCallback&)
+                                             const ProgressCallback&,                              \
+                                             Output)
 
 VEMO_NEAREST_SEED_LABELER_INSTANTIATE(char);
 VEMO_NEAREST_SEED_LABELER_INSTANTIATE(signed char);

@@ -43,7 +43,9 @@ namespace vemo
  * disjoint part of the output. Extra memory is small (a k-d tree over the
  * seeds and a few candidate lists per thread). Output voxels outside the
  * organ that hold 0 already are only read, so that output in fresh zeroed
- * memory is written, and its pages taken, only where the organ is.
+ * memory is written, and its pages taken, only where the organ is; told that
+ * the output holds zeros (Output::Zeros), the labeler does not read them
+ * either.
  */
 class NearestSeedLabeler
 {
@@ -62,6 +64,14 @@ public:
    * threads and leaves Label() with that exception; the output is then
    * incomplete. */
   using ProgressCallback = std::function<void(double)>;
+  /** What the output holds when labelling starts: anything, or zeros only
+   * (fresh memory of an image). With zeros, the voxels outside the organ are
+   * neither written nor read, and the system takes no pages for them. */
+  enum class Output
+  {
+    Unknown,
+    Zeros
+  };
 
   /** Labels the volume.
    *
@@ -73,6 +83,7 @@ public:
    * \param out      receives one vessel id per voxel, same layout as the mask.
    * \param threads  number of threads; 0 uses all cores.
    * \param progress optional progress hook.
+   * \param output   what `out` holds at the start (see Output).
    *
    * Throws itk::InvalidArgumentError on a null buffer, a bad spacing, a
    * non-finite seed or a voxel count beyond the address space; the output is
@@ -88,7 +99,8 @@ public:
                     const std::vector<Seed>& seeds,
                     std::uint32_t* out,
                     unsigned int threads = 0,
-                    const ProgressCallback& progress = ProgressCallback());
+                    const ProgressCallback& progress = ProgressCallback(),
+                    Output output = Output::Unknown);
 
   /** Labels the volume with a value per seed instead of its vessel id: every
    * non-zero voxel gets labels[s] of the seed s that Label() above finds
@@ -107,7 +119,8 @@ public:
                     const std::vector<std::uint8_t>& labels,
                     std::uint8_t* out,
                     unsigned int threads = 0,
-                    const ProgressCallback& progress = ProgressCallback());
+                    const ProgressCallback& progress = ProgressCallback(),
+                    Output output = Output::Unknown);
 };
 
 } // namespace vemo

@@ -133,7 +133,9 @@ SuppliedTissueClassifier::computeSuppliedTissue()
 }
 
 void
-SuppliedTissueClassifier::computeSuppliedTissueLabels(const AbstractRelabelingRule & rule, std::uint8_t * labels)
+SuppliedTissueClassifier::computeSuppliedTissueLabels(const AbstractRelabelingRule & rule,
+                                                      std::uint8_t * labels,
+                                                      NearestSeedLabeler::Output output)
 {
   const std::vector<NearestSeedLabeler::Seed> seeds = this->collectSeeds();
   std::vector<std::uint8_t> seedLabels(seeds.size());
@@ -147,7 +149,7 @@ SuppliedTissueClassifier::computeSuppliedTissueLabels(const AbstractRelabelingRu
                                 static_cast<std::size_t>(m_TissueVolume->getDimZ()) };
   const double spacing[3] = { m_TissueVolume->getSizeX(), m_TissueVolume->getSizeY(), m_TissueVolume->getSizeZ() };
   NearestSeedLabeler::Label(
-    static_cast<const unsigned char *>(tissue->data), size, spacing, seeds, seedLabels, labels, m_Threads);
+    static_cast<const unsigned char *>(tissue->data), size, spacing, seeds, seedLabels, labels, m_Threads, {}, output);
 
   m_IdVolume.reset();
   m_IdVoxels.reset();

@@ -116,9 +116,12 @@ public:
    * by VesselIDRelabeling::relabelInto() with the same rule, with a quarter of
    * the memory. The id volume of an earlier computation is released. Throws
    * as computeSuppliedTissue() does, and itk::InvalidArgumentError when
-   * `labels` is null while the volume has voxels. */
+   * `labels` is null while the volume has voxels. `output` says whether
+   * `labels` holds zeros already (see NearestSeedLabeler::Output). */
   void
-  computeSuppliedTissueLabels(const AbstractRelabelingRule & rule, std::uint8_t * labels);
+  computeSuppliedTissueLabels(const AbstractRelabelingRule & rule,
+                              std::uint8_t * labels,
+                              NearestSeedLabeler::Output output = NearestSeedLabeler::Output::Unknown);
 
   /** The id volume of the last computation (owned by the classifier, valid
    * until the next computation or the classifier's destruction); null before

@@ -208,6 +208,12 @@ TEST_P(NearestSeedLabelerAgreement, MatchesBruteForceVoxelForVoxel)
   for (std::size_t i = 0; i < expected.size(); ++i)
     expectedLabels[i] = expected[i] == 0 ? 0 : labelOf(expected[i]);
   EXPECT_TRUE(SameLabels(expectedLabels, std::vector<std::uint32_t>(bytes.begin(), bytes.end()), c.size));
+
+  // Output that holds zeros from the start, as said: the same labels.
+  std::vector<std::uint8_t> zeros(mask.size(), 0);
+  vemo::NearestSeedLabeler::Label(mask.data(), c.size, c.spacing, seeds, seedLabels, zeros.data(), c.threads, {},
+                                  vemo::NearestSeedLabeler::Output::Zeros);
+  EXPECT_TRUE(SameLabels(expectedLabels, std::vector<std::uint32_t>(zeros.begin(), zeros.end()), c.size));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,9 +9,14 @@
 // - DragLandmarkFrame: one mouse move of a dragged cutting-plane landmark on
 //   the liver's surface, the refit of the curved plane and the 3D view drawn
 //   to the end. Target: 15 frames per second or more.
+// The counter "cpu_all_threads_ms" is the CPU time of all threads of the
+// process per event, the software renderer's drawing threads included: on a
+// busy machine the wall time says little.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <iostream>
 #include <memory>
 
@@ -115,6 +120,14 @@ struct Session
 
 std::unique_ptr<Session> s_Session;
 
+/** Sets "cpu_all_threads_ms": the process's CPU time since `start` per iteration. */
+void
+AddCpuCounter(benchmark::State & state, std::clock_t start)
+{
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  state.counters["cpu_all_threads_ms"] = 1000.0 * seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 Session &
 GetSession()
 {
@@ -145,6 +158,7 @@ ClickVesselToRecolouredDisplay(benchmark::State & state)
   QTest::mouseClick(s.ThreeD(), Qt::LeftButton, Qt::NoModifier, beside);
   s.Draw();
   bool select = true;
+  const std::clock_t cpuStart = std::clock();
   for (auto _ : state)
   {
     QTest::mouseClick(s.ThreeD(), Qt::LeftButton, Qt::NoModifier, select ? target->pixel : beside);
@@ -157,6 +171,7 @@ ClickVesselToRecolouredDisplay(benchmark::State & state)
     }
     select = !select;
   }
+  AddCpuCounter(state, cpuStart);
   s.view->pickVessels(false);
   state.counters["vessels"] = static_cast<double>(s.phantom.portal.vessels.size());
 }
@@ -169,11 +184,13 @@ DrawTreeFrame(benchmark::State & state)
   Session & s = GetSession();
   s.treeNode->SetVisibility(true);
   s.Draw();
+  const std::clock_t cpuStart = std::clock();
   for (auto _ : state)
   {
     vemo::RenderingManager::GetInstance()->RequestUpdate(s.widget->GetRenderWindow(QvemoStdMultiWidget::ThreeD));
     s.Draw();
   }
+  AddCpuCounter(state, cpuStart);
 }
 BENCHMARK(DrawTreeFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
@@ -216,6 +233,7 @@ DragLandmarkFrame(benchmark::State & state)
   const QPoint to = (pixels[0] + pixels[1] + pixels[2] + pixels[3]) / 4;
   QTest::mousePress(s.ThreeD(), Qt::LeftButton, Qt::NoModifier, from);
   int step = 0;
+  const std::clock_t cpuStart = std::clock();
   for (auto _ : state)
   {
     const int phase = step++ % 20;
@@ -224,6 +242,7 @@ DragLandmarkFrame(benchmark::State & state)
     QApplication::sendEvent(s.ThreeD(), &move);
     s.Draw();
   }
+  AddCpuCounter(state, cpuStart);
   QTest::mouseRelease(s.ThreeD(), Qt::LeftButton, Qt::NoModifier, from);
   s.Draw();
   // The surface must pass through the dragged landmark, or no drag was timed.

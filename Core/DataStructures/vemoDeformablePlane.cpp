@@ -225,7 +225,19 @@ DeformablePlane::UpdatePlane()
     }
   }
   this->RefreshMappingRenderer();
-  RenderingManager::GetInstance()->RequestUpdateAll();
+  // The refit changes only the views that draw the plane, and the mapping
+  // renderer's camera.
+  RenderingManager * manager = RenderingManager::GetInstance();
+  if (m_TPSGeometryDataNode.IsNull())
+  {
+    manager->RequestUpdateAll();
+    return;
+  }
+  manager->RequestUpdateOfWindowsShowing(m_TPSGeometryDataNode);
+  if (m_MappingRenderer.IsNotNull() && manager->IsRegistered(m_MappingRenderer->GetRenderWindow()))
+  {
+    manager->RequestUpdate(m_MappingRenderer->GetRenderWindow());
+  }
 }
 
 void

@@ -54,7 +54,9 @@ public:
   static DataNode *
   FindDeformablePlaneBelow(DataStorage * storage, DataNode * node);
   /** Refits the surface to the current landmarks, refreshes the mapping
-   * renderer and asks for a redraw of all render windows. */
+   * renderer and asks for a redraw of the windows that draw the plane node
+   * and of the mapping renderer's window (of all windows before the plane
+   * node exists). */
   void
   UpdatePlane();
   void

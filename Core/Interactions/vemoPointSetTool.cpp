@@ -187,7 +187,8 @@ PointSetTool::OnMouseMoved(Action *, const StateEvent * stateEvent)
     return false;
   }
   this->MoveToPoint(pointSet, m_SelectedPointIndex, event->GetWorldPosition(), TimeStep(stateEvent));
-  RenderingManager::GetInstance()->RequestUpdateAll();
+  // A moved point changes only the views that draw the point set.
+  RenderingManager::GetInstance()->RequestUpdateOfWindowsShowing(this->GetToolManager()->GetWorkingData(0));
   return true;
 }
 

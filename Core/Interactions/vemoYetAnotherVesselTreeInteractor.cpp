@@ -141,7 +141,8 @@ YetAnotherVesselTreeInteractor::SendOperation(VesselTreeData * tree,
   }
   this->ExecuteOperation(
     tree, std::make_unique<VesselTreeOperation>(operationType, vesselId), std::move(undo), description);
-  RenderingManager::GetInstance()->RequestUpdateAll();
+  // A selection or classification changes only the views that draw the tree.
+  RenderingManager::GetInstance()->RequestUpdateOfWindowsShowing(m_DataNode);
 }
 
 bool

@@ -7,6 +7,8 @@
 
 #include "vemoBaseRenderer.h"
 #include "vemoCameraController.h"
+#include "vemoDataNode.h"
+#include "vemoMapperFactory.h"
 #include "vemoSliceNavigationController.h"
 #include "vemoTimeGeometry.h"
 
@@ -64,6 +66,20 @@ void
 RenderingManager::RequestUpdateAll()
 {
   m_Pending.insert(m_RenderWindows.begin(), m_RenderWindows.end());
+}
+
+void
+RenderingManager::RequestUpdateOfWindowsShowing(DataNode * node)
+{
+  for (vtkRenderWindow * window : m_RenderWindows)
+  {
+    const BaseRenderer * renderer = BaseRenderer::GetInstance(window);
+    if (node == nullptr || renderer == nullptr || node->GetMapper(renderer->GetMapperID()) != nullptr ||
+        MapperFactory::CreateMapper(node, renderer->GetMapperID()).IsNotNull())
+    {
+      m_Pending.insert(window);
+    }
+  }
 }
 
 bool

@@ -10,6 +10,7 @@ class vtkRenderWindow;
 
 namespace vemo
 {
+class DataNode;
 class TimeGeometry;
 
 /** The process-wide register of render windows and their update requests.
@@ -54,6 +55,14 @@ public:
   /** Marks every registered window for drawing. */
   void
   RequestUpdateAll();
+  /** Marks the registered windows whose picture shows the node: those whose
+   * renderer has a mapper for the node in its slot, or would get one from
+   * the MapperFactory, and those without a framework renderer. A change that
+   * only alters how the node itself is drawn (a moved point, a recoloured
+   * vessel) thus leaves the other views alone. A null node marks every
+   * window. */
+  void
+  RequestUpdateOfWindowsShowing(DataNode * node);
   bool
   IsUpdatePending(const vtkRenderWindow * window) const;
   /** Draws every marked window and clears the marks. */

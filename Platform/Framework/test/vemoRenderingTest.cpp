@@ -21,6 +21,7 @@
 #include "vemoCameraController.h"
 #include "vemoGeometry2DData.h"
 #include "vemoGeometry2DDataVtkMapper3D.h"
+#include "vemoImage.h"
 #include "vemoProperties.h"
 #include "vemoThinPlateSplineCurvedGeometry.h"
 #include "vemoRenderingManager.h"
@@ -475,6 +476,49 @@ TEST_F(RenderingTest, PendingRequestsAreDrawnOnce)
   manager->ForceImmediateUpdate(other->GetRenderWindow());
   EXPECT_EQ(drawings, 3);
   EXPECT_EQ(other->GetShownProps().size(), 1u) << "drawing through the manager prepares the props";
+}
+
+// A change of one node marks only the windows whose renderer draws it: a
+// surface is drawn in 3D only, an image in the slice views (2D) only.
+TEST_F(RenderingTest, RequestsForANodeMarkTheWindowsThatDrawIt)
+{
+  auto slice = VtkPropRenderer::New("rendering.requests.2d", DataNode::Standard2D);
+  slice->SetOffScreenRendering(true);
+  slice->SetDataStorage(storage);
+  auto sphere = MakeSphere("sphere", 0, 0, 0, 5, Hue::Red);
+  storage->Add(sphere);
+  auto image = DataNode::New();
+  image->SetData(Image::New());
+  auto plane = DataNode::New();
+  plane->SetData(Geometry2DData::New());
+  auto empty = DataNode::New();
+  struct Case
+  {
+    const char * name;
+    DataNode * node;
+    bool in3D;
+    bool in2D;
+  };
+  for (const Case & c : { Case{ "surface", sphere, true, false },
+                          Case{ "image", image, false, true },
+                          Case{ "plane", plane, true, false },
+                          Case{ "no data", empty, false, false },
+                          Case{ "no node", nullptr, true, true } })
+  {
+    SCOPED_TRACE(c.name);
+    auto * manager = RenderingManager::GetInstance();
+    manager->ExecutePendingRequests();
+    manager->RequestUpdateOfWindowsShowing(c.node);
+    EXPECT_EQ(manager->IsUpdatePending(renderer->GetRenderWindow()), c.in3D);
+    EXPECT_EQ(manager->IsUpdatePending(slice->GetRenderWindow()), c.in2D);
+  }
+  // A node whose mapper the 3D renderer made when drawing it is found by that mapper.
+  RenderingManager::GetInstance()->ExecutePendingRequests();
+  ASSERT_NE(sphere->GetMapper(DataNode::Standard3D), nullptr);
+  RenderingManager::GetInstance()->RequestUpdateOfWindowsShowing(sphere);
+  EXPECT_TRUE(RenderingManager::GetInstance()->IsUpdatePending(renderer->GetRenderWindow()));
+  EXPECT_FALSE(RenderingManager::GetInstance()->IsUpdatePending(slice->GetRenderWindow()));
+  RenderingManager::GetInstance()->ExecutePendingRequests();
 }
 
 class ScenePngWriterTest : public RenderingTest

@@ -3,6 +3,7 @@
 namespace vemo
 {
 arBase::Registry arBase::counter;
+std::mutex arBase::counterLock;
 
 void
 arBase::reportFailedDeletion()

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <type_traits>
 
 namespace vemo
@@ -13,13 +14,17 @@ namespace vemo
  *
  * Maps the exact pointer value a handle holds to the number of handles that
  * hold it. All handle types share it, so trees, iterators and vessels are
- * counted in the same map. Not thread-safe: handles are used from one thread
- * at a time. */
+ * counted in the same map. Counting takes one lock (`counterLock`): a host
+ * runs planning steps on a worker thread while its GUI thread draws and
+ * picks other trees, and both count handles in this one map. A handle and
+ * the object it holds are still used from one thread at a time; reading
+ * `counter` directly is for single-threaded code (tests). */
 class arBase
 {
 public:
   using Registry = std::map<void *, std::int32_t>;
   static Registry counter;
+  static std::mutex counterLock;
 
 protected:
   /** Counts one more handle on p (a missing entry starts at 0). */
@@ -30,6 +35,7 @@ protected:
     {
       return;
     }
+    const std::lock_guard<std::mutex> lock(counterLock);
     // Fresh objects usually lie above every counted address (the heap grows
     // upwards): then the entry goes in at the end without a search.
     if (counter.empty() || counter.key_comp()(std::prev(counter.end())->first, p))
@@ -49,6 +55,7 @@ protected:
     {
       return false;
     }
+    const std::lock_guard<std::mutex> lock(counterLock);
     auto it = counter.find(p);
     if (it == counter.end())
     {
@@ -172,6 +179,7 @@ public:
     {
       return 0;
     }
+    const std::lock_guard<std::mutex> lock(counterLock);
     auto it = counter.find(const_cast<void *>(static_cast<const void *>(m_Pointer)));
     return it == counter.end() ? 0 : it->second;
   }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "vemoVesselTreeTestHelpers.h"
 
 namespace vemo
@@ -108,6 +113,32 @@ TEST(ArHandle, ReportsADeletionThatThrowsAndGoesOn)
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "konte nicht gel\xF6scht werden\n");
   EXPECT_EQ(arBase::counter.count(object), 0u);
+}
+
+// A worker thread and the GUI thread count their handles in the one
+// registry: a copy waits while another thread holds the registry's lock, and
+// counts once it is free.
+TEST(ArHandle, CountingWaitsForTheRegistrysLock)
+{
+  int deaths = 0;
+  ar<Probe> first(new Probe(deaths));
+  std::atomic<bool> copied{ false };
+  std::thread worker;
+  {
+    std::unique_lock<std::mutex> held(arBase::counterLock);
+    worker = std::thread(
+      [&]()
+      {
+        ar<Probe> second(first);
+        copied = true;
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(copied.load()) << "the copy counted while the registry was locked";
+  }
+  worker.join();
+  EXPECT_TRUE(copied.load());
+  EXPECT_EQ(first.useCount(), 1) << "the worker's copy is counted and released";
+  EXPECT_EQ(deaths, 0);
 }
 
 TEST(ArHandle, TreesAndIteratorsShareTheRegistry)

@@ -15,6 +15,7 @@
 
 #include <zlib.h>
 
+#include "vemoByteScan.h"
 #include "vemoFileReader.h"
 
 namespace vemo
@@ -105,19 +106,7 @@ CopyNonZeroPages(unsigned char * target, const unsigned char * source, std::size
   {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(target);
     const std::size_t piece = std::min<std::size_t>(count, Page - address % Page);
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + sizeof(any) <= piece; i += sizeof(any))
-    {
-      std::uint64_t word;
-      std::memcpy(&word, source + i, sizeof(word));
-      any |= word;
-    }
-    for (; i < piece; ++i)
-    {
-      any |= source[i];
-    }
-    if (any != 0)
+    if (ByteScan::AnyNonZero(source, piece))
     {
       std::memcpy(target, source, piece);
     }

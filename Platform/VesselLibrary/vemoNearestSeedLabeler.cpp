@@ -1,5 +1,6 @@
 #include "vemoNearestSeedLabeler.h"
 
+#include "vemoByteScan.h"
 #include "vemoMacros.h"
 
 #include <itkMacro.h>
@@ -56,27 +57,12 @@ struct Candidate
   std::uint32_t label;
 };
 
-/** Whether any of the `count` integers at `values` is non-zero, tested
- * eight bytes at a time. */
+/** Whether any of the `count` integers at `values` is non-zero. */
 template <typename T>
 inline bool AnyNonZero(const T* values, std::size_t count)
 {
   static_assert(std::is_integral<T>::value, "integer values: non-zero means a non-zero byte");
-  const auto* bytes = reinterpret_cast<const unsigned char*>(values);
-  const std::size_t size = count * sizeof(T);
-  std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + sizeof(any) <= size; i += sizeof(any))
-  {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, sizeof(word));
-    any |= word;
-  }
-  for (; i < size; ++i)
-  {
-    any |= bytes[i];
-  }
-  return any != 0;
+  return ByteScan::AnyNonZero(values, count * sizeof(T));
 }
 
 inline double SquaredDistance(double px, double py, double pz, const Candidate& s)

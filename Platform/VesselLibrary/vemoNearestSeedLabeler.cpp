@@ -40,21 +40,38 @@ constexpr std::size_t Levels(std::size_t edge)
 }
 /** One candidate list per octant size, from the block down to the leaves. */
 constexpr std::size_t LevelCount = Levels(BlockSize);
+/** Edge of the grid cells the seeds are sorted into, in millimetres. */
+constexpr double GridCellEdge = 4.0;
 
-/** Slack on every pruning radius. Rounding errors of the distances are many
+/** Slack on every pruning bound. Rounding errors of the distances are many
  * orders of magnitude smaller, so the slack only ever adds candidates. */
 constexpr double RelativeSlack = 1e-9;
 constexpr double AbsoluteSlack = 1e-6; // millimetres
 
-/** A seed with the value its voxels receive (its vessel id, or a label
- * derived from it) and its place among the seeds ordered by vessel id. */
-struct Candidate
+/** Seeds as columns: each with the value its voxels receive (its vessel id,
+ * or a label derived from it) and its place among the seeds ordered by
+ * vessel id. Distances to a run of them are computed in one loop the
+ * compiler vectorises. Only ever grows, so that reused lists allocate once. */
+struct Columns
 {
-  double x;
-  double y;
-  double z;
-  std::uint32_t order;
-  std::uint32_t label;
+  std::vector<double> x;
+  std::vector<double> y;
+  std::vector<double> z;
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> label;
+  std::size_t size = 0;
+
+  void Reserve(std::size_t count)
+  {
+    if (x.size() < count)
+    {
+      x.resize(count);
+      y.resize(count);
+      z.resize(count);
+      order.resize(count);
+      label.resize(count);
+    }
+  }
 };
 
 /** Whether any of the `count` integers at `values` is non-zero. */
@@ -65,11 +82,11 @@ inline bool AnyNonZero(const T* values, std::size_t count)
   return ByteScan::AnyNonZero(values, count * sizeof(T));
 }
 
-inline double SquaredDistance(double px, double py, double pz, const Candidate& s)
+inline double SquaredDistance(const double p[3], double x, double y, double z)
 {
-  const double dx = px - s.x;
-  const double dy = py - s.y;
-  const double dz = pz - s.z;
+  const double dx = p[0] - x;
+  const double dy = p[1] - y;
+  const double dz = p[2] - z;
   return dx * dx + dy * dy + dz * dz;
 }
 
@@ -87,13 +104,12 @@ inline double CandidateRadiusSquared(double nearestSquared, double halfDiagonal)
 /** Seeds as seen by the k-d tree. */
 struct SeedCloud
 {
-  const std::vector<Candidate>& seeds;
+  const Columns& seeds;
 
-  std::size_t kdtree_get_point_count() const { return seeds.size(); }
+  std::size_t kdtree_get_point_count() const { return seeds.size; }
   double kdtree_get_pt(std::size_t index, std::size_t axis) const
   {
-    const Candidate& s = seeds[index];
-    return axis == 0 ? s.x : (axis == 1 ? s.y : s.z);
+    return axis == 0 ? seeds.x[index] : (axis == 1 ? seeds.y[index] : seeds.z[index]);
   }
   template <class BoundingBox>
   bool kdtree_get_bbox(BoundingBox&) const
@@ -104,6 +120,46 @@ struct SeedCloud
 
 using SeedTree = nanoflann::
   KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, SeedCloud>, SeedCloud, 3, std::uint32_t>;
+
+/** A regular grid of cells over the seeds' bounding box; the seeds are kept
+ * sorted by cell, x fastest, so that the seeds of a row of cells are one run
+ * of the columns. */
+struct SeedGrid
+{
+  std::array<double, 3> origin{};
+  std::array<double, 3> cell{ 1.0, 1.0, 1.0 };
+  std::array<std::size_t, 3> cells{ 1, 1, 1 };
+  std::vector<std::uint32_t> start; // first seed of each cell, and the end
+
+  /** Distance along `axis` from `value` to the slab of cells `index`, 0
+   * inside it; never more than the true distance of a seed in the slab. */
+  double Gap(int axis, std::size_t index, double value) const
+  {
+    const double low = origin[axis] + static_cast<double>(index) * cell[axis];
+    const double high = origin[axis] + static_cast<double>(index + 1) * cell[axis];
+    // The first and last slabs reach on to all seeds beyond them.
+    double gap = 0.0;
+    if (index > 0)
+    {
+      gap = std::max(gap, low - value);
+    }
+    if (index + 1 < cells[axis])
+    {
+      gap = std::max(gap, value - high);
+    }
+    return gap * (1.0 - RelativeSlack);
+  }
+
+  std::size_t CellOf(int axis, double value) const
+  {
+    const double index = std::floor((value - origin[axis]) / cell[axis]);
+    if (!(index > 0.0))
+    {
+      return 0;
+    }
+    return index >= static_cast<double>(cells[axis] - 1) ? cells[axis] - 1 : static_cast<std::size_t>(index);
+  }
+};
 
 /** Voxel index ranges [lo, hi) of a block or octant, clipped to the volume. */
 struct Box
@@ -121,8 +177,20 @@ struct Volume
   std::array<double, 3> spacing;
   TOut* out;
   bool outIsZero; // out holds zeros: voxels outside the organ stay untouched
-  const std::vector<Candidate>& seeds; // ordered by vessel id
+  const Columns& seeds; // sorted by grid cell
+  const SeedGrid& grid;
   const SeedTree& tree;
+};
+
+/** The seed a box's candidates are measured against, with its squared
+ * distance to the box centre and its label. It is always kept. */
+struct Reference
+{
+  double x;
+  double y;
+  double z;
+  double squared;
+  std::uint32_t label;
 };
 
 /** Labels blocks; one per thread, since it keeps scratch lists. */
@@ -158,7 +226,9 @@ private:
     return x + m_Volume.size[0] * (y + m_Volume.size[1] * z);
   }
 
-  void Centre(const Box& box, double centre[3], double& halfDiagonal) const
+  /** The centre of the box's voxel centres, the half extents of the box
+   * they span and its half diagonal. */
+  void Centre(const Box& box, double centre[3], double extent[3], double& halfDiagonal) const
   {
     double squared = 0.0;
     for (int a = 0; a < 3; ++a)
@@ -166,7 +236,8 @@ private:
       const double first = static_cast<double>(box.lo[a]) * m_Volume.spacing[a];
       const double last = static_cast<double>(box.hi[a] - 1) * m_Volume.spacing[a];
       centre[a] = 0.5 * (first + last);
-      squared += 0.25 * (last - first) * (last - first);
+      extent[a] = 0.5 * (last - first);
+      squared += extent[a] * extent[a];
     }
     halfDiagonal = std::sqrt(squared);
   }
@@ -205,40 +276,68 @@ private:
         }
       }
     }
-    if (m_Occupied == 0 || m_Volume.seeds.empty())
+    const Columns& seeds = m_Volume.seeds;
+    if (m_Occupied == 0 || seeds.size == 0)
     {
       return;
     }
 
     double centre[3];
+    double extent[3];
     double halfDiagonal;
-    Centre(block, centre, halfDiagonal);
+    Centre(block, centre, extent, halfDiagonal);
     std::uint32_t nearest = 0;
-    double nearestSquared = 0.0;
-    m_Volume.tree.knnSearch(centre, 1, &nearest, &nearestSquared);
-    nearestSquared = SquaredDistance(centre[0], centre[1], centre[2], m_Volume.seeds[nearest]);
-    const double radiusSquared = CandidateRadiusSquared(nearestSquared, halfDiagonal);
+    double ignored = 0.0;
+    m_Volume.tree.knnSearch(centre, 1, &nearest, &ignored);
+    const Reference reference{ seeds.x[nearest], seeds.y[nearest], seeds.z[nearest],
+                               SquaredDistance(centre, seeds.x[nearest], seeds.y[nearest], seeds.z[nearest]),
+                               seeds.label[nearest] };
+    const double radiusSquared = CandidateRadiusSquared(reference.squared, halfDiagonal);
 
-    std::vector<Candidate>& candidates = m_Levels[0];
-    candidates.clear();
+    // Only seeds within the radius can be nearest to a voxel of the block:
+    // the rows of grid cells that cover its cube are searched for those
+    // that can beat the reference somewhere in the block.
+    Columns& candidates = m_Levels[0];
+    candidates.Reserve(seeds.size);
+    candidates.size = 0;
+    std::uint32_t labels = 0;
     if (!std::isfinite(radiusSquared))
     {
-      candidates = m_Volume.seeds;
+      Keep(seeds, 0, seeds.size, centre, extent, reference, candidates, labels);
     }
     else
     {
-      m_Matches.clear();
-      // In the tree's order: ties are settled by each candidate's order.
-      m_Volume.tree.radiusSearch(centre, radiusSquared, m_Matches, nanoflann::SearchParams(32, 0.0f, false));
-      for (const auto& match : m_Matches)
+      const SeedGrid& grid = m_Volume.grid;
+      const double radius = std::sqrt(radiusSquared);
+      std::size_t lo[3];
+      std::size_t hi[3];
+      for (int a = 0; a < 3; ++a)
       {
-        candidates.push_back(m_Volume.seeds[match.first]);
+        lo[a] = grid.CellOf(a, centre[a] - radius);
+        hi[a] = grid.CellOf(a, centre[a] + radius);
+      }
+      for (std::size_t cz = lo[2]; cz <= hi[2]; ++cz)
+      {
+        const double dz = grid.Gap(2, cz, centre[2]);
+        for (std::size_t cy = lo[1]; cy <= hi[1]; ++cy)
+        {
+          // The part of the row of cells the sphere reaches.
+          const double dy = grid.Gap(1, cy, centre[1]);
+          const double across = radiusSquared - dy * dy - dz * dz;
+          if (!(across >= 0.0))
+          {
+            continue;
+          }
+          const double halfWidth = std::sqrt(across) * (1.0 + RelativeSlack) + AbsoluteSlack;
+          const std::size_t row = grid.cells[0] * (cy + grid.cells[1] * cz);
+          const std::size_t first = grid.CellOf(0, centre[0] - halfWidth);
+          const std::size_t last = grid.CellOf(0, centre[0] + halfWidth);
+          Keep(seeds, grid.start[row + first], grid.start[row + last + 1], centre, extent, reference, candidates,
+               labels);
+        }
       }
     }
-    const std::uint32_t first = candidates.front().label;
-    LabelOctant(block, BlockSize, 0, std::all_of(candidates.begin(), candidates.end(), [first](const Candidate& c) {
-                  return c.label == first;
-                }));
+    LabelOctant(block, BlockSize, 0, labels == 0);
   }
 
   std::uint64_t BrickBit(std::size_t x, std::size_t y, std::size_t z) const
@@ -274,11 +373,11 @@ private:
    * m_Levels[level]; `oneLabel` tells whether they all carry one label. */
   void LabelOctant(const Box& box, std::size_t edge, std::size_t level, bool oneLabel)
   {
-    const std::vector<Candidate>& candidates = m_Levels[level];
+    const Columns& candidates = m_Levels[level];
     if (oneLabel)
     {
       // Whichever candidate is nearest, the voxels get the same value.
-      Fill(box, candidates.front().label);
+      Fill(box, candidates.label[0]);
       return;
     }
     if (edge <= LeafSize)
@@ -322,32 +421,70 @@ private:
 
   /** Keeps those of the parent's candidates that can be nearest to a voxel
    * of the child; tells whether the kept ones all carry one label. */
-  bool Narrow(const Box& child, const std::vector<Candidate>& parent, std::vector<Candidate>& result)
+  bool Narrow(const Box& child, const Columns& parent, Columns& result)
   {
     double centre[3];
+    double extent[3];
     double halfDiagonal;
-    Centre(child, centre, halfDiagonal);
-    m_Squared.resize(parent.size());
+    Centre(child, centre, extent, halfDiagonal);
+    // The candidate nearest to the child's centre is the reference.
+    std::size_t nearest = 0;
     double nearestSquared = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < parent.size(); ++i)
+    for (std::size_t i = 0; i < parent.size; ++i)
     {
-      m_Squared[i] = SquaredDistance(centre[0], centre[1], centre[2], parent[i]);
-      nearestSquared = std::min(nearestSquared, m_Squared[i]);
-    }
-    const double radiusSquared = CandidateRadiusSquared(nearestSquared, halfDiagonal);
-    // An infinite radius (seeds beyond double range) keeps every candidate.
-    const double limit = std::isfinite(radiusSquared) ? radiusSquared : std::numeric_limits<double>::infinity();
-    result.clear();
-    std::uint32_t labels = 0; // bits where the kept labels differ from the first
-    for (std::size_t i = 0; i < parent.size(); ++i)
-    {
-      if (m_Squared[i] <= limit)
+      const double squared = SquaredDistance(centre, parent.x[i], parent.y[i], parent.z[i]);
+      if (squared < nearestSquared)
       {
-        result.push_back(parent[i]);
-        labels |= parent[i].label ^ result.front().label;
+        nearestSquared = squared;
+        nearest = i;
       }
     }
+    const Reference reference{ parent.x[nearest], parent.y[nearest], parent.z[nearest],
+                               SquaredDistance(centre, parent.x[nearest], parent.y[nearest], parent.z[nearest]),
+                               parent.label[nearest] };
+    result.Reserve(parent.size);
+    result.size = 0;
+    std::uint32_t labels = 0;
+    Keep(parent, 0, parent.size, centre, extent, reference, result, labels);
     return labels == 0;
+  }
+
+  /** Appends to `result` the seeds [begin, end) of `from` that are at least
+   * as near as the reference to some point of the box (centre, half extents
+   * `extent`); every seed nearest to a voxel of the box is among them. Bits
+   * of `labels` are set where a kept label differs from the reference's.
+   *
+   * A seed s beats the reference r at a point v exactly when
+   * |v-s|^2 - |v-r|^2 = |c-s|^2 - |c-r|^2 + 2 (v-c).(r-s) <= 0, and the last
+   * term is smallest, -2 sum |r_a - s_a| e_a, at a corner of the box. */
+  static void Keep(const Columns& from,
+                   std::size_t begin,
+                   std::size_t end,
+                   const double centre[3],
+                   const double extent[3],
+                   const Reference& reference,
+                   Columns& result,
+                   std::uint32_t& labels)
+  {
+    std::size_t kept = result.size;
+    for (std::size_t i = begin; i < end; ++i)
+    {
+      const double squared = SquaredDistance(centre, from.x[i], from.y[i], from.z[i]);
+      const double reach = 2.0 * (std::abs(reference.x - from.x[i]) * extent[0] +
+                                  std::abs(reference.y - from.y[i]) * extent[1] +
+                                  std::abs(reference.z - from.z[i]) * extent[2]);
+      const double slack = RelativeSlack * (squared + reference.squared + reach) + AbsoluteSlack * AbsoluteSlack;
+      // Written so that a NaN (seeds beyond double range) keeps the seed.
+      const bool keep = !(squared - reference.squared > reach + slack);
+      result.x[kept] = from.x[i];
+      result.y[kept] = from.y[i];
+      result.z[kept] = from.z[i];
+      result.order[kept] = from.order[i];
+      result.label[kept] = from.label[i];
+      labels |= (from.label[i] ^ reference.label) & (0u - static_cast<std::uint32_t>(keep));
+      kept += keep ? 1 : 0;
+    }
+    result.size = kept;
   }
 
   void Fill(const Box& box, std::uint32_t label)
@@ -363,10 +500,8 @@ private:
       }
   }
 
-  void LabelVoxels(const Box& box, const std::vector<Candidate>& candidates)
+  void LabelVoxels(const Box& box, const Columns& candidates)
   {
-    const Candidate* first = candidates.data();
-    const Candidate* end = first + candidates.size();
     for (std::size_t z = box.lo[2]; z < box.hi[2]; ++z)
     {
       const double pz = static_cast<double>(z) * m_Volume.spacing[2];
@@ -380,20 +515,20 @@ private:
           {
             continue;
           }
-          const double px = static_cast<double>(x) * m_Volume.spacing[0];
+          const double p[3] = { static_cast<double>(x) * m_Volume.spacing[0], py, pz };
           // Exact ties go to the candidate first in vessel id order,
           // whatever the order of the list.
-          double best = SquaredDistance(px, py, pz, *first);
-          std::uint32_t label = first->label;
-          std::uint32_t order = first->order;
-          for (const Candidate* c = first + 1; c != end; ++c)
+          double best = SquaredDistance(p, candidates.x[0], candidates.y[0], candidates.z[0]);
+          std::uint32_t label = candidates.label[0];
+          std::uint32_t order = candidates.order[0];
+          for (std::size_t c = 1; c < candidates.size; ++c)
           {
-            const double squared = SquaredDistance(px, py, pz, *c);
-            if (squared < best || (squared == best && c->order < order))
+            const double squared = SquaredDistance(p, candidates.x[c], candidates.y[c], candidates.z[c]);
+            if (squared < best || (squared == best && candidates.order[c] < order))
             {
               best = squared;
-              label = c->label;
-              order = c->order;
+              label = candidates.label[c];
+              order = candidates.order[c];
             }
           }
           m_Volume.out[row + x] = static_cast<TOut>(label);
@@ -405,10 +540,76 @@ private:
   const Volume<TMask, TOut>& m_Volume;
   std::array<std::size_t, 3> m_BlockOrigin{};
   std::uint64_t m_Occupied = 0;
-  std::vector<Candidate> m_Levels[LevelCount];
-  std::vector<double> m_Squared;
-  std::vector<std::pair<std::uint32_t, double>> m_Matches;
+  Columns m_Levels[LevelCount];
 };
+
+/** Sorts the seeds (already in vessel id order) into the cells of a grid
+ * over their bounding box: cubic cells of GridCellEdge millimetres, twice
+ * as wide as often as needed to stay within a few cells per seed. */
+void BuildGrid(const Columns& byId, Columns& sorted, SeedGrid& grid)
+{
+  const std::size_t count = byId.size;
+  double lo[3] = { byId.x[0], byId.y[0], byId.z[0] };
+  double hi[3] = { lo[0], lo[1], lo[2] };
+  for (std::size_t i = 1; i < count; ++i)
+  {
+    const double p[3] = { byId.x[i], byId.y[i], byId.z[i] };
+    for (int a = 0; a < 3; ++a)
+    {
+      lo[a] = std::min(lo[a], p[a]);
+      hi[a] = std::max(hi[a], p[a]);
+    }
+  }
+  const double maxCells = static_cast<double>(std::max<std::size_t>(std::size_t{ 1 } << 16, 4 * count));
+  double cells[3];
+  for (double edge = GridCellEdge;; edge *= 2.0)
+  {
+    for (int a = 0; a < 3; ++a)
+    {
+      // An extent beyond double range (seeds far apart) gets one cell.
+      const double extent = hi[a] - lo[a];
+      cells[a] = std::isfinite(extent) ? std::floor(extent / edge) + 1.0 : 1.0;
+    }
+    if (cells[0] * cells[1] * cells[2] <= maxCells)
+    {
+      break;
+    }
+  }
+  std::size_t total = 1;
+  for (int a = 0; a < 3; ++a)
+  {
+    const double extent = hi[a] - lo[a];
+    grid.origin[a] = lo[a];
+    grid.cells[a] = static_cast<std::size_t>(cells[a]);
+    grid.cell[a] = std::isfinite(extent) && extent > 0.0 ? extent / cells[a] : 1.0;
+    total *= grid.cells[a];
+  }
+  std::vector<std::uint32_t> cellOf(count);
+  grid.start.assign(total + 1, 0);
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const std::size_t cell =
+      grid.CellOf(0, byId.x[i]) + grid.cells[0] * (grid.CellOf(1, byId.y[i]) + grid.cells[1] * grid.CellOf(2, byId.z[i]));
+    cellOf[i] = static_cast<std::uint32_t>(cell);
+    ++grid.start[cell + 1];
+  }
+  for (std::size_t c = 0; c < total; ++c)
+  {
+    grid.start[c + 1] += grid.start[c];
+  }
+  std::vector<std::uint32_t> next(grid.start.begin(), grid.start.end() - 1);
+  sorted.Reserve(count);
+  sorted.size = count;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const std::uint32_t k = next[cellOf[i]]++;
+    sorted.x[k] = byId.x[i];
+    sorted.y[k] = byId.y[i];
+    sorted.z[k] = byId.z[i];
+    sorted.order[k] = byId.order[i];
+    sorted.label[k] = byId.label[i];
+  }
+}
 
 [[noreturn]] void ThrowInvalidArgument(unsigned int line, const std::string& message)
 {
@@ -474,20 +675,31 @@ void LabelVolume(const TMask* mask,
   }
   std::stable_sort(
     byId.begin(), byId.end(), [&seeds](std::uint32_t a, std::uint32_t b) { return seeds[a].id < seeds[b].id; });
-  std::vector<Candidate> sorted(seeds.size());
+  Columns ordered;
+  ordered.Reserve(seeds.size());
+  ordered.size = seeds.size();
   for (std::size_t k = 0; k < seeds.size(); ++k)
   {
     const std::uint32_t i = byId[k];
     const NearestSeedLabeler::Seed& seed = seeds[i];
-    sorted[k] = { seed.x, seed.y, seed.z, static_cast<std::uint32_t>(k),
-                  labels == nullptr ? seed.id : std::uint32_t{ labels[i] } };
+    ordered.x[k] = seed.x;
+    ordered.y[k] = seed.y;
+    ordered.z[k] = seed.z;
+    ordered.order[k] = static_cast<std::uint32_t>(k);
+    ordered.label[k] = labels == nullptr ? seed.id : std::uint32_t{ labels[i] };
+  }
+  Columns sorted;
+  SeedGrid grid;
+  if (!seeds.empty())
+  {
+    BuildGrid(ordered, sorted, grid);
   }
   const SeedCloud cloud{ sorted };
   SeedTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
 
   const Volume<TMask, TOut> volume{
     mask, { size[0], size[1], size[2] }, { spacing[0], spacing[1], spacing[2] }, out,
-    output == NearestSeedLabeler::Output::Zeros, sorted, tree
+    output == NearestSeedLabeler::Output::Zeros, sorted, grid, tree
   };
   const std::size_t rowsY = (size[1] + BlockSize - 1) / BlockSize;
   const std::size_t rows = voxels == 0 ? 0 : rowsY * ((size[2] + BlockSize - 1) / BlockSize);

@@ -40,6 +40,8 @@ constexpr std::size_t Levels(std::size_t edge)
 }
 /** One candidate list per octant size, from the block down to the leaves. */
 constexpr std::size_t LevelCount = Levels(BlockSize);
+/** Seeds tested at a time before the kept ones are copied. */
+constexpr std::size_t KeepRun = 256;
 /** Edge of the grid cells the seeds are sorted into, in millimetres. */
 constexpr double GridCellEdge = 4.0;
 
@@ -457,34 +459,64 @@ private:
    * A seed s beats the reference r at a point v exactly when
    * |v-s|^2 - |v-r|^2 = |c-s|^2 - |c-r|^2 + 2 (v-c).(r-s) <= 0, and the last
    * term is smallest, -2 sum |r_a - s_a| e_a, at a corner of the box. */
-  static void Keep(const Columns& from,
-                   std::size_t begin,
-                   std::size_t end,
-                   const double centre[3],
-                   const double extent[3],
-                   const Reference& reference,
-                   Columns& result,
-                   std::uint32_t& labels)
+  void Keep(const Columns& from,
+            std::size_t begin,
+            std::size_t end,
+            const double centre[3],
+            const double extent[3],
+            const Reference& reference,
+            Columns& result,
+            std::uint32_t& labels)
   {
     std::size_t kept = result.size;
-    for (std::size_t i = begin; i < end; ++i)
+    std::uint32_t differ = 0;
+    // Local copies, so that the vectoriser need not fear they change.
+    const double cx = centre[0];
+    const double cy = centre[1];
+    const double cz = centre[2];
+    const double ex = 2.0 * extent[0];
+    const double ey = 2.0 * extent[1];
+    const double ez = 2.0 * extent[2];
+    const double rx = reference.x;
+    const double ry = reference.y;
+    const double rz = reference.z;
+    const double rs = reference.squared;
+    double* excess = m_Excess.data();
+    for (std::size_t run = begin; run < end; run += KeepRun)
     {
-      const double squared = SquaredDistance(centre, from.x[i], from.y[i], from.z[i]);
-      const double reach = 2.0 * (std::abs(reference.x - from.x[i]) * extent[0] +
-                                  std::abs(reference.y - from.y[i]) * extent[1] +
-                                  std::abs(reference.z - from.z[i]) * extent[2]);
-      const double slack = RelativeSlack * (squared + reference.squared + reach) + AbsoluteSlack * AbsoluteSlack;
-      // Written so that a NaN (seeds beyond double range) keeps the seed.
-      const bool keep = !(squared - reference.squared > reach + slack);
-      result.x[kept] = from.x[i];
-      result.y[kept] = from.y[i];
-      result.z[kept] = from.z[i];
-      result.order[kept] = from.order[i];
-      result.label[kept] = from.label[i];
-      labels |= (from.label[i] ^ reference.label) & (0u - static_cast<std::uint32_t>(keep));
-      kept += keep ? 1 : 0;
+      // First which seeds of the run are kept (one loop the compiler
+      // vectorises), then copy them.
+      const std::size_t count = std::min(KeepRun, end - run);
+      const double* x = from.x.data() + run;
+      const double* y = from.y.data() + run;
+      const double* z = from.z.data() + run;
+      for (std::size_t i = 0; i < count; ++i)
+      {
+        const double dx = cx - x[i];
+        const double dy = cy - y[i];
+        const double dz = cz - z[i];
+        const double squared = dx * dx + dy * dy + dz * dz;
+        const double reach = std::abs(rx - x[i]) * ex + std::abs(ry - y[i]) * ey + std::abs(rz - z[i]) * ez;
+        const double slack = RelativeSlack * (squared + rs + reach) + AbsoluteSlack * AbsoluteSlack;
+        // Positive where the seed cannot beat the reference anywhere.
+        excess[i] = squared - rs - (reach + slack);
+      }
+      for (std::size_t i = 0; i < count; ++i)
+      {
+        const std::size_t from_ = run + i;
+        result.x[kept] = x[i];
+        result.y[kept] = y[i];
+        result.z[kept] = z[i];
+        result.order[kept] = from.order[from_];
+        result.label[kept] = from.label[from_];
+        // Written so that a NaN (seeds beyond double range) keeps the seed.
+        const std::uint32_t keep = !(excess[i] > 0.0);
+        differ |= (from.label[from_] ^ reference.label) & (0u - keep);
+        kept += keep;
+      }
     }
     result.size = kept;
+    labels |= differ;
   }
 
   void Fill(const Box& box, std::uint32_t label)
@@ -541,6 +573,7 @@ private:
   std::array<std::size_t, 3> m_BlockOrigin{};
   std::uint64_t m_Occupied = 0;
   Columns m_Levels[LevelCount];
+  std::array<double, KeepRun> m_Excess{};
 };
 
 /** Sorts the seeds (already in vessel id order) into the cells of a grid

@@ -208,9 +208,54 @@ public:
   /** Labels all blocks of block row (by, bz). */
   void LabelRow(std::size_t by, std::size_t bz)
   {
-    const std::size_t blocksX = (m_Volume.size[0] + BlockSize - 1) / BlockSize;
+    const std::size_t width = m_Volume.size[0];
+    const std::size_t blocksX = (width + BlockSize - 1) / BlockSize;
+    // Clear the output rows and note which bricks of each block hold organ
+    // voxels, a whole image row at a time. Output that is zero already is
+    // only read, or not even that when the caller says it holds zeros:
+    // fresh memory then stays untouched wherever the organ is not.
+    m_Occupancy.assign(blocksX, 0);
+    const std::size_t y0 = by * BlockSize;
+    const std::size_t z0 = bz * BlockSize;
+    const std::size_t y1 = std::min(y0 + BlockSize, m_Volume.size[1]);
+    const std::size_t z1 = std::min(z0 + BlockSize, m_Volume.size[2]);
+    for (std::size_t z = z0; z < z1; ++z)
+    {
+      for (std::size_t y = y0; y < y1; ++y)
+      {
+        const std::size_t row = Index(0, y, z);
+        TOut* out = m_Volume.out + row;
+        if (!m_Volume.outIsZero && AnyNonZero(out, width))
+        {
+          std::fill(out, out + width, TOut(0));
+        }
+        const TMask* mask = m_Volume.mask + row;
+        if (!AnyNonZero(mask, width))
+        {
+          continue;
+        }
+        const std::uint64_t bit = std::uint64_t{ 1 }
+                                  << (BricksPerEdge * ((y - y0) / BrickSize + BricksPerEdge * ((z - z0) / BrickSize)));
+        std::size_t x = 0;
+        for (; x + BrickSize <= width; x += BrickSize)
+        {
+          if (AnyNonZero(mask + x, BrickSize))
+          {
+            m_Occupancy[x / BlockSize] |= bit << ((x % BlockSize) / BrickSize);
+          }
+        }
+        if (x < width && AnyNonZero(mask + x, width - x))
+        {
+          m_Occupancy[x / BlockSize] |= bit << ((x % BlockSize) / BrickSize);
+        }
+      }
+    }
     for (std::size_t bx = 0; bx < blocksX; ++bx)
     {
+      if (m_Occupancy[bx] == 0)
+      {
+        continue;
+      }
       Box block;
       const std::array<std::size_t, 3> b = { bx, by, bz };
       for (int a = 0; a < 3; ++a)
@@ -218,7 +263,7 @@ public:
         block.lo[a] = b[a] * BlockSize;
         block.hi[a] = std::min(block.lo[a] + BlockSize, m_Volume.size[a]);
       }
-      LabelBlock(block);
+      LabelBlock(block, m_Occupancy[bx]);
     }
   }
 
@@ -244,40 +289,12 @@ private:
     halfDiagonal = std::sqrt(squared);
   }
 
-  void LabelBlock(const Box& block)
+  /** Labels the organ voxels of a block whose bricks with organ voxels are
+   * the set bits of `occupied`. */
+  void LabelBlock(const Box& block, std::uint64_t occupied)
   {
-    // Clear the block and note which bricks hold organ voxels. Output that
-    // is zero already is only read, or not even that when the caller says
-    // it holds zeros: fresh memory then stays untouched wherever the organ
-    // is not.
     m_BlockOrigin = block.lo;
-    m_Occupied = 0;
-    for (std::size_t z = block.lo[2]; z < block.hi[2]; ++z)
-    {
-      for (std::size_t y = block.lo[1]; y < block.hi[1]; ++y)
-      {
-        const std::size_t row = Index(0, y, z);
-        const std::size_t width = block.hi[0] - block.lo[0];
-        TOut* out = m_Volume.out + row + block.lo[0];
-        if (!m_Volume.outIsZero && AnyNonZero(out, width))
-        {
-          std::fill(out, out + width, TOut(0));
-        }
-        // One test per row, then per brick of the row rather than per voxel.
-        const TMask* mask = m_Volume.mask + row;
-        if (!AnyNonZero(mask + block.lo[0], width))
-        {
-          continue;
-        }
-        for (std::size_t x = block.lo[0]; x < block.hi[0]; x += BrickSize)
-        {
-          if (AnyNonZero(mask + x, std::min(x + BrickSize, block.hi[0]) - x))
-          {
-            m_Occupied |= BrickBit(x, y, z);
-          }
-        }
-      }
-    }
+    m_Occupied = occupied;
     const Columns& seeds = m_Volume.seeds;
     if (m_Occupied == 0 || seeds.size == 0)
     {
@@ -574,6 +591,7 @@ private:
   std::uint64_t m_Occupied = 0;
   Columns m_Levels[LevelCount];
   std::array<double, KeepRun> m_Excess{};
+  std::vector<std::uint64_t> m_Occupancy; // per block of the row
 };
 
 /** Sorts the seeds (already in vessel id order) into the cells of a grid

@@ -1,6 +1,7 @@
 #include "vemoSupplyCommand.h"
 
 #include <array>
+#include <future>
 #include <ostream>
 #include <stdexcept>
 
@@ -67,9 +68,12 @@ SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   const std::string treeFile = line.Require("--tree");
   const auto mode = ParseMode(line.Require("--mode"));
   const std::string output = line.RequireImageOutput("--out");
+  // The tree is read on a second thread while the mask is read; the mask's
+  // errors still come first.
+  auto treeReading = std::async(std::launch::async, [&treeFile] { return VesselTreeFiles::Read(treeFile); });
   const auto organ = line.RequireMask("--organ");
   auto tree = VesselTreeData::New();
-  tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
+  tree->SetVesselTreeData(treeReading.get(), 0);
 
   Image::Pointer areas;
   try

@@ -28,20 +28,24 @@ namespace vemo
  * Vessel ids should not be 0, which marks voxels outside the organ.
  *
  * Method: the volume is cut into blocks of 16^3 voxels. For a block with
- * organ voxels, the nearest seed to the block centre is found in a k-d tree;
- * with d its distance and h the half diagonal of the block's voxel centres,
- * only seeds within d + 2h of the centre can be nearest to any voxel of the
- * block, and a radius search collects them. Each block is split into octants
- * recursively; every octant narrows its parent's candidates the same way,
- * octants without organ voxels are skipped, and an octant whose candidates all
- * belong to one vessel is filled with that id at once. The remaining small
- * octants compare each organ voxel with their few candidates. The pruning
- * bounds carry a small relative margin, so rounding can only add candidates,
- * never lose the nearest one.
+ * organ voxels, the seed nearest to the block centre (found in a k-d tree)
+ * is the block's reference: with d its distance and h the half diagonal of
+ * the block's voxel centres, only seeds within d + 2h of the centre can be
+ * nearest to any voxel of the block, and those are looked up in a grid of
+ * cells the seeds are sorted into. Of them, only seeds that are at least as
+ * near as the reference to some point of the block are kept (a seed s is
+ * nearer than r at a point v where |v-s|^2 - |v-r|^2 < 0, a linear function
+ * of v whose minimum over the box lies at a corner). Each block is split into
+ * octants recursively; every octant narrows its parent's candidates the same
+ * way against the candidate nearest to its own centre, octants without organ
+ * voxels are skipped, and an octant whose candidates all carry one value is
+ * filled with it at once. The remaining small octants compare each organ
+ * voxel with their few candidates. The pruning bounds carry a small relative
+ * margin, so rounding can only add candidates, never lose the nearest one.
  *
  * Work is shared between threads row by row of blocks; each thread writes a
- * disjoint part of the output. Extra memory is small (a k-d tree over the
- * seeds and a few candidate lists per thread). Output voxels outside the
+ * disjoint part of the output. Extra memory is small (a k-d tree and a
+ * grid over the seeds, a few candidate lists per thread). Output voxels outside the
  * organ that hold 0 already are only read, so that output in fresh zeroed
  * memory is written, and its pages taken, only where the organ is; told that
  * the output holds zeros (Output::Zeros), the labeler does not read them

@@ -1,6 +1,7 @@
 #include "vemoImageFileHeaderCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -116,10 +117,107 @@ CopyNonZeroPages(unsigned char * target, const unsigned char * source, std::size
   }
 }
 
+/** The check value of one zlib or gzip member, computed as its output comes
+ * out: zlib's own check passes over every byte, while here a block of
+ * CheckBlock zero bytes (most of a mask) costs one combine step. Also keeps
+ * the last eight input bytes inflate consumed, where the member's trailer
+ * is once it has ended. */
+class MemberCheck
+{
+public:
+  static constexpr std::size_t CheckBlock = 4096;
+
+  /** Starts a member whose first input byte is `first`. */
+  void Start(unsigned char first)
+  {
+    // A gzip member starts with 0x1f 0x8b; a zlib header's first byte has
+    // compression method 8 in its low four bits, so never 0x1f.
+    m_Gzip = first == 0x1f;
+    m_Value = m_Gzip ? crc32_z(0L, Z_NULL, 0) : adler32_z(0L, Z_NULL, 0);
+    m_Length = 0;
+  }
+
+  /** Adds `count` bytes of output. */
+  void Output(const unsigned char * bytes, std::size_t count)
+  {
+    static const Zeros zeros;
+    m_Length += count;
+    for (std::size_t done = 0; done < count;)
+    {
+      const std::size_t piece = std::min(CheckBlock, count - done);
+      const unsigned char * at = bytes + done;
+      const bool zero = piece == CheckBlock && !ByteScan::AnyNonZero(at, piece);
+      if (m_Gzip)
+      {
+        m_Value = zero ? crc32_combine_op(m_Value, zeros.crc, zeros.crcStep) : crc32_z(m_Value, at, piece);
+      }
+      else
+      {
+        m_Value = zero ? adler32_combine(m_Value, zeros.adler, static_cast<z_off_t>(CheckBlock))
+                       : adler32_z(m_Value, at, piece);
+      }
+      done += piece;
+    }
+  }
+
+  /** Notes `count` input bytes inflate has consumed. */
+  void Consumed(const unsigned char * bytes, std::size_t count)
+  {
+    if (count >= m_Tail.size())
+    {
+      std::memcpy(m_Tail.data(), bytes + count - m_Tail.size(), m_Tail.size());
+      return;
+    }
+    std::memmove(m_Tail.data(), m_Tail.data() + count, m_Tail.size() - count);
+    std::memcpy(m_Tail.data() + m_Tail.size() - count, bytes, count);
+  }
+
+  /** Whether the trailer of the member that has just ended matches its
+   * output: CRC-32 and length (modulo 2^32), little-endian, for gzip;
+   * Adler-32, big-endian, for zlib. */
+  bool Matches() const
+  {
+    const auto little = [this](std::size_t at) {
+      return std::uint32_t{ m_Tail[at] } | std::uint32_t{ m_Tail[at + 1] } << 8 |
+             std::uint32_t{ m_Tail[at + 2] } << 16 | std::uint32_t{ m_Tail[at + 3] } << 24;
+    };
+    if (m_Gzip)
+    {
+      return little(0) == (m_Value & 0xffffffffUL) && little(4) == (m_Length & 0xffffffffU);
+    }
+    const std::uint32_t adler = std::uint32_t{ m_Tail[4] } << 24 | std::uint32_t{ m_Tail[5] } << 16 |
+                                std::uint32_t{ m_Tail[6] } << 8 | std::uint32_t{ m_Tail[7] };
+    return adler == (m_Value & 0xffffffffUL);
+  }
+
+private:
+  /** Check values of CheckBlock zero bytes and the step that appends them. */
+  struct Zeros
+  {
+    uLong crc;
+    uLong crcStep;
+    uLong adler;
+    Zeros()
+    {
+      const std::vector<unsigned char> zero(CheckBlock, 0);
+      crc = crc32_z(0L, zero.data(), zero.size());
+      crcStep = crc32_combine_gen(static_cast<z_off_t>(CheckBlock));
+      adler = adler32_z(1L, zero.data(), zero.size());
+    }
+  };
+
+  bool m_Gzip = true;
+  uLong m_Value = 0;
+  std::uint64_t m_Length = 0;
+  std::array<unsigned char, 8> m_Tail{};
+};
+
 /** Inflates a zlib or gzip stream (concatenated gzip members too) starting at
  * `offset` of the file and counts its output bytes up to `limit`; the output
  * bytes in `keep`'s range go to its target (see CopyNonZeroPages()), the
- * others are dropped. A stream cut short counts what came out before the cut. */
+ * others are dropped. A stream cut short counts what came out before the cut.
+ * Each member's check value is verified here rather than by zlib (see
+ * MemberCheck). */
 Inflated
 InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t limit, const Keep & keep = Keep())
 {
@@ -131,8 +229,15 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
   {
     return result;
   }
+  if (inflateValidate(&stream, 0) != Z_OK)
+  {
+    inflateEnd(&stream);
+    return result;
+  }
   std::vector<unsigned char> input(1 << 16);
   std::vector<unsigned char> output(1 << 18);
+  MemberCheck check;
+  bool memberStarts = true;
   bool done = false;
   while (!done && result.bytes < limit)
   {
@@ -146,10 +251,18 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
         break; // the stream is cut short
       }
     }
+    if (memberStarts)
+    {
+      check.Start(stream.next_in[0]);
+      memberStarts = false;
+    }
+    const unsigned char * consumedFrom = stream.next_in;
     stream.next_out = output.data();
     stream.avail_out = static_cast<uInt>(output.size());
     const int status = inflate(&stream, Z_NO_FLUSH);
     const std::uint64_t produced = output.size() - stream.avail_out;
+    check.Consumed(consumedFrom, static_cast<std::size_t>(stream.next_in - consumedFrom));
+    check.Output(output.data(), static_cast<std::size_t>(produced));
     // The part of this output that falls into the kept range.
     const std::uint64_t from = std::max(result.bytes, keep.begin);
     const std::uint64_t to = std::min(result.bytes + produced, keep.end);
@@ -161,8 +274,15 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
     result.bytes += produced;
     if (status == Z_STREAM_END)
     {
+      if (!check.Matches())
+      {
+        result.damaged = true;
+        done = true;
+        break;
+      }
       // Another gzip member may follow.
       done = (stream.avail_in == 0 && in.peek() == std::char_traits<char>::eof()) || inflateReset(&stream) != Z_OK;
+      memberStarts = true;
     }
     else if (status != Z_OK && status != Z_BUF_ERROR)
     {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -705,6 +706,91 @@ TEST_F(NiftiVoxels, AreWhatTheImageLibraryReadsWhetherReadPastItOrThroughIt)
     EXPECT_EQ(image->GetPixelType().GetSize(), io->GetComponentSize());
     ASSERT_EQ(image->GetSizeInBytes(), expected.size());
     EXPECT_EQ(std::memcmp(image->GetData(), expected.data(), expected.size()), 0) << "voxels differ";
+  }
+}
+
+/** A zlib stream (not gzip) of `bytes`. */
+std::string
+ZlibStream(const std::string & bytes)
+{
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()),
+            static_cast<uLong>(bytes.size()), 6);
+  out.resize(size);
+  return out;
+}
+
+TEST_F(NiftiVoxels, EveryMembersCheckValueAndLengthAreVerifiedOverZeroPagesToo)
+{
+  // 64 x 64 x 12 bytes: 20 KiB of noise, then zeros, so that the stream
+  // has blocks of zeros and its first voxel member gives more than what the
+  // header's reading inflates ahead (16 KiB).
+  const NiftiFields fields{ 2, 8, { 64, 64, 12 }, 0.0f, 0.0f, 352.0f, false, 0 };
+  std::string voxels(64 * 64 * 12, '\0');
+  std::mt19937 random(3);
+  for (std::size_t i = 0; i < 20 * 1024; ++i)
+    voxels[i] = static_cast<char>(random());
+  const std::string header = NiftiFile(fields, "");
+  const std::string one = GzipMembers({ header + voxels });
+  const std::string two = GzipMembers({ header, voxels });
+  const std::string half = voxels.substr(0, voxels.size() / 2);
+  const std::string three = GzipMembers({ header, half, voxels.substr(half.size()) });
+  const std::size_t middleEnd = GzipMembers({ header, half }).size();
+
+  // MetaImage's compressed data is a zlib stream, checked by its Adler-32.
+  const std::string metaImage = "ObjectType = Image\nNDims = 3\nDimSize = 64 64 12\nElementType = MET_UCHAR\n"
+                                "CompressedData = True\nElementDataFile = LOCAL\n";
+  struct Case
+  {
+    const char * what;
+    const char * name;
+    std::string file;
+    bool readable;
+  };
+  const auto flipped = [](std::string bytes, std::size_t fromEnd) {
+    bytes[bytes.size() - fromEnd] = static_cast<char>(bytes[bytes.size() - fromEnd] ^ 0x21);
+    return bytes;
+  };
+  // The middle member's trailer ends where the last one starts.
+  std::string middleBroken = three;
+  middleBroken[middleEnd - 7] ^= 0x10;
+  const Case cases[] = {
+    { "one member", "one.nii.gz", one, true },
+    { "header and voxels in two members", "two.nii.gz", two, true },
+    { "wrong CRC-32", "crc.nii.gz", flipped(one, 8), false },
+    { "wrong length", "length.nii.gz", flipped(one, 3), false },
+    { "voxels in two members", "three.nii.gz", three, true },
+    { "wrong CRC-32 of the first of two voxel members", "middle.nii.gz", middleBroken, false },
+    { "wrong CRC-32 of the second of two members", "second.nii.gz", flipped(two, 6), false },
+    { "zlib stream", "zlib.mha", metaImage + ZlibStream(voxels), true },
+    { "wrong Adler-32 of a zlib stream", "adler.mha", metaImage + flipped(ZlibStream(voxels), 2), false },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string path = this->Path(c.name);
+    WriteBytes(path, c.file);
+    auto check = ImageFileHeaderCheck::New();
+    check->ReadHeader(path);
+    std::vector<std::string> errors = { ErrorOf([&] { check->CheckVoxelBytes(voxels.size()); }) };
+    std::vector<char> read(voxels.size(), '\0');
+    if (check->CanReadVoxels(voxels.size(), 1))
+    {
+      errors.push_back(ErrorOf([&] { check->ReadVoxels(read.data(), read.size()); }));
+      if (c.readable)
+      {
+        EXPECT_EQ(std::string(read.begin(), read.end()), voxels) << "voxels differ";
+      }
+    }
+    for (const std::string & error : errors)
+    {
+      EXPECT_EQ(error.find("damaged") == std::string::npos, c.readable) << error;
+      if (c.readable)
+      {
+        EXPECT_EQ(error, "(no exception)");
+      }
+    }
   }
 }
 

@@ -74,7 +74,8 @@ class FileDescriptor
 public:
   explicit FileDescriptor(int descriptor)
     : m_Descriptor(descriptor)
-  {}
+  {
+  }
   ~FileDescriptor()
   {
     if (m_Descriptor >= 0)
@@ -133,7 +134,8 @@ HoldsAt(int file, const char * bytes, std::uint64_t size, std::uint64_t offset, 
 {
   while (size > 0)
   {
-    const ssize_t count = ::pread(file, piece.data(), std::min<std::uint64_t>(size, piece.size()), static_cast<off_t>(offset));
+    const ssize_t count =
+      ::pread(file, piece.data(), std::min<std::uint64_t>(size, piece.size()), static_cast<off_t>(offset));
     if (count < 0 && errno == EINTR)
     {
       continue;
@@ -157,10 +159,9 @@ SparseNrrdFile::Header(const itk::ImageIOBase * io)
   const bool machineOrder = io != nullptr && (io->GetByteOrder() == itk::IOByteOrderEnum::OrderNotApplicable ||
                                               (io->GetByteOrder() == itk::IOByteOrderEnum::BigEndian) ==
                                                 itk::ByteSwapper<int>::SystemIsBigEndian());
-  if (io == nullptr || std::strcmp(io->GetNameOfClass(), "NrrdImageIO") != 0 ||
-      !EndsWith(io->GetFileName(), ".nrrd") || (dimension != 2 && dimension != 3) ||
-      io->GetPixelType() != itk::IOPixelEnum::SCALAR || io->GetNumberOfComponents() != 1 ||
-      TypeName(io->GetComponentType()) == nullptr || io->GetUseCompression() ||
+  if (io == nullptr || std::strcmp(io->GetNameOfClass(), "NrrdImageIO") != 0 || !EndsWith(io->GetFileName(), ".nrrd") ||
+      (dimension != 2 && dimension != 3) || io->GetPixelType() != itk::IOPixelEnum::SCALAR ||
+      io->GetNumberOfComponents() != 1 || TypeName(io->GetComponentType()) == nullptr || io->GetUseCompression() ||
       io->GetFileType() == itk::IOFileEnum::ASCII || !machineOrder || !io->GetMetaDataDictionary().GetKeys().empty())
   {
     return {};
@@ -217,7 +218,8 @@ SparseNrrdFile::Write(const itk::ImageIOBase * io, const void * voxels, const st
   const std::string header = Header(io);
   if (header.empty())
   {
-    vemoExceptionMacro(<< "cannot write image \"" << fileName << "\": not an uncompressed NRRD image of 2 or 3 dimensions");
+    vemoExceptionMacro(<< "cannot write image \"" << fileName
+                       << "\": not an uncompressed NRRD image of 2 or 3 dimensions");
   }
   const auto * data = static_cast<const char *>(voxels);
   const std::uint64_t headerSize = header.size();
@@ -234,7 +236,8 @@ SparseNrrdFile::Write(const itk::ImageIOBase * io, const void * voxels, const st
 
   // The file's bytes from `begin` to `end` (header, then voxels) go to disk.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pieces;
-  const auto writeRange = [&](std::uint64_t begin, std::uint64_t end) {
+  const auto writeRange = [&](std::uint64_t begin, std::uint64_t end)
+  {
     if (begin >= end)
     {
       return true;
@@ -270,13 +273,14 @@ SparseNrrdFile::Write(const itk::ImageIOBase * io, const void * voxels, const st
 
   // Read back what was written, and the length; the holes read as zeros.
   FileDescriptor check(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  bool verified = check.Get() >= 0 && ::fstat(check.Get(), &status) == 0 &&
-                  static_cast<std::uint64_t>(status.st_size) == total;
+  bool verified =
+    check.Get() >= 0 && ::fstat(check.Get(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) == total;
   std::vector<char> piece(std::min<std::uint64_t>(m_WrittenBytes, std::uint64_t{ 1 } << 20));
   for (const auto & [begin, end] : pieces)
   {
     const std::uint64_t from = std::max(begin, headerSize);
-    verified = verified && (begin >= headerSize || HoldsAt(check.Get(), header.data() + begin, headerSize - begin, begin, piece)) &&
+    verified = verified &&
+               (begin >= headerSize || HoldsAt(check.Get(), header.data() + begin, headerSize - begin, begin, piece)) &&
                HoldsAt(check.Get(), data + (from - headerSize), end - from, from, piece);
   }
   if (!verified)

@@ -858,8 +858,10 @@ struct SparseNrrdCase
 
 const auto KeepPattern = [](Image *, std::size_t) {};
 const auto Zeros = [](Image * image, std::size_t) { std::memset(image->GetData(), 0, image->GetSizeInBytes()); };
-const auto Ball = [](double radius) {
-  return [radius](Image * image, std::size_t) {
+const auto Ball = [](double radius)
+{
+  return [radius](Image * image, std::size_t)
+  {
     std::memset(image->GetData(), 0, image->GetSizeInBytes());
     FillBall(image, radius, 0x41);
   };
@@ -867,7 +869,8 @@ const auto Ball = [](double radius) {
 /** Zeros but for the bytes on both sides of some block boundaries of the
  * file (4096 bytes) and the last byte: blocks of zeros lie between blocks
  * that hold a voxel only in their first or last byte. */
-const auto BlockEdges = [](Image * image, std::size_t headerSize) {
+const auto BlockEdges = [](Image * image, std::size_t headerSize)
+{
   auto * bytes = static_cast<unsigned char *>(image->GetData());
   const std::size_t size = image->GetSizeInBytes();
   std::memset(bytes, 0, size);
@@ -960,8 +963,9 @@ TEST_F(SparseNrrdWriting, AMostlyZeroImageTakesFewBlocksAndReadsBackThroughItk)
   for (std::size_t begin = 0; begin < file.size(); begin += blockSize)
   {
     const auto end = file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), begin + blockSize));
-    blocksWithData += begin < headerSize || std::any_of(file.begin() + static_cast<std::ptrdiff_t>(begin), end,
-                                                        [](char byte) { return byte != 0; });
+    blocksWithData +=
+      begin < headerSize ||
+      std::any_of(file.begin() + static_cast<std::ptrdiff_t>(begin), end, [](char byte) { return byte != 0; });
   }
   const std::uint64_t allocated = static_cast<std::uint64_t>(status.st_blocks) * 512;
   EXPECT_LT(allocated, file.size() / 2);

@@ -27,7 +27,7 @@ namespace vemo
  *
  * Write() writes that header and the voxels (the IO's whole region, in the
  * machine's byte order) to a file name. Every aligned block of the file
- * (GetBlockSize(): the file system's, at least 4096 bytes) that holds only
+ * (the file system's block, at least 4096 bytes) that holds only
  * zero voxels is skipped, and the file length is set at the end, so the
  * skipped blocks and trailing zeros are holes that read as zeros. The
  * written pieces and the length are then read back and compared. A failed
@@ -50,11 +50,6 @@ public:
   void
   Write(const itk::ImageIOBase * io, const void * voxels, const std::string & fileName);
 
-  /** The size of the blocks of the last file written, and how many bytes of
-   * it were written (the rest are holes). */
-  itkGetConstMacro(BlockSize, std::uint64_t);
-  itkGetConstMacro(WrittenBytes, std::uint64_t);
-
 protected:
   SparseNrrdFile() = default;
   ~SparseNrrdFile() override = default;
@@ -62,6 +57,7 @@ protected:
   PrintSelf(std::ostream & os, itk::Indent indent) const override;
 
 private:
+  /** Of the last file written: its block size, and how many of its bytes were written (the rest are holes). */
   std::uint64_t m_BlockSize = 0;
   std::uint64_t m_WrittenBytes = 0;
 };

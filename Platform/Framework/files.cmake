@@ -74,6 +74,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoXmlAttributes.cpp
   vemoAtomicOutput.cpp
   vemoImageWriter.cpp
+  vemoSparseNrrdFile.cpp
   vemoSurfaceVtkWriter.cpp
   vemoPointSetWriter.cpp
   # undo, algorithms and feedback

@@ -13,6 +13,7 @@
 #include "vemoFrameworkIOFactory.h"
 #include "vemoImageFileHeaderCheck.h"
 #include "vemoPicFile.h"
+#include "vemoSparseNrrdFile.h"
 #include "vemoStandardStreamCapture.h"
 
 namespace vemo
@@ -239,6 +240,12 @@ ImageWriter::WriteWithItk(const Image * image, const std::string & path)
   io->SetNumberOfComponents(1);
   io->SetFileName(path);
   io->SetIORegion(region);
+  if (!SparseNrrdFile::Header(io).empty())
+  {
+    // The file the IO would write, with its blocks of zeros left as holes.
+    SparseNrrdFile::New()->Write(io, image->GetData(), path);
+    return;
+  }
   try
   {
     io->Write(image->GetData());

@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <itkImageIOFactory.h>
+#include <itkNrrdImageIO.h>
 #include <itkVersor.h>
 
 #include "vemoErrorOf.h"
+#include "vemoFileSizeLimit.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoImageFileHeaderCheck.h"
 #include "vemoImageWriter.h"
@@ -869,6 +873,247 @@ TEST_F(ImageWriterTest, DescribesItselfAndWritesOnlyImages)
   writer->DoWrite(image);
   EXPECT_TRUE(writer->GetSuccess());
   ExpectSameImage(image, ReadImageFile(this->Path("dowrite.nrrd")), 1e-12);
+}
+
+// --- uncompressed NRRD, written with holes ----------------------------------
+
+/** Writes the image with ITK's NRRD image IO, set up from the image's geometry. */
+void
+WriteWithNrrdImageIO(const Image * image, itk::IOComponentEnum type, const std::string & path)
+{
+  auto io = itk::NrrdImageIO::New();
+  const unsigned int dimension = image->GetDimension();
+  const Geometry3D * geometry = image->GetGeometry(0);
+  io->SetNumberOfDimensions(dimension);
+  itk::ImageIORegion region(dimension);
+  for (unsigned int i = 0; i < dimension; ++i)
+  {
+    io->SetDimensions(i, image->GetDimension(i));
+    region.SetIndex(i, 0);
+    region.SetSize(i, image->GetDimension(i));
+    io->SetOrigin(i, geometry->GetOrigin()[i]);
+    io->SetSpacing(i, geometry->GetSpacing()[i]);
+    std::vector<double> axis(dimension);
+    for (unsigned int r = 0; r < dimension; ++r)
+    {
+      axis[r] = geometry->GetDirection()[r][i];
+    }
+    io->SetDirection(i, axis);
+  }
+  io->SetPixelType(itk::IOPixelEnum::SCALAR);
+  io->SetComponentType(type);
+  io->SetFileName(path);
+  io->SetIORegion(region);
+  io->Write(image->GetData());
+}
+
+/** Sets every byte of the voxels within `radius` voxels of the image's centre to `value`. */
+void
+FillBall(Image * image, double radius, unsigned char value)
+{
+  const std::size_t voxelSize = image->GetPixelType().GetSize();
+  auto * bytes = static_cast<unsigned char *>(image->GetData());
+  const unsigned int nx = image->GetDimension(0), ny = image->GetDimension(1), nz = image->GetDimension(2);
+  for (unsigned int z = 0; z < nz; ++z)
+  {
+    for (unsigned int y = 0; y < ny; ++y)
+    {
+      for (unsigned int x = 0; x < nx; ++x)
+      {
+        const double dx = x - nx / 2.0, dy = y - ny / 2.0, dz = nz == 1 ? 0.0 : z - nz / 2.0;
+        if (dx * dx + dy * dy + dz * dz <= radius * radius)
+        {
+          std::memset(bytes + ((std::size_t{ z } * ny + y) * nx + x) * voxelSize, value, voxelSize);
+        }
+      }
+    }
+  }
+}
+
+struct SparseNrrdCase
+{
+  const char * what;
+  PixelType type;
+  itk::IOComponentEnum itkType;
+  std::vector<unsigned int> dims;
+  /** Axes flipped with negative zeros among the directions, odd spacing and origin (else rotated). */
+  bool flipped;
+  /** Sets the voxels; takes the header size of the file. */
+  std::function<void(Image *, std::size_t)> fill;
+};
+
+const auto KeepPattern = [](Image *, std::size_t) {};
+const auto Zeros = [](Image * image, std::size_t) { std::memset(image->GetData(), 0, image->GetSizeInBytes()); };
+const auto Ball = [](double radius)
+{
+  return [radius](Image * image, std::size_t)
+  {
+    std::memset(image->GetData(), 0, image->GetSizeInBytes());
+    FillBall(image, radius, 0x41);
+  };
+};
+/** Zeros but for the bytes on both sides of some block boundaries of the
+ * file (4096 bytes) and the last byte: blocks of zeros lie between blocks
+ * that hold a voxel only in their first or last byte. */
+const auto BlockEdges = [](Image * image, std::size_t headerSize)
+{
+  auto * bytes = static_cast<unsigned char *>(image->GetData());
+  const std::size_t size = image->GetSizeInBytes();
+  std::memset(bytes, 0, size);
+  for (std::size_t block : { 2, 5, 6, 10 })
+  {
+    for (std::size_t offset : { block * 4096 - 1, block * 4096 })
+    {
+      ASSERT_LT(offset - headerSize, size);
+      bytes[offset - headerSize] = 7;
+    }
+  }
+  bytes[size - 1] = 9;
+};
+
+using SparseNrrdWriting = TemporaryDirectoryTest;
+
+TEST_F(SparseNrrdWriting, FilesAreByteForByteThoseOfItksNrrdImageIO)
+{
+  using C = itk::IOComponentEnum;
+  const SparseNrrdCase cases[] = {
+    { "unsigned char 3D, rotated, no block of zeros", PixelType::UChar, C::UCHAR, { 37, 29, 23 }, false, KeepPattern },
+    { "unsigned char 3D, flipped, mostly zero", PixelType::UChar, C::UCHAR, { 128, 120, 50 }, true, Ball(20) },
+    { "unsigned char 3D, zeros at block boundaries", PixelType::UChar, C::UCHAR, { 61, 53, 17 }, true, BlockEdges },
+    { "unsigned char 2D, rotated, mostly zero", PixelType::UChar, C::UCHAR, { 300, 211 }, false, Ball(40) },
+    { "short 3D, rotated, a ball", PixelType::Short, C::SHORT, { 40, 30, 20 }, false, Ball(9) },
+    { "float 3D, flipped, a ball", PixelType::Float, C::FLOAT, { 33, 31, 29 }, true, Ball(12) },
+    { "unsigned short 3D, all zero", PixelType::UShort, C::USHORT, { 64, 64, 8 }, false, Zeros },
+    { "unsigned char 3D, all zero, odd size", PixelType::UChar, C::UCHAR, { 61, 53, 17 }, true, Zeros },
+    { "signed char 3D", PixelType::Char, C::CHAR, { 5, 4, 3 }, false, KeepPattern },
+    { "int 3D", PixelType::Int, C::INT, { 5, 4, 3 }, true, KeepPattern },
+    { "unsigned int 3D", PixelType::UInt, C::UINT, { 5, 4, 3 }, false, KeepPattern },
+    { "double 2D", PixelType::Double, C::DOUBLE, { 7, 6 }, false, KeepPattern },
+  };
+  for (const SparseNrrdCase & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Image::Pointer image = MakeTestImage(c.type, c.dims);
+    if (c.flipped)
+    {
+      Matrix3D matrix;
+      matrix.Fill(0.0);
+      matrix[0][0] = 0.1;
+      matrix[1][1] = -1.0 / 7.0;
+      matrix[2][2] = -3.3;
+      matrix[0][1] = -0.0;
+      matrix[1][2] = -0.0;
+      Point3D origin;
+      origin[0] = 1.0 / 3.0;
+      origin[1] = -2e-7;
+      origin[2] = 12345678.9;
+      image->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
+      image->GetTimeGeometry()->InitializeEvenlyTimed(image->GetGeometry(0), image->GetTimeSteps());
+    }
+    const std::string oracle = this->Path("oracle.nrrd");
+    WriteWithNrrdImageIO(image, c.itkType, oracle);
+    const std::string header = ReadBytes(oracle);
+    const std::size_t headerSize = header.find("\n\n") + 2;
+    ASSERT_EQ(header.size(), headerSize + image->GetSizeInBytes());
+    c.fill(image, headerSize);
+    WriteWithNrrdImageIO(image, c.itkType, oracle);
+    const std::string expected = ReadBytes(oracle);
+
+    const std::string path = this->Path("written.nrrd");
+    WriteImageFile(image, path);
+    const std::string written = ReadBytes(path);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_EQ(written.substr(0, headerSize), expected.substr(0, headerSize));
+    EXPECT_TRUE(written == expected) << "voxels differ";
+  }
+}
+
+TEST_F(SparseNrrdWriting, AMostlyZeroImageTakesFewBlocksAndReadsBackThroughItk)
+{
+  auto image = Image::New();
+  const unsigned int dims[3] = { 512, 512, 256 };
+  image->Initialize(PixelType::UChar, 3, dims);
+  FillBall(image, 110.0, 3); // a twelfth of the voxels, in a third of the file's blocks
+  const std::string path = this->Path("labels.nrrd");
+  WriteImageFile(image, path);
+
+  // Only the blocks that hold the header or a label take space on disk (and
+  // a few for the file system's own records).
+  struct stat status = {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  const std::string file = ReadBytes(path);
+  ASSERT_EQ(static_cast<std::uint64_t>(status.st_size), file.size());
+  const std::size_t headerSize = file.find("\n\n") + 2;
+  const std::size_t blockSize = std::max<std::size_t>(4096, static_cast<std::size_t>(status.st_blksize));
+  std::uint64_t blocksWithData = 0;
+  for (std::size_t begin = 0; begin < file.size(); begin += blockSize)
+  {
+    const auto end = file.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), begin + blockSize));
+    blocksWithData +=
+      begin < headerSize ||
+      std::any_of(file.begin() + static_cast<std::ptrdiff_t>(begin), end, [](char byte) { return byte != 0; });
+  }
+  const std::uint64_t allocated = static_cast<std::uint64_t>(status.st_blocks) * 512;
+  EXPECT_LT(allocated, file.size() / 2);
+  EXPECT_GE(allocated, blocksWithData * blockSize);
+  EXPECT_LE(allocated, (blocksWithData + 16) * blockSize);
+
+  auto io = itk::NrrdImageIO::New();
+  io->SetFileName(path);
+  io->ReadImageInformation();
+  ASSERT_EQ(io->GetNumberOfDimensions(), 3u);
+  ASSERT_EQ(io->GetComponentType(), itk::IOComponentEnum::UCHAR);
+  itk::ImageIORegion region(3);
+  for (unsigned int i = 0; i < 3; ++i)
+  {
+    ASSERT_EQ(io->GetDimensions(i), dims[i]);
+    region.SetSize(i, dims[i]);
+  }
+  io->SetIORegion(region);
+  std::vector<char> voxels(image->GetSizeInBytes());
+  io->Read(voxels.data());
+  EXPECT_EQ(std::memcmp(voxels.data(), image->GetData(), voxels.size()), 0);
+}
+
+TEST_F(SparseNrrdWriting, FailuresKeepTheOldFileAndLeaveNoTemporaryFile)
+{
+  auto image = Image::New();
+  const unsigned int dims[3] = { 100, 100, 40 };
+  image->Initialize(PixelType::UChar, 3, dims);
+  auto zeros = Image::New();
+  zeros->Initialize(PixelType::UChar, 3, dims);
+  FillBall(image, 15.0, 5); // the first voxels past 8192 bytes are zeros
+  struct Case
+  {
+    const char * what;
+    std::string path;
+    const Image * image;
+    rlim_t sizeLimit;
+    const char * reason;
+  };
+  const Case cases[] = {
+    { "folder missing", this->Path("missing/a.nrrd"), image, RLIM_INFINITY, "No such file or directory" },
+    { "a write past the size limit", this->Path("a.nrrd"), image, 8192, "File too large" },
+    { "only the length past the size limit", this->Path("a.nrrd"), zeros, 8192, "File too large" },
+  };
+  WriteBytes(this->Path("a.nrrd"), "old");
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    {
+      FileSizeLimit limit(c.sizeLimit);
+      error = ErrorOf([&] { WriteImageFile(c.image, c.path); });
+    }
+    EXPECT_NE(error.find("cannot write image \"" + c.path + "\": " + c.reason), std::string::npos) << error;
+    std::vector<std::string> entries;
+    for (const auto & entry : std::filesystem::directory_iterator(m_Directory))
+    {
+      entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{ "a.nrrd" });
+    EXPECT_EQ(ReadBytes(this->Path("a.nrrd")), "old");
+  }
 }
 } // namespace
 } // namespace vemo

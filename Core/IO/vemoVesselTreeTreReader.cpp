@@ -213,6 +213,14 @@ CheckedObjects(const std::string & text)
     }
     else if (key == "PointDim")
     {
+      // ITK's MetaIO reader splits the names at single spaces and counts a
+      // run of three or more spaces as further names, which it then leaves
+      // unset (and crashes on); a tab would join two names into one there,
+      // while this check counts two.
+      if (value.find_first_of("\t\r") != std::string::npos || value.find("   ") != std::string::npos)
+      {
+        throw Refusal(where + ": the point field names are separated by a tab or by more than two spaces");
+      }
       std::istringstream words(value);
       std::string name;
       object.fields = 0;

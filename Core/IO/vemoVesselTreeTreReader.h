@@ -29,7 +29,9 @@ namespace vemo
  * name longer than MaxFieldNameLength, a header value longer than
  * MaxFieldValueLength or a point field name longer than
  * MaxPointFieldNameLength characters (ITK's reader would overrun its
- * buffers), control characters other than tab and line ends, a point
+ * buffers), point field names separated by a tab or by more than two spaces
+ * (which ITK's reader miscounts), control characters other than tab and
+ * line ends, a point
  * count the file cannot hold, a number that does not parse or is not finite
  * (points, transforms, spacing), two objects with one ID, a parent ID that
  * names no object, cycles of parent IDs, and a file without tubes. */

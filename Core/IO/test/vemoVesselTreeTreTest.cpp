@@ -200,6 +200,20 @@ TEST_F(VesselTreeTreTest, OwnFileReadsBackWithItksReaderAndOurs)
   ExpectSame(Flatten(VesselTreeFiles::Read(Path("own.tre"))), expected, 1e-5);
 }
 
+TEST_F(VesselTreeTreTest, PointFieldNamesTwoSpacesApartReadAsOneSpaceApart)
+{
+  const auto file = [](const std::string & separator) {
+    return "ObjectType = Scene\nNDims = 3\nNObjects = 1\nObjectType = Tube\nNDims = 3\nID = 1\nPointDim = x" + separator + "y z" +
+           separator + "r\nNPoints = 2\nPoints = \n0 1 2 1.5\n3 4 5 0.5\n";
+  };
+  WriteBytes(Path("one.tre"), file(" "));
+  WriteBytes(Path("two.tre"), file("  "));
+  const auto one = Flatten(VesselTreeFiles::Read(Path("one.tre")));
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(one[0].samples.size(), 2u);
+  ExpectSame(Flatten(VesselTreeFiles::Read(Path("two.tre"))), one, 0.0);
+}
+
 TEST_F(VesselTreeTreTest, HostileFilesGiveOneErrorBeforeItksReaderSeesThem)
 {
   const auto tube =
@@ -238,6 +252,11 @@ TEST_F(VesselTreeTreTest, HostileFilesGiveOneErrorBeforeItksReaderSeesThem)
       scene + "ObjectType = Tube\nID = 1\nPointDim = id x " + std::string(120, 'a') + "y z r\nNPoints = 0\n",
       "longer than 32" },
     { "long field name", scene + "ObjectType = Tube\n" + std::string(300, 'k') + " = 3\n", "field name is longer than 64" },
+    { "point field names three spaces apart",
+      scene + "ObjectType = Tube\nID = 1\nPointDim = x y   z r\nNPoints = 1\nPoints = \n0 0 0 1\n",
+      "line 5: the point field names are separated by a tab or by more than two spaces" },
+    { "point field names a tab apart", scene + "ObjectType = Tube\nID = 1\nPointDim = x y\tz r\nNPoints = 0\n",
+      "separated by a tab" },
     { "NUL in the point fields",
       scene + "ObjectType = Tube\nID = 1\nPointDim = " + std::string("\x01\0\0\x01", 4) + "x y z r\nNPoints = 0\n",
       "line 5: holds control character 1" },

@@ -19,6 +19,7 @@
 #include <itkVersor.h>
 
 #include "vemoErrorOf.h"
+#include "vemoIOUtil.h"
 #include "vemoFileSizeLimit.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoImageFileHeaderCheck.h"
@@ -212,6 +213,39 @@ INSTANTIATE_TEST_SUITE_P(Formats,
                            }
                            return name;
                          });
+
+using RewrittenImageFiles = TemporaryDirectoryTest;
+
+TEST_F(RewrittenImageFiles, ReadBackTheirNewVoxelsAndSize)
+{
+  // One file name written, read, written over with other voxels (and then
+  // another size) and read again, in one process, as a user saving over a
+  // file and opening it again does.
+  for (const char * extension : { ".pic", ".pic.gz", ".nii.gz", ".nii", ".nrrd", ".mhd" })
+  {
+    SCOPED_TRACE(extension);
+    const std::string path = this->Path(std::string("again") + extension);
+    Image::Pointer first = MakeTestImage(PixelType::Short, { 5, 4, 3 });
+    WriteImageFile(first, path);
+    ExpectSameImage(first, ReadImageFile(path), 1e-5);
+
+    Image::Pointer second = MakeTestImage(PixelType::Short, { 5, 4, 3 });
+    auto * voxels = static_cast<std::int16_t *>(second->GetData());
+    for (std::size_t i = 0; i < 60; ++i)
+    {
+      voxels[i] = static_cast<std::int16_t>(1000 - 7 * i);
+    }
+    WriteImageFile(second, path);
+    ExpectSameImage(second, ReadImageFile(path), 1e-5);
+
+    // Through the loading the hosts use, which picks the reader by extension.
+    Image::Pointer third = MakeTestImage(PixelType::Short, { 7, 2, 3 });
+    IOUtil::WriteImage(third, path);
+    ExpectSameImage(third, IOUtil::ReadImage(path), 1e-5);
+    IOUtil::WriteImage(second, path);
+    ExpectSameImage(second, IOUtil::ReadImage(path), 1e-5);
+  }
+}
 
 using ImageDimensions = TemporaryDirectoryTest;
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
+#include <tuple>
 
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
@@ -645,6 +647,29 @@ protected:
     storage->Add(node);
   }
 
+  /** Bends the node's plane through landmarks given as (x, y, z) and returns the curved geometry. */
+  ThinPlateSplineCurvedGeometry::Pointer
+  CurveThrough(std::initializer_list<std::tuple<double, double, double>> points)
+  {
+    auto projector = PlaneLandmarkProjector::New();
+    projector->SetProjectionPlane(plane);
+    auto curved = ThinPlateSplineCurvedGeometry::New();
+    curved->SetLandmarkProjector(projector);
+    std::vector<Point3D> landmarks;
+    for (const auto & [x, y, z] : points)
+    {
+      Point3D p;
+      p[0] = x;
+      p[1] = y;
+      p[2] = z;
+      landmarks.push_back(p);
+    }
+    curved->SetTargetLandmarks(landmarks);
+    curved->ComputeGeometry();
+    dynamic_cast<Geometry2DData *>(node->GetData())->SetGeometry2D(curved);
+    return curved;
+  }
+
   PlaneGeometry::Pointer plane;
   DataNode::Pointer node;
 };
@@ -676,23 +701,7 @@ TEST_F(CuttingPlaneRenderingTest, CurvedPlaneIsDrawnThroughItsLandmarks)
   // The corners stay, the middle bulges 6 mm towards -y. Seen from above
   // (cranial, looking along -z) the flat plane would be a line at y = 0; the
   // curved one covers y from 0 to -6 over x = 0.
-  auto projector = PlaneLandmarkProjector::New();
-  projector->SetProjectionPlane(plane);
-  auto curved = ThinPlateSplineCurvedGeometry::New();
-  curved->SetLandmarkProjector(projector);
-  std::vector<Point3D> landmarks;
-  for (const auto & [x, y, z] : { std::tuple{ -10.0, 0.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, 0.0, 10.0 },
-                                 { 10.0, 0.0, 10.0 }, { 0.0, -6.0, 0.0 } })
-  {
-    Point3D p;
-    p[0] = x;
-    p[1] = y;
-    p[2] = z;
-    landmarks.push_back(p);
-  }
-  curved->SetTargetLandmarks(landmarks);
-  curved->ComputeGeometry();
-  dynamic_cast<Geometry2DData *>(node->GetData())->SetGeometry2D(curved);
+  CurveThrough({ { -10.0, 0.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, 0.0, 10.0 }, { 10.0, 0.0, 10.0 }, { 0.0, -6.0, 0.0 } });
   node->SetColor(0.0f, 1.0f, 0.0f);
   node->SetBoolProperty("color two sides", false);
 
@@ -707,23 +716,8 @@ TEST_F(CuttingPlaneRenderingTest, CurvedPlaneIsDrawnThroughItsLandmarks)
 // with inverted normals, its reverse-sense filter) gives the same grid.
 TEST_F(CuttingPlaneRenderingTest, CurvedGridHasTheNormalsOfTheNormalsFilter)
 {
-  auto projector = PlaneLandmarkProjector::New();
-  projector->SetProjectionPlane(plane);
-  auto curved = ThinPlateSplineCurvedGeometry::New();
-  curved->SetLandmarkProjector(projector);
-  std::vector<Point3D> landmarks;
-  for (const auto & [x, y, z] : { std::tuple{ -10.0, 2.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, -1.0, 10.0 },
-                                 { 10.0, 3.0, 10.0 }, { 0.0, -6.0, 0.0 } })
-  {
-    Point3D p;
-    p[0] = x;
-    p[1] = y;
-    p[2] = z;
-    landmarks.push_back(p);
-  }
-  curved->SetTargetLandmarks(landmarks);
-  curved->ComputeGeometry();
-  dynamic_cast<Geometry2DData *>(node->GetData())->SetGeometry2D(curved);
+  const auto curved =
+    CurveThrough({ { -10.0, 2.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, -1.0, 10.0 }, { 10.0, 3.0, 10.0 }, { 0.0, -6.0, 0.0 } });
   node->SetIntProperty("xresolution", 7);
   node->SetIntProperty("yresolution", 5);
   for (const bool inverted : { false, true })

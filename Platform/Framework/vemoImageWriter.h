@@ -18,8 +18,8 @@ namespace vemo
  *
  * The file (with the data file of ".mhd" and ".nhdr" headers) is written
  * under a temporary name and renamed when complete (AtomicOutput). A 2D or
- * 3D ".nrrd" file is the one ITK's NRRD IO writes, but with its blocks of
- * zero voxels left as holes (SparseNrrdFile).
+ * 3D ".nrrd" file is the one ITK's NRRD IO writes, without its comment
+ * lines and with its blocks of zero voxels left as holes (SparseNrrdFile).
  *
  * Failures (no input, an image without voxels, an unknown extension, a
  * folder that cannot be written to, a file that cannot be written

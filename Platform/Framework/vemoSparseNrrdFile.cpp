@@ -192,9 +192,9 @@ SparseNrrdFile::Header(const itk::ImageIOBase * io)
       return {};
     }
   }
-  std::string header = "NRRD0004\n"
-                       "# Complete NRRD file format specification at:\n"
-                       "# http://teem.sourceforge.net/nrrd/format.html\n";
+  // ITK's NRRD IO also prints two comment lines after the magic; readers
+  // skip comments, so they are left out.
+  std::string header = "NRRD0004\n";
   header += std::string("type: ") + TypeName(io->GetComponentType()) + "\n";
   header += "dimension: " + std::to_string(dimension) + "\n";
   header += dimension == 3 ? "space: left-posterior-superior\n" : "space dimension: 2\n";

@@ -11,14 +11,15 @@
 namespace vemo
 {
 /** Writes the file ITK's NRRD image IO would write for an uncompressed
- * image, byte for byte, but leaves the blocks of zero bytes unwritten: label
+ * image, byte for byte but for the two comment lines that IO puts after
+ * the magic, and leaves the blocks of zero bytes unwritten: label
  * images are mostly zero (outside the organ), and a file whose zero blocks
  * are holes costs the kernel far less to write, to put in place and to read
  * back.
  *
  * Header() takes an image IO set up for writing (dimensions, origin,
  * spacing, directions, component type, file name) and gives the header that
- * IO prints. It gives an empty text, meaning "let the IO write it", for what
+ * IO prints, without its comment lines. It gives an empty text, meaning "let the IO write it", for what
  * it does not reproduce: an IO other than NRRD, a detached header (".nhdr"),
  * other than 2 or 3 dimensions, other than one scalar component, a
  * component type without a NRRD name, compressed or text encoding, a byte

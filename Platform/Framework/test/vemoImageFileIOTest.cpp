@@ -911,6 +911,25 @@ TEST_F(ImageWriterTest, DescribesItselfAndWritesOnlyImages)
 
 // --- uncompressed NRRD, written with holes ----------------------------------
 
+/** An NRRD file without the comment lines of its header, which readers skip. */
+std::string
+WithoutCommentLines(const std::string & file)
+{
+  const std::size_t headerEnd = file.find("\n\n");
+  std::string kept;
+  std::size_t line = 0;
+  while (line < headerEnd)
+  {
+    const std::size_t next = file.find('\n', line) + 1;
+    if (file[line] != '#')
+    {
+      kept += file.substr(line, next - line);
+    }
+    line = next;
+  }
+  return kept + file.substr(line);
+}
+
 /** Writes the image with ITK's NRRD image IO, set up from the image's geometry. */
 void
 WriteWithNrrdImageIO(const Image * image, itk::IOComponentEnum type, const std::string & path)
@@ -1007,7 +1026,7 @@ const auto BlockEdges = [](Image * image, std::size_t headerSize)
 
 using SparseNrrdWriting = TemporaryDirectoryTest;
 
-TEST_F(SparseNrrdWriting, FilesAreByteForByteThoseOfItksNrrdImageIO)
+TEST_F(SparseNrrdWriting, FilesAreThoseOfItksNrrdImageIOLessItsCommentLines)
 {
   using C = itk::IOComponentEnum;
   const SparseNrrdCase cases[] = {
@@ -1046,12 +1065,12 @@ TEST_F(SparseNrrdWriting, FilesAreByteForByteThoseOfItksNrrdImageIO)
     }
     const std::string oracle = this->Path("oracle.nrrd");
     WriteWithNrrdImageIO(image, c.itkType, oracle);
-    const std::string header = ReadBytes(oracle);
+    const std::string header = WithoutCommentLines(ReadBytes(oracle));
     const std::size_t headerSize = header.find("\n\n") + 2;
     ASSERT_EQ(header.size(), headerSize + image->GetSizeInBytes());
     c.fill(image, headerSize);
     WriteWithNrrdImageIO(image, c.itkType, oracle);
-    const std::string expected = ReadBytes(oracle);
+    const std::string expected = WithoutCommentLines(ReadBytes(oracle));
 
     const std::string path = this->Path("written.nrrd");
     WriteImageFile(image, path);

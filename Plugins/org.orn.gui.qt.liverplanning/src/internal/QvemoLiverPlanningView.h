@@ -13,6 +13,8 @@
 #include "QvemoPlanningInteraction.h"
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataStorage.h"
+#include "vemoImage.h"
+#include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoTypes.h"
 #include "vemoVolumetryReport.h"
 
@@ -254,6 +256,14 @@ private:
   ProposalNameProblem(const QString & name) const;
   vemo::DataNode *
   Selected(const QString & objectName) const;
+  /** The Proposals page's tumour mask, never the organ itself; null when none is chosen. */
+  vemo::Image::ConstPointer
+  ProposalTumour(const vemo::DataNode * organNode);
+  /** How a proposal step ended on the Proposals page: "Done." (with the side
+   * a cut resected and why), or a warning when the proposal leaves tumour in
+   * the remaining part. */
+  void
+  ShowTumourInRemnant(const vemo::ResectionProposalDescriptorProperty & descriptor, const QString & side);
   void
   RemovePreview();
 

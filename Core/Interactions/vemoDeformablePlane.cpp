@@ -305,7 +305,11 @@ DeformablePlane::RefreshMappingRenderer()
   {
     return;
   }
-  const Geometry3D::BoundsArrayType bounds = m_TPSGeometry->GetWorldBounds();
+  // The organ's image box frames the view: it stays put while the surface
+  // (and its parameter plane) follows the points.
+  const Geometry3D * frame = m_Organ.IsNotNull() ? m_Organ->GetGeometry(0) : nullptr;
+  const Geometry3D::BoundsArrayType bounds =
+    frame != nullptr ? frame->GetWorldBounds() : m_TPSGeometry->GetWorldBounds();
   CameraController::BoundsType view;
   std::copy(bounds.begin(), bounds.end(), view.begin());
   m_MappingRenderer->GetCameraController()->SetViewBounds(view);

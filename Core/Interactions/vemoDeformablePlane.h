@@ -55,8 +55,8 @@ public:
    * "created by DeformPlaneTool" true; null when none or without storage. */
   static DataNode *
   FindDeformablePlaneBelow(DataStorage * storage, DataNode * node);
-  /** Refits the surface to the current landmarks, refreshes the mapping
-   * renderer and asks for a redraw of the windows that draw the plane node
+  /** Refits the surface to the current landmarks, fits the mapping
+   * renderer's camera to the organ image's box and asks for a redraw of the windows that draw the plane node
    * and of the mapping renderer's window (of all windows before the plane
    * node exists). */
   void

@@ -495,6 +495,26 @@ TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheLargePhantomThroughTheProgram)
   CheckPlan(Path("walkthrough"), Path("large"), Path(""));
 }
 
+TEST_F(WalkthroughTest, AnswersAndConfirmationsFillTheDialogsTheProgramOpens)
+{
+  // The scene saved, then saved again over itself with the question answered yes.
+  const std::string demo = DemoCase();
+  WriteBytes(Path("save.play"), "answer plans/plan.rs\nmenu File \"Save scene\"\n"
+                                "menu File \"Close all data\"\n"
+                                "answer plans/plan.rs\nmenu File \"Open scene\"\n"
+                                "answer plans/plan.rs\nconfirm yes\nmenu File \"Save scene\"\n");
+  const auto [status, errors] =
+    RunProgram(QStringList{ "--play", QString::fromStdString(Path("save.play")) } + CaseFiles(demo), 60);
+  ASSERT_EQ(status, 0) << errors;
+  auto storage = vemo::DataStorage::New();
+  ASSERT_NO_THROW(vemo::HostScene::Load(storage, Path("plans/plan.rs")));
+  for (const char * node : { "liver", "tumor", "portal_mask" })
+  {
+    EXPECT_NE(storage->GetNamedNode(node), nullptr) << node;
+  }
+  EXPECT_EQ(storage->GetAll()->size(), 3u) << "the scene was opened once after closing, not added twice";
+}
+
 TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)
 {
   const std::string demo = DemoCase();
@@ -522,12 +542,19 @@ TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)
     { "click axial 0 0 900\n", 1, "line 1: click axial 0 0 900: the point 0 0 900 lies outside the slices" },
     { "view \"Liver Planning\"\nexpect-message \"Tree built\"\n", 1, "line 2: expect-message \"Tree built\": no shown text" },
     { "frobnicate\n", 2, "line 1: unknown action" },
+    // Saving over a scene asks first: without a confirm the question stops the walkthrough.
+    { "answer plan.rs\nmenu File \"Save scene\"\nanswer plan.rs\nmenu File \"Save scene\"\n", 1,
+      "line 4: menu File \"Save scene\": the program asked" },
+    { "answer plan.rs\nmenu File \"Save scene\"\nanswer plan.rs\nconfirm no\nmenu File \"Save scene\"\n", 1,
+      "line 5: menu File \"Save scene\": the file dialog \"Save scene\" did not take" },
+    { "confirm yes\nview \"Liver Planning\"\n", 1, "line 1: confirm yes: no question was asked" },
   };
   for (const Stop & stop : stops)
   {
     SCOPED_TRACE(stop.script);
     const std::string script = Path("stop.play");
     WriteBytes(script, stop.script);
+    std::filesystem::remove(Path("plan.rs"));
     const auto [status, errors] =
       RunProgram(QStringList{ "--play", QString::fromStdString(script) } + CaseFiles(demo), 60);
     EXPECT_EQ(status, stop.status) << errors;

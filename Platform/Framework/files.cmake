@@ -105,6 +105,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoSurfaceVtkMapper3D.cpp
   vemoGeometry2DDataVtkMapper3D.cpp
   vemoImageVtkMapper2D.cpp
+  vemoPointSetVtkMapper.cpp
   vemoSliceNavigationController.cpp
   vemoMapperFactory.cpp
   # module registration

@@ -148,6 +148,8 @@ struct PointSetVtkMapper::LocalStorage
   MarkActor selected;
   std::vector<vtkSmartPointer<vtkTextActor>> labels;
   std::vector<Mark> marks;
+  /** What the spheres or discs were last made of (see GenerateDataForRenderer). */
+  std::vector<double> shapes;
 
   LocalStorage()
   {
@@ -277,17 +279,6 @@ PointSetVtkMapper::GenerateDataForRenderer(BaseRenderer * renderer)
   screenUp = Normalized(itk::CrossProduct(screenRight, towardsScene));
 
   const bool slice = renderer->GetMapperID() == DataNode::Standard2D;
-  vtkSmartPointer<vtkPolyData> unitSphere;
-  if (!slice)
-  {
-    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
-    sphere->SetRadius(1.0);
-    const bool many = local.marks.size() > ManyMarks;
-    sphere->SetThetaResolution(many ? 8 : 24);
-    sphere->SetPhiResolution(many ? 6 : 16);
-    sphere->Update();
-    unitSphere = sphere->GetOutput();
-  }
   Vector3D right = screenRight;
   Vector3D down = -screenUp;
   if (const PlaneGeometry * plane = slice ? renderer->GetCurrentWorldPlaneGeometry() : nullptr)
@@ -303,33 +294,64 @@ PointSetVtkMapper::GenerateDataForRenderer(BaseRenderer * renderer)
     down = Normalized(down);
   }
 
+  // The shapes are made again only when they change: turning a 3D view
+  // moves the numbers alone.
+  std::vector<double> shapes;
+  shapes.reserve(6 * local.marks.size() + 9);
+  for (const Mark & mark : local.marks)
+  {
+    shapes.insert(shapes.end(), { static_cast<double>(mark.id), mark.centre[0], mark.centre[1], mark.centre[2],
+                                  mark.radius, mark.selected ? 1.0 : 0.0 });
+  }
+  if (slice)
+  {
+    shapes.insert(shapes.end(), { towardsScene[0], towardsScene[1], towardsScene[2], right[0], right[1], right[2],
+                                  down[0], down[1], down[2] });
+  }
+  const bool reshape = shapes != local.shapes;
+  local.shapes = std::move(shapes);
+  vtkSmartPointer<vtkPolyData> unitSphere;
+  if (!slice && reshape)
+  {
+    auto sphere = vtkSmartPointer<vtkSphereSource>::New();
+    sphere->SetRadius(1.0);
+    const bool many = local.marks.size() > ManyMarks;
+    sphere->SetThetaResolution(many ? 8 : 24);
+    sphere->SetPhiResolution(many ? 6 : 16);
+    sphere->Update();
+    unitSphere = sphere->GetOutput();
+  }
+
   for (MarkActor * group : { &local.plain, &local.selected })
   {
     const bool selected = group == &local.selected;
-    auto points = vtkSmartPointer<vtkPoints>::New();
-    auto normals = vtkSmartPointer<vtkFloatArray>::New();
-    normals->SetNumberOfComponents(3);
-    auto polys = vtkSmartPointer<vtkCellArray>::New();
-    for (const Mark & mark : local.marks)
+    if (reshape)
     {
-      if (mark.selected != selected)
+      auto points = vtkSmartPointer<vtkPoints>::New();
+      auto normals = vtkSmartPointer<vtkFloatArray>::New();
+      normals->SetNumberOfComponents(3);
+      auto polys = vtkSmartPointer<vtkCellArray>::New();
+      for (const Mark & mark : local.marks)
       {
-        continue;
+        if (mark.selected != selected)
+        {
+          continue;
+        }
+        if (slice)
+        {
+          AppendDisc(mark.centre - towardsScene * SliceLift, mark.radius, right, down, -towardsScene, points, normals,
+                     polys);
+        }
+        else
+        {
+          AppendSphere(unitSphere, mark.centre, mark.radius, points, normals, polys);
+        }
       }
-      if (slice)
-      {
-        AppendDisc(mark.centre - towardsScene * SliceLift, mark.radius, right, down, -towardsScene, points, normals,
-                   polys);
-      }
-      else
-      {
-        AppendSphere(unitSphere, mark.centre, mark.radius, points, normals, polys);
-      }
+      group->data->SetPoints(points);
+      group->data->GetPointData()->SetNormals(normals);
+      group->data->SetPolys(polys);
+      group->data->Modified();
     }
-    group->data->SetPoints(points);
-    group->data->GetPointData()->SetNormals(normals);
-    group->data->SetPolys(polys);
-    group->data->Modified();
     const float * rgb = selected ? selectedColour : colour;
     vtkProperty * property = group->actor->GetProperty();
     property->SetColor(rgb[0], rgb[1], rgb[2]);
@@ -346,7 +368,7 @@ PointSetVtkMapper::GenerateDataForRenderer(BaseRenderer * renderer)
       property->SetSpecular(0.2);
       property->SetSpecularPower(20.0);
     }
-    group->actor->SetVisibility(points->GetNumberOfPoints() > 0 ? 1 : 0);
+    group->actor->SetVisibility(group->data->GetNumberOfPoints() > 0 ? 1 : 0);
   }
 
   // One number per mark, at the upper right of its mark, upright on the screen

@@ -769,6 +769,17 @@ TEST_F(PlanningInteractionTest, ShiftClicksOnEachSliceAddPointsThereThatTheListS
   this->Draw();
   EXPECT_EQ(points->GetPoint(0), start);
   EXPECT_LT(RowPosition(table, 0).EuclideanDistanceTo(start), 0.01);
+
+  // The Delete key in the slice view removes the selected point, undoably.
+  ASSERT_EQ(points->SearchSelectedPoint(), 0);
+  QTest::keyClick(widget, Qt::Key_Delete);
+  this->Draw();
+  EXPECT_FALSE(points->IndexExists(0));
+  EXPECT_EQ(table->rowCount(), 2);
+  Child<QPushButton>("undoButton")->click();
+  this->Draw();
+  EXPECT_EQ(points->GetPoint(0), start);
+  EXPECT_EQ(table->rowCount(), 3);
 }
 
 TEST_F(PlanningInteractionTest, TheLandmarkListSelectsMovesAndDeletesPointsWithUndoAndTheViewsFollow)

@@ -1,5 +1,6 @@
 #include "QvemoPlanningInteraction.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVTKOpenGLNativeWidget.h>
 
@@ -266,6 +267,18 @@ QvemoPlanningInteraction::eventFilter(QObject * watched, QEvent * event)
   {
     const int view = this->ViewOf(watched);
     if (view >= 0 && view != QvemoStdMultiWidget::ThreeD && this->FilterSliceLandmarkEvent(view, event))
+    {
+      return true;
+    }
+  }
+  if (m_Mode == Mode::Landmarks && m_MultiWidget && event->type() == QEvent::KeyPress)
+  {
+    // Delete removes the selected point in a slice view as in the 3D view
+    // (whose keys reach the tool through the framework's dispatcher).
+    const int view = this->ViewOf(watched);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (view >= 0 && view != QvemoStdMultiWidget::ThreeD && (key == Qt::Key_Delete || key == Qt::Key_Backspace) &&
+        m_PlaneTool->DeleteSelectedPoint(m_MultiWidget->GetRenderer(view)))
     {
       return true;
     }

@@ -31,7 +31,8 @@ class QMouseEvent;
  *   where nothing is drawn adds none), a press on a point's sphere (or within
  *   7 mm of the point) and a drag moves it over the drawn surface. In a slice
  *   view Shift and a click adds the point of the slice under the mouse, a
- *   press on a point's disc and a drag move it parallel to the slice. Every
+ *   press on a point's disc and a drag move it parallel to the slice. The
+ *   Delete key removes the selected point in either kind of view. Every
  *   edit is an undoable step; the curved plane below the point-set node
  *   follows every change of the points.
  * Presses the active mode does not take (other buttons, Landmarks presses

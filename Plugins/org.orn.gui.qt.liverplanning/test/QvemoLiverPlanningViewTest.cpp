@@ -332,7 +332,7 @@ TEST_F(LiverPlanningViewTest, AStepShowsTheWarningsItLoggedInsteadOfABareDone)
   Choose("vesselMaskSelector", node);
   ASSERT_TRUE(RunStep("buildTreeButton")) << m_View->GetPageMessage("trees").toStdString();
   const QString message = m_View->GetPageMessage("trees");
-  EXPECT_TRUE(message.startsWith("Done, with warnings.")) << message.toStdString();
+  EXPECT_TRUE(message.startsWith("Done.\nWarnings:\n- ")) << message.toStdString();
   for (const QString & warning : expected)
   {
     EXPECT_TRUE(message.contains(warning)) << message.toStdString();

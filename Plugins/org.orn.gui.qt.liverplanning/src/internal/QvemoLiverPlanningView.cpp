@@ -987,7 +987,7 @@ QvemoLiverPlanningView::StepEnded(const QString & name, bool succeeded, bool can
   }
   else if (this->GetPageMessage(name) == tr("Running..."))
   {
-    this->ShowMessage(name, (warnings.isEmpty() ? tr("Done.") : tr("Done, with warnings.")) + warningText, false);
+    this->ShowMessage(name, tr("Done.") + warningText, false);
   }
   else if (!warnings.isEmpty())
   {

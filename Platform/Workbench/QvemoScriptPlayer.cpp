@@ -516,6 +516,10 @@ QvemoScriptPlayer::PlayNext()
       }
     }
   }
+  if (!this->Failed())
+  {
+    Q_EMIT actionPlayed(m_Current->line);
+  }
   QTimer::singleShot(0, this, &QvemoScriptPlayer::PlayNext);
 }
 

@@ -96,6 +96,9 @@ public:
   }
 
 Q_SIGNALS:
+  /** An action was done (its line), once what it changed was drawn. */
+  void
+  actionPlayed(int line);
   void
   finished(int status, const QString & error);
 

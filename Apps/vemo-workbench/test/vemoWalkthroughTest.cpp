@@ -245,6 +245,8 @@ protected:
     }
     TemporaryDirectoryTest::SetUp();
     vemo::HostScene::StartModule();
+    // The window in this process keeps whatever it saves for recovery in the test's folder.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Path("data")));
   }
 
   void
@@ -497,11 +499,13 @@ TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheLargePhantomThroughTheProgram)
 
 TEST_F(WalkthroughTest, AnswersAndConfirmationsFillTheDialogsTheProgramOpens)
 {
-  // The scene saved, then saved again over itself with the question answered yes.
+  // The scene saved, opened again, then saved over itself with the question
+  // answered yes, the liver hidden by its box in the Data Manager.
   const std::string demo = DemoCase();
   WriteBytes(Path("save.play"), "answer plans/plan.rs\nmenu File \"Save scene\"\n"
                                 "menu File \"Close all data\"\n"
                                 "answer plans/plan.rs\nmenu File \"Open scene\"\n"
+                                "tick liver off\n"
                                 "answer plans/plan.rs\nconfirm yes\nmenu File \"Save scene\"\n");
   const auto [status, errors] =
     RunProgram(QStringList{ "--play", QString::fromStdString(Path("save.play")) } + CaseFiles(demo), 60);
@@ -513,6 +517,9 @@ TEST_F(WalkthroughTest, AnswersAndConfirmationsFillTheDialogsTheProgramOpens)
     EXPECT_NE(storage->GetNamedNode(node), nullptr) << node;
   }
   EXPECT_EQ(storage->GetAll()->size(), 3u) << "the scene was opened once after closing, not added twice";
+  ASSERT_NE(storage->GetNamedNode("liver"), nullptr);
+  EXPECT_FALSE(storage->GetNamedNode("liver")->IsVisible(nullptr)) << "the liver was saved hidden";
+  EXPECT_TRUE(storage->GetNamedNode("tumor")->IsVisible(nullptr));
 }
 
 TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)

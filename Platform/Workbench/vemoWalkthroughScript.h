@@ -93,7 +93,7 @@ public:
     Verb verb = Verb::Wait;
     /** Line number, from 1. */
     int line = 0;
-    /** The line as written, without blanks around it. */
+    /** The line as written, without its comment and the blanks around it. */
     std::string text;
     /** The texts of the action (names, labels, items, paths, key name). */
     std::vector<std::string> words;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -298,6 +300,33 @@ protected:
              QString::fromStdString(folder + "/portal_mask.nii.gz") };
   }
 };
+
+TEST(WalkthroughScriptFile, ReadmeShowsTheActionsOfTheScriptFileInItsOrder)
+{
+  // The script block after "The same walkthrough as a script" in the README.
+  std::ifstream readme(VEMO_README);
+  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  const std::size_t section = text.find("The same walkthrough as a script");
+  ASSERT_NE(section, std::string::npos);
+  std::size_t open = text.find("```\n", text.find("```sh", section) + 5);
+  ASSERT_NE(open, std::string::npos);
+  open = text.find("```\n", open + 4);
+  ASSERT_NE(open, std::string::npos);
+  const std::size_t close = text.find("```", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  auto shown = vemo::WalkthroughScript::New();
+  ASSERT_NO_THROW(shown->Parse(text.substr(open + 4, close - open - 4)));
+  auto file = vemo::WalkthroughScript::New();
+  ASSERT_NO_THROW(file->ReadFile(WALKTHROUGH_SCRIPT));
+  ASSERT_GT(shown->GetActions().size(), 20u);
+  auto next = file->GetActions().begin();
+  for (const auto & action : shown->GetActions())
+  {
+    next = std::find_if(next, file->GetActions().end(), [&action](const auto & a) { return a.text == action.text; });
+    ASSERT_NE(next, file->GetActions().end()) << "the README's \"" << action.text << "\" is not in the file in this order";
+    ++next;
+  }
+}
 
 TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheDemoCaseThroughTheWindow)
 {

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -398,6 +399,10 @@ TEST_F(LiverPlanningViewTest, TheSupplyPageShowsALegendWithTheVolumeOfEachArea)
                   label));
       EXPECT_EQ(entry.value, QString::number(count * voxelMl, 'f', 1) + " ml") << label;
       EXPECT_EQ(Child<QLabel>(QString("legendName%1").arg(row).toUtf8().constData())->text(), entry.name);
+      // The swatch is painted in the entry's colour.
+      QWidget * swatch = Child<QLabel>(QString("legendSwatch%1").arg(row).toUtf8().constData());
+      const QImage painted = swatch->grab().toImage();
+      EXPECT_EQ(painted.pixelColor(painted.width() / 2, painted.height() / 2).rgb(), entry.colour.rgb()) << label;
       total += entry.value.chopped(3).toDouble();
       ++row;
     }

@@ -44,11 +44,8 @@ QvemoColourLegend::SetEntries(const std::vector<Entry> & entries)
     auto * swatch = new QLabel(this);
     swatch->setObjectName(QString("legendSwatch%1").arg(i));
     swatch->setFixedSize(side, side);
-    swatch->setAutoFillBackground(true);
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, entry.colour);
-    swatch->setPalette(palette);
-    swatch->setFrameShape(QFrame::Box);
+    // A style sheet, not the palette: style sheets of the window would paint over a palette.
+    swatch->setStyleSheet(QString("background-color: %1; border: 1px solid #404040;").arg(entry.colour.name()));
     auto * name = new QLabel(entry.name, this);
     name->setObjectName(QString("legendName%1").arg(i));
     name->setWordWrap(true);

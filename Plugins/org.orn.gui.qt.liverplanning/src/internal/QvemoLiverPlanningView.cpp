@@ -1256,7 +1256,8 @@ QvemoLiverPlanningView::Classify(Assign what)
     std::make_unique<vemo::VesselTreeClassificationOperation>(before, picked, selected),
     "classify vessels"));
   node->Modified();
-  this->ShowMessage("classification", tr("%1 vessels classified.").arg(count), false);
+  this->ShowMessage("classification",
+                    count == 1 ? tr("1 vessel classified.") : tr("%1 vessels classified.").arg(count), false);
 }
 
 void

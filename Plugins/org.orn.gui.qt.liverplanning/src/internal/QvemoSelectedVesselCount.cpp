@@ -1,5 +1,8 @@
 #include "QvemoSelectedVesselCount.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 #include <itkCommand.h>
 
 QvemoSelectedVesselCount::QvemoSelectedVesselCount(QWidget * parent)
@@ -45,6 +48,12 @@ QvemoSelectedVesselCount::SetTree(vemo::VesselTreeData * tree)
 void
 QvemoSelectedVesselCount::Update()
 {
+  if (QThread::currentThread() != this->thread())
+  {
+    // A change made on another thread is shown once the GUI thread gets to it.
+    QMetaObject::invokeMethod(this, [this]() { this->Update(); }, Qt::QueuedConnection);
+    return;
+  }
   if (!m_Tree || !m_Tree->GetVesselTreeData(0))
   {
     m_Count = 0;

@@ -11,7 +11,8 @@
  *
  * Takes the tree data (null: "No tree chosen"); keeps it alive while shown
  * and stops following it when another tree (or none) is set or the label is
- * destroyed. GUI thread only. */
+ * destroyed. Lives on the GUI thread; a change of the tree made on another
+ * thread is shown once the GUI thread runs its events. */
 class QvemoSelectedVesselCount : public QLabel
 {
 public:

@@ -28,6 +28,7 @@ set(VEMO_AREA_SOURCES
   vemoCuttingSurface.cpp
   vemoResectionProposalGeneratorRegistry.cpp
   vemoPlanningSteps.cpp
+  vemoSupplyAreaLegend.cpp
   vemoHostScene.cpp
   vemoVolumetryReport.cpp
   vemoVesselTreeSummary.cpp

@@ -50,10 +50,10 @@ struct MarkActor
     mapper->ScalarVisibilityOff();
     actor->SetMapper(mapper);
     actor->PickableOff();
-    // Drawn with the translucent geometry, which leaves the depth buffer as
-    // the opaque scene made it: picks go through the marks to the surface
-    // behind (only the front of a sphere is drawn, so it cannot show its back).
-    actor->ForceTranslucentOn();
+    // Spheres are drawn with the translucent geometry (GenerateDataForRenderer),
+    // which leaves the depth buffer as the opaque scene made it: picks go
+    // through the marks to the surface behind (only the front of a sphere is
+    // drawn, so it cannot show its back).
   }
 };
 
@@ -356,8 +356,10 @@ PointSetVtkMapper::GenerateDataForRenderer(BaseRenderer * renderer)
     vtkProperty * property = group->actor->GetProperty();
     property->SetColor(rgb[0], rgb[1], rgb[2]);
     property->SetOpacity(std::clamp(static_cast<double>(opacity), 0.0, 1.0));
-    // A disc is seen from either side; a sphere only from outside.
+    // A disc is seen from either side; a sphere only from outside. Slice views
+    // pick nothing from their depth, so their discs are ordinary geometry.
     property->SetBackfaceCulling(slice ? 0 : 1);
+    group->actor->SetForceTranslucent(!slice);
     if (slice)
     {
       property->LightingOff();

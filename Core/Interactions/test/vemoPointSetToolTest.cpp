@@ -6,6 +6,9 @@
 
 #include <itkCommand.h>
 
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+
 #include "vemoDisplayPositionEvent.h"
 #include "vemoGlobalInteraction.h"
 #include "vemoPointSetEditing.h"
@@ -208,6 +211,34 @@ TEST_F(PointSetToolRun, ADragOfManyMovesIsOneUndoStepEvenWhenItsReleaseIsLost)
     ASSERT_TRUE(undo->Redo());
     EXPECT_EQ(points->GetPoint(0), end);
   }
+}
+
+TEST_F(PointSetToolRun, ADragOffTheDrawnSurfacesKeepsThePointsDepthOnTheScreen)
+{
+  // A camera on the z axis 100 mm from the origin, looking down at it with a
+  // 30 degree view angle, in a 200 x 200 window (no drawing needed).
+  renderer->SetSize(200, 200);
+  vtkCamera * camera = renderer->GetVtkRenderer()->GetActiveCamera();
+  camera->SetPosition(0, 0, 100);
+  camera->SetFocalPoint(0, 0, 0);
+  camera->SetViewUp(0, 1, 0);
+  camera->SetViewAngle(30.0);
+  renderer->GetVtkRenderer()->ResetCameraClippingRange(-50, 50, -50, 50, -50, 50);
+  Add(P(0, 0, 20));
+  ASSERT_TRUE(Press(P(0, 0, 20)));
+  // The mouse at display (150, 100), over nothing drawn: the event's world
+  // point lies on the focal plane, 20 mm behind the point.
+  Point2D display;
+  display[0] = 150.0;
+  display[1] = 100.0;
+  dispatcher->HandleEvent(DisplayPositionEvent(renderer, Event::MouseMove, Event::NoButton, Event::LeftButton, display,
+                                               P(10, 0, 0), false));
+  // The point stays 80 mm in front of the eye, under the mouse: half the
+  // window's half-width to the right, where the half-width is 80 tan(15 deg).
+  const Point3D moved = points->GetPoint(0);
+  EXPECT_NEAR(moved[2], 20.0, 1e-6);
+  EXPECT_NEAR(moved[0], 0.5 * 80.0 * std::tan(15.0 * M_PI / 180.0), 0.15);
+  EXPECT_NEAR(moved[1], 0.0, 0.15);
 }
 
 TEST_F(PointSetToolRun, MovesFromAnotherRendererOrMapperSlotDragNothing)

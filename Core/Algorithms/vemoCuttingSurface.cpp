@@ -293,12 +293,16 @@ CuttingSurface::Fit(const Image * organ, const std::vector<Point3D> & landmarks)
     foot[1] = (p - centroid) * down;
     feet.push_back(foot);
   }
+  // Over the best-fitting plane, two points nearly one above the other (the
+  // surface between them steeper than MaximumSlope) would fold the surface.
   const double tolerance = 1e-6 * std::sqrt(largest);
   for (std::size_t i = 0; i < feet.size(); ++i)
   {
     for (std::size_t j = i + 1; j < feet.size(); ++j)
     {
-      if (feet[i].EuclideanDistanceTo(feet[j]) <= tolerance)
+      const double apart = feet[i].EuclideanDistanceTo(feet[j]);
+      const double rise = std::abs((landmarks[i] - landmarks[j]) * normal);
+      if (apart <= tolerance || (m_PlaneChoice == PlaneChoice::BestFit && rise > MaximumSlope * apart))
       {
         throw std::runtime_error("points " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
                                  " lie one behind the other across the cutting surface; move one of them");

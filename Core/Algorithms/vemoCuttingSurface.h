@@ -52,7 +52,8 @@ namespace vemo
  * user) a missing or not 3D organ, fewer than three points, a coordinate that
  * is not finite, a point far outside the image (beyond a tenth of the image
  * box's diagonal), points on one line away from the organ's surface and two
- * points over the same place of the parameter plane. */
+ * points over the same place of the parameter plane (over the best-fitting
+ * plane: nearly one above the other, see MaximumSlope). */
 class CuttingSurface : public itk::Object
 {
 public:
@@ -76,6 +77,10 @@ public:
   /** Radius (mm) of the ball around each point in which the organ's surface
    * is looked for. */
   static constexpr double BallRadius = 10.0;
+  /** Over the best-fitting plane, two points whose height difference is more
+   * than this many times their distance along the plane (a surface steeper
+   * than about 84 degrees between them) are refused: the surface would fold. */
+  static constexpr double MaximumSlope = 10.0;
 
   /** Uses `surface` (with its landmark projector and projection plane, made
    * when missing) for the next fits instead of this object's own, so that a

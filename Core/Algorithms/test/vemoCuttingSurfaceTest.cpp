@@ -317,15 +317,31 @@ TEST(CuttingSurface, PointsAlongTheOrgansSurfaceCutAcrossTheOrgan)
     EXPECT_GT(std::min(parts[0], parts[1]), 0.2 * total);
   }
 
-  // Points along one line inside the organ give no surface.
-  try
+  // Points inside the organ that allow no surface, and the message naming why.
+  const struct
   {
-    PlanningSteps::ProposeByPlane(box, { P(-20.0, 4.0, 50.0), P(0.0, 4.0, 50.0), P(25.0, 4.0, 50.0) }, false);
-    ADD_FAILURE() << "accepted";
-  }
-  catch (const std::runtime_error & e)
+    const char * what;
+    std::vector<Point3D> points;
+    const char * message;
+  } refused[] = {
+    { "one line", { P(-20.0, 4.0, 50.0), P(0.0, 4.0, 50.0), P(25.0, 4.0, 50.0) }, "one line" },
+    { "the fourth nearly above the first",
+      { P(-20.0, -5.0, 50.0), P(20.0, -3.0, 51.0), P(0.0, 20.0, 49.0), P(20.0, 25.0, 50.0), P(0.0, 0.0, 50.5),
+        P(-10.0, 10.0, 49.5), P(-20.0, -5.0, 53.0) },
+      "points 1 and 7 lie one behind the other" },
+  };
+  for (const auto & r : refused)
   {
-    EXPECT_NE(std::string(e.what()).find("one line"), std::string::npos) << e.what();
+    SCOPED_TRACE(r.what);
+    try
+    {
+      PlanningSteps::ProposeByPlane(box, r.points, false);
+      ADD_FAILURE() << "accepted";
+    }
+    catch (const std::runtime_error & e)
+    {
+      EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << e.what();
+    }
   }
 }
 } // namespace

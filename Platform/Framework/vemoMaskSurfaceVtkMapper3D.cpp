@@ -13,6 +13,8 @@
 #include <vtkFlyingEdges3D.h>
 #include <vtkImageData.h>
 #include <vtkMaskPoints.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
@@ -91,17 +93,15 @@ MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(DataStorage * storage)
     {
       continue;
     }
-    node->SetBoolProperty(SurfaceProperty, true);
     const std::string name = node->GetName();
+    // A vessel mask is shown in 3D by the tree built from it.
+    const bool vessels = says(name, { "portal", "hepatic", "vessel", "vein", "arter" });
+    node->SetBoolProperty(SurfaceProperty, !vessels);
     if (says(name, { "liver", "organ", "parenchyma" }))
     {
       node->SetFloatProperty(OpacityProperty, OrganOpacity);
     }
-    else if (says(name, { "portal", "hepatic", "vessel", "vein", "arter" }))
-    {
-      node->SetFloatProperty(OpacityProperty, VesselOpacity);
-    }
-    ++marked;
+    marked += vessels ? 0 : 1;
   }
   return marked;
 }
@@ -417,6 +417,20 @@ MaskSurfaceVtkMapper3D::GenerateDataForRenderer(BaseRenderer * renderer)
   {
     m_Actor->GetProperty()->SetOpacity(std::clamp(static_cast<double>(opacity), 0.0, 1.0));
   }
+  // A translucent surface shows its far side only: what lies inside (vessels,
+  // a tumour) is drawn in front of it in its own colours. Its triangles face
+  // outwards in index space; a mirroring index-to-world transform turns them.
+  const bool translucent = m_Actor->GetProperty()->GetOpacity() < 1.0;
+  const Geometry3D * geometry = this->GetData() != nullptr ? this->GetData()->GetGeometry(0) : nullptr;
+  bool mirrored = false;
+  if (geometry != nullptr)
+  {
+    vtkNew<vtkMatrix4x4> matrix;
+    geometry->GetVtkMatrix(matrix);
+    mirrored = matrix->Determinant() < 0.0;
+  }
+  m_Actor->GetProperty()->SetFrontfaceCulling(translucent && !mirrored ? 1 : 0);
+  m_Actor->GetProperty()->SetBackfaceCulling(translucent && mirrored ? 1 : 0);
   m_Actor->VisibilityOn();
 }
 } // namespace vemo

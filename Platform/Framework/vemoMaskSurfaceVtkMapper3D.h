@@ -29,7 +29,9 @@ namespace vemo
  *
  * Drawn with the node's "visible", "material", "color" and "opacity"; a
  * float property OpacityProperty ("mask surface opacity") replaces the
- * opacity in 3D (a semi-transparent organ over its opaque 2D overlay).
+ * opacity in 3D (a semi-transparent organ over its opaque 2D overlay). A
+ * translucent surface is drawn as its far side only (the near side culled),
+ * so that what lies inside it keeps its own colours.
  *
  * Making the surface of a large mask takes up to a second. A renderer that
  * prepares in background (BaseRenderer::SetPreparesInBackground) draws the
@@ -58,16 +60,15 @@ public:
 
   /** Asks for the surfaces of the masks a user opened: every node of the
    * storage that holds an image, is "binary" and is derived from no other
-   * node, and has no SurfaceProperty yet, gets it true; of these, one whose
-   * name says it is the organ ("liver", "organ", "parenchyma") gets
-   * OpacityProperty OrganOpacity, one named as a vessel ("portal", "hepatic",
-   * "vessel", "vein", "arter") VesselOpacity, so that what lies inside them
-   * stays visible. Names are compared ignoring case. Returns how many nodes
-   * were marked. */
+   * node, and has no SurfaceProperty yet, gets it: true, but false for a
+   * vessel mask (named "portal", "hepatic", "vessel", "vein" or "arter...":
+   * the tree built from it shows the vessels); one whose name says it is
+   * the organ ("liver", "organ", "parenchyma") gets OpacityProperty
+   * OrganOpacity. Names are compared ignoring case. Returns how many nodes
+   * are to show their surface. */
   static unsigned int
   ShowOpenedMasksAsSurfaces(DataStorage * storage);
   static constexpr float OrganOpacity = 0.35f;
-  static constexpr float VesselOpacity = 0.6f;
 
   /** The surface around the non-zero voxels of time step 0, in index
    * coordinates: voxel (i, j, k) has its centre at (i, j, k). The mask is

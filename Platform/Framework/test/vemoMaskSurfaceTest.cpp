@@ -145,7 +145,7 @@ TEST(MaskSurfaceTest, OpenedMasksAskForTheirSurfacesOnce)
   auto hidden = add("hidden", true);
   hidden->SetBoolProperty(MaskSurfaceVtkMapper3D::SurfaceProperty, false);
 
-  EXPECT_EQ(MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(storage), 3u);
+  EXPECT_EQ(MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(storage), 2u);
   EXPECT_EQ(MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(storage), 0u) << "once";
   EXPECT_EQ(MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(nullptr), 0u);
   struct Expected
@@ -156,7 +156,7 @@ TEST(MaskSurfaceTest, OpenedMasksAskForTheirSurfacesOnce)
   };
   const Expected expected[] = { { liver, true, MaskSurfaceVtkMapper3D::OrganOpacity },
                                 { tumour, true, -1.0f },
-                                { portal, true, MaskSurfaceVtkMapper3D::VesselOpacity },
+                                { portal, false, -1.0f },
                                 { grey, false, -1.0f },
                                 { margin, false, -1.0f },
                                 { hidden, false, -1.0f } };

@@ -108,6 +108,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoMaskSurfaceVtkMapper3D.cpp
   vemoGeometry2DDataVtkMapper3D.cpp
   vemoImageVtkMapper2D.cpp
+  vemoPointSetVtkMapper.cpp
   vemoSliceNavigationController.cpp
   vemoMapperFactory.cpp
   # module registration

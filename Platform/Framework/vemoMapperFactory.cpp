@@ -8,6 +8,8 @@
 #include "vemoImage.h"
 #include "vemoImageVtkMapper2D.h"
 #include "vemoMaskSurfaceVtkMapper3D.h"
+#include "vemoPointSet.h"
+#include "vemoPointSetVtkMapper.h"
 #include "vemoSurface.h"
 #include "vemoSurfaceVtkMapper3D.h"
 
@@ -33,6 +35,10 @@ CreateFrameworkMapper(DataNode * node, DataNode::MapperSlotId slot)
   if (slot == DataNode::Standard2D && dynamic_cast<Image *>(node->GetData()) != nullptr)
   {
     return VtkMapper::Pointer(ImageVtkMapper2D::New());
+  }
+  if ((slot == DataNode::Standard2D || slot == DataNode::Standard3D) && dynamic_cast<PointSet *>(node->GetData()) != nullptr)
+  {
+    return VtkMapper::Pointer(PointSetVtkMapper::New());
   }
   return nullptr;
 }

@@ -1,4 +1,5 @@
 set(VEMO_LIVERPLANNING_SOURCES
+  src/internal/QvemoLandmarkList.cpp
   src/internal/QvemoLiverPlanningView.cpp
   src/internal/QvemoPlanningInteraction.cpp
   src/internal/vemoLiverPlanningPluginActivator.cpp

@@ -28,6 +28,7 @@
 #include "vemoHostScene.h"
 #include "vemoImage.h"
 #include "vemoLiverPhantom.h"
+#include "vemoPointSet.h"
 #include "vemoSliceNavigationController.h"
 
 // The workbench window and program on the demo case (the synthetic liver
@@ -174,13 +175,28 @@ protected:
   }
 
   /** The colour of the last visible, opaque mask node (storage order) that
-   * holds the voxel nearest to the point; false when none does. Read from the
-   * nodes' images and properties directly. */
+   * holds the voxel nearest to the point; false when none does, and where a
+   * visible point set's mark or number may lie over the masks (within 25 mm
+   * of one of its points). Read from the nodes' images and properties directly. */
   bool
   ExpectedMaskColour(const Point3D & world, Rgb & colour) const
   {
     bool found = false;
     const auto nodes = window->GetDataStorage()->GetAll();
+    for (const auto & node : *nodes)
+    {
+      const auto * points = dynamic_cast<const PointSet *>(node->GetData());
+      if (points != nullptr && node->IsVisible(nullptr))
+      {
+        for (const Point3D & p : points->GetPositions())
+        {
+          if (p.EuclideanDistanceTo(world) < 25.0)
+          {
+            return false;
+          }
+        }
+      }
+    }
     for (const auto & node : *nodes)
     {
       bool binary = false;

@@ -1,5 +1,7 @@
 #include "QvemoLiverPlanningView.h"
 
+#include "QvemoLandmarkList.h"
+
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -372,9 +374,10 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(proposeButton);
     form->addRow(tr("Landmarks"), selector("landmarkSelector", NodeSelector::IsPointSet, "landmark",
                                            tr("The points the cutting surface passes through")));
-    m_PlaceLandmarks = button("placeLandmarksButton", tr("Place points in 3D"),
-                              tr("Shift and a click on the organ in the 3D view adds a point, a press near a point "
-                                 "and a drag moves it; the cutting surface follows"),
+    form->addRow(new QvemoLandmarkList(this->GetSelector("landmarkSelector")));
+    m_PlaceLandmarks = button("placeLandmarksButton", tr("Place points"),
+                              tr("Shift and a click on the organ in the 3D view or on a slice adds a point, a press "
+                                 "on a point and a drag moves it; the cutting surface follows"),
                               false);
     m_PlaceLandmarks->setCheckable(true);
     connect(m_PlaceLandmarks, &QPushButton::toggled, this, &QvemoLiverPlanningView::placeLandmarks);
@@ -650,7 +653,7 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
   }
   // A new cutting surface starts with its sides unflipped: it takes the box's.
   this->ShowFlipOnPlane();
-  this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view to add points; drag them to move."), false);
+  this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view or on a slice to add points; drag them to move."), false);
 }
 
 void

@@ -59,9 +59,11 @@ class PlanningJob;
  * view or on the 3D view's surfaces as the tree's start point ("Use
  * crosshair" takes the crosshair position), "Pick vessels in 3D" lets clicks
  * in the 3D view select vessels of the classification page's tree (the
- * tree's own selection, which the palette classifies), and "Place points in
- * 3D" edits the chosen landmark point set (made below the organ when none is
- * chosen) on the organ's surface with the curved cutting plane following.
+ * tree's own selection, which the palette classifies), and "Place points"
+ * edits the chosen landmark point set (made below the organ when none is
+ * chosen) on the organ's surface or on the slices with the curved cutting
+ * plane following; the list under the point set (QvemoLandmarkList) selects,
+ * moves and deletes its points.
  * GUI thread only. */
 class QvemoLiverPlanningView : public QvemoFunctionality
 {

@@ -345,6 +345,51 @@ TEST_F(LiverPlanningViewTest, AStepShowsTheWarningsItLoggedInsteadOfABareDone)
   EXPECT_EQ(m_View->GetPageMessage("margin"), "Done.") << m_View->GetPageMessage("margin").toStdString();
 }
 
+TEST_F(LiverPlanningViewTest, AFailedCutNamesThePointsAsTheUserCountsThem)
+{
+  // Eight points spread over an axial slab around the liver's centre; the
+  // eighth lies straight above the first, so both fall on one point of the
+  // axial plane the cutting surface is drawn over.
+  const auto bounds = m_Liver->GetGeometry(0)->GetWorldBounds();
+  const double cx = (bounds[0] + bounds[1]) / 2;
+  const double cy = (bounds[2] + bounds[3]) / 2;
+  const double cz = (bounds[4] + bounds[5]) / 2;
+  const double offsets[8][3] = { { -20, -20, 0 }, { 20, -15, 2 },   { -15, 20, -1 }, { 25, 25, 1 },
+                                 { 0, -5, 0.5 },  { -5, 10, -0.5 }, { 10, 5, 1.5 },  { -20, -20, 4 } };
+  auto points = vemo::PointSet::New();
+  std::vector<vemo::Point3D> landmarks;
+  for (int i = 0; i < 8; ++i)
+  {
+    vemo::Point3D p;
+    p[0] = cx + offsets[i][0];
+    p[1] = cy + offsets[i][1];
+    p[2] = cz + offsets[i][2];
+    points->InsertPoint(i, p);
+    landmarks.push_back(p);
+  }
+  std::string expected;
+  try
+  {
+    vemo::PlanningSteps::ProposeByPlane(m_Liver, landmarks, false);
+  }
+  catch (const std::exception & e)
+  {
+    expected = vemo::UserMessage::FromException(e);
+  }
+  ASSERT_NE(expected.find("oints 1 and 8"), std::string::npos) << expected;
+
+  Choose("proposalOrganSelector", m_LiverNode);
+  Choose("landmarkSelector", vemo::HostScene::Add(m_Storage, points, "cutting landmarks"));
+  Child<QLineEdit>("proposalNameEdit")->setText("plane");
+  EXPECT_FALSE(RunStep("cutButton"));
+  const QString message = m_View->GetPageMessage("proposals");
+  EXPECT_TRUE(message.contains(QString::fromStdString(expected))) << message.toStdString();
+  for (const char * engineering : { "landmarks 0", "and 7", "itk::", "ERROR", "0x" })
+  {
+    EXPECT_FALSE(message.contains(engineering)) << message.toStdString();
+  }
+}
+
 TEST_F(LiverPlanningViewTest, TheSupplyPageShowsALegendWithTheVolumeOfEachArea)
 {
   auto * legend = Child<QvemoColourLegend>("supplyLegend");

@@ -1,6 +1,7 @@
 set(VEMO_FRAMEWORK_SOURCES
   vemoSourcePath.cpp
   vemoLogger.cpp
+  vemoUserMessage.cpp
   vemoItkLogOutputWindow.cpp
   vemoVtkLogOutputWindow.cpp
   vemoStandardStreamCapture.cpp

@@ -1190,11 +1190,58 @@ void
 QvemoScriptPlayer::Tick(const QString & text, bool on)
 {
   QList<QWidget *> boxes;
+  bool buttonNamed = false;
   for (QWidget * widget : this->ShownWidgets())
   {
     if (auto * button = qobject_cast<QAbstractButton *>(widget); button != nullptr && button->isCheckable())
     {
       boxes << button;
+      buttonNamed = buttonNamed || Plain(button->text()) == Plain(text);
+    }
+  }
+  if (!buttonNamed)
+  {
+    // A check box of a list's entry, such as the Data Manager's visibility.
+    for (QWidget * widget : this->ShownWidgets())
+    {
+      auto * view = qobject_cast<QAbstractItemView *>(widget);
+      if (view == nullptr || view->model() == nullptr)
+      {
+        continue;
+      }
+      const QModelIndexList found = view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                                                         text, -1, Qt::MatchExactly | Qt::MatchRecursive);
+      for (const QModelIndex & index : found)
+      {
+        if ((view->model()->flags(index) & Qt::ItemIsUserCheckable) == 0)
+        {
+          continue;
+        }
+        if (!(view->model()->flags(index) & Qt::ItemIsEnabled))
+        {
+          this->Fail("the check box of " + Quoted(text) + " is disabled");
+          return;
+        }
+        const auto checked = [&view, index]() {
+          return view->model()->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
+        };
+        if (checked() == on)
+        {
+          return;
+        }
+        view->scrollTo(index);
+        // The box sits at the left of the entry, as the style lays it out.
+        const QRect rect = view->visualRect(index);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int width = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);
+        this->Click(view->viewport(), QPoint(rect.left() + margin + width / 2, rect.center().y()));
+        this->Pause(20);
+        if (checked() != on)
+        {
+          this->Fail("the check box of " + Quoted(text) + " did not " + (on ? "tick" : "untick"));
+        }
+        return;
+      }
     }
   }
   QAbstractButton * box = this->FindButton(boxes, text, "check box");

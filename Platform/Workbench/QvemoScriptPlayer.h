@@ -35,7 +35,8 @@ class QvemoWorkbenchWindow;
  * - menu and view click the menu bar's title and then the item in the
  *   opened menu; a list field opens its list with a click and clicks the
  *   item; set clicks into the field, selects all (Ctrl+A) and types the text
- *   key by key; tick and press click the box or button.
+ *   key by key; tick and press click the box or button (tick also the box
+ *   of a list's entry with that text, such as a node in the Data Manager).
  * - click and drag in a slice view first scroll it (PageUp/PageDown on the
  *   view) until its slice holds the point, then press at the point's
  *   projection (the renderer's world-to-display projection, in the widget's

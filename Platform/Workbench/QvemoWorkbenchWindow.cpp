@@ -28,6 +28,7 @@
 #include "vemoImage.h"
 #include "vemoMaskSurfaceVtkMapper3D.h"
 #include "vemoRenderingManager.h"
+#include "vemoUserMessage.h"
 
 namespace
 {
@@ -436,8 +437,10 @@ QvemoWorkbenchWindow::Screenshot()
 void
 QvemoWorkbenchWindow::ReportError(const QString & title, const std::string & error)
 {
-  this->statusBar()->showMessage(QString::fromStdString(error), 10000);
-  QMessageBox::warning(this, title, QString::fromStdString(error));
+  // In words for the user: no library prefixes, object addresses or source lines.
+  const QString message = QString::fromStdString(vemo::UserMessage::FromText(error));
+  this->statusBar()->showMessage(message, 10000);
+  QMessageBox::warning(this, title, message);
 }
 
 void

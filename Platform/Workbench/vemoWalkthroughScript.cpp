@@ -71,10 +71,11 @@ IsKeyName(const std::string & name)
   return false;
 }
 
-/** The words of a line; a comment ends it. */
+/** The words of a line; a comment ends it (`end`: where the words end). */
 std::vector<std::string>
-Split(const std::string & line, int number)
+Split(const std::string & line, int number, std::size_t & end)
 {
+  end = line.size();
   std::vector<std::string> words;
   std::size_t i = 0;
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -87,6 +88,7 @@ Split(const std::string & line, int number)
     }
     if (line[i] == '#')
     {
+      end = i;
       break;
     }
     std::string word;
@@ -365,11 +367,13 @@ WalkthroughScript::Parse(const std::string & text)
     {
       throw Error(number, "a NUL character");
     }
-    const std::vector<std::string> words = Split(line, number);
+    std::size_t end = 0;
+    const std::vector<std::string> words = Split(line, number, end);
     if (words.empty())
     {
       continue;
     }
+    line.resize(end);
     const std::size_t first = line.find_first_not_of(" \t");
     const std::size_t last = line.find_last_not_of(" \t");
     actions.push_back(ParseAction(words, number, line.substr(first, last - first + 1)));

@@ -26,7 +26,7 @@ namespace vemo
  *   choose LABEL ITEM              pick an item of the list field of that label
  *   set LABEL TEXT                 type the text into the field of that label
  *   press BUTTON [LABEL]           press a button (the one in the row of LABEL)
- *   tick BOX on|off                tick or untick a check box
+ *   tick BOX on|off                tick or untick a check box (or a list entry's)
  *   click VIEW X Y Z [shift]       click at a world point (Shift held)
  *   drag VIEW X1 Y1 Z1 X2 Y2 Z2    drag from one world point to another
  *   key VIEW KEY                   a key in a view: A-Z, 0-9, F1-F12, Up, Down,
@@ -93,7 +93,7 @@ public:
     Verb verb = Verb::Wait;
     /** Line number, from 1. */
     int line = 0;
-    /** The line as written, without blanks around it. */
+    /** The line as written, without its comment and the blanks around it. */
     std::string text;
     /** The texts of the action (names, labels, items, paths, key name). */
     std::vector<std::string> words;

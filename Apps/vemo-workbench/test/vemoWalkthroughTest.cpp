@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -245,6 +247,8 @@ protected:
     }
     TemporaryDirectoryTest::SetUp();
     vemo::HostScene::StartModule();
+    // The window in this process keeps whatever it saves for recovery in the test's folder.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Path("data")));
   }
 
   void
@@ -296,6 +300,33 @@ protected:
              QString::fromStdString(folder + "/portal_mask.nii.gz") };
   }
 };
+
+TEST(WalkthroughScriptFile, ReadmeShowsTheActionsOfTheScriptFileInItsOrder)
+{
+  // The script block after "The same walkthrough as a script" in the README.
+  std::ifstream readme(VEMO_README);
+  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  const std::size_t section = text.find("The same walkthrough as a script");
+  ASSERT_NE(section, std::string::npos);
+  std::size_t open = text.find("```\n", text.find("```sh", section) + 5);
+  ASSERT_NE(open, std::string::npos);
+  open = text.find("```\n", open + 4);
+  ASSERT_NE(open, std::string::npos);
+  const std::size_t close = text.find("```", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  auto shown = vemo::WalkthroughScript::New();
+  ASSERT_NO_THROW(shown->Parse(text.substr(open + 4, close - open - 4)));
+  auto file = vemo::WalkthroughScript::New();
+  ASSERT_NO_THROW(file->ReadFile(WALKTHROUGH_SCRIPT));
+  ASSERT_GT(shown->GetActions().size(), 20u);
+  auto next = file->GetActions().begin();
+  for (const auto & action : shown->GetActions())
+  {
+    next = std::find_if(next, file->GetActions().end(), [&action](const auto & a) { return a.text == action.text; });
+    ASSERT_NE(next, file->GetActions().end()) << "the README's \"" << action.text << "\" is not in the file in this order";
+    ++next;
+  }
+}
 
 TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheDemoCaseThroughTheWindow)
 {
@@ -497,11 +528,13 @@ TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheLargePhantomThroughTheProgram)
 
 TEST_F(WalkthroughTest, AnswersAndConfirmationsFillTheDialogsTheProgramOpens)
 {
-  // The scene saved, then saved again over itself with the question answered yes.
+  // The scene saved, opened again, then saved over itself with the question
+  // answered yes, the liver hidden by its box in the Data Manager.
   const std::string demo = DemoCase();
   WriteBytes(Path("save.play"), "answer plans/plan.rs\nmenu File \"Save scene\"\n"
                                 "menu File \"Close all data\"\n"
                                 "answer plans/plan.rs\nmenu File \"Open scene\"\n"
+                                "tick liver off\n"
                                 "answer plans/plan.rs\nconfirm yes\nmenu File \"Save scene\"\n");
   const auto [status, errors] =
     RunProgram(QStringList{ "--play", QString::fromStdString(Path("save.play")) } + CaseFiles(demo), 60);
@@ -513,6 +546,9 @@ TEST_F(WalkthroughTest, AnswersAndConfirmationsFillTheDialogsTheProgramOpens)
     EXPECT_NE(storage->GetNamedNode(node), nullptr) << node;
   }
   EXPECT_EQ(storage->GetAll()->size(), 3u) << "the scene was opened once after closing, not added twice";
+  ASSERT_NE(storage->GetNamedNode("liver"), nullptr);
+  EXPECT_FALSE(storage->GetNamedNode("liver")->IsVisible(nullptr)) << "the liver was saved hidden";
+  EXPECT_TRUE(storage->GetNamedNode("tumor")->IsVisible(nullptr));
 }
 
 TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)
@@ -542,6 +578,7 @@ TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)
     { "click axial 0 0 900\n", 1, "line 1: click axial 0 0 900: the point 0 0 900 lies outside the slices" },
     { "view \"Liver Planning\"\nexpect-message \"Tree built\"\n", 1, "line 2: expect-message \"Tree built\": no shown text" },
     { "frobnicate\n", 2, "line 1: unknown action" },
+    { nullptr, 2, "cannot read the script" },
     // Saving over a scene asks first: without a confirm the question stops the walkthrough.
     { "answer plan.rs\nmenu File \"Save scene\"\nanswer plan.rs\nmenu File \"Save scene\"\n", 1,
       "line 4: menu File \"Save scene\": the program asked" },
@@ -551,9 +588,13 @@ TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)
   };
   for (const Stop & stop : stops)
   {
-    SCOPED_TRACE(stop.script);
+    SCOPED_TRACE(stop.script != nullptr ? stop.script : "(no script file)");
     const std::string script = Path("stop.play");
-    WriteBytes(script, stop.script);
+    std::filesystem::remove(script);
+    if (stop.script != nullptr)
+    {
+      WriteBytes(script, stop.script);
+    }
     std::filesystem::remove(Path("plan.rs"));
     const auto [status, errors] =
       RunProgram(QStringList{ "--play", QString::fromStdString(script) } + CaseFiles(demo), 60);

@@ -26,6 +26,8 @@ struct Line
   std::vector<double> numbers;
   bool on;
   int modifiers;
+  /** The action's text, when it is not the line without blanks around it. */
+  const char * shown = nullptr;
 };
 
 const Line Lines[] = {
@@ -56,7 +58,7 @@ const Line Lines[] = {
   { "wait 2.5", Verb::Wait, {}, ViewName::None, { 2.5 }, false, 0 },
   { "shot shots/01.PNG", Verb::Shot, { "shots/01.PNG" }, ViewName::None, {}, false, 0 },
   { R"(expect-message "Done.")", Verb::ExpectMessage, { "Done." }, ViewName::None, {}, false, 0 },
-  { "\t press   Cut   # then the volumes", Verb::Press, { "Cut" }, ViewName::None, {}, false, 0 },
+  { "\t press   Cut   # then the volumes", Verb::Press, { "Cut" }, ViewName::None, {}, false, 0, "press   Cut" },
   { R"(press "a # b")", Verb::Press, { "a # b" }, ViewName::None, {}, false, 0 },
 };
 
@@ -76,10 +78,10 @@ TEST(WalkthroughScript, ReadsEveryActionWithItsWordsNumbersAndFlags)
     EXPECT_EQ(action.numbers, line.numbers);
     EXPECT_EQ(action.on, line.on);
     EXPECT_EQ(action.modifiers, line.modifiers);
-    // The text for messages: the line without the blanks around it.
+    // The text for messages: the line without its comment and the blanks around it.
     const auto first = line.text.find_first_not_of(" \t");
     const auto last = line.text.find_last_not_of(" \t");
-    EXPECT_EQ(action.text, line.text.substr(first, last - first + 1));
+    EXPECT_EQ(action.text, line.shown != nullptr ? std::string(line.shown) : line.text.substr(first, last - first + 1));
   }
 }
 

@@ -495,6 +495,8 @@ TEST_F(PlanningInteractionTest, ShiftClicksPlaceLandmarksOnTheOrganAndADragMoves
   ASSERT_TRUE(m_View->GetSelector("proposalOrganSelector")->SetSelectedNode(m_Liver));
   // The vessels would stand in front of the liver's surface.
   m_TreeNode->SetVisibility(false);
+  double eye[3];
+  Camera(QvemoStdMultiWidget::ThreeD)->GetPosition(eye);
   Child<QPushButton>("placeLandmarksButton")->click();
   ASSERT_EQ(m_View->GetInteraction()->GetMode(), QvemoPlanningInteraction::Mode::Landmarks)
     << m_View->GetPageMessage("proposals").toStdString();
@@ -530,6 +532,9 @@ TEST_F(PlanningInteractionTest, ShiftClicksPlaceLandmarksOnTheOrganAndADragMoves
   ASSERT_EQ(points->GetSize(), pixels.size());
   const std::vector<Point3D> placed = points->GetPositions();
   {
+    double now[3];
+    Camera(threeD)->GetPosition(now);
+    EXPECT_EQ(std::hypot(now[0] - eye[0], now[1] - eye[1], now[2] - eye[2]), 0.0) << "the view stays where the user left it";
     // Each placed point is drawn as a sphere standing out of the surface, the
     // last one (selected) in the highlight colour; the list shows them all.
     const QImage picture = Grab(threeD);

@@ -27,10 +27,13 @@
 
 #include <itkCommand.h>
 
+#include "QvemoColourLegend.h"
 #include "QvemoPlanningInteraction.h"
+#include "QvemoSelectedVesselCount.h"
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoNodeSelector.h"
+#include "vemoPageLayout.h"
 #include "vemoOperationEvent.h"
 #include "vemoPlanningJob.h"
 #include "vemoPlanningReport.h"
@@ -42,8 +45,10 @@
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoResectionVolumetry.h"
+#include "vemoSupplyAreaLegend.h"
 #include "vemoSurface.h"
 #include "vemoUndoController.h"
+#include "vemoUserMessage.h"
 #include "vemoVesselTreeClassificationOperation.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeSteps.h"
@@ -254,6 +259,16 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(tr("Tree"),
                  selector("classificationTreeSelector", NodeSelector::IsVesselTree, "", tr("The tree whose selected "
                                                                                          "vessels are classified")));
+    // How many vessels the palette below classifies, following every pick.
+    m_SelectionCount = new QvemoSelectedVesselCount;
+    m_SelectionCount->setObjectName("selectedVesselCount");
+    form->addRow(m_SelectionCount);
+    connect(this->GetSelector("classificationTreeSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this]()
+            {
+              DataNode * treeNode = this->Selected("classificationTreeSelector");
+              m_SelectionCount->SetTree(treeNode ? dynamic_cast<vemo::VesselTreeData *>(treeNode->GetData()) : nullptr);
+            });
     m_PickVessels = button("pickVesselsButton", tr("Pick vessels in 3D"),
                            tr("A click on a vessel in the 3D view selects it, Shift and a click adds or removes "
                               "it, a click on nothing clears the selection"),
@@ -331,6 +346,10 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
                                                                                  "nearest to each voxel"), true);
     connect(compute, &QPushButton::clicked, this, &QvemoLiverPlanningView::computeSupplyAreas);
     form->addRow(compute);
+    // What the overlay's colours stand for, with the volume of each supply area.
+    m_SupplyLegend = new QvemoColourLegend;
+    m_SupplyLegend->setObjectName("supplyLegend");
+    form->addRow(m_SupplyLegend);
     finish(form, "supply");
   }
   // 5. Safety margin
@@ -472,6 +491,9 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(report);
     finish(form, "output");
   }
+
+  // The pages fit the dock's width: nothing scrolls sideways.
+  vemo::PageLayout::FitToWidth(pages);
 
   m_Cancel = new QPushButton(tr("Cancel"));
   m_Cancel->setObjectName("cancelButton");
@@ -630,7 +652,7 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
     }
     catch (const std::exception & e)
     {
-      this->ShowMessage("proposals", tr("Cannot show the organ's surface: %1").arg(e.what()), true);
+      this->ShowMessage("proposals", tr("Cannot show the organ's surface: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
       this->ShowInteractionMode();
       return;
     }
@@ -813,6 +835,11 @@ QvemoLiverPlanningView::ShowMessage(const QString & page, const QString & text, 
   found->second->setText(text);
   found->second->setProperty("error", error);
   found->second->setStyleSheet(error ? "color: #b00000;" : "");
+  // A message below the visible part of a long page is scrolled into view.
+  if (!text.isEmpty())
+  {
+    vemo::PageLayout::ScrollIntoView(found->second);
+  }
 }
 
 void
@@ -946,17 +973,25 @@ void
 QvemoLiverPlanningView::StepEnded(const QString & name, bool succeeded, bool cancelled, const QString & error)
 {
   this->SetBusy(false);
+  // What the step logged as warnings is shown with its outcome, not hidden behind "Done.".
+  const QStringList warnings = m_Job->GetWarnings();
+  const QString warningText =
+    warnings.isEmpty() ? QString() : "\n" + tr("Warnings:") + "\n- " + warnings.join("\n- ");
   if (cancelled)
   {
     this->ShowMessage(name, tr("Cancelled: nothing was added."), false);
   }
   else if (!succeeded)
   {
-    this->ShowMessage(name, tr("Failed: %1").arg(error), true);
+    this->ShowMessage(name, tr("Failed: %1").arg(error) + warningText, true);
   }
   else if (this->GetPageMessage(name) == tr("Running..."))
   {
-    this->ShowMessage(name, tr("Done."), false);
+    this->ShowMessage(name, tr("Done.") + warningText, false);
+  }
+  else if (!warnings.isEmpty())
+  {
+    this->ShowMessage(name, this->GetPageMessage(name) + warningText, false);
   }
   Q_EMIT stepFinished(name, succeeded);
 }
@@ -981,7 +1016,7 @@ QvemoLiverPlanningView::openScene()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("data", tr("Cannot open the scene: %1").arg(e.what()), true);
+    this->ShowMessage("data", tr("Cannot open the scene: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1002,7 +1037,7 @@ QvemoLiverPlanningView::saveScene()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("data", tr("Cannot save the scene: %1").arg(e.what()), true);
+    this->ShowMessage("data", tr("Cannot save the scene: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1024,7 +1059,7 @@ QvemoLiverPlanningView::buildTree()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("trees", e.what(), true);
+    this->ShowMessage("trees", QString::fromStdString(vemo::UserMessage::FromException(e)), true);
     return;
   }
   vemo::Image::ConstPointer mask = static_cast<vemo::Image *>(maskNode->GetData());
@@ -1085,7 +1120,7 @@ QvemoLiverPlanningView::updatePreview()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("trees", tr("Failed: %1").arg(e.what()), true);
+    this->ShowMessage("trees", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1221,7 +1256,8 @@ QvemoLiverPlanningView::Classify(Assign what)
     std::make_unique<vemo::VesselTreeClassificationOperation>(before, picked, selected),
     "classify vessels"));
   node->Modified();
-  this->ShowMessage("classification", tr("%1 vessels classified.").arg(count), false);
+  this->ShowMessage("classification",
+                    count == 1 ? tr("1 vessel classified.") : tr("%1 vessels classified.").arg(count), false);
 }
 
 void
@@ -1268,20 +1304,33 @@ QvemoLiverPlanningView::computeSupplyAreas()
   vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
   vemo::VesselTreeData::ConstPointer tree = static_cast<vemo::VesselTreeData *>(treeNode->GetData());
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  QPointer<QvemoColourLegend> legend = m_SupplyLegend;
   this->RunStep("supply",
-                [organ, tree, mode, name, treeNode, storage]()
+                [organ, tree, mode, name, treeNode, storage, legend]()
                 {
                   vemo::Image::Pointer areas = vemo::PlanningSteps::SupplyAreas(organ, tree, mode);
-                  return [areas, name, tree, mode, treeNode, storage]()
+                  return [areas, name, tree, mode, treeNode, storage, legend]()
                   {
                     auto node = vemo::HostScene::Add(storage, areas, name, ParentsOf(treeNode));
                     // A label overlay coloured like the tree's classification,
                     // above the masks it covers.
                     node->SetBoolProperty("label", true);
                     node->SetIntProperty("layer", 10);
-                    node->SetProperty("LookupTable",
-                                      vemo::LookupTableProperty::New(vemo::PlanningSteps::SupplyAreaColours(
-                                        tree, treeNode, mode)));
+                    const vemo::LookupTable::Pointer colours =
+                      vemo::PlanningSteps::SupplyAreaColours(tree, treeNode, mode);
+                    node->SetProperty("LookupTable", vemo::LookupTableProperty::New(colours));
+                    if (legend)
+                    {
+                      std::vector<QvemoColourLegend::Entry> entries;
+                      for (const auto & area : vemo::SupplyAreaLegend::Compute(areas, mode, colours))
+                      {
+                        entries.push_back({ QColor::fromRgbF(area.colour[0], area.colour[1], area.colour[2]),
+                                            QString::fromStdString(area.name),
+                                            QObject::tr("%1 ml").arg(area.millilitres, 0, 'f', 1) });
+                      }
+                      legend->SetTitle(QObject::tr("%1:").arg(QString::fromStdString(name)));
+                      legend->SetEntries(entries);
+                    }
                   };
                 });
 }
@@ -1558,7 +1607,7 @@ QvemoLiverPlanningView::updateVolumetry()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("volumetry", tr("Failed: %1").arg(e.what()), true);
+    this->ShowMessage("volumetry", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1585,7 +1634,7 @@ QvemoLiverPlanningView::writeScreenshots()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("output", tr("Failed: %1").arg(e.what()), true);
+    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
     return;
   }
   std::vector<std::string> names;
@@ -1631,7 +1680,7 @@ QvemoLiverPlanningView::writeReport()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("output", tr("Failed: %1").arg(e.what()), true);
+    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
     return;
   }
   vemo::PlanningReport::Options options;

@@ -26,6 +26,8 @@ class QSlider;
 class QSpinBox;
 class QTableWidget;
 class QTimer;
+class QvemoColourLegend;
+class QvemoSelectedVesselCount;
 
 namespace vemo
 {
@@ -292,6 +294,8 @@ private:
   QPointer<QPushButton> m_PickStart;
   QPointer<QPushButton> m_PickVessels;
   QPointer<QPushButton> m_PlaceLandmarks;
+  QPointer<QvemoColourLegend> m_SupplyLegend;
+  QPointer<QvemoSelectedVesselCount> m_SelectionCount;
 
   vemo::PlanningJob * m_Job = nullptr;
   QString m_JobPage;

@@ -36,7 +36,8 @@ QvemoPlanningInteraction::QvemoPlanningInteraction(QvemoStdMultiWidget * multiWi
     // no interactor takes still turns the camera.
     m_Adapter = vemo::RenderWindowInteractorAdapter::New();
     m_Adapter->SetRenderer(m_MultiWidget->GetRenderer(QvemoStdMultiWidget::ThreeD));
-    m_PlaneTool->SetMappingRenderer(m_MultiWidget->GetRenderer(QvemoStdMultiWidget::ThreeD));
+    // The plane gets no mapping renderer: fitting the 3D view to the plane
+    // on every edit would move the user's camera under the mouse.
     for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
     {
       m_MultiWidget->GetRenderWidget(v)->installEventFilter(this);

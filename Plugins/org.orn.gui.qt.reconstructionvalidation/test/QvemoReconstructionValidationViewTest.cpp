@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpacerItem>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
@@ -67,6 +68,15 @@ EnsureApplication()
   static char * argv[] = { name, nullptr };
   if (QApplication::instance() == nullptr)
   {
+    // The views' OpenGL widgets need VTK's surface format (alpha and depth
+    // for the half-transparent reference surface), set before the application,
+    // and a real X display where there is one (the offscreen platform the
+    // tests default to draws no translucent surface).
+    if (std::getenv("DISPLAY") != nullptr)
+    {
+      qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
     new QApplication(argc, argv);
   }
 }

@@ -173,11 +173,8 @@ main(int argc, char * argv[])
     }
     catch (const vemo::WalkthroughScript::Error & e)
     {
-      if (e.GetLine() == 0)
-      {
-        return Fail(e.what());
-      }
-      return Fail(playScript + ": " + e.what(), ExitUsage);
+      // A script that is missing or has a bad line is a wrong argument.
+      return Fail(e.GetLine() == 0 ? std::string(e.what()) : playScript + ": " + e.what(), ExitUsage);
     }
   }
   if ((!screenshot.output.empty() || benchmarking) && files.empty())

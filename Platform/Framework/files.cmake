@@ -19,6 +19,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoUIDGenerator.cpp
   # storage and node selection
   vemoDataStorage.cpp
+  vemoPatientInfo.cpp
   vemoNodePredicateProperty.cpp
   vemoNodePredicateAnd.cpp
   vemoNodePredicateOr.cpp
@@ -100,10 +101,12 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoBaseRenderer.cpp
   vemoVtkPropRenderer.cpp
   vemoRenderingManager.cpp
+  vemoDataStorageMonitor.cpp
   vemoCameraController.cpp
   vemoVtkMapper.cpp
   vemoLevelOfDetailActor.cpp
   vemoSurfaceVtkMapper3D.cpp
+  vemoMaskSurfaceVtkMapper3D.cpp
   vemoGeometry2DDataVtkMapper3D.cpp
   vemoImageVtkMapper2D.cpp
   vemoPointSetVtkMapper.cpp

@@ -7,6 +7,7 @@
 #include "vemoGeometry2DDataVtkMapper3D.h"
 #include "vemoImage.h"
 #include "vemoImageVtkMapper2D.h"
+#include "vemoMaskSurfaceVtkMapper3D.h"
 #include "vemoPointSet.h"
 #include "vemoPointSetVtkMapper.h"
 #include "vemoSurface.h"
@@ -26,6 +27,10 @@ CreateFrameworkMapper(DataNode * node, DataNode::MapperSlotId slot)
   if (slot == DataNode::Standard3D && dynamic_cast<Geometry2DData *>(node->GetData()) != nullptr)
   {
     return VtkMapper::Pointer(Geometry2DDataVtkMapper3D::New());
+  }
+  if (slot == DataNode::Standard3D && MaskSurfaceVtkMapper3D::IsShownAsSurface(node))
+  {
+    return VtkMapper::Pointer(MaskSurfaceVtkMapper3D::New());
   }
   if (slot == DataNode::Standard2D && dynamic_cast<Image *>(node->GetData()) != nullptr)
   {

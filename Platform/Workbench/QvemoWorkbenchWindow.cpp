@@ -26,6 +26,7 @@
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoImage.h"
+#include "vemoMaskSurfaceVtkMapper3D.h"
 #include "vemoRenderingManager.h"
 #include "vemoUserMessage.h"
 
@@ -176,6 +177,15 @@ QvemoWorkbenchWindow::IsSceneFile(const std::string & fileName) const
 
 bool
 QvemoWorkbenchWindow::OpenFile(const std::string & fileName, std::string & error)
+{
+  const bool opened = this->ReadFile(fileName, error);
+  // The masks the user opened are drawn as surfaces in 3D.
+  vemo::MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(m_DataStorage);
+  return opened;
+}
+
+bool
+QvemoWorkbenchWindow::ReadFile(const std::string & fileName, std::string & error)
 {
   error.clear();
   if (this->IsSceneFile(fileName))
@@ -419,7 +429,7 @@ QImage
 QvemoWorkbenchWindow::Screenshot()
 {
   QApplication::processEvents();
-  m_MultiWidget->RenderViews();
+  m_MultiWidget->RenderViews(true);
   QApplication::processEvents();
   return this->grab().toImage();
 }

@@ -578,6 +578,7 @@ TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)
     { "click axial 0 0 900\n", 1, "line 1: click axial 0 0 900: the point 0 0 900 lies outside the slices" },
     { "view \"Liver Planning\"\nexpect-message \"Tree built\"\n", 1, "line 2: expect-message \"Tree built\": no shown text" },
     { "frobnicate\n", 2, "line 1: unknown action" },
+    { nullptr, 2, "cannot read the script" },
     // Saving over a scene asks first: without a confirm the question stops the walkthrough.
     { "answer plan.rs\nmenu File \"Save scene\"\nanswer plan.rs\nmenu File \"Save scene\"\n", 1,
       "line 4: menu File \"Save scene\": the program asked" },
@@ -587,9 +588,13 @@ TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)
   };
   for (const Stop & stop : stops)
   {
-    SCOPED_TRACE(stop.script);
+    SCOPED_TRACE(stop.script != nullptr ? stop.script : "(no script file)");
     const std::string script = Path("stop.play");
-    WriteBytes(script, stop.script);
+    std::filesystem::remove(script);
+    if (stop.script != nullptr)
+    {
+      WriteBytes(script, stop.script);
+    }
     std::filesystem::remove(Path("plan.rs"));
     const auto [status, errors] =
       RunProgram(QStringList{ "--play", QString::fromStdString(script) } + CaseFiles(demo), 60);

@@ -364,7 +364,8 @@ TEST_F(WorkbenchAppTest, DemoSceneShowsItsMasksInTheSliceViewsAndItsTreeIn3D)
   const QRect area(view->mapTo(window.get(), QPoint(0, 0)), view->size());
   int farAway = 0;
   int farAwayLit = 0;
-  for (int y = area.top(); y <= area.bottom(); y += 6)
+  // The band at the top carries the view's name and buttons.
+  for (int y = area.top() + 32; y <= area.bottom(); y += 6)
   {
     for (int x = area.left(); x <= area.right(); x += 6)
     {

@@ -248,7 +248,8 @@ ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
 
   // The corner text, a 36th of the window's height tall (16 pixels at 800 x
   // 600), on a mostly opaque box of the background colour so that it stays
-  // readable where the scene reaches the corner.
+  // readable where the scene reaches the corner. Tiles of a magnified picture
+  // move the text but keep its size in pixels, so the size is magnified here.
   vtkNew<vtkTextActor> corner;
   if (!m_CornerText.empty())
   {
@@ -258,7 +259,7 @@ ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
     corner->SetInput(m_CornerText.c_str());
     vtkTextProperty * text = corner->GetTextProperty();
     text->SetFontFamilyToArial();
-    text->SetFontSize(fontSize);
+    text->SetFontSize(fontSize * static_cast<int>(m_MagnificationFactor));
     text->SetJustificationToLeft();
     text->SetVerticalJustificationToTop();
     const double luminance =

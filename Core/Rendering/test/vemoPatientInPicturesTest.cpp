@@ -106,9 +106,10 @@ protected:
 
   /** The anatomical pictures of the storage, 480 x 360. */
   std::vector<vtkSmartPointer<vtkImageData>>
-  Pictures(DataStorage * storage, const std::string & folder)
+  Pictures(DataStorage * storage, const std::string & folder, unsigned int magnification = 1)
   {
     PlanningScreenshots::Options options;
+    options.magnification = magnification;
     options.width = Width;
     options.height = Height;
     std::vector<vtkSmartPointer<vtkImageData>> pictures;
@@ -136,7 +137,7 @@ TEST_F(PatientInPicturesTest, ReportHeaderShowsTheDicomPatientEscaped)
     std::string dicomName, dicomId;
     std::string name, id; // "<none>" where the header leaves it out
   } cases[] = {
-    { "both", "O<Brien & Sons^Ann^^", "ID<7&8>", "O<Brien & Sons, Ann", "ID<7&8>" },
+    { "both", "O<Brien & Sons^Ann^^", "P<7&8>", "O<Brien & Sons, Ann", "P<7&8>" },
     { "name only", "DOE^JOHN", "", "DOE, JOHN", "<none>" },
     { "id only", "", "12345", "<none>", "12345" },
   };
@@ -145,7 +146,7 @@ TEST_F(PatientInPicturesTest, ReportHeaderShowsTheDicomPatientEscaped)
     SCOPED_TRACE(c.folder);
     const std::string html = Report(Scene(c.folder, c.dicomName, c.dicomId), std::string(c.folder) + ".html");
     // The markup characters are escaped in the file ...
-    for (const char * raw : { "O<Brien", "ID<7&8>", "& Sons" })
+    for (const char * raw : { "O<Brien", "P<7&8>", "& Sons" })
     {
       EXPECT_EQ(html.find(raw), std::string::npos) << raw;
     }
@@ -159,7 +160,7 @@ TEST_F(PatientInPicturesTest, ReportHeaderShowsTheDicomPatientEscaped)
     EXPECT_EQ(TextOf(body->FirstChildElement(), "strong", "patient-id"), c.id);
   }
   EXPECT_NE(ReadBytes(Path("both.html")).find("O&lt;Brien &amp; Sons, Ann"), std::string::npos);
-  EXPECT_NE(ReadBytes(Path("both.html")).find("ID&lt;7&amp;8&gt;"), std::string::npos);
+  EXPECT_NE(ReadBytes(Path("both.html")).find("P&lt;7&amp;8&gt;"), std::string::npos);
 
   // A series without the tags names nobody: no patient line at all.
   const std::string none = Report(Scene("nobody", "", ""), "nobody.html");
@@ -169,14 +170,14 @@ TEST_F(PatientInPicturesTest, ReportHeaderShowsTheDicomPatientEscaped)
 
 TEST_F(PatientInPicturesTest, PicturesCarryThePatientInTheUpperLeftCornerOnly)
 {
-  const auto with = Pictures(Scene("with", "O<Brien & Sons^Ann", "ID<7&8>"), "with");
-  const auto without = Pictures(Scene("without", "", ""), "without");
+  // The same scene twice, with and without the patient's tags.
+  const auto with = Pictures(Scene("ct-with", "O<Brien & Sons^Ann", "P<7&8>"), "with");
+  const auto without = Pictures(Scene("ct-without", "", ""), "without");
   ASSERT_EQ(with.size(), 6u);
   ASSERT_EQ(without.size(), 6u);
   // The corner: the left half of the top sixth (image rows count from the bottom).
   const auto inCorner = [](int x, int y) { return x < Width / 2 && y >= Height - Height / 6; };
-  // Letters are dark on the white background; the half-transparent red
-  // liver over white never is.
+  // Letters are dark on the white background.
   const auto dark = [](const unsigned char * p) { return std::max({ p[0], p[1], p[2] }) < 110; };
   for (std::size_t view = 0; view < with.size(); ++view)
   {
@@ -185,30 +186,72 @@ TEST_F(PatientInPicturesTest, PicturesCarryThePatientInTheUpperLeftCornerOnly)
     with[view]->GetDimensions(dims);
     ASSERT_EQ(dims[0], Width);
     ASSERT_EQ(dims[1], Height);
-    long darkInCorner = 0, darkElsewhere = 0, darkWithout = 0, differentOutsideCorner = 0;
+    long darkInCorner = 0, darkInCornerWithout = 0, differentInCorner = 0, differentElsewhere = 0;
     for (int y = 0; y < Height; ++y)
     {
       for (int x = 0; x < Width; ++x)
       {
         const auto * p = static_cast<const unsigned char *>(with[view]->GetScalarPointer(x, y, 0));
         const auto * q = static_cast<const unsigned char *>(without[view]->GetScalarPointer(x, y, 0));
-        if (dark(p))
+        const bool different = !std::equal(p, p + 3, q);
+        if (inCorner(x, y))
         {
-          ++(inCorner(x, y) ? darkInCorner : darkElsewhere);
+          darkInCorner += dark(p) ? 1 : 0;
+          darkInCornerWithout += dark(q) ? 1 : 0;
+          differentInCorner += different ? 1 : 0;
         }
-        darkWithout += dark(q) ? 1 : 0;
-        if (!inCorner(x, y) && !std::equal(p, p + 3, q))
+        else
         {
-          ++differentOutsideCorner;
+          differentElsewhere += different ? 1 : 0;
         }
       }
     }
-    // 31 letters of 10 pixels: a few hundred dark pixels.
+    // "O<Brien & Sons, Ann, ID P<7&8>": 30 letters 10 pixels tall, a few
+    // hundred dark pixels; the corner of the picture without is background.
     EXPECT_GT(darkInCorner, 150);
-    EXPECT_EQ(darkElsewhere, 0);
-    EXPECT_EQ(darkWithout, 0);
-    EXPECT_EQ(differentOutsideCorner, 0);
+    EXPECT_EQ(darkInCornerWithout, 0);
+    EXPECT_GT(differentInCorner, 150);
+    EXPECT_EQ(differentElsewhere, 0);
   }
+}
+
+TEST_F(PatientInPicturesTest, MagnifiedPicturesMagnifyTheCornerText)
+{
+  auto storage = Scene("ct", "O<Brien & Sons^Ann", "P<7&8>");
+  const auto plain = Pictures(storage, "plain");
+  const auto magnified = Pictures(storage, "magnified", 2);
+  ASSERT_EQ(plain.size(), 6u);
+  ASSERT_EQ(magnified.size(), 6u);
+  // The dark letter pixels of the anterior view's top rows (above the liver)
+  // and where they reach to the right.
+  const auto letters = [](vtkImageData * image, int top, long & count, int & right)
+  {
+    int dims[3];
+    image->GetDimensions(dims);
+    count = 0;
+    right = -1;
+    for (int y = dims[1] - top; y < dims[1]; ++y)
+    {
+      for (int x = 0; x < dims[0]; ++x)
+      {
+        const auto * p = static_cast<const unsigned char *>(image->GetScalarPointer(x, y, 0));
+        if (std::max({ p[0], p[1], p[2] }) < 110)
+        {
+          ++count;
+          right = std::max(right, x);
+        }
+      }
+    }
+  };
+  long plainCount = 0, magnifiedCount = 0;
+  int plainRight = 0, magnifiedRight = 0;
+  letters(plain[0], Height / 6, plainCount, plainRight);
+  letters(magnified[0], 2 * Height / 6, magnifiedCount, magnifiedRight);
+  ASSERT_GT(plainCount, 150);
+  // Twice as wide and tall: about four times the pixels, one line twice as long.
+  EXPECT_GT(magnifiedCount, 3 * plainCount);
+  EXPECT_LT(magnifiedCount, 5 * plainCount);
+  EXPECT_NEAR(magnifiedRight, 2 * plainRight, 0.1 * plainRight);
 }
 
 TEST_F(PatientInPicturesTest, PatientOfStorageIsOneLineOfUtf8)

@@ -58,7 +58,7 @@ protected:
   }
 
   /** Runs the command; false when there is no display to draw on. */
-  template <class TCommand>
+  template<class TCommand>
   static bool
   Run(const std::vector<std::string> & arguments)
   {
@@ -103,8 +103,8 @@ TEST_F(PatientSceneCommandTest, ReportAndScreenshotsShowThePatient)
   document.Parse(html.c_str());
   EXPECT_FALSE(document.Error()) << document.ErrorDesc();
 
-  ASSERT_TRUE(Run<ScreenshotsCommand>(
-    { "--scene", Path("case/case.rs"), "--out", Path("shots"), "--size", "480", "360" }));
+  ASSERT_TRUE(
+    Run<ScreenshotsCommand>({ "--scene", Path("case/case.rs"), "--out", Path("shots"), "--size", "480", "360" }));
   vtkNew<vtkPNGReader> reader;
   reader->SetFileName(Path("shots/anatomy_anterior.png").c_str());
   reader->Update();

@@ -45,9 +45,13 @@ TEST(Utf8Text, OneLineTurnsControlCharactersIntoSpacesAndTrims)
   } cases[] = {
     { "  DOE, JOHN  ", "DOE, JOHN" },
     { "A\tB\nC\rD", "A B C D" },
-    { "\x1B$BX", "$BX" },            // the escape of a character-set switch
-    { "A\xC2\x85" "B", "A B" },      // NEL (U+0085), a C1 control, in UTF-8
-    { "A\x85" "B", "A B" },          // the same as a Latin-1 byte
+    { "\x1B$BX", "$BX" }, // the escape of a character-set switch
+    { "A\xC2\x85"
+      "B",
+      "A B" }, // NEL (U+0085), a C1 control, in UTF-8
+    { "A\x85"
+      "B",
+      "A B" },                        // the same as a Latin-1 byte
     { "M\xFCller", "M\xC3\xBCller" }, // other Latin-1 bytes are letters
     { "\x7F\x01", "" },
   };

@@ -113,7 +113,8 @@ protected:
     options.width = Width;
     options.height = Height;
     std::vector<vtkSmartPointer<vtkImageData>> pictures;
-    for (const auto & file : PlanningScreenshots::Write(storage, PlanningSceneParts::Find(storage), Path(folder), {}, options))
+    for (const auto & file :
+         PlanningScreenshots::Write(storage, PlanningSceneParts::Find(storage), Path(folder), {}, options))
     {
       vtkNew<vtkPNGReader> reader;
       reader->SetFileName(file.c_str());

@@ -141,6 +141,8 @@ TEST_F(PatientInPicturesTest, ReportHeaderShowsTheDicomPatientEscaped)
     { "both", "O<Brien & Sons^Ann^^", "P<7&8>", "O<Brien & Sons, Ann", "P<7&8>" },
     { "name only", "DOE^JOHN", "", "DOE, JOHN", "<none>" },
     { "id only", "", "12345", "<none>", "12345" },
+    // A Latin-1 name (character set ISO_IR 100) is shown in UTF-8.
+    { "latin-1", "M\xFCller^Ren\xE9", "", "M\xC3\xBCller, Ren\xC3\xA9", "<none>" },
   };
   for (const auto & c : cases)
   {

@@ -9,6 +9,7 @@
 #include "vemoIOUtil.h"
 #include "vemoResectionScreenshotGenerator.h"
 #include "vemoSafeFileName.h"
+#include "vemoUtf8Text.h"
 #include "vemoVtkPropRenderer.h"
 
 namespace vemo
@@ -19,6 +20,15 @@ PlanningScreenshots::FileWordOf(const std::string & proposalName)
   std::string word = MakeSafeFileName(proposalName);
   std::replace(word.begin(), word.end(), ' ', '_');
   return word.empty() ? std::string("proposal") : word;
+}
+
+PatientInfo
+PlanningScreenshots::PatientOf(const DataStorage * storage)
+{
+  PatientInfo patient = PatientInfo::Of(storage);
+  patient.name = Utf8Text::OneLine(patient.name);
+  patient.id = Utf8Text::OneLine(patient.id);
+  return patient;
 }
 
 std::vector<std::string>
@@ -57,6 +67,7 @@ PlanningScreenshots::Write(DataStorage * storage,
   generator->SetWriter(writer);
   generator->SetTargetPath(folder);
   generator->SetMagnificationFactor(options.magnification);
+  generator->SetCornerText(PatientOf(storage).GetText());
   generator->SetLiverSurface(parts.liverSurface);
   generator->SetTumorSurface(parts.tumorSurface);
   generator->SetSafetyMarginSurface(parts.marginSurface);

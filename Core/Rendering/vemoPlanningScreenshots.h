@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "vemoPatientInfo.h"
 #include "vemoPlanningSceneParts.h"
 
 namespace vemo
@@ -14,7 +15,9 @@ namespace vemo
  * Takes the storage, its parts (PlanningSceneParts), a folder and the names
  * of the proposals whose series are wanted. Draws off screen in a renderer of
  * its own (an X display is needed; a virtual one will do), white background.
- * Gives the files written: the anatomical series ("anatomy_VIEW.png"), then
+ * The patient of the storage (PatientOf) is written in the upper-left corner
+ * of every picture when known; pictures of data that name no patient carry
+ * no corner text. Gives the files written: the anatomical series ("anatomy_VIEW.png"), then
  * per proposal its series ("WORD_VIEW.png", WORD from FileWordOf). Refuses,
  * with std::runtime_error, an unknown proposal name and a size or
  * magnification out of range, before the folder is made (when missing); the generator's errors pass as
@@ -35,6 +38,12 @@ public:
         const std::string & folder,
         const std::vector<std::string> & proposalNames,
         const Options & options);
+
+  /** The patient the storage's data name (PatientInfo::Of), with name and
+   * ID as one line of well-formed UTF-8 each (Utf8Text::OneLine: a Latin-1
+   * DICOM name is read as such); empty when no node names a patient. */
+  static PatientInfo
+  PatientOf(const DataStorage * storage);
 
   /** The file word of a proposal's series: its name as a plain file name,
    * spaces turned into '_' ("Couinaud proposal" gives "Couinaud_proposal"). */

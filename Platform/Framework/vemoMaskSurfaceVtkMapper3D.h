@@ -50,9 +50,9 @@ public:
   /** Points of the cloud drawn while the view moves, at most. */
   static constexpr int MovingPointCount = 2000;
   /** Voxels of the mask's box above which it is averaged in blocks of 2^3 (or more). */
-  static constexpr std::size_t MaximumSampledVoxels = std::size_t(1) << 24;
+  static constexpr std::size_t MaximumSampledVoxels = std::size_t(1) << 23;
   /** Triangles above which the surface is decimated to about this many. */
-  static constexpr vtkIdType MaximumTriangles = 150000;
+  static constexpr vtkIdType MaximumTriangles = 300000;
 
   /** True for a node this mapper draws (see the class description). */
   static bool

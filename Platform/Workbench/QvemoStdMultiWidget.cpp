@@ -897,7 +897,13 @@ QvemoStdMultiWidget::UpdateTexts(int view)
   }
   v->slice->SetInput(this->GetSliceText(view).toUtf8().constData());
   v->slice->SetDisplayPosition(margin, margin);
-  v->levelWindow->SetInput(this->GetLevelWindowText().toUtf8().constData());
+  const QString levelWindow = this->GetLevelWindowText();
+  v->levelWindow->SetInput(levelWindow.toUtf8().constData());
+  // Presets only for a grey image.
+  if (v->presets->isEnabled() == levelWindow.isEmpty())
+  {
+    v->presets->setEnabled(!levelWindow.isEmpty());
+  }
   v->levelWindow->SetDisplayPosition(width - margin, margin);
   const QStringList letters = this->GetOrientationLetters(view);
   const int positions[4][2] = {

@@ -13,6 +13,7 @@
 #include "vemoVtkPropRenderer.h"
 #include "vemoImage.h"
 #include "vemoLevelWindowProperty.h"
+#include "vemoLookupTableProperty.h"
 #include "vemoSurface.h"
 
 namespace vemo
@@ -74,6 +75,9 @@ TEST_F(DataStorageMonitorTest, EveryKindOfChangeIsSeenOnceAndNothingElse)
   };
   LevelWindow levelWindow;
   levelWindow.SetWindowBounds(0, 50);
+  auto table = LookupTable::New();
+  image->SetProperty("LookupTable", LookupTableProperty::New(table));
+  EXPECT_EQ(monitor->Poll(), 1u);
   const Case cases[] = {
     { "colour", [&] { image->SetColor(1.0f, 0.0f, 0.0f); }, { "image" } },
     // The existing property's value is copied: only the property itself is modified.
@@ -89,6 +93,10 @@ TEST_F(DataStorageMonitorTest, EveryKindOfChangeIsSeenOnceAndNothingElse)
         static_cast<Surface *>(surface->GetData())->GetVtkPolyData()->GetPoints()->SetPoint(0, 1, 2, 3);
         static_cast<Surface *>(surface->GetData())->GetVtkPolyData()->Modified();
       }, { "surface" } },
+    { "lookup table recoloured in place", [&] {
+        const double red[4] = { 1.0, 0.0, 0.0, 1.0 };
+        table->SetTableValue(1, red);
+      }, { "image" } },
     { "data replaced", [&] { image->SetData(SmallImage()); }, { "image" } },
     { "two nodes", [&] { image->SetIntProperty("layer", 3); surface->SetBoolProperty("binary", false); }, { "image", "surface" } },
     { "nothing", [] {}, {} },

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
 #include <cmath>
 
 #include <vtkFeatureEdges.h>
@@ -9,6 +12,7 @@
 #include <vtkTriangleFilter.h>
 
 #include "vemoDataStorage.h"
+#include "vemoIOUtil.h"
 #include "vemoMaskSurfaceVtkMapper3D.h"
 
 namespace vemo
@@ -71,7 +75,7 @@ TEST(MaskSurfaceTest, BallsGiveClosedSurfacesOfTheirRadiusAndVolumeInIndexCoordi
   };
   const Case cases[] = {
     { "small ball, every voxel", { 40, 36, 30 }, { 20, 17, 14 }, 9.5, 1.0 },
-    // A box of more than 2^24 voxels is averaged in blocks of 2^3.
+    // A box of more than 2^23 voxels is averaged in blocks of 2^3.
     { "large ball, averaged blocks", { 262, 262, 262 }, { 131, 131, 131 }, 128.0, 2.0 },
   };
   for (const Case & c : cases)
@@ -167,6 +171,40 @@ TEST(MaskSurfaceTest, OpenedMasksAskForTheirSurfacesOnce)
     float opacity = -1.0f;
     e.node->GetFloatProperty(MaskSurfaceVtkMapper3D::OpacityProperty, opacity);
     EXPECT_EQ(opacity, e.opacity);
+  }
+}
+TEST(MaskSurfaceTest, RealMasksKeepTheirVolume)
+{
+  // The surface encloses the voxels' volume (count times voxel volume) closely.
+  for (const char * name : { "liver.nii.gz", "tumor.nii.gz" })
+  {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(VEMO_SHARED_DATA_DIR) + "/real-liver/" + name;
+    if (!std::filesystem::exists(path))
+    {
+      GTEST_SKIP() << "example data not found: " << path;
+    }
+    Image::Pointer mask = IOUtil::ReadImage(path);
+    std::size_t inside = 0;
+    DispatchPixelType(mask->GetPixelType(), [&](auto zero) {
+      using T = decltype(zero);
+      const T * voxels = static_cast<const T *>(mask->GetData());
+      for (std::size_t i = 0; i < mask->GetNumberOfVoxelsPerVolume(); ++i)
+      {
+        inside += voxels[i] != T(0);
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    vtkSmartPointer<vtkPolyData> surface = MaskSurfaceVtkMapper3D::MakeSurface(mask);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(surface, nullptr);
+    std::cout << name << ": " << mask->GetDimension(0) << " x " << mask->GetDimension(1) << " x "
+              << mask->GetDimension(2) << " voxels, " << inside << " inside, " << surface->GetNumberOfPolys()
+              << " triangles in " << seconds << " s" << std::endl;
+    EXPECT_EQ(OpenEdges(surface), 0);
+    EXPECT_LE(surface->GetNumberOfPolys(), MaskSurfaceVtkMapper3D::MaximumTriangles + 1000);
+    // Index coordinates: one voxel is one unit of volume.
+    EXPECT_NEAR(EnclosedVolume(surface), static_cast<double>(inside), 0.05 * static_cast<double>(inside));
   }
 }
 } // namespace

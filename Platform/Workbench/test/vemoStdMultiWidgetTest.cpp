@@ -1109,5 +1109,32 @@ TEST_F(WorkbenchWindowTest, OpenedMasksAreDrawnAsSurfacesIn3DOnceReady)
   }
   EXPECT_FALSE(looksLikeMask(pixel));
 }
+TEST_F(WorkbenchWindowTest, ViewsHiddenBehindAMaximisedOneShowTheDataAddedMeanwhile)
+{
+  QvemoStdMultiWidget * views = window->GetStdMultiWidget();
+  QTest::mouseClick(views->GetMaximiseButton(QvemoStdMultiWidget::ThreeD), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_FALSE(views->GetRenderWidget(QvemoStdMultiWidget::Axial)->isVisible());
+  auto tumour = DataNode::New();
+  tumour->SetData(MakeImage(true));
+  tumour->SetBoolProperty("binary", true);
+  tumour->SetColor(1.0f, 1.0f, 0.0f);
+  window->GetDataStorage()->Add(tumour);
+  ASSERT_TRUE(window->InitializeViews());
+  views->MoveCrosshair(P(TumourCentre[0], TumourCentre[1], TumourCentre[2]));
+  QTest::qWait(200);
+  QTest::mouseClick(views->GetMaximiseButton(QvemoStdMultiWidget::ThreeD), Qt::LeftButton);
+  QTest::qWait(300);
+  // Drawn again once shown, at their own size, without any other input.
+  for (int v = 0; v < 3; ++v)
+  {
+    SCOPED_TRACE(v);
+    QVTKOpenGLNativeWidget * view = views->GetRenderWidget(v);
+    ASSERT_TRUE(view->isVisible());
+    vtkCamera * camera = views->GetRenderer(v)->GetVtkRenderer()->GetActiveCamera();
+    const auto xy = Project(camera, view->width(), view->height(), P(TumourCentre[0] + 4, TumourCentre[1] + 4, TumourCentre[2] + 4));
+    EXPECT_EQ(view->grab().toImage().pixelColor(static_cast<int>(xy[0]), static_cast<int>(xy[1])), QColor(255, 255, 0));
+  }
+}
 } // namespace
 } // namespace vemo

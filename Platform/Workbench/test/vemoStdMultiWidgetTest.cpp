@@ -1016,7 +1016,8 @@ TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
     EXPECT_TRUE(c.shown());
   }
 
-  // The whole name is shown (the column is at least as wide as it needs) and is the tooltip.
+  // The name column fills what colour and opacity leave; the whole name is
+  // the tooltip, and shown whole once the dock is wide enough.
   QTreeView * tree = manager->GetTreeView();
   QHeaderView * header = tree->header();
   for (int column = 0; column < 3; ++column)
@@ -1026,9 +1027,14 @@ TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
   QTest::qWait(50);
   const QModelIndex name = model->index(row, QvemoDataManagerView::NameColumn);
   EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), longName);
-  EXPECT_GE(header->sectionSize(QvemoDataManagerView::NameColumn),
-            tree->fontMetrics().horizontalAdvance(longName) + 20);
-  EXPECT_GE(header->sectionSize(QvemoDataManagerView::NameColumn), static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(QvemoDataManagerView::NameColumn));
+  EXPECT_EQ(header->length(), tree->viewport()->width()) << "colour and opacity in sight";
+  auto * dock = window->findChild<QDockWidget *>("dataManagerDock");
+  ASSERT_NE(dock, nullptr);
+  window->resize(1250, 700);
+  window->resizeDocks({ dock }, { tree->fontMetrics().horizontalAdvance(longName) + 200 }, Qt::Horizontal);
+  QTest::qWait(100);
+  EXPECT_GE(tree->visualRect(name).width(), tree->fontMetrics().horizontalAdvance(longName) + 20)
+    << "the whole name and its check box";
 
   // A drag on the header's edge between name and colour narrows the name column.
   const int edge = header->sectionViewportPosition(QvemoDataManagerView::NameColumn) +
@@ -1048,7 +1054,7 @@ TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
   QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, to);
   EXPECT_NEAR(header->sectionSize(QvemoDataManagerView::NameColumn), width - 60, 2);
   // Sized by hand: it stays when the list changes size.
-  window->resize(1000, 700);
+  window->resizeDocks({ dock }, { 300 }, Qt::Horizontal);
   QTest::qWait(50);
   EXPECT_NEAR(header->sectionSize(QvemoDataManagerView::NameColumn), width - 60, 2);
 }

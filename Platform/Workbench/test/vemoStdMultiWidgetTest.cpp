@@ -41,6 +41,7 @@
 #include "vemoProgressBar.h"
 #include "vemoRenderingManager.h"
 #include "vemoStatusBar.h"
+#include "vemoDicomTestSeries.h"
 #include "vemoIOUtil.h"
 #include "vemoImage.h"
 #include "vemoLevelWindowProperty.h"
@@ -1141,6 +1142,28 @@ TEST_F(WorkbenchWindowTest, ViewsHiddenBehindAMaximisedOneShowTheDataAddedMeanwh
     const auto xy = Project(camera, view->width(), view->height(), P(TumourCentre[0] + 4, TumourCentre[1] + 4, TumourCentre[2] + 4));
     EXPECT_EQ(view->grab().toImage().pixelColor(static_cast<int>(xy[0]), static_cast<int>(xy[1])), QColor(255, 255, 0));
   }
+}
+TEST_F(WorkbenchWindowTest, ADicomSeriesNamesItsPatientOnTheViews)
+{
+  const std::filesystem::path folder =
+    std::filesystem::temp_directory_path() / ("vemo_views_dicom_" + std::to_string(::getpid()));
+  TestDicom::SeriesLayout layout;
+  layout.patientName = "MUSTERMANN^ERIKA";
+  layout.patientId = "0815";
+  TestDicom::WriteSeries(folder.string(), layout, [](int x, int y, int k) { return 10.0 * (x + y + k); });
+  std::string error;
+  const bool opened = window->OpenFiles({ folder.string() }, error);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(opened) << error;
+  QvemoStdMultiWidget * views = window->GetStdMultiWidget();
+  EXPECT_EQ(views->GetPatientText(), "MUSTERMANN, ERIKA, ID 0815");
+  const PatientInfo patient = PatientInfo::Of(window->GetDataStorage());
+  EXPECT_EQ(patient.name, "MUSTERMANN, ERIKA");
+  EXPECT_EQ(patient.id, "0815");
+  // A grey image: once drawn, its window is shown and the presets are offered.
+  QTest::qWait(150);
+  EXPECT_FALSE(views->GetLevelWindowText().isEmpty());
+  EXPECT_TRUE(views->GetLevelWindowButton(QvemoStdMultiWidget::Axial)->isEnabled());
 }
 } // namespace
 } // namespace vemo

@@ -260,8 +260,20 @@ CuttingSurface::Fit(const Image * organ, const std::vector<Point3D> & landmarks)
   // The plane's box covers the organ's box (the image's without organ voxels).
   PlaneGeometry * plane = this->GetParameterPlane();
   plane->InitializeStandardPlane(right, down, centroid);
+  // The organ's box is found again only when the organ changed (a drag of a
+  // point refits the surface many times a second).
+  if (m_BoxOrgan != organ || m_BoxTime != organ->GetMTime())
+  {
+    m_HasBox = OrganBox(organ, m_Box);
+    m_BoxOrgan = organ;
+    m_BoxTime = organ->GetMTime();
+  }
   double organBox[6];
-  if (!OrganBox(organ, organBox))
+  if (m_HasBox)
+  {
+    std::copy(m_Box, m_Box + 6, organBox);
+  }
+  else
   {
     std::copy(box.begin(), box.end(), organBox);
   }

@@ -175,6 +175,11 @@ private:
   Image::ConstPointer m_Organ;
   PlaneChoice m_PlaneChoice = PlaneChoice::BestFit;
   bool m_Fitted = false;
+  /** The organ box of the last fit, kept while that organ is unchanged. */
+  const Image * m_BoxOrgan = nullptr;
+  itk::ModifiedTimeType m_BoxTime = 0;
+  bool m_HasBox = false;
+  double m_Box[6] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
 };
 } // namespace vemo
 

@@ -34,4 +34,6 @@ set(VEMO_AREA_SOURCES
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
   vemoPlanningSceneParts.cpp
+  vemoPlanningRoles.cpp
+  vemoPlanningPlausibility.cpp
 )

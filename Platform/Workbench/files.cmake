@@ -19,4 +19,7 @@ list(APPEND VEMO_WORKBENCH_SOURCES
   QvemoProgressBarWidget.cpp
   QvemoStatusBar.cpp
   QvemoUndoRedoActions.cpp
+  QvemoQuestion.cpp
+  vemoPlanRecovery.cpp
+  QvemoPlanningAutosave.cpp
 )

@@ -1,6 +1,8 @@
 set(VEMO_LIVERPLANNING_SOURCES
   src/internal/QvemoLiverPlanningView.cpp
+  src/internal/QvemoPlanningChoices.cpp
   src/internal/QvemoPlanningInteraction.cpp
+  src/internal/QvemoPlanningPictures.cpp
   src/internal/vemoLiverPlanningPluginActivator.cpp
   src/internal/vemoNodeSelector.cpp
   src/internal/vemoPlanningJob.cpp

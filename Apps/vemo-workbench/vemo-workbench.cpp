@@ -6,6 +6,7 @@
 //   vemo-workbench [FILES...]
 //   vemo-workbench --screenshot OUT.png [--size W H] [--view NAME] FILES...
 //   vemo-workbench --benchmark [--frames N] [--cycles N] FILES...
+//   vemo-workbench --play SCRIPT [--size W H] FILES...
 //
 // Exit status: 0 on success, 2 on a usage error, 1 on any other failure, with
 // one line "vemo-workbench: error: ..." on standard error.
@@ -21,9 +22,11 @@
 #include <QSurfaceFormat>
 #include <QVTKOpenGLNativeWidget.h>
 
+#include "QvemoScriptPlayer.h"
 #include "QvemoWorkbenchWindow.h"
 #include "vemoHostScene.h"
 #include "vemoPluginFramework.h"
+#include "vemoWalkthroughScript.h"
 #include "vemoWorkbenchBenchmark.h"
 #include "vemoWorkbenchScreenshot.h"
 
@@ -39,6 +42,7 @@ Usage(std::ostream & out)
   out << "Usage: vemo-workbench [FILES...]\n"
          "       vemo-workbench --screenshot OUT.png [--size W H] [--view NAME] FILES...\n"
          "       vemo-workbench --benchmark [--frames N] [--cycles N] FILES...\n"
+         "       vemo-workbench --play SCRIPT [--size W H] FILES...\n"
          "Opens images, vessel trees, surfaces, point sets and scenes (.rs) in the\n"
          "axial, sagittal, coronal and 3D views. --screenshot draws the window once\n"
          "(W x H pixels, default 1200 x 900), with the view NAME opened beside the\n"
@@ -47,7 +51,20 @@ Usage(std::ostream & out)
          "the 3D view once around by dragging the mouse (N frames, default 100), the\n"
          "time of the still frame drawn when the mouse button is released, and the\n"
          "resident memory after closing and opening the files again N times\n"
-         "(default 10).\n";
+         "(default 10).\n"
+         "--play opens the files in the window (W x H, default 1200 x 900) and plays\n"
+         "the script's user actions through it as mouse and key events, one a line:\n"
+         "  view NAME, page TITLE, choose LABEL ITEM, set LABEL TEXT,\n"
+         "  press BUTTON [LABEL], tick BOX on|off, click VIEW X Y Z [shift],\n"
+         "  drag VIEW X1 Y1 Z1 X2 Y2 Z2, key VIEW KEY, menu MENU ITEM...,\n"
+         "  answer PATH, confirm yes|no, wait [SECONDS], shot FILE.png,\n"
+         "  expect-message TEXT; # starts a comment.\n"
+         "VIEW is axial, sagittal, coronal or 3d, X Y Z a world point in mm; texts\n"
+         "with blanks go in double quotes. answer and confirm answer the next file\n"
+         "dialog or question. After the last action the program ends (exit status\n"
+         "0) without asking about unsaved work; an action that cannot be done ends\n"
+         "it with exit status 1 and one line naming the action's line, a script\n"
+         "that cannot be read with exit status 2.\n";
 }
 
 int
@@ -80,6 +97,8 @@ main(int argc, char * argv[])
   vemo::WorkbenchScreenshot::Options screenshot;
   vemo::WorkbenchBenchmark::Options benchmark;
   bool benchmarking = false;
+  std::string playScript;
+  bool sized = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i)
   {
@@ -101,10 +120,15 @@ main(int argc, char * argv[])
         return Fail("--size needs two whole numbers of at least 64", ExitUsage);
       }
       i += 2;
+      sized = true;
     }
     else if (argument == "--view" && value(1))
     {
       screenshot.view = argv[++i];
+    }
+    else if (argument == "--play" && value(1))
+    {
+      playScript = argv[++i];
     }
     else if (argument == "--benchmark")
     {
@@ -134,6 +158,25 @@ main(int argc, char * argv[])
       files.push_back(argument);
     }
   }
+  if (!playScript.empty() && (benchmarking || !screenshot.output.empty()))
+  {
+    return Fail("--play goes without --screenshot and --benchmark", ExitUsage);
+  }
+  // The script is read before anything opens: a script that cannot be read
+  // plays nothing.
+  auto script = vemo::WalkthroughScript::New();
+  if (!playScript.empty())
+  {
+    try
+    {
+      script->ReadFile(playScript);
+    }
+    catch (const vemo::WalkthroughScript::Error & e)
+    {
+      // A script that is missing or has a bad line is a wrong argument.
+      return Fail(e.GetLine() == 0 ? std::string(e.what()) : playScript + ": " + e.what(), ExitUsage);
+    }
+  }
   if ((!screenshot.output.empty() || benchmarking) && files.empty())
   {
     return Fail("no files to open", ExitUsage);
@@ -149,6 +192,11 @@ main(int argc, char * argv[])
     return Fail("no display; run under an X server, e.g. xvfb-run -a -s \"-screen 0 1280x1024x24\"");
   }
   QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  if (!playScript.empty())
+  {
+    // Qt's own file dialogs, which the player fills in as a user does.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  }
   QApplication application(argc, argv);
   vemo::HostScene::StartModule();
 
@@ -189,6 +237,35 @@ main(int argc, char * argv[])
     // The plug-ins log their stopping: that comes before the one error line.
     plugins->Stop();
     return Fail(e.what());
+  }
+
+  if (!playScript.empty())
+  {
+    window.resize(sized ? screenshot.width : 1200, sized ? screenshot.height : 900);
+    window.show();
+    // Watches for dialogs from now on, and plays once the event loop runs.
+    QvemoScriptPlayer player(&window, script);
+    int status = ExitOk;
+    QObject::connect(&player, &QvemoScriptPlayer::finished, &application,
+                     [&status, &playScript](int result, const QString & error)
+                     {
+                       status = result;
+                       if (result != ExitOk)
+                       {
+                         std::cerr << "vemo-workbench: error: " << playScript << ": " << error.toStdString() << std::endl;
+                       }
+                       // Ends without closing the window: nothing asks about unsaved work.
+                       QCoreApplication::exit(result);
+                     });
+    player.Start();
+    std::string error;
+    if (!window.OpenFiles(files, error))
+    {
+      plugins->Stop();
+      return Fail(error);
+    }
+    application.exec();
+    return status;
   }
 
   window.resize(1200, 900);

@@ -26,8 +26,9 @@ ScreenshotsCommand::PrintHelp(std::ostream & out)
          "cranial and caudal views: DIR/anatomy_VIEW.png. With --proposal, also the\n"
          "proposal's parts in place of the liver: DIR/NAME_VIEW.png (spaces in NAME\n"
          "become '_'). Parts given only as masks get surfaces. Pictures are W x H pixels\n"
-         "(default 800 x 600) times N (default 1). Without an X display the command runs\n"
-         "itself again under xvfb-run when that is installed.\n";
+         "(default 800 x 600) times N (default 1), with the patient's name and ID in the\n"
+         "upper-left corner when the scene's data name them (a DICOM series). Without an\n"
+         "X display the command runs itself again under xvfb-run when that is installed.\n";
 }
 
 int

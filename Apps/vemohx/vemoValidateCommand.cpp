@@ -41,26 +41,33 @@ ValidateCommand::Summary()
 void
 ValidateCommand::PrintHelp(std::ostream & out)
 {
-  out << "Usage: vemohx validate --reference DIR [--input DIR] [--rectified] [--save-surfaces]\n"
+  out << "Usage: vemohx validate --reference DIR [--out DIR] [--input DIR] [--rectified] [--save-surfaces]\n"
          "\n"
          "Validates every dataset of every criterion folder (Stereo_SD_d_all, _distance,\n"
          "_angle, _smoke, _blood, _complete) below the reference folder, or of the one\n"
-         "criterion folder given as reference, and appends the distance and coverage\n"
-         "statistics to results_<criterion>.csv in each criterion folder.\n"
+         "criterion folder given as reference, and writes the distance and coverage\n"
+         "statistics to results_<criterion>.csv in the output folder (a second run\n"
+         "replaces them). The reference folder is never written to.\n"
          "\n"
+         "--out DIR        the output folder, made when missing; not the reference folder\n"
+         "                 nor a folder inside it (default: <reference>_validation beside\n"
+         "                 the reference folder, or in the home folder when that is not\n"
+         "                 writable)\n"
          "--input DIR      where else to look for <name>_result.xyz (default: the\n"
          "                 reference folder)\n"
          "--rectified      use the rectified evaluation masks (<name>_MASK_REC_eval.png)\n"
-         "--save-surfaces  save each triangulated reconstruction as <name>_SURFACE.stl\n"
+         "--save-surfaces  save each triangulated reconstruction as\n"
+         "                 <criterion>/<name>_SURFACE.stl in the output folder\n"
          "\n"
          "Exit status 0 when the run completed, also when datasets were skipped (the\n"
-         "log says why); 1 when no criterion folder was found.\n";
+         "log says why); 1 when no criterion folder was found or the output folder\n"
+         "is refused.\n";
 }
 
 int
 ValidateCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--reference", 1 }, { "--input", 1 }, { "--rectified", 0 }, { "--save-surfaces", 0 } });
+  CommandLine line(arguments, { { "--reference", 1 }, { "--out", 1 }, { "--input", 1 }, { "--rectified", 0 }, { "--save-surfaces", 0 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string reference = line.Require("--reference");
 
@@ -71,6 +78,7 @@ ValidateCommand::Run(const std::vector<std::string> & arguments, std::ostream & 
   auto run = ReconstructionValidationRun::New();
   run->SetReferencePath(reference);
   run->SetInputPath(line.Get("--input", reference));
+  run->SetOutputPath(line.Get("--out", ReconstructionValidationRun::DefaultOutputPath(reference)));
   run->SetRectified(line.Has("--rectified"));
   run->SetSaveSurfaces(line.Has("--save-surfaces"));
   run->SetMessageSink(&warnings);
@@ -93,9 +101,9 @@ ValidateCommand::Run(const std::vector<std::string> & arguments, std::ostream & 
   Logger::RemoveSink(sink);
   if (!completed)
   {
-    throw std::runtime_error("no criterion folder found in " + reference);
+    throw std::runtime_error("nothing validated in " + reference + " (see the warning above)");
   }
-  out << "validation completed; reports appended below " << reference << "\n";
+  out << "validation completed; reports written to " << run->GetUsedOutputPath() << "\n";
   return 0;
 }
 } // namespace vemo

@@ -27,6 +27,7 @@ set(VEMO_AREA_SOURCES
   vemoPlaneBasedRPG.cpp
   vemoResectionProposalGeneratorRegistry.cpp
   vemoPlanningSteps.cpp
+  vemoSupplyAreaLegend.cpp
   vemoHostScene.cpp
   vemoVolumetryReport.cpp
   vemoVesselTreeSummary.cpp

@@ -41,6 +41,11 @@ VesselTreeLookupTable::InitializeColors()
   {
     m_ColorBySegment[i] = this->GenerateRandomColor();
   }
+  // Segment II's drawn colour, a magenta, is hard to tell from the portal
+  // vein's purple: it gets a fixed orange instead. It is drawn all the same,
+  // so the colours after it stay as they were. Stored tables keep the
+  // colours they were saved with.
+  m_ColorBySegment[VesselClassification::S_II] = MakeColor(1.0, 0.45, 0.0, 1.0);
   m_ColorByResectionStatus.assign(VesselClassification::NumberOfResectionStatuses, ColorType());
   for (auto & color : m_ColorByResectionStatus)
   {

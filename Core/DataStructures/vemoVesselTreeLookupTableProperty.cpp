@@ -1,5 +1,6 @@
 #include "vemoVesselTreeLookupTableProperty.h"
 
+#include <algorithm>
 #include <vtkLookupTable.h>
 
 #include <sstream>
@@ -81,5 +82,12 @@ VesselTreeLookupTableProperty::InternalClone() const
     clone->SetValue(m_LookupTable->Clone());
   }
   return clone.GetPointer();
+}
+
+itk::ModifiedTimeType
+VesselTreeLookupTableProperty::GetMTime() const
+{
+  const itk::ModifiedTimeType own = Superclass::GetMTime();
+  return m_LookupTable.IsNotNull() ? std::max(own, m_LookupTable->GetMTime()) : own;
 }
 } // namespace vemo

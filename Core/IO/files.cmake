@@ -23,5 +23,6 @@ set(VEMO_AREA_SOURCES
   vemoProposalFile.cpp
   vemoResectionProposalFolder.cpp
   vemoLandmarkFile.cpp
+  vemoUtf8Text.cpp
   vemoSegmentationNrrdWriter.cpp
 )

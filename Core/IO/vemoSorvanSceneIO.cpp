@@ -31,6 +31,7 @@
 #include "vemoSorvanSceneReaderV1.h"
 #include "vemoSurface.h"
 #include "vemoUIDGenerator.h"
+#include "vemoUtf8Text.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoXmlAttributes.h"
@@ -379,11 +380,41 @@ JoinPath(const std::string & directory, const std::string & fileName)
   return (directory.empty() ? std::string(".") : directory) + "/" + fileName;
 }
 
+/** Makes every attribute value and text of the element and its children
+ * well-formed UTF-8: a byte that is not (a Latin-1 DICOM name) would stop
+ * the parser in the middle of the file when it is read again. */
+void
+MakeUtf8(TiXmlNode * node)
+{
+  for (; node; node = node->NextSibling())
+  {
+    if (TiXmlElement * element = node->ToElement())
+    {
+      for (TiXmlAttribute * attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
+      {
+        if (!Utf8Text::IsWellFormed(attribute->ValueStr()))
+        {
+          attribute->SetValue(Utf8Text::Of(attribute->ValueStr()));
+        }
+      }
+    }
+    else if (TiXmlText * text = node->ToText())
+    {
+      if (!Utf8Text::IsWellFormed(text->ValueStr()))
+      {
+        text->SetValue(Utf8Text::Of(text->ValueStr()));
+      }
+    }
+    MakeUtf8(node->FirstChild());
+  }
+}
+
 /** Writes the document under a temporary name and renames it into place;
  * the reason when that fails ("" on success). */
 std::string
 SaveDocument(TiXmlDocument & document, const std::string & path)
 {
+  MakeUtf8(document.FirstChild());
   AtomicOutput output(path);
   if (!output.GetProblem().empty())
   {

@@ -6,6 +6,7 @@ set(VEMO_AREA_SOURCES
   vemoVesselCenterPickedCommand.cpp
   vemoVesselTreeInteractor.cpp
   vemoPointSetTool.cpp
+  vemoPointSetEditing.cpp
   vemoDeformPlaneTool.cpp
   vemoCutWithPlaneTool.cpp
 )

@@ -57,6 +57,41 @@ DeformPlaneTool::DeformPlaneTool()
 DeformPlaneTool::~DeformPlaneTool()
 {
   this->StopObserving();
+  this->ObservePointSet(nullptr);
+}
+
+void
+DeformPlaneTool::ObservePointSet(PointSet * pointSet)
+{
+  if (m_ObservedPointSet.GetPointer() == pointSet)
+  {
+    return;
+  }
+  if (m_ObservedPointSet)
+  {
+    m_ObservedPointSet->RemoveObserver(m_PointSetObserver);
+  }
+  m_ObservedPointSet = pointSet;
+  m_FittedPositions.clear();
+  if (pointSet != nullptr)
+  {
+    auto command = itk::SimpleMemberCommand<DeformPlaneTool>::New();
+    command->SetCallbackFunction(this, &DeformPlaneTool::OnPointSetModified);
+    m_PointSetObserver = pointSet->AddObserver(itk::ModifiedEvent(), command);
+    m_FittedPositions = pointSet->GetPositions();
+  }
+}
+
+void
+DeformPlaneTool::OnPointSetModified()
+{
+  // Selecting a point modifies the set too; only moved, added or removed
+  // points change the plane.
+  if (m_ObservedPointSet.IsNull() || m_ObservedPointSet->GetPositions() == m_FittedPositions)
+  {
+    return;
+  }
+  this->UpdatePlane();
 }
 
 const char * const *
@@ -111,6 +146,11 @@ DeformPlaneTool::OnDataChanged()
     ToolManager * manager = this->GetToolManager();
     m_DeformablePlane->PreparePlane(manager->GetDataStorage(), manager->GetWorkingData(0), pointSet, image);
   }
+  this->ObservePointSet(image != nullptr ? pointSet : nullptr);
+  if (m_ObservedPointSet)
+  {
+    m_FittedPositions = m_ObservedPointSet->GetPositions();
+  }
 }
 
 void
@@ -120,6 +160,7 @@ DeformPlaneTool::UpdatePlane()
   PointSet * pointSet = nullptr;
   if (this->GetPlaneData(image, pointSet))
   {
+    m_FittedPositions = pointSet->GetPositions();
     m_DeformablePlane->UpdatePlane();
   }
 }
@@ -138,50 +179,6 @@ DeformPlaneTool::FlipPlaneSides()
   {
     DeformablePlane::FlipPlaneSides(node);
   }
-}
-
-bool
-DeformPlaneTool::OnMouseMoved(Action * action, const StateEvent * stateEvent)
-{
-  const bool changed = Superclass::OnMouseMoved(action, stateEvent);
-  if (changed)
-  {
-    this->UpdatePlane();
-  }
-  return changed;
-}
-
-bool
-DeformPlaneTool::OnMouseReleased(Action * action, const StateEvent * stateEvent)
-{
-  const bool changed = Superclass::OnMouseReleased(action, stateEvent);
-  if (changed)
-  {
-    this->UpdatePlane();
-  }
-  return changed;
-}
-
-bool
-DeformPlaneTool::OnAddPoint(Action * action, const StateEvent * stateEvent)
-{
-  const bool changed = Superclass::OnAddPoint(action, stateEvent);
-  if (changed)
-  {
-    this->UpdatePlane();
-  }
-  return changed;
-}
-
-bool
-DeformPlaneTool::OnRemovePoint(Action * action, const StateEvent * stateEvent)
-{
-  const bool changed = Superclass::OnRemovePoint(action, stateEvent);
-  if (changed)
-  {
-    this->UpdatePlane();
-  }
-  return changed;
 }
 
 void

@@ -13,8 +13,8 @@ namespace vemo
  * (nodes whose "segmentation" is true are preferred) and the working data a
  * point set. When either changes, the plane is prepared for them
  * (DeformablePlane::PreparePlane: the plane node is found again below the
- * point-set node or made there); every point edit that changed something
- * refits it. Gives the plane, the flipping of its sides and the renderer that
+ * point-set node or made there); every change of the point set's positions
+ * refits it, whoever made it (this tool, another editor, undo and redo). Gives the plane, the flipping of its sides and the renderer that
  * shows the cut. Refuses nothing: with other data the point edits work as in
  * PointSetTool and the plane stays as it is. Points are unlimited. */
 class DeformPlaneTool : public PointSetTool
@@ -75,15 +75,6 @@ protected:
   void
   PrintSelf(std::ostream & os, itk::Indent indent) const override;
 
-  bool
-  OnMouseMoved(Action * action, const StateEvent * stateEvent) override;
-  bool
-  OnMouseReleased(Action * action, const StateEvent * stateEvent) override;
-  bool
-  OnAddPoint(Action * action, const StateEvent * stateEvent) override;
-  bool
-  OnRemovePoint(Action * action, const StateEvent * stateEvent) override;
-
 private:
   /** The reference image and the working point set; false when the data is
    * not of these kinds. */
@@ -91,12 +82,22 @@ private:
   GetPlaneData(Image *& image, PointSet *& pointSet) const;
   void
   StopObserving();
+  /** Follows the modifications of the point set (null: of none). */
+  void
+  ObservePointSet(PointSet * pointSet);
+  void
+  OnPointSetModified();
 
   DeformablePlane::Pointer m_DeformablePlane;
   /** The manager whose notifications are observed, with the observer tags. */
   ToolManager * m_ObservedManager = nullptr;
   unsigned long m_ReferenceObserver = 0;
   unsigned long m_WorkingObserver = 0;
+  /** The working point set whose changes refit the plane, with the observer
+   * tag and the positions the plane was last fitted to. */
+  PointSet::Pointer m_ObservedPointSet;
+  unsigned long m_PointSetObserver = 0;
+  std::vector<Point3D> m_FittedPositions;
 };
 } // namespace vemo
 

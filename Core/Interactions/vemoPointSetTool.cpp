@@ -1,13 +1,16 @@
 #include "vemoPointSetTool.h"
 
+#include <cmath>
 #include <iterator>
 
+#include <vtkCamera.h>
 #include <vtkRenderer.h>
 
 #include "vemoDisplayPositionEvent.h"
 #include "vemoInteractionConst.h"
 #include "vemoRenderingManager.h"
 #include "vemoNodePredicateDataType.h"
+#include "vemoPlaneGeometry.h"
 #include "vemoToolManager.h"
 
 namespace vemo
@@ -16,6 +19,8 @@ namespace
 {
 /** Search radius of a press around the points, in millimetres. */
 constexpr ScalarType PointSearchDistance = 7.0;
+/** A press in a 3D view this many pixels beyond a point's drawn sphere still takes the point. */
+constexpr double ScreenSearchPixels = 3.0;
 } // namespace
 
 PointSetTool::PointSetTool(const std::string & patternName, int maximumNumberOfPoints)
@@ -159,6 +164,71 @@ PointSetTool::GetNextPointSetIndex(const PointSet * pointSet, int index, bool fo
   return notBelow != points.begin() ? std::prev(notBelow)->first : -1;
 }
 
+int
+PointSetTool::SearchPointOnScreen(const PointSet * pointSet,
+                                  const DisplayPositionEvent * event,
+                                  unsigned int timeStep) const
+{
+  BaseRenderer * renderer = event->GetSender();
+  if (renderer == nullptr || renderer->GetMapperID() != DataNode::Standard3D ||
+      !renderer->GetVtkRenderer()->IsActiveCameraCreated())
+  {
+    return -1;
+  }
+  // The radius the marks are drawn with (see PointSetVtkMapper).
+  float radius = 3.0f;
+  if (const DataNode * node = this->GetToolManager()->GetWorkingData(0))
+  {
+    node->GetFloatProperty("point radius", radius, renderer);
+  }
+  vtkRenderer * vtk = renderer->GetVtkRenderer();
+  double up[3];
+  vtk->GetActiveCamera()->GetViewUp(up);
+  const auto toDisplay = [vtk](const double world[3], double display[3]) {
+    vtk->SetWorldPoint(world[0], world[1], world[2], 1.0);
+    vtk->WorldToDisplay();
+    vtk->GetDisplayPoint(display);
+  };
+  const Point2D & mouse = event->GetDisplayPosition();
+  int found = -1;
+  double nearest = 0.0;
+  for (const auto & [id, point] : pointSet->GetPointMap(timeStep))
+  {
+    const double centre[3] = { point.position[0], point.position[1], point.position[2] };
+    const double top[3] = { centre[0] + radius * up[0], centre[1] + radius * up[1], centre[2] + radius * up[2] };
+    double c[3];
+    double t[3];
+    toDisplay(centre, c);
+    toDisplay(top, t);
+    // On the mark, or within a few pixels of a small one.
+    const double reach = std::hypot(t[0] - c[0], t[1] - c[1]) + ScreenSearchPixels;
+    const double distance = std::hypot(mouse[0] - c[0], mouse[1] - c[1]);
+    if (distance <= reach && (found < 0 || distance < nearest))
+    {
+      found = id;
+      nearest = distance;
+    }
+  }
+  return found;
+}
+
+void
+PointSetTool::FinishDrag(PointSet * pointSet, unsigned int timeStep)
+{
+  const int index = m_SelectedPointIndex;
+  m_SelectedPointIndex = -1;
+  Point3D now;
+  if (index < 0 || !m_Dragged || !pointSet->GetPointIfExists(index, now, timeStep))
+  {
+    m_Dragged = false;
+    return;
+  }
+  m_Dragged = false;
+  // The moves of the drag went straight to the point set; the drag as a whole
+  // is the one step that undo takes back.
+  this->Send(pointSet, OpMOVE, index, now, timeStep, OpMOVE, m_DragStart, "Move point");
+}
+
 bool
 PointSetTool::OnMousePressed(Action *, const StateEvent * stateEvent)
 {
@@ -169,12 +239,26 @@ PointSetTool::OnMousePressed(Action *, const StateEvent * stateEvent)
     return false;
   }
   const unsigned int t = TimeStep(stateEvent);
-  const int found = pointSet->SearchPoint(event->GetWorldPosition(), PointSearchDistance, t);
-  const int selected = pointSet->SearchSelectedPoint(t);
-  const bool changed = this->HighlightPoint(pointSet, selected, found, t);
-  m_SelectedPointIndex = found;
+  // A drag whose release went elsewhere ends here.
+  this->FinishDrag(pointSet, t);
+  int found = pointSet->SearchPoint(event->GetWorldPosition(), PointSearchDistance, t);
+  if (found < 0)
+  {
+    found = this->SearchPointOnScreen(pointSet, event, t);
+  }
   this->RememberRenderer(stateEvent);
-  return changed || found >= 0;
+  if (found < 0)
+  {
+    // Not a press on a point: the selection stays, and the press is left to
+    // the view (a 3D view turns, a slice view moves its crosshair).
+    return false;
+  }
+  const int selected = pointSet->SearchSelectedPoint(t);
+  this->HighlightPoint(pointSet, selected, found, t);
+  m_SelectedPointIndex = found;
+  pointSet->GetPointIfExists(found, m_DragStart, t);
+  m_Dragged = false;
+  return true;
 }
 
 bool
@@ -186,7 +270,46 @@ PointSetTool::OnMouseMoved(Action *, const StateEvent * stateEvent)
   {
     return false;
   }
-  this->MoveToPoint(pointSet, m_SelectedPointIndex, event->GetWorldPosition(), TimeStep(stateEvent));
+  const unsigned int t = TimeStep(stateEvent);
+  Point3D before;
+  if (!pointSet->GetPointIfExists(m_SelectedPointIndex, before, t))
+  {
+    m_SelectedPointIndex = -1;
+    return false;
+  }
+  Point3D position = event->GetWorldPosition();
+  BaseRenderer * renderer = Sender(stateEvent);
+  if (const PlaneGeometry * plane = renderer != nullptr && renderer->GetMapperID() == DataNode::Standard2D
+                                      ? renderer->GetCurrentWorldPlaneGeometry()
+                                      : nullptr)
+  {
+    // In a slice view the point slides parallel to the slice, keeping its
+    // distance from it.
+    position = plane->ProjectPointOntoPlane(position) + plane->GetNormal() * plane->SignedDistance(before);
+  }
+  else if (!event->IsOnGeometry() && renderer != nullptr && renderer->GetVtkRenderer()->IsActiveCameraCreated())
+  {
+    // Off the drawn surfaces a 3D drag keeps the point's depth on the screen.
+    vtkRenderer * vtk = renderer->GetVtkRenderer();
+    vtk->SetWorldPoint(before[0], before[1], before[2], 1.0);
+    vtk->WorldToDisplay();
+    double display[3];
+    vtk->GetDisplayPoint(display);
+    vtk->SetDisplayPoint(event->GetDisplayPosition()[0], event->GetDisplayPosition()[1], display[2]);
+    vtk->DisplayToWorld();
+    double world[4];
+    vtk->GetWorldPoint(world);
+    if (world[3] != 0.0)
+    {
+      for (int i = 0; i < 3; ++i)
+      {
+        position[i] = world[i] / world[3];
+      }
+    }
+  }
+  PointOperation move(OpMOVE, position, m_SelectedPointIndex, true, t);
+  pointSet->ExecuteOperation(&move);
+  m_Dragged = true;
   // A moved point changes only the views that draw the point set.
   RenderingManager::GetInstance()->RequestUpdateOfWindowsShowing(this->GetToolManager()->GetWorkingData(0));
   return true;
@@ -198,6 +321,11 @@ PointSetTool::OnMouseReleased(Action *, const StateEvent * stateEvent)
   if (!this->FromInteractionRenderer(stateEvent) || m_SelectedPointIndex < 0)
   {
     return false;
+  }
+  PointSet * pointSet = this->GetToolManager() != nullptr ? this->GetToolManager()->GetWorkingPointSet() : nullptr;
+  if (pointSet != nullptr)
+  {
+    this->FinishDrag(pointSet, TimeStep(stateEvent));
   }
   m_SelectedPointIndex = -1;
   return true;

@@ -10,15 +10,24 @@ namespace vemo
 class DisplayPositionEvent;
 
 /** Edits the tool manager's working point set with the mouse: a press picks
- * the nearest point within 7 mm and a drag moves it, a Shift press adds a
- * point at the smallest free index, the Delete (or BackSpace) key removes the
- * selected point.
+ * the nearest point within 7 mm (in a 3D view also a point whose drawn
+ * sphere, or the 3 pixels around it, is under the mouse) and selects it, and
+ * a drag moves it; a Shift press adds a point at the smallest free index, the
+ * Delete (or BackSpace) key removes the selected point. A press away from
+ * every point changes nothing and is not handled, so the view takes it (a 3D
+ * view turns, a slice view moves its crosshair).
+ *
+ * A drag in a slice view moves the point parallel to the slice, keeping its
+ * distance from it; a drag in a 3D view puts it on the drawn surface under
+ * the mouse, or, where nothing is drawn, keeps its depth on the screen. The
+ * whole drag is one undoable step, recorded at the release (or at the next
+ * press when the release went elsewhere).
  *
  * Takes the pattern name and the largest number of points. Works on the
  * point set of the manager's first working node, at the time step of the
  * renderer that sent the event, through point operations (200 insert, 300
  * move, 400 remove, 700 select, 800 deselect) that the interactor records as
- * undoable steps. Drags are followed only in the renderer and mapper slot of
+ * undoable steps (a drag's single moves are not). Drags are followed only in the renderer and mapper slot of
  * the press. Refuses nothing: without a working point set, or with events
  * that carry no world position, the actions do nothing and return false. */
 class PointSetTool : public Tool
@@ -111,6 +120,13 @@ protected:
 private:
   void
   RememberRenderer(const StateEvent * stateEvent);
+  /** The point whose drawn sphere lies under the mouse in a 3D view (the
+   * nearest on the screen); -1 for none or another view. */
+  int
+  SearchPointOnScreen(const PointSet * pointSet, const DisplayPositionEvent * event, unsigned int timeStep) const;
+  /** Ends the drag of the selected point, recording it as one step when it moved. */
+  void
+  FinishDrag(PointSet * pointSet, unsigned int timeStep);
   bool
   GotoNeighbourPoint(BaseRenderer * renderer, bool forward);
   /** Sends the point operation (and its undo) through the interactor. */
@@ -129,6 +145,9 @@ private:
   // Only compared with the sender of later events, never dereferenced.
   int m_InteractionMapperId = 0;
   int m_SelectedPointIndex = -1;
+  /** Where the dragged point was at the press, and whether it moved since. */
+  Point3D m_DragStart;
+  bool m_Dragged = false;
 };
 } // namespace vemo
 

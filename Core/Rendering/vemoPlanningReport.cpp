@@ -15,6 +15,7 @@
 #include "vemoImage.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionScreenshotGenerator.h"
+#include "vemoUtf8Text.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeSummary.h"
 #include "vemoVolumetryReport.h"
@@ -55,12 +56,20 @@ private:
   std::string m_Path;
 };
 
+/** The text for XHTML: well-formed UTF-8 (names from files may be Latin-1),
+ * markup characters escaped, control characters (which XML does not allow)
+ * as spaces. */
 std::string
 Escape(const std::string & text)
 {
   std::string escaped;
-  for (const char c : text)
+  for (const char c : Utf8Text::Of(text))
   {
+    if (static_cast<unsigned char>(c) < 0x20)
+    {
+      escaped += ' ';
+      continue;
+    }
     switch (c)
     {
       case '&':
@@ -246,7 +255,25 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
   std::string html = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
                      "<meta charset=\"utf-8\"/>\n<title>Resection planning report: " +
                      Escape(sceneName) + "</title>\n<style>" + Style + "</style>\n</head>\n<body>\n";
-  html += "<h1>Resection planning report</h1>\n<p>Scene <strong>" + Escape(sceneName) + "</strong></p>\n";
+  html += "<h1>Resection planning report</h1>\n";
+  // Who the plan is for, as the DICOM data named the patient; nothing when
+  // the data name nobody.
+  const PatientInfo patient = PlanningScreenshots::PatientOf(storage);
+  if (!patient.IsEmpty())
+  {
+    html += "<p class=\"patient\">";
+    if (!patient.name.empty())
+    {
+      html += "Patient <strong class=\"patient-name\">" + Escape(patient.name) + "</strong>";
+    }
+    if (!patient.id.empty())
+    {
+      html += std::string(patient.name.empty() ? "" : ", ") + "ID <strong class=\"patient-id\">" +
+              Escape(patient.id) + "</strong>";
+    }
+    html += "</p>\n";
+  }
+  html += "<p>Scene <strong>" + Escape(sceneName) + "</strong></p>\n";
   html += "<section class=\"anatomy\">\n<h2>Anatomy</h2>\n"
           "<p class=\"note\">Liver half transparent, tumour, safety margin and vessel trees; the anterior view "
           "shows the patient's right on the left.</p>\n" +

@@ -14,7 +14,9 @@ namespace vemo
  * surgeon reads in a browser or prints.
  *
  * Takes a loaded scene (its storage, its parts and the data files it was
- * read from) and the clinician's thresholds. Gives a file holding the six
+ * read from) and the clinician's thresholds. Gives a file holding, below
+ * its title, the patient's name and ID when the data name them
+ * (PlanningScreenshots::PatientOf; nothing otherwise), then the six
  * anatomical views and, per proposal on a printed page of its own, the
  * proposal's views, its volumetry per resection type (volume, share of the
  * organ, both corrected volumes, largest body weights), its volume per label,

@@ -70,6 +70,7 @@ PlanningScreenshotSeries::Prepare(DataStorage * storage,
   m_Generator->SetWriter(m_Writer);
   m_Generator->SetTargetPath(folder);
   m_Generator->SetMagnificationFactor(options.magnification);
+  m_Generator->SetCornerText(PlanningScreenshots::PatientOf(storage).GetText());
   m_Generator->SetLiverSurface(copyOf(parts.liverSurface));
   m_Generator->SetTumorSurface(copyOf(parts.tumorSurface));
   m_Generator->SetSafetyMarginSurface(copyOf(parts.marginSurface));

@@ -30,7 +30,8 @@ class ResectionScreenshotGenerator;
  * files so far. Draws off screen in a renderer of its own, white background,
  * from nodes of its own that share the scene's data and properties, so that
  * nothing drawn for the pictures is shared with the views of a window (their
- * mappers hold graphics resources of another OpenGL context).
+ * mappers hold graphics resources of another OpenGL context). The patient of
+ * the storage is written in the upper-left corner, as PlanningScreenshots does.
  *
  * Refuses in Prepare() (std::runtime_error, before the folder is made when
  * missing) an unknown proposal name and a size or magnification out of

@@ -5,6 +5,7 @@
 
 #include "vemoPlanningScreenshotSeries.h"
 #include "vemoSafeFileName.h"
+#include "vemoUtf8Text.h"
 
 namespace vemo
 {
@@ -14,6 +15,15 @@ PlanningScreenshots::FileWordOf(const std::string & proposalName)
   std::string word = MakeSafeFileName(proposalName);
   std::replace(word.begin(), word.end(), ' ', '_');
   return word.empty() ? std::string("proposal") : word;
+}
+
+PatientInfo
+PlanningScreenshots::PatientOf(const DataStorage * storage)
+{
+  PatientInfo patient = PatientInfo::Of(storage);
+  patient.name = Utf8Text::OneLine(patient.name);
+  patient.id = Utf8Text::OneLine(patient.id);
+  return patient;
 }
 
 std::vector<std::string>

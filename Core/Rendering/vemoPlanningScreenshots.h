@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "vemoPatientInfo.h"
 #include "vemoPlanningSceneParts.h"
 
 namespace vemo
@@ -16,7 +17,9 @@ namespace vemo
  * its own (an X display is needed; a virtual one will do), white background,
  * all pictures in one call (PlanningScreenshotSeries draws them one by one) on
  * the calling thread, which must be the one owning the drawing: a host with a
- * window draws on its GUI thread.
+ * window draws on its GUI thread. The patient of the storage (PatientOf) is
+ * written in the upper-left corner of every picture when known; pictures of
+ * data that name no patient carry no corner text.
  * Gives the files written: the anatomical series ("anatomy_VIEW.png"), then
  * per proposal its series ("WORD_VIEW.png", WORD from FileWordOf). Refuses,
  * with std::runtime_error, an unknown proposal name and a size or
@@ -38,6 +41,12 @@ public:
         const std::string & folder,
         const std::vector<std::string> & proposalNames,
         const Options & options);
+
+  /** The patient the storage's data name (PatientInfo::Of), with name and
+   * ID as one line of well-formed UTF-8 each (Utf8Text::OneLine: a Latin-1
+   * DICOM name is read as such); empty when no node names a patient. */
+  static PatientInfo
+  PatientOf(const DataStorage * storage);
 
   /** The file word of a proposal's series: its name as a plain file name,
    * spaces turned into '_' ("Couinaud proposal" gives "Couinaud_proposal"). */

@@ -1,5 +1,7 @@
 #include "vemoResectionScreenshotGenerator.h"
 
+#include <algorithm>
+
 #include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
 #include <vtkErrorCode.h>
@@ -10,6 +12,8 @@
 #include <vtkRenderLargeImage.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkTextActor.h>
+#include <vtkTextProperty.h>
 #include <vtkWindowToImageFilter.h>
 
 #include "vemoAtomicOutput.h"
@@ -60,6 +64,13 @@ void
 ResectionScreenshotGenerator::SetBackgroundColor(const ColorType & color)
 {
   m_BackgroundColor = color;
+  this->Modified();
+}
+
+void
+ResectionScreenshotGenerator::SetCornerText(const std::string & text)
+{
+  m_CornerText = text;
   this->Modified();
 }
 
@@ -251,6 +262,32 @@ ResectionScreenshotGenerator::TakeScreenshot(const std::string & fileWord, std::
   }
   m_Writer->SetInputConnection(source->GetOutputPort());
 
+  // The corner text, a 36th of the window's height tall (16 pixels at 800 x
+  // 600), on a mostly opaque box of the background colour so that it stays
+  // readable where the scene reaches the corner. Tiles of a magnified picture
+  // move the text but keep its size in pixels, so the size is magnified here.
+  vtkNew<vtkTextActor> corner;
+  if (!m_CornerText.empty())
+  {
+    const int * size = window->GetSize();
+    const int fontSize = std::clamp(size[1] / 36, 8, 48);
+    const int margin = std::max(2, fontSize / 2);
+    corner->SetInput(m_CornerText.c_str());
+    vtkTextProperty * text = corner->GetTextProperty();
+    text->SetFontFamilyToArial();
+    text->SetFontSize(fontSize * static_cast<int>(m_MagnificationFactor));
+    text->SetJustificationToLeft();
+    text->SetVerticalJustificationToTop();
+    const double luminance =
+      0.2126 * m_BackgroundColor[0] + 0.7152 * m_BackgroundColor[1] + 0.0722 * m_BackgroundColor[2];
+    const double letters = luminance >= 0.5 ? 0.0 : 1.0;
+    text->SetColor(letters, letters, letters);
+    text->SetBackgroundColor(m_BackgroundColor[0], m_BackgroundColor[1], m_BackgroundColor[2]);
+    text->SetBackgroundOpacity(0.7);
+    corner->SetDisplayPosition(margin, size[1] - margin);
+    vtk->AddViewProp(corner);
+  }
+
   std::string fileName = m_TargetPath;
   if (fileName.back() != '/')
   {
@@ -277,9 +314,11 @@ ResectionScreenshotGenerator::TakeScreenshot(const std::string & fileWord, std::
   catch (...)
   {
     m_Writer->SetInputConnection(nullptr);
+    vtk->RemoveViewProp(corner);
     throw;
   }
   m_Writer->SetInputConnection(nullptr);
+  vtk->RemoveViewProp(corner);
   return fileName;
 }
 
@@ -335,6 +374,7 @@ ResectionScreenshotGenerator::PrintSelf(std::ostream & os, itk::Indent indent) c
   os << indent << "LiverOpacity: " << m_LiverOpacity << "\n";
   os << indent << "TumorOpacity: " << m_TumorOpacity << "\n";
   os << indent << "SafetyMarginOpacity: " << m_SafetyMarginOpacity << "\n";
+  os << indent << "CornerText: " << m_CornerText << "\n";
   os << indent << "LiverSurface: " << (m_LiverSurface ? "set" : "(none)") << "\n";
 }
 } // namespace vemo

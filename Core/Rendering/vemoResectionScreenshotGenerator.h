@@ -27,6 +27,10 @@ namespace vemo
  * magnification factor above 1 it is rendered again in tiles, so that the
  * picture may be larger than the window. The background colour is applied.
  *
+ * A corner text (the patient, set by the host) is drawn in the upper-left
+ * corner of every picture, in dark letters on a light background and light
+ * letters on a dark one; an empty text draws nothing.
+ *
  * Only the chosen nodes are shown, through properties of this renderer alone
  * ("visible", "opacity"): other windows keep their display; the settings stay
  * after a run. The proposal series hides the liver and shows every node
@@ -81,6 +85,16 @@ public:
   GetBackgroundColor() const
   {
     return m_BackgroundColor;
+  }
+
+  /** The text drawn in the upper-left corner of every picture (UTF-8; one
+   * line); empty (the default) for none. */
+  void
+  SetCornerText(const std::string & text);
+  const std::string &
+  GetCornerText() const
+  {
+    return m_CornerText;
   }
 
   void
@@ -159,6 +173,7 @@ private:
   DataNode::Pointer m_BileDuctTree;
   DataNode::Pointer m_PortalVeinTree;
   std::string m_TargetPath;
+  std::string m_CornerText;
   double m_LiverOpacity = 0.5;
   double m_TumorOpacity = 1.0;
   double m_SafetyMarginOpacity = 0.4;

@@ -1,6 +1,7 @@
 set(VEMO_FRAMEWORK_SOURCES
   vemoSourcePath.cpp
   vemoLogger.cpp
+  vemoUserMessage.cpp
   vemoItkLogOutputWindow.cpp
   vemoVtkLogOutputWindow.cpp
   vemoStandardStreamCapture.cpp
@@ -18,6 +19,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoUIDGenerator.cpp
   # storage and node selection
   vemoDataStorage.cpp
+  vemoPatientInfo.cpp
   vemoNodePredicateProperty.cpp
   vemoNodePredicateAnd.cpp
   vemoNodePredicateOr.cpp
@@ -99,12 +101,15 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoBaseRenderer.cpp
   vemoVtkPropRenderer.cpp
   vemoRenderingManager.cpp
+  vemoDataStorageMonitor.cpp
   vemoCameraController.cpp
   vemoVtkMapper.cpp
   vemoLevelOfDetailActor.cpp
   vemoSurfaceVtkMapper3D.cpp
+  vemoMaskSurfaceVtkMapper3D.cpp
   vemoGeometry2DDataVtkMapper3D.cpp
   vemoImageVtkMapper2D.cpp
+  vemoPointSetVtkMapper.cpp
   vemoSliceNavigationController.cpp
   vemoMapperFactory.cpp
   # module registration

@@ -120,6 +120,22 @@ public:
   void
   SetOffScreenRendering(bool offScreen);
 
+  /** On: mappers whose data takes long to prepare (a mask's surface) may
+   * prepare it on another thread and draw the node once it is ready, asking
+   * the RenderingManager for the drawing (an interactive view). Off (the
+   * default): every drawing shows everything, waiting for such work (a
+   * picture written to a file). */
+  void
+  SetPreparesInBackground(bool background)
+  {
+    m_PreparesInBackground = background;
+  }
+  bool
+  GetPreparesInBackground() const
+  {
+    return m_PreparesInBackground;
+  }
+
   /** Brings the vtkRenderer's props up to date with the data storage without drawing. */
   virtual void
   PrepareRender() = 0;
@@ -141,6 +157,7 @@ private:
   itk::SmartPointer<SliceNavigationController> m_SliceNavigationController;
   DataStorage::Pointer m_DataStorage;
   unsigned int m_TimeStep = 0;
+  bool m_PreparesInBackground = false;
 };
 } // namespace vemo
 

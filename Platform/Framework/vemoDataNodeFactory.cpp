@@ -8,6 +8,7 @@
 #include "vemoCoreObjectFactory.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
+#include "vemoPatientInfo.h"
 
 #include <itkMetaDataObject.h>
 
@@ -151,6 +152,15 @@ DataNodeFactory::GenerateData()
     if (itk::ExposeMetaData<std::array<double, 3>>(dictionary, NodeColorKey, color))
     {
       node->SetColor(static_cast<float>(color[0]), static_cast<float>(color[1]), static_cast<float>(color[2]));
+    }
+    for (const auto & [key, property] : { std::pair{ PatientInfo::NameKey, PatientInfo::NameProperty },
+                                          std::pair{ PatientInfo::IdKey, PatientInfo::IdProperty } })
+    {
+      std::string text;
+      if (itk::ExposeMetaData<std::string>(dictionary, key, text) && !text.empty())
+      {
+        node->SetStringProperty(property, text);
+      }
     }
     nodes.push_back(node);
   }

@@ -31,6 +31,7 @@
 #include "vemoImageCast.h"
 #include "vemoImageFileHeaderCheck.h"
 #include "vemoLogger.h"
+#include "vemoPatientInfo.h"
 #include "vemoStandardStreamCapture.h"
 
 namespace vemo
@@ -45,6 +46,8 @@ const gdcm::Tag OrientationTag(0x0020, 0x0037);
 const gdcm::Tag TiltTag(0x0018, 0x1120);
 const gdcm::Tag InterceptTag(0x0028, 0x1052);
 const gdcm::Tag SlopeTag(0x0028, 0x1053);
+const gdcm::Tag PatientNameTag(0x0010, 0x0010);
+const gdcm::Tag PatientIdTag(0x0010, 0x0020);
 
 std::string
 Trimmed(const char * text)
@@ -305,7 +308,7 @@ DicomSeriesReader::ReadSeries(const std::string & path, const std::string & fold
       allFiles.insert(allFiles.end(), entry.second.begin(), entry.second.end());
     }
     gdcm::Scanner scanner;
-    for (const gdcm::Tag & tag : { SeriesUIDTag, PositionTag, OrientationTag, TiltTag, InterceptTag, SlopeTag })
+    for (const gdcm::Tag & tag : { SeriesUIDTag, PositionTag, OrientationTag, TiltTag, InterceptTag, SlopeTag, PatientNameTag, PatientIdTag })
     {
       scanner.AddTag(tag);
     }
@@ -609,6 +612,11 @@ DicomSeriesReader::ReadSeries(const std::string & path, const std::string & fold
     image->GetTimeGeometry()->InitializeEvenlyTimed(image->GetGeometry(0), 1);
     m_SliceFiles = files;
     this->GetOutput()->Graft(image);
+    // Who the series shows, for the views and pictures (see PatientInfo).
+    itk::MetaDataDictionary & dictionary = this->GetOutput()->GetMetaDataDictionary();
+    itk::EncapsulateMetaData<std::string>(
+      dictionary, PatientInfo::NameKey, PatientInfo::ReadableName(value(files.front(), PatientNameTag)));
+    itk::EncapsulateMetaData<std::string>(dictionary, PatientInfo::IdKey, value(files.front(), PatientIdTag));
   }
   catch (const itk::ExceptionObject & exception)
   {

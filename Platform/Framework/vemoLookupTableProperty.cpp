@@ -1,5 +1,6 @@
 #include "vemoLookupTableProperty.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <vtkLookupTable.h>
@@ -68,5 +69,12 @@ LookupTableProperty::InternalClone() const
     clone->SetLookupTable(m_LookupTable->Clone());
   }
   return clone.GetPointer();
+}
+
+itk::ModifiedTimeType
+LookupTableProperty::GetMTime() const
+{
+  const itk::ModifiedTimeType own = Superclass::GetMTime();
+  return m_LookupTable.IsNotNull() ? std::max(own, m_LookupTable->GetMTime()) : own;
 }
 } // namespace vemo

@@ -38,6 +38,11 @@ public:
   std::string
   GetValueAsString() const override;
 
+  /** The later of its own and its table's modified time: a table changed in
+   * place (recoloured) counts as a change of the property. */
+  itk::ModifiedTimeType
+  GetMTime() const override;
+
 protected:
   LookupTableProperty() = default;
   ~LookupTableProperty() override = default;

@@ -7,6 +7,9 @@
 #include "vemoGeometry2DDataVtkMapper3D.h"
 #include "vemoImage.h"
 #include "vemoImageVtkMapper2D.h"
+#include "vemoMaskSurfaceVtkMapper3D.h"
+#include "vemoPointSet.h"
+#include "vemoPointSetVtkMapper.h"
 #include "vemoSurface.h"
 #include "vemoSurfaceVtkMapper3D.h"
 
@@ -25,9 +28,17 @@ CreateFrameworkMapper(DataNode * node, DataNode::MapperSlotId slot)
   {
     return VtkMapper::Pointer(Geometry2DDataVtkMapper3D::New());
   }
+  if (slot == DataNode::Standard3D && MaskSurfaceVtkMapper3D::IsShownAsSurface(node))
+  {
+    return VtkMapper::Pointer(MaskSurfaceVtkMapper3D::New());
+  }
   if (slot == DataNode::Standard2D && dynamic_cast<Image *>(node->GetData()) != nullptr)
   {
     return VtkMapper::Pointer(ImageVtkMapper2D::New());
+  }
+  if ((slot == DataNode::Standard2D || slot == DataNode::Standard3D) && dynamic_cast<PointSet *>(node->GetData()) != nullptr)
+  {
+    return VtkMapper::Pointer(PointSetVtkMapper::New());
   }
   return nullptr;
 }

@@ -20,8 +20,10 @@ namespace vemo
  *
  * The framework's own creator is always there and is asked last: a
  * SurfaceVtkMapper3D for Surface data and a Geometry2DDataVtkMapper3D for
- * Geometry2DData in the 3D slot, an ImageVtkMapper2D for Image data in the
- * 2D slot. */
+ * Geometry2DData in the 3D slot, a MaskSurfaceVtkMapper3D in the 3D slot for
+ * Image data whose node asks for its surface ("mask surface"), an
+ * ImageVtkMapper2D for Image data in the 2D slot and a PointSetVtkMapper for
+ * PointSet data in either slot. */
 class MapperFactory
 {
 public:

@@ -88,9 +88,21 @@ RenderingManager::IsUpdatePending(const vtkRenderWindow * window) const
   return m_Pending.count(window) != 0;
 }
 
+bool
+RenderingManager::TakeRequestsFromOtherThreads()
+{
+  if (!m_RequestedFromOtherThread.exchange(false))
+  {
+    return false;
+  }
+  this->RequestUpdateAll();
+  return true;
+}
+
 void
 RenderingManager::ExecutePendingRequests()
 {
+  this->TakeRequestsFromOtherThreads();
   // Drawing may register or remove windows, so walk a copy.
   const RenderWindowVector windows = m_RenderWindows;
   for (vtkRenderWindow * window : windows)

@@ -1,6 +1,7 @@
 #ifndef vemoRenderingManager_h
 #define vemoRenderingManager_h
 
+#include <atomic>
 #include <set>
 #include <vector>
 
@@ -22,7 +23,7 @@ class TimeGeometry;
  * command-line host after each command). ForceImmediateUpdate draws at once.
  * Marking never draws, so it is safe without a display.
  *
- * Used from the GUI thread only. */
+ * Used from the GUI thread only, but for RequestUpdateAllFromAnyThread. */
 class RenderingManager : public itk::Object
 {
 public:
@@ -63,6 +64,17 @@ public:
    * window. */
   void
   RequestUpdateOfWindowsShowing(DataNode * node);
+  /** Marks every registered window, from any thread (work finished on a
+   * worker thread): the marks are set on the GUI thread by the next
+   * TakeRequestsFromOtherThreads, which ExecutePendingRequests calls first. */
+  void
+  RequestUpdateAllFromAnyThread()
+  {
+    m_RequestedFromOtherThread = true;
+  }
+  /** Sets the marks asked for by RequestUpdateAllFromAnyThread; true when there were any. */
+  bool
+  TakeRequestsFromOtherThreads();
   bool
   IsUpdatePending(const vtkRenderWindow * window) const;
   /** Draws every marked window and clears the marks. */
@@ -96,6 +108,7 @@ protected:
 private:
   RenderWindowVector m_RenderWindows;
   std::set<const vtkRenderWindow *> m_Pending;
+  std::atomic<bool> m_RequestedFromOtherThread{ false };
 };
 } // namespace vemo
 

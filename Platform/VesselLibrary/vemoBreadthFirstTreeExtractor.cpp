@@ -280,8 +280,10 @@ BreadthFirstTreeExtractor::extractTree(const SkeletonData * skeleton, const std:
   const SpanningTree tree(graph, root);
   if (tree.order.size() < graph.size())
   {
-    ornlog_info << GetNameOfClass() << ": dropped " << graph.size() - tree.order.size()
-                << " skeleton voxels not connected to the start voxel";
+    // A warning: the tree leaves out parts of the mask the user gave.
+    ornlog_at(::vemo::Logger::Level::Warning, ::vemo::SourcePath(__FILE__), __LINE__, __func__)
+      << GetNameOfClass() << ": dropped " << graph.size() - tree.order.size()
+      << " skeleton voxels not connected to the start voxel";
   }
 
   // Vessels in breadth-first order of the vessel tree.

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QEvent>
+#include <QTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -47,8 +49,21 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
   m_View->setDragDropOverwriteMode(false);
   m_View->setDefaultDropAction(Qt::MoveAction);
   m_View->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  m_View->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+  // Every column can be widened; the name column gets the room left (FitNameColumn).
+  m_View->header()->setSectionResizeMode(QHeaderView::Interactive);
   m_View->header()->setStretchLastSection(false);
+  m_View->header()->setMinimumSectionSize(24);
+  m_View->header()->resizeSection(ColorColumn, 56);
+  m_View->header()->resizeSection(OpacityColumn, 64);
+  m_View->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_View->header()->setSectionsMovable(false);
+  m_View->viewport()->installEventFilter(this);
+  connect(m_View->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
+    if (section == NameColumn && !m_FittingName)
+    {
+      m_NameWidthByHand = true;
+    }
+  });
   m_View->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   auto * layout = new QVBoxLayout(this);
@@ -80,6 +95,21 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
   m_View->addActions({ renameAction, colorAction, removeAction });
 
   connect(m_Model, &QStandardItemModel::itemChanged, this, &QvemoDataManagerView::OnItemChanged);
+
+  // Property changes made elsewhere (algorithms, undo, other views) show up here.
+  m_Monitor = vemo::DataStorageMonitor::New();
+  m_Monitor->SetRequestsRendering(false);
+  m_Monitor->AddNodeChangedObserver([this](vemo::DataNode * node) {
+    const int row = this->GetRow(node);
+    if (row >= 0)
+    {
+      this->FillRow(row);
+    }
+  });
+  auto * poll = new QTimer(this);
+  poll->setInterval(PollInterval);
+  connect(poll, &QTimer::timeout, this, [this]() { m_Monitor->Poll(); });
+  poll->start();
   // A drag within the list inserts the moved rows' copies first and removes the originals last.
   connect(m_Model, &QStandardItemModel::rowsRemoved, this, &QvemoDataManagerView::OnRowsRemoved);
   connect(m_View, &QTreeView::doubleClicked, this, [this](const QModelIndex & index) {
@@ -92,7 +122,34 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
 
 QvemoDataManagerView::~QvemoDataManagerView()
 {
+  m_Monitor->SetDataStorage(nullptr);
   this->Disconnect();
+}
+
+bool
+QvemoDataManagerView::eventFilter(QObject * watched, QEvent * event)
+{
+  if (watched == m_View->viewport() && event->type() == QEvent::Resize)
+  {
+    QTimer::singleShot(0, this, [this]() { this->FitNameColumn(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void
+QvemoDataManagerView::FitNameColumn()
+{
+  if (m_NameWidthByHand)
+  {
+    return;
+  }
+  QHeaderView * header = m_View->header();
+  const int left = m_View->viewport()->width() - header->sectionSize(ColorColumn) - header->sectionSize(OpacityColumn);
+  // What the longest name needs, check box and margins included.
+  const int needed = static_cast<const QAbstractItemView *>(m_View)->sizeHintForColumn(NameColumn);
+  m_FittingName = true;
+  header->resizeSection(NameColumn, std::max({ left, needed, header->minimumSectionSize() }));
+  m_FittingName = false;
 }
 
 void
@@ -110,6 +167,7 @@ QvemoDataManagerView::SetDataStorage(vemo::DataStorage * storage)
 {
   this->Disconnect();
   m_Storage = storage;
+  m_Monitor->SetDataStorage(storage);
   if (m_Storage)
   {
     m_AddedObserver = m_Storage->AddNodeAddedObserver([this](vemo::DataNode * node) { this->AddRow(node); });
@@ -223,6 +281,7 @@ QvemoDataManagerView::FillRow(int row)
   m_Updating = true;
   QStandardItem * name = m_Model->item(row, NameColumn);
   name->setText(QString::fromStdString(node->GetName()));
+  name->setToolTip(name->text());
   name->setCheckState(node->IsVisible(nullptr) ? Qt::Checked : Qt::Unchecked);
 
   QStandardItem * color = m_Model->item(row, ColorColumn);
@@ -245,6 +304,8 @@ QvemoDataManagerView::FillRow(int row)
   node->GetOpacity(opacityValue);
   m_Model->item(row, OpacityColumn)->setData(static_cast<double>(opacityValue), Qt::EditRole);
   m_Updating = false;
+  // A longer name widens the column once the list has laid it out.
+  QTimer::singleShot(0, this, [this]() { this->FitNameColumn(); });
 }
 
 void

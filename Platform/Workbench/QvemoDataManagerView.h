@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "vemoDataStorage.h"
+#include "vemoDataStorageMonitor.h"
 
 class QStandardItem;
 class QStandardItemModel;
@@ -24,8 +25,16 @@ class QModelIndex;
  * (or MoveNode) reorders them and writes "layer" to every node, the top row
  * getting the highest. "Remove" (context menu, Delete key) takes the selected
  * nodes out of the storage. The list follows the storage's add and remove
- * events; Refresh re-reads all properties. Every edit asks the rendering
- * manager to redraw. Invalid text for the opacity restores the old value.
+ * events and, polled every PollInterval milliseconds (DataStorageMonitor),
+ * every change of a node's properties made elsewhere (a colour, an opacity,
+ * a name, the visibility); Refresh re-reads all properties. Every edit asks
+ * the rendering manager to redraw. Invalid text for the opacity restores the
+ * old value.
+ *
+ * Columns: every column can be resized by dragging the header; the name
+ * column takes the width the list leaves, but at least what the longest
+ * name needs (the list then scrolls sideways), until the user sizes it by
+ * hand. A name's tooltip is the whole name.
  * GUI thread only. */
 class QvemoDataManagerView : public QWidget
 {
@@ -69,6 +78,9 @@ public:
   {
     return m_Model;
   }
+
+  /** Milliseconds between two looks at the nodes' properties. */
+  static constexpr int PollInterval = 100;
 
   enum Column
   {
@@ -117,7 +129,15 @@ private:
   Changed(vemo::DataNode * node);
   void
   Disconnect();
+  /** Gives the name column the room left (or what its names need). */
+  void
+  FitNameColumn();
 
+protected:
+  bool
+  eventFilter(QObject * watched, QEvent * event) override;
+
+private:
   vemo::DataStorage::Pointer m_Storage;
   int m_AddedObserver = 0;
   int m_RemovedObserver = 0;
@@ -126,6 +146,10 @@ private:
   ColorChooser m_ColorChooser;
   /** True while the list itself changes the model (no edits to write back). */
   bool m_Updating = false;
+  vemo::DataStorageMonitor::Pointer m_Monitor;
+  /** The user sized the name column by hand: it is left as it is. */
+  bool m_NameWidthByHand = false;
+  bool m_FittingName = false;
 };
 
 #endif

@@ -5,14 +5,19 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVTKOpenGLNativeWidget.h>
 #include <QWheelEvent>
 
 #include <vtkActor.h>
 #include <vtkCallbackCommand.h>
+#include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkInteractorStyleTrackballCamera.h>
@@ -23,9 +28,14 @@
 #include <vtkProperty.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkTextActor.h>
+#include <vtkTextProperty.h>
 
 #include "vemoCameraController.h"
 #include "vemoImage.h"
+#include "vemoLevelWindowProperty.h"
+#include "vemoLookupTableProperty.h"
+#include "vemoPatientInfo.h"
 #include "vemoRenderingManager.h"
 #include "vemoSliceNavigationController.h"
 #include "vemoTimeGeometry.h"
@@ -54,6 +64,71 @@ MakeLineActor(vtkPolyData * lines, const double colour[3], double width)
   actor->GetProperty()->LightingOff();
   actor->PickableOff();
   return actor;
+}
+
+/** A text drawn over a view in the overlay colour, placed in display pixels. */
+vtkSmartPointer<vtkTextActor>
+MakeText(int size, bool bold, int horizontal, int vertical)
+{
+  auto text = vtkSmartPointer<vtkTextActor>::New();
+  vtkTextProperty * property = text->GetTextProperty();
+  property->SetFontFamilyToArial();
+  property->SetFontSize(size);
+  property->SetBold(bold ? 1 : 0);
+  property->SetShadow(1);
+  property->SetColor(QvemoStdMultiWidget::OverlayTextColour[0], QvemoStdMultiWidget::OverlayTextColour[1],
+                     QvemoStdMultiWidget::OverlayTextColour[2]);
+  property->SetJustification(horizontal);
+  property->SetVerticalJustification(vertical);
+  text->GetPositionCoordinate()->SetCoordinateSystemToDisplay();
+  text->PickableOff();
+  return text;
+}
+
+/** The patient-axis letters of a world direction (LPS): the axes with a
+ * component of at least 0.3, the largest first. */
+QString
+LettersOf(const double direction[3])
+{
+  static const char positive[3] = { 'L', 'P', 'S' };
+  static const char negative[3] = { 'R', 'A', 'I' };
+  std::array<int, 3> axes{ 0, 1, 2 };
+  std::sort(axes.begin(), axes.end(),
+            [direction](int a, int b) { return std::abs(direction[a]) > std::abs(direction[b]); });
+  QString letters;
+  for (const int axis : axes)
+  {
+    if (letters.isEmpty() || std::abs(direction[axis]) >= 0.3)
+    {
+      letters += QChar(direction[axis] >= 0.0 ? positive[axis] : negative[axis]);
+    }
+  }
+  return letters;
+}
+
+/** A number as the views show it: whole numbers without decimals. */
+QString
+Number(double value)
+{
+  return std::abs(value - std::round(value)) < 0.05 ? QString::number(std::llround(value))
+                                                   : QString::number(value, 'f', 1);
+}
+
+/** The image's smallest and largest voxel of time step 0. */
+std::pair<double, double>
+ValueRange(const vemo::Image * image)
+{
+  const std::size_t count = image->GetNumberOfVoxelsPerVolume();
+  return vemo::DispatchPixelType(image->GetPixelType(), [&](auto zero) {
+    using T = decltype(zero);
+    const T * voxels = static_cast<const T *>(image->GetVolumeData(0));
+    if (voxels == nullptr || count == 0)
+    {
+      return std::pair<double, double>(0.0, 1.0);
+    }
+    const auto [lowest, highest] = std::minmax_element(voxels, voxels + count);
+    return std::pair<double, double>(static_cast<double>(*lowest), static_cast<double>(*highest));
+  });
 }
 
 /** Replaces the poly data's lines by a polyline through the points (closed when asked). */
@@ -89,7 +164,33 @@ struct QvemoStdMultiWidget::View
   std::array<vtkSmartPointer<vtkPolyData>, 3> lines;
   std::array<vtkSmartPointer<vtkActor>, 3> actors;
   vtkSmartPointer<vtkCallbackCommand> startObserver;
+  /** Name and patient (top left), slice (bottom left), window (bottom right). */
+  vtkSmartPointer<vtkTextActor> title;
+  vtkSmartPointer<vtkTextActor> slice;
+  vtkSmartPointer<vtkTextActor> levelWindow;
+  /** Orientation letters at the left, right, top and bottom edges. */
+  std::array<vtkSmartPointer<vtkTextActor>, 4> letters;
+  QWidget * toolBar = nullptr;
+  QToolButton * reset = nullptr;
+  QToolButton * maximise = nullptr;
+  QToolButton * presets = nullptr;
 };
+
+const std::vector<QvemoStdMultiWidget::LevelWindowPreset> &
+QvemoStdMultiWidget::GetLevelWindowPresets()
+{
+  static const std::vector<LevelWindowPreset> presets = { { "Abdomen", 400.0, 40.0 },
+                                                          { "Liver", 150.0, 90.0 },
+                                                          { "Bone", 1800.0, 400.0 } };
+  return presets;
+}
+
+QString
+QvemoStdMultiWidget::GetViewName(int view)
+{
+  static const char * const names[NumberOfViews] = { "Axial", "Sagittal", "Coronal", "3D" };
+  return view >= 0 && view < NumberOfViews ? QString(names[view]) : QString();
+}
 
 QvemoStdMultiWidget::QvemoStdMultiWidget(QWidget * parent)
   : QWidget(parent)
@@ -168,11 +269,102 @@ QvemoStdMultiWidget::QvemoStdMultiWidget(QWidget * parent)
     });
     view->window->AddObserver(vtkCommand::StartEvent, view->startObserver);
     layout->addWidget(view->widget, v / 2, v % 2);
+
+    // Texts over the picture, in the layer above the data.
+    vtkRenderer * texts = v == ThreeD ? view->renderer->GetVtkRenderer() : view->overlay.GetPointer();
+    view->title = MakeText(14, true, VTK_TEXT_LEFT, VTK_TEXT_TOP);
+    texts->AddViewProp(view->title);
+    if (v != ThreeD)
+    {
+      view->slice = MakeText(13, true, VTK_TEXT_LEFT, VTK_TEXT_BOTTOM);
+      view->levelWindow = MakeText(13, true, VTK_TEXT_RIGHT, VTK_TEXT_BOTTOM);
+      view->letters = { MakeText(16, true, VTK_TEXT_LEFT, VTK_TEXT_CENTERED),
+                        MakeText(16, true, VTK_TEXT_RIGHT, VTK_TEXT_CENTERED),
+                        MakeText(16, true, VTK_TEXT_CENTERED, VTK_TEXT_TOP),
+                        MakeText(16, true, VTK_TEXT_CENTERED, VTK_TEXT_BOTTOM) };
+      texts->AddViewProp(view->slice);
+      texts->AddViewProp(view->levelWindow);
+      for (const auto & letter : view->letters)
+      {
+        texts->AddViewProp(letter);
+      }
+    }
+
+    // Buttons in the top right corner.
+    view->toolBar = new QWidget(view->widget);
+    view->toolBar->setObjectName(QString(ViewNames[v]) + ".tools");
+    auto * tools = new QHBoxLayout(view->toolBar);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(2);
+    auto makeButton = [&](const QString & name, const QString & tip) {
+      auto * button = new QToolButton(view->toolBar);
+      button->setObjectName(QString(ViewNames[v]) + "." + name);
+      button->setToolTip(tip);
+      button->setAutoRaise(false);
+      button->setFocusPolicy(Qt::NoFocus);
+      button->setFixedSize(24, 22);
+      tools->addWidget(button);
+      return button;
+    };
+    if (v != ThreeD)
+    {
+      view->presets = makeButton("levelwindow", tr("Grey-value window: presets (or drag with the right button)"));
+      view->presets->setText(tr("W/L"));
+      view->presets->setFixedSize(36, 22);
+      view->presets->setPopupMode(QToolButton::InstantPopup);
+      view->presets->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+      auto * menu = new QMenu(view->presets);
+      for (const LevelWindowPreset & preset : GetLevelWindowPresets())
+      {
+        const QString name = preset.name;
+        QAction * action = menu->addAction(
+          tr("%1 (W %2, L %3)").arg(name).arg(Number(preset.window)).arg(Number(preset.level)),
+          this, [this, name]() { this->ApplyLevelWindowPreset(name); });
+        action->setObjectName(name);
+      }
+      QAction * full = menu->addAction(tr("Full range"), this, [this]() { this->ApplyLevelWindowPreset("Full range"); });
+      full->setObjectName("Full range");
+      view->presets->setMenu(menu);
+    }
+    view->reset = makeButton("reset", tr("Fit the view to the data"));
+    view->reset->setIcon(this->style()->standardIcon(QStyle::SP_BrowserReload));
+    connect(view->reset, &QToolButton::clicked, this, [this, v]() { this->ResetView(v); });
+    view->maximise = makeButton("maximise", tr("Show this view alone, or all four views"));
+    view->maximise->setIcon(this->style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    connect(view->maximise, &QToolButton::clicked, this,
+            [this, v]() { this->SetMaximisedView(m_Maximised == v ? -1 : v); });
+    view->toolBar->adjustSize();
+    if (v == ThreeD)
+    {
+      // Only for placing the buttons; VTK's interaction takes everything else.
+      view->widget->installEventFilter(this);
+    }
   }
+
+  // Views follow the data: changes are seen every PollInterval ms.
+  m_Monitor = vemo::DataStorageMonitor::New();
+  m_MonitorObserver = m_Monitor->AddNodeChangedObserver([this](vemo::DataNode *) {
+    const QString patient = QString::fromStdString(vemo::PatientInfo::Of(m_DataStorage.GetPointer()).GetText());
+    if (patient != m_PatientText)
+    {
+      m_PatientText = patient;
+      this->RequestRender();
+    }
+  });
+  auto * poll = new QTimer(this);
+  poll->setInterval(PollInterval);
+  connect(poll, &QTimer::timeout, this, [this]() {
+    m_Monitor->Poll();
+    this->DrawMarkedViews();
+  });
+  poll->start();
+  m_Views[ThreeD]->renderer->SetPreparesInBackground(true);
 }
 
 QvemoStdMultiWidget::~QvemoStdMultiWidget()
 {
+  m_Monitor->RemoveNodeChangedObserver(m_MonitorObserver);
+  m_Monitor->SetDataStorage(nullptr);
   for (View * view : m_Views)
   {
     view->window->RemoveObserver(view->startObserver);
@@ -187,6 +379,8 @@ void
 QvemoStdMultiWidget::SetDataStorage(vemo::DataStorage * storage)
 {
   m_DataStorage = storage;
+  m_Monitor->SetDataStorage(storage);
+  m_PatientText = QString::fromStdString(vemo::PatientInfo::Of(storage).GetText());
   for (View * view : m_Views)
   {
     view->renderer->SetDataStorage(storage);
@@ -219,18 +413,17 @@ QvemoStdMultiWidget::GetRenderWidget(int view) const
 }
 
 bool
-QvemoStdMultiWidget::InitializeViews()
+QvemoStdMultiWidget::GetVisibleBounds(double bounds[6], const vemo::Image ** largestImage) const
 {
-  if (m_DataStorage.IsNull())
-  {
-    return false;
-  }
   // The slices step through the voxels of the largest visible image; the
   // world bounds of everything visible stand in when there is none.
   const vemo::Image * largest = nullptr;
   std::size_t largestCount = 0;
-  double bounds[6];
   vtkMath::UninitializeBounds(bounds);
+  if (m_DataStorage.IsNull())
+  {
+    return false;
+  }
   const auto nodes = m_DataStorage->GetAll();
   for (const auto & node : *nodes)
   {
@@ -263,7 +456,19 @@ QvemoStdMultiWidget::InitializeViews()
       bounds[2 * axis + 1] = std::max(bounds[2 * axis + 1], world[2 * axis + 1]);
     }
   }
-  if (!vtkMath::AreBoundsInitialized(bounds))
+  if (largestImage != nullptr)
+  {
+    *largestImage = largest;
+  }
+  return vtkMath::AreBoundsInitialized(bounds);
+}
+
+bool
+QvemoStdMultiWidget::InitializeViews()
+{
+  double bounds[6];
+  const vemo::Image * largest = nullptr;
+  if (!this->GetVisibleBounds(bounds, &largest))
   {
     return false;
   }
@@ -426,6 +631,7 @@ void
 QvemoStdMultiWidget::PrepareView(int view)
 {
   View * v = m_Views[view];
+  this->UpdateTexts(view);
   v->renderer->PrepareRender();
   if (v->overlay)
   {
@@ -472,16 +678,312 @@ QvemoStdMultiWidget::RequestRender()
 }
 
 void
-QvemoStdMultiWidget::RenderViews()
+QvemoStdMultiWidget::RenderViews(bool complete)
 {
   m_RenderPending = false;
   for (View * view : m_Views)
   {
     if (view->widget->isVisible())
     {
+      const bool background = view->renderer->GetPreparesInBackground();
+      view->renderer->SetPreparesInBackground(background && !complete);
       vemo::RenderingManager::GetInstance()->ForceImmediateUpdate(view->window);
+      view->renderer->SetPreparesInBackground(background);
     }
   }
+}
+
+void
+QvemoStdMultiWidget::DrawMarkedViews()
+{
+  auto * manager = vemo::RenderingManager::GetInstance();
+  manager->TakeRequestsFromOtherThreads();
+  for (View * view : m_Views)
+  {
+    // Hidden views (another one maximised) keep their mark until shown.
+    if (view->widget->isVisible() && manager->IsUpdatePending(view->window))
+    {
+      manager->ForceImmediateUpdate(view->window);
+    }
+  }
+}
+
+QStringList
+QvemoStdMultiWidget::GetOrientationLetters(int view) const
+{
+  if (view < 0 || view >= ThreeD)
+  {
+    return {};
+  }
+  vtkCamera * camera = m_Views[view]->renderer->GetVtkRenderer()->GetActiveCamera();
+  double up[3];
+  double direction[3];
+  camera->GetViewUp(up);
+  camera->GetDirectionOfProjection(direction);
+  // Screen right is the direction of projection crossed with the view up.
+  double right[3];
+  vtkMath::Cross(direction, up, right);
+  vtkMath::Normalize(right);
+  vtkMath::Normalize(up);
+  const double left[3] = { -right[0], -right[1], -right[2] };
+  const double down[3] = { -up[0], -up[1], -up[2] };
+  return { LettersOf(left), LettersOf(right), LettersOf(up), LettersOf(down) };
+}
+
+QString
+QvemoStdMultiWidget::GetSliceText(int view) const
+{
+  if (view < 0 || view >= ThreeD)
+  {
+    return {};
+  }
+  const vemo::SliceNavigationController * navigation = m_Views[view]->renderer->GetSliceNavigationController();
+  if (navigation->GetInputWorldGeometry() == nullptr || navigation->GetNumberOfSlices() == 0)
+  {
+    return {};
+  }
+  return tr("Slice %1/%2").arg(navigation->GetSlice() + 1).arg(navigation->GetNumberOfSlices());
+}
+
+QString
+QvemoStdMultiWidget::GetPatientText() const
+{
+  return QString::fromStdString(vemo::PatientInfo::Of(m_DataStorage.GetPointer()).GetText());
+}
+
+vemo::DataNode *
+QvemoStdMultiWidget::GetLevelWindowNode() const
+{
+  if (m_DataStorage.IsNull())
+  {
+    return nullptr;
+  }
+  vemo::DataNode * found = nullptr;
+  int foundLayer = 0;
+  const auto nodes = m_DataStorage->GetAll();
+  for (const auto & node : *nodes)
+  {
+    const auto * image = dynamic_cast<const vemo::Image *>(node->GetData());
+    bool binary = false;
+    const auto * table = dynamic_cast<const vemo::LookupTableProperty *>(node->GetProperty("LookupTable"));
+    if (image == nullptr || !image->IsInitialized() || !node->IsVisible(nullptr) ||
+        (node->GetBoolProperty("binary", binary) && binary) || (table != nullptr && table->GetLookupTable() != nullptr))
+    {
+      continue;
+    }
+    int layer = 0;
+    node->GetIntProperty("layer", layer);
+    // Of equal layers the later node is drawn on top.
+    if (found == nullptr || layer >= foundLayer)
+    {
+      found = node;
+      foundLayer = layer;
+    }
+  }
+  return found;
+}
+
+namespace
+{
+/** The node's window, made from its image's value range when it has none. */
+vemo::LevelWindow
+LevelWindowOf(vemo::DataNode * node)
+{
+  if (const auto * property = dynamic_cast<const vemo::LevelWindowProperty *>(node->GetProperty("levelwindow")))
+  {
+    return property->GetValue();
+  }
+  const auto [lowest, highest] = ValueRange(static_cast<const vemo::Image *>(node->GetData()));
+  vemo::LevelWindow levelWindow;
+  levelWindow.SetRangeMinMax(lowest, highest);
+  levelWindow.SetWindowBounds(lowest, highest);
+  return levelWindow;
+}
+} // namespace
+
+QString
+QvemoStdMultiWidget::GetLevelWindowText() const
+{
+  vemo::DataNode * node = this->GetLevelWindowNode();
+  if (node == nullptr)
+  {
+    return {};
+  }
+  const vemo::LevelWindow levelWindow = LevelWindowOf(node);
+  return tr("W %1 L %2").arg(Number(levelWindow.GetWindow())).arg(Number(levelWindow.GetLevel()));
+}
+
+bool
+QvemoStdMultiWidget::SetLevelWindow(double level, double window)
+{
+  vemo::DataNode * node = this->GetLevelWindowNode();
+  if (node == nullptr || !std::isfinite(level) || !std::isfinite(window))
+  {
+    return false;
+  }
+  vemo::LevelWindow levelWindow = LevelWindowOf(node);
+  const double step = std::max(levelWindow.GetRange(), 1.0) * LevelWindowStepPerPixel;
+  levelWindow.SetLevelWindow(level, std::max(std::abs(window), step));
+  node->SetProperty("levelwindow", vemo::LevelWindowProperty::New(levelWindow));
+  this->RequestRender();
+  return true;
+}
+
+bool
+QvemoStdMultiWidget::ApplyLevelWindowPreset(const QString & name)
+{
+  vemo::DataNode * node = this->GetLevelWindowNode();
+  if (node == nullptr)
+  {
+    return false;
+  }
+  if (name.compare("Full range", Qt::CaseInsensitive) == 0)
+  {
+    const auto [lowest, highest] = ValueRange(static_cast<const vemo::Image *>(node->GetData()));
+    return this->SetLevelWindow((lowest + highest) / 2.0, highest - lowest);
+  }
+  for (const LevelWindowPreset & preset : GetLevelWindowPresets())
+  {
+    if (name.compare(preset.name, Qt::CaseInsensitive) == 0)
+    {
+      return this->SetLevelWindow(preset.level, preset.window);
+    }
+  }
+  return false;
+}
+
+void
+QvemoStdMultiWidget::StartLevelWindowDrag(const QPoint & position)
+{
+  vemo::DataNode * node = this->GetLevelWindowNode();
+  m_LevelWindowDrag = node != nullptr;
+  if (!m_LevelWindowDrag)
+  {
+    return;
+  }
+  const vemo::LevelWindow levelWindow = LevelWindowOf(node);
+  m_DragStart = position;
+  m_DragLevel = levelWindow.GetLevel();
+  m_DragWindow = levelWindow.GetWindow();
+  m_DragStep = std::max(levelWindow.GetRange(), 1.0) * LevelWindowStepPerPixel;
+}
+
+void
+QvemoStdMultiWidget::DragLevelWindow(const QPoint & position)
+{
+  const QPoint moved = position - m_DragStart;
+  // Right widens the window; up (towards smaller y) raises the level.
+  this->SetLevelWindow(m_DragLevel - moved.y() * m_DragStep, m_DragWindow + moved.x() * m_DragStep);
+}
+
+void
+QvemoStdMultiWidget::UpdateTexts(int view)
+{
+  View * v = m_Views[view];
+  const int * size = v->window->GetSize();
+  const int width = size[0];
+  const int height = size[1];
+  const int margin = 6;
+  QString title = GetViewName(view);
+  if (!m_PatientText.isEmpty())
+  {
+    title += "\n" + m_PatientText;
+  }
+  v->title->SetInput(title.toUtf8().constData());
+  v->title->SetDisplayPosition(margin, height - margin);
+  if (view == ThreeD)
+  {
+    return;
+  }
+  v->slice->SetInput(this->GetSliceText(view).toUtf8().constData());
+  v->slice->SetDisplayPosition(margin, margin);
+  const QString levelWindow = this->GetLevelWindowText();
+  v->levelWindow->SetInput(levelWindow.toUtf8().constData());
+  // Presets only for a grey image.
+  if (v->presets->isEnabled() == levelWindow.isEmpty())
+  {
+    v->presets->setEnabled(!levelWindow.isEmpty());
+  }
+  v->levelWindow->SetDisplayPosition(width - margin, margin);
+  const QStringList letters = this->GetOrientationLetters(view);
+  const int positions[4][2] = {
+    { margin, height / 2 }, { width - margin, height / 2 }, { width / 2, height - margin }, { width / 2, margin }
+  };
+  for (int edge = 0; edge < 4; ++edge)
+  {
+    v->letters[edge]->SetInput(letters.value(edge).toUtf8().constData());
+    v->letters[edge]->SetDisplayPosition(positions[edge][0], positions[edge][1]);
+  }
+}
+
+void
+QvemoStdMultiWidget::PlaceToolBar(int view)
+{
+  View * v = m_Views[view];
+  v->toolBar->adjustSize();
+  v->toolBar->move(std::max(0, v->widget->width() - v->toolBar->width() - 4), 4);
+  v->toolBar->raise();
+}
+
+void
+QvemoStdMultiWidget::ResetView(int view)
+{
+  if (view < 0 || view >= NumberOfViews)
+  {
+    return;
+  }
+  if (view == ThreeD)
+  {
+    double bounds[6];
+    if (this->GetVisibleBounds(bounds, nullptr))
+    {
+      vemo::CameraController * camera = m_Views[ThreeD]->renderer->GetCameraController();
+      camera->SetViewBounds({ bounds[0], bounds[1], bounds[2], bounds[3], bounds[4], bounds[5] });
+      camera->SetStandardView(vemo::CameraController::Anterior);
+    }
+  }
+  else
+  {
+    m_Views[view]->renderer->GetCameraController()->FitToSlice();
+  }
+  this->RequestRender();
+}
+
+void
+QvemoStdMultiWidget::SetMaximisedView(int view)
+{
+  m_Maximised = view >= 0 && view < NumberOfViews ? view : -1;
+  for (int v = 0; v < NumberOfViews; ++v)
+  {
+    m_Views[v]->widget->setVisible(m_Maximised < 0 || m_Maximised == v);
+    m_Views[v]->maximise->setIcon(this->style()->standardIcon(m_Maximised == v ? QStyle::SP_TitleBarNormalButton
+                                                                                 : QStyle::SP_TitleBarMaxButton));
+  }
+  // Every shown view is drawn at its new size.
+  auto * manager = vemo::RenderingManager::GetInstance();
+  for (View * v : m_Views)
+  {
+    manager->RequestUpdate(v->window);
+  }
+  this->RequestRender();
+}
+
+QToolButton *
+QvemoStdMultiWidget::GetResetButton(int view) const
+{
+  return view >= 0 && view < NumberOfViews ? m_Views[view]->reset : nullptr;
+}
+
+QToolButton *
+QvemoStdMultiWidget::GetMaximiseButton(int view) const
+{
+  return view >= 0 && view < NumberOfViews ? m_Views[view]->maximise : nullptr;
+}
+
+QToolButton *
+QvemoStdMultiWidget::GetLevelWindowButton(int view) const
+{
+  return view >= 0 && view < ThreeD ? m_Views[view]->presets : nullptr;
 }
 
 bool
@@ -535,6 +1037,10 @@ bool
 QvemoStdMultiWidget::eventFilter(QObject * watched, QEvent * event)
 {
   const int view = this->ViewOf(watched);
+  if (view >= 0 && event->type() == QEvent::Resize)
+  {
+    this->PlaceToolBar(view);
+  }
   if (view < 0 || view == ThreeD)
   {
     return QWidget::eventFilter(watched, event);
@@ -549,6 +1055,14 @@ QvemoStdMultiWidget::eventFilter(QObject * watched, QEvent * event)
       {
         m_Dragging = mouse->button() == Qt::LeftButton;
         m_Views[view]->widget->setFocus();
+        if (mouse->button() == Qt::RightButton)
+        {
+          this->StartLevelWindowDrag(mouse->pos());
+        }
+      }
+      else if (m_LevelWindowDrag && (mouse->buttons() & Qt::RightButton))
+      {
+        this->DragLevelWindow(mouse->pos());
       }
       vemo::Point3D world;
       if (m_Dragging && (mouse->buttons() & Qt::LeftButton) &&
@@ -559,7 +1073,17 @@ QvemoStdMultiWidget::eventFilter(QObject * watched, QEvent * event)
       return true;
     }
     case QEvent::MouseButtonRelease:
-      m_Dragging = false;
+      if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+      {
+        m_LevelWindowDrag = false;
+      }
+      else
+      {
+        m_Dragging = false;
+      }
+      return true;
+    case QEvent::ContextMenu:
+      // The right button drags the grey-value window.
       return true;
     case QEvent::Wheel:
     {

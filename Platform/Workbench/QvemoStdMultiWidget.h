@@ -2,18 +2,27 @@
 #define QvemoStdMultiWidget_h
 
 #include <array>
+#include <vector>
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vtkSmartPointer.h>
 
 #include "vemoDataStorage.h"
+#include "vemoDataStorageMonitor.h"
 #include "vemoTypes.h"
 #include "vemoVtkPropRenderer.h"
 
+class QToolButton;
 class QVTKOpenGLNativeWidget;
 class vtkActor;
 class vtkPolyData;
+namespace vemo
+{
+class Image;
+}
 class vtkRenderWindow;
 class vtkRenderer;
 
@@ -38,6 +47,40 @@ class vtkRenderer;
  * all data from the front; the crosshair goes to the slices nearest to the
  * centre.
  *
+ * Every view carries its name (top left, with the patient's name and ID
+ * below it when the data has them, see vemo::PatientInfo) and, top right,
+ * buttons to fit the view to the data again (reset: a slice view fits its
+ * slice, the 3D view looks at all visible data from the front) and to
+ * maximise it (the view alone fills the widget; again, the four views come
+ * back). The slice views show orientation letters at their four edges,
+ * derived from the camera: the patient axis (LPS world: x to the patient's
+ * left, y posterior, z superior) nearest to the screen direction of the edge
+ * gives L/R, P/A or S/I, with a second and third letter for an oblique edge
+ * (components of at least 0.3) - so an axial view of an axis-aligned image
+ * reads R at the left edge, L at the right, A at the top, P at the bottom
+ * (the radiological convention of the views); their slice number ("Slice
+ * 57/120", bottom left) and, for the grey image they show, its grey-value
+ * window ("W 400 L 40", bottom right). Texts are drawn by VTK into the
+ * views' own pictures, in OverlayTextColour.
+ *
+ * Grey-value window: the image concerned is the top-most visible grey image
+ * (an image neither "binary" nor with a "LookupTable"; the highest "layer",
+ * then the latest added). A right-button drag in a slice view changes it:
+ * moving right widens the window, moving up raises the level, each by
+ * LevelWindowStepPerPixel of the image's value range per pixel (the window
+ * stays at least one step wide). The "W/L" button of a slice view offers the
+ * presets (GetLevelWindowPresets: abdomen, liver, bone) and the full range.
+ * The window is the node's "levelwindow" property (made from the image's
+ * value range when it has none).
+ *
+ * Redrawing: a DataStorageMonitor, polled every PollInterval milliseconds
+ * while the event loop runs, marks the views that show a node that was
+ * added, removed or changed (its data, or a property such as visibility,
+ * colour, opacity, grey-value window or lookup table), whoever changed it;
+ * marked views that are shown are drawn then, as are views marked through
+ * the RenderingManager by others. The 3D view prepares slow data (mask
+ * surfaces) in background and is drawn again once it is ready.
+ *
  * Views are numbered 0 axial, 1 sagittal, 2 coronal, 3 3D. Index arguments
  * outside 0..3 give null or are ignored. */
 class QvemoStdMultiWidget : public QWidget
@@ -53,6 +96,26 @@ public:
     ThreeD = 3
   };
   static constexpr int NumberOfViews = 4;
+  /** Milliseconds between two looks at the data storage for changes. */
+  static constexpr int PollInterval = 30;
+  /** The colour of the texts drawn on the views (red, green, blue, 0 to 1). */
+  static constexpr double OverlayTextColour[3] = { 1.0, 0.85, 0.35 };
+  /** The share of the image's value range one pixel of a right-button drag changes. */
+  static constexpr double LevelWindowStepPerPixel = 0.001;
+
+  struct LevelWindowPreset
+  {
+    const char * name;
+    double window;
+    double level;
+  };
+  /** Abdomen W 400 L 40, Liver W 150 L 90, Bone W 1800 L 400 (Hounsfield units). */
+  static const std::vector<LevelWindowPreset> &
+  GetLevelWindowPresets();
+
+  /** "Axial", "Sagittal", "Coronal", "3D"; empty for a bad index. */
+  static QString
+  GetViewName(int view);
 
   explicit QvemoStdMultiWidget(QWidget * parent = nullptr);
   ~QvemoStdMultiWidget() override;
@@ -103,11 +166,59 @@ public:
   bool
   ScrollSlice(int view, int steps);
 
+  /** The orientation letters of a slice view at its left, right, top and
+   * bottom edges (see the class description); empty for the 3D view. */
+  QStringList
+  GetOrientationLetters(int view) const;
+  /** "Slice 57/120" of a slice view; empty without slices or for the 3D view. */
+  QString
+  GetSliceText(int view) const;
+  /** The patient's name and ID as the views show them (empty without). */
+  QString
+  GetPatientText() const;
+
+  /** The grey image whose window the views show and change, or null. */
+  vemo::DataNode *
+  GetLevelWindowNode() const;
+  /** "W 400 L 40" of that image; empty without one. */
+  QString
+  GetLevelWindowText() const;
+  /** Sets the window of that image (a width below one step becomes one
+   * step); false without a grey image. Redraws the views. */
+  bool
+  SetLevelWindow(double level, double window);
+  /** Applies a preset by name ("Abdomen", "Liver", "Bone") or "Full range"
+   * (the image's value range); false for an unknown name or without image. */
+  bool
+  ApplyLevelWindowPreset(const QString & name);
+
+  /** Fits one view to the data again (see the class description). */
+  void
+  ResetView(int view);
+  /** Shows the view alone (a bad index, e.g. -1, shows all four). */
+  void
+  SetMaximisedView(int view);
+  /** The view shown alone, or -1. */
+  int
+  GetMaximisedView() const
+  {
+    return m_Maximised;
+  }
+  QToolButton *
+  GetResetButton(int view) const;
+  QToolButton *
+  GetMaximiseButton(int view) const;
+  /** The grey-value window presets of a slice view; null for the 3D view. */
+  QToolButton *
+  GetLevelWindowButton(int view) const;
+
   /** Brings the views' props up to date and draws the shown views now
    * (changes made through this class draw by themselves once the event loop
-   * runs, unless this has drawn them in the meantime). */
+   * runs, unless this has drawn them in the meantime). With `complete`, the
+   * drawing waits for data still being prepared in background (mask
+   * surfaces), as a picture for a file must. */
   void
-  RenderViews();
+  RenderViews(bool complete = false);
 
 Q_SIGNALS:
   /** The crosshair moved (world millimetres). */
@@ -130,6 +241,21 @@ private:
   PrepareView(int view);
   void
   RequestRender();
+  /** Draws the shown views that the RenderingManager marked. */
+  void
+  DrawMarkedViews();
+  /** The world bounds of the visible data; false when there is none. */
+  bool
+  GetVisibleBounds(double bounds[6], const vemo::Image ** largest) const;
+  /** Texts of a view for its next drawing. */
+  void
+  UpdateTexts(int view);
+  void
+  PlaceToolBar(int view);
+  void
+  StartLevelWindowDrag(const QPoint & position);
+  void
+  DragLevelWindow(const QPoint & position);
 
   std::array<View *, NumberOfViews> m_Views{};
   vemo::DataStorage::Pointer m_DataStorage;
@@ -137,6 +263,16 @@ private:
   bool m_WidgetPlanesVisible = true;
   bool m_Dragging = false;
   bool m_RenderPending = false;
+  int m_Maximised = -1;
+  vemo::DataStorageMonitor::Pointer m_Monitor;
+  int m_MonitorObserver = 0;
+  QString m_PatientText;
+  /** A right-button drag: where it started and the window then. */
+  bool m_LevelWindowDrag = false;
+  QPoint m_DragStart;
+  double m_DragLevel = 0.0;
+  double m_DragWindow = 1.0;
+  double m_DragStep = 1.0;
 };
 
 #endif

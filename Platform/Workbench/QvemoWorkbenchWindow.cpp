@@ -30,7 +30,9 @@
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoImage.h"
+#include "vemoMaskSurfaceVtkMapper3D.h"
 #include "vemoRenderingManager.h"
+#include "vemoUserMessage.h"
 
 namespace
 {
@@ -187,6 +189,15 @@ QvemoWorkbenchWindow::IsSceneFile(const std::string & fileName) const
 
 bool
 QvemoWorkbenchWindow::OpenFile(const std::string & fileName, std::string & error)
+{
+  const bool opened = this->ReadFile(fileName, error);
+  // The masks the user opened are drawn as surfaces in 3D.
+  vemo::MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(m_DataStorage);
+  return opened;
+}
+
+bool
+QvemoWorkbenchWindow::ReadFile(const std::string & fileName, std::string & error)
 {
   error.clear();
   if (this->IsSceneFile(fileName))
@@ -465,7 +476,7 @@ QImage
 QvemoWorkbenchWindow::Screenshot()
 {
   QApplication::processEvents();
-  m_MultiWidget->RenderViews();
+  m_MultiWidget->RenderViews(true);
   QApplication::processEvents();
   return this->grab().toImage();
 }
@@ -473,8 +484,10 @@ QvemoWorkbenchWindow::Screenshot()
 void
 QvemoWorkbenchWindow::ReportError(const QString & title, const std::string & error)
 {
-  this->statusBar()->showMessage(QString::fromStdString(error), 10000);
-  QMessageBox::warning(this, title, QString::fromStdString(error));
+  // In words for the user: no library prefixes, object addresses or source lines.
+  const QString message = QString::fromStdString(vemo::UserMessage::FromText(error));
+  this->statusBar()->showMessage(message, 10000);
+  QMessageBox::warning(this, title, message);
 }
 
 void

@@ -37,7 +37,9 @@ class QvemoStdMultiWidget;
  * again shows its dock. Data files are
  * read through the framework's file loading, found by extension; what a
  * reader gives becomes nodes of the storage and the views are fitted to the
- * data. Scene files are read and written by the host's scene functions
+ * data; masks opened so (from a file or a scene, see
+ * MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces) are drawn as surfaces
+ * in the 3D view. Scene files are read and written by the host's scene functions
  * (SetSceneFunctions): the workbench itself knows no scene format, and a scene
  * name given to OpenFile goes to them by its extension.
  *
@@ -182,6 +184,9 @@ protected:
   closeEvent(QCloseEvent * event) override;
 
 private:
+  /** OpenFile without the display choices made for what was opened. */
+  bool
+  ReadFile(const std::string & fileName, std::string & error);
   void
   CreateMenus();
   void

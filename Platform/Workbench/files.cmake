@@ -22,4 +22,7 @@ list(APPEND VEMO_WORKBENCH_SOURCES
   QvemoQuestion.cpp
   vemoPlanRecovery.cpp
   QvemoPlanningAutosave.cpp
+  # walkthrough scripts played through the window
+  vemoWalkthroughScript.cpp
+  QvemoScriptPlayer.cpp
 )

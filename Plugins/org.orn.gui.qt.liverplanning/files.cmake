@@ -1,10 +1,14 @@
 set(VEMO_LIVERPLANNING_SOURCES
+  src/internal/QvemoColourLegend.cpp
+  src/internal/QvemoLandmarkList.cpp
   src/internal/QvemoLiverPlanningView.cpp
   src/internal/QvemoPlanningChoices.cpp
   src/internal/QvemoPlanningInteraction.cpp
   src/internal/QvemoPlanningPictures.cpp
+  src/internal/QvemoSelectedVesselCount.cpp
   src/internal/vemoLiverPlanningPluginActivator.cpp
   src/internal/vemoNodeSelector.cpp
+  src/internal/vemoPageLayout.cpp
   src/internal/vemoPlanningJob.cpp
   org_orn_gui_qt_liverplanning.qrc
 )

@@ -94,6 +94,14 @@ WriteSlice(const std::string & fileName, const SeriesLayout & layout, std::size_
   {
     itk::EncapsulateMetaData<std::string>(dictionary, "0018|1120", layout.tilt);
   }
+  if (!layout.patientName.empty())
+  {
+    itk::EncapsulateMetaData<std::string>(dictionary, "0010|0010", layout.patientName);
+  }
+  if (!layout.patientId.empty())
+  {
+    itk::EncapsulateMetaData<std::string>(dictionary, "0010|0020", layout.patientId);
+  }
   slice->SetMetaDataDictionary(dictionary);
   auto writer = itk::ImageFileWriter<Slice>::New();
   writer->SetImageIO(io);

@@ -27,6 +27,8 @@ struct SeriesLayout
   Vec lateralDrift{ { 0, 0, 0 } };                          ///< added per slice to the position
   std::string intercept = "-1024", slope = "2";
   std::string tilt;
+  /** Patient's Name (0010,0010) and Patient ID (0010,0020); left out when empty. */
+  std::string patientName, patientId;
 };
 
 /** The Hounsfield value of column x, row y of slice k. */

@@ -28,6 +28,7 @@
 #include "vemoHostScene.h"
 #include "vemoImage.h"
 #include "vemoLiverPhantom.h"
+#include "vemoPointSet.h"
 #include "vemoSliceNavigationController.h"
 
 // The workbench window and program on the demo case (the synthetic liver
@@ -174,13 +175,28 @@ protected:
   }
 
   /** The colour of the last visible, opaque mask node (storage order) that
-   * holds the voxel nearest to the point; false when none does. Read from the
-   * nodes' images and properties directly. */
+   * holds the voxel nearest to the point; false when none does, and where a
+   * visible point set's mark or number may lie over the masks (within 25 mm
+   * of one of its points). Read from the nodes' images and properties directly. */
   bool
   ExpectedMaskColour(const Point3D & world, Rgb & colour) const
   {
     bool found = false;
     const auto nodes = window->GetDataStorage()->GetAll();
+    for (const auto & node : *nodes)
+    {
+      const auto * points = dynamic_cast<const PointSet *>(node->GetData());
+      if (points != nullptr && node->IsVisible(nullptr))
+      {
+        for (const Point3D & p : points->GetPositions())
+        {
+          if (p.EuclideanDistanceTo(world) < 25.0)
+          {
+            return false;
+          }
+        }
+      }
+    }
     for (const auto & node : *nodes)
     {
       bool binary = false;
@@ -348,7 +364,8 @@ TEST_F(WorkbenchAppTest, DemoSceneShowsItsMasksInTheSliceViewsAndItsTreeIn3D)
   const QRect area(view->mapTo(window.get(), QPoint(0, 0)), view->size());
   int farAway = 0;
   int farAwayLit = 0;
-  for (int y = area.top(); y <= area.bottom(); y += 6)
+  // The band at the top carries the view's name and buttons.
+  for (int y = area.top() + 32; y <= area.bottom(); y += 6)
   {
     for (int x = area.left(); x <= area.right(); x += 6)
     {

@@ -310,6 +310,11 @@ TEST_F(ReportCommandTest, PicturesAreEmbeddedAndInputsListed)
   }
   const TiXmlElement * body = Load(Path("report.html"));
   ASSERT_NE(body, nullptr);
+  // The demo's files name no patient, so the report names none.
+  for (const auto * p : All(body, "p"))
+  {
+    EXPECT_NE(ClassOf(p), "patient");
+  }
   const auto images = All(body, "img");
   EXPECT_EQ(images.size(), 24u); // anatomy and the three proposals of the demo, six views each
   const std::string prefix = "data:image/png;base64,";

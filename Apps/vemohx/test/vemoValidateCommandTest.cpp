@@ -34,10 +34,11 @@ protected:
     fs::create_directories(m_Folder / "reference/Stereo_SD_d_smoke/smoke_1");
   }
 
+  /** The report of the criterion in an output folder (relative to the test folder). */
   std::string
-  Report() const
+  Report(const std::string & output = "out") const
   {
-    return test::ReadTextFile(m_Folder / "reference/Stereo_SD_d_all/results_Stereo_SD_d_all.csv");
+    return test::ReadTextFile(m_Folder / (output + "/results_Stereo_SD_d_all.csv"));
   }
 
   test::TemporaryFolder m_Folder;
@@ -45,7 +46,10 @@ protected:
 
 TEST_F(ValidateCommand, ValidatesTheCriteriaAndPrintsWarningsOnStandardError)
 {
-  const VemohxOutcome outcome = RunVemohx({ "validate", "--reference", "reference", "--input", "input" }, m_Folder.Path());
+  // Twice: the second run replaces the report of the first.
+  RunVemohx({ "validate", "--reference", "reference", "--input", "input", "--out", "out" }, m_Folder.Path());
+  const VemohxOutcome outcome =
+    RunVemohx({ "validate", "--reference", "reference", "--input", "input", "--out", "out" }, m_Folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
   EXPECT_EQ(Report(), Header + "1;7;2.33333;1.24722;2.64575;2;4;1;3;50\n"
                                "\nOverallStatistic_all;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
@@ -58,8 +62,9 @@ TEST_F(ValidateCommand, ValidatesTheCriteriaAndPrintsWarningsOnStandardError)
                              "containing the mapping.csv file and data sets, e.g. Stereo_SD_d_all.\n"),
             std::string::npos)
     << outcome.err;
-  EXPECT_NE(outcome.out.find("validation completed"), std::string::npos) << outcome.out;
-  EXPECT_FALSE(fs::exists(m_Folder / "reference/Stereo_SD_d_all/all_1/all_1_SURFACE.stl"));
+  EXPECT_NE(outcome.out.find("validation completed; reports written to out\n"), std::string::npos) << outcome.out;
+  EXPECT_FALSE(fs::exists(m_Folder / "out/Stereo_SD_d_all/all_1_SURFACE.stl"));
+  EXPECT_FALSE(fs::exists(m_Folder / "reference/Stereo_SD_d_all/results_Stereo_SD_d_all.csv"));
 }
 
 TEST_F(ValidateCommand, OptionsChooseTheMaskAndSaveTheSurfaces)
@@ -68,10 +73,14 @@ TEST_F(ValidateCommand, OptionsChooseTheMaskAndSaveTheSurfaces)
     { "validate", "--rectified", "--reference", "reference/Stereo_SD_d_all", "--save-surfaces", "--input=input" },
     m_Folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
+  // Without --out the reports go beside the chosen reference folder.
+  const std::string output = "reference/Stereo_SD_d_all_validation";
   // The rectified mask keeps the point at (5, 5): four points.
-  EXPECT_EQ(Report().rfind(Header + "1;7;", 0), 0u) << Report();
-  EXPECT_NE(Report().find(";4;50\n"), std::string::npos) << Report();
-  EXPECT_TRUE(fs::is_regular_file(m_Folder / "reference/Stereo_SD_d_all/all_1/all_1_SURFACE.stl"));
+  EXPECT_EQ(Report(output).rfind(Header + "1;7;", 0), 0u) << Report(output);
+  EXPECT_NE(Report(output).find(";4;50\n"), std::string::npos) << Report(output);
+  EXPECT_TRUE(fs::is_regular_file(m_Folder / (output + "/Stereo_SD_d_all/all_1_SURFACE.stl")));
+  EXPECT_FALSE(fs::exists(m_Folder / "reference/Stereo_SD_d_all/all_1/all_1_SURFACE.stl"));
+  EXPECT_NE(outcome.out.find("reports written to " + (m_Folder / output)), std::string::npos) << outcome.out;
   // Only the chosen criterion was validated: no warning about the smoke criterion.
   EXPECT_EQ(outcome.err.find("vemohx: warning:"), std::string::npos) << outcome.err;
 }
@@ -81,7 +90,7 @@ TEST_F(ValidateCommand, DatasetsWithoutResultsAreSkippedAndTheRunStillSucceeds)
   // Without --input the results are looked for below the reference folder only.
   const VemohxOutcome outcome = RunVemohx({ "validate", "--reference", "reference/Stereo_SD_d_all" }, m_Folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
-  EXPECT_EQ(Report(), Header);
+  EXPECT_EQ(Report("reference/Stereo_SD_d_all_validation"), Header);
   EXPECT_NE(outcome.err.find("all_1_result.xyz cannot be found"), std::string::npos) << outcome.err;
 }
 
@@ -101,6 +110,11 @@ TEST_F(ValidateCommand, ExitStatusOfFailuresAndUsageErrors)
     { { "validate", "--reference", "reference", "extra" }, 2, "vemohx: error: expected no positional arguments" },
     { { "validate", "--reference", "reference", "--rectified=yes" }, 2, "vemohx: error: " },
     { { "validate", "--reference" }, 2, "vemohx: error: " },
+    { { "validate", "--reference", "reference", "--out" }, 2, "vemohx: error: " },
+    { { "validate", "--reference", "reference", "--out", "reference" }, 1,
+      "vemohx: warning: The output folder reference is inside the reference folder reference." },
+    { { "validate", "--reference", "reference", "--out", "reference/Stereo_SD_d_all/out" }, 1,
+      "is inside the reference folder reference. The reference data is kept unchanged" },
   };
   for (const Case & c : cases)
   {
@@ -109,6 +123,7 @@ TEST_F(ValidateCommand, ExitStatusOfFailuresAndUsageErrors)
     EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
   }
   EXPECT_FALSE(fs::exists(m_Folder / "reference/Stereo_SD_d_all/results_Stereo_SD_d_all.csv"));
+  EXPECT_FALSE(fs::exists(m_Folder / "reference/Stereo_SD_d_all/out"));
 }
 
 TEST(ValidateCommandRealData, ValidatesACopyOfTheStereoCase)
@@ -118,18 +133,17 @@ TEST(ValidateCommandRealData, ValidatesACopyOfTheStereoCase)
   {
     GTEST_SKIP() << "example data not available: " << source;
   }
-  // The run writes into the reference folder: work on a copy.
+  // The reference folder is read as it is; everything goes to the output folder.
   test::TemporaryFolder folder;
-  fs::copy(source, folder / "stereo", fs::copy_options::recursive);
-  const VemohxOutcome outcome = RunVemohx({ "validate", "--reference", "stereo", "--save-surfaces" }, folder.Path());
+  const VemohxOutcome outcome = RunVemohx(
+    { "validate", "--reference", source.string(), "--out", folder / "out", "--save-surfaces" }, folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
   EXPECT_EQ(outcome.err.find("vemohx: warning:"), std::string::npos) << outcome.err;
-  const std::string report = test::ReadTextFile(folder / "stereo/Stereo_SD_d_complete/results_Stereo_SD_d_complete.csv");
+  const std::string report = test::ReadTextFile(folder / "out/results_Stereo_SD_d_complete.csv");
   EXPECT_EQ(report.rfind(Header + "22;1;", 0), 0u) << report;
   EXPECT_NE(report.find("\nOverallStatistic_complete;"), std::string::npos) << report;
-  EXPECT_GT(fs::file_size(folder / "stereo/Stereo_SD_d_complete/Stereo_SD_d_complete_22/"
-                                   "Stereo_SD_d_complete_22_SURFACE.stl"),
-            10000u);
+  EXPECT_GT(fs::file_size(folder / "out/Stereo_SD_d_complete/Stereo_SD_d_complete_22_SURFACE.stl"), 10000u);
+  EXPECT_FALSE(fs::exists(source / "Stereo_SD_d_complete/results_Stereo_SD_d_complete.csv"));
 }
 } // namespace
 } // namespace vemo

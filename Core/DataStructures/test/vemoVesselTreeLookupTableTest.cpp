@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ TEST(VesselTreeLookupTable, Defaults)
   {
     segments.push_back(draw());
   }
+  // Segment II is drawn, then replaced by a fixed orange.
+  segments[VesselClassification::S_II] = MakeColor(1.0, 0.45, 0.0, 1);
   Table::ColorListType statuses;
   for (int i = 0; i < 5; ++i)
   {
@@ -66,6 +69,31 @@ TEST(VesselTreeLookupTable, Defaults)
   EXPECT_EQ(other->GetColorBySegment(), segments);
   EXPECT_EQ(other->GetColorByResectionStatus(), statuses);
   EXPECT_TRUE(*table == *other);
+}
+
+/** Segment II stands apart from every vessel type's colour and from the
+ * colour of selected vessels (at least half the RGB cube's edge away). */
+TEST(VesselTreeLookupTable, SegmentTwoIsDistinctFromTheTypeColours)
+{
+  auto table = Table::New();
+  const Color segmentTwo = table->GetColorBySegment()[VesselClassification::S_II];
+  auto distance = [](const Color & a, const Color & b)
+  {
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c)
+    {
+      sum += (a[c] - b[c]) * (a[c] - b[c]);
+    }
+    return std::sqrt(sum);
+  };
+  Table::ColorListType others = table->GetColorByType();
+  others.push_back(table->GetColorForActive());
+  for (std::size_t i = 0; i < others.size(); ++i)
+  {
+    EXPECT_GT(distance(segmentTwo, others[i]), 0.5) << i;
+  }
+  // The colour it replaces was within 0.25 of the portal vein's purple.
+  EXPECT_LT(distance(MakeColor(0.70, 0.07, 0.59, 1), table->GetColorByType()[VesselClassification::VT_PortalVein]), 0.25);
 }
 
 TEST(VesselTreeLookupTable, SingleColourSettersMarkModifiedOnlyOnChange)

@@ -341,6 +341,29 @@ TEST_F(ScenePropertyTest, EverySupportedKindReadsBackEqual)
   }
 }
 
+TEST_F(ScenePropertyTest, TextThatIsNoUtf8IsSavedAsLatin1AndTheNodesAfterItLoad)
+{
+  // A Latin-1 patient name, as DICOM files of character set ISO_IR 100 hold
+  // it, on the first of two nodes: saved raw, the parser would stop inside
+  // the first node and lose the second.
+  auto storage = DataStorage::New();
+  auto first = MakeNode("first");
+  first->SetStringProperty("patient name", "M\xFCller^Ren\xE9");
+  first->SetStringProperty("patient id", "<7&8>");
+  storage->Add(first);
+  storage->Add(MakeNode("second"));
+  ASSERT_TRUE(SorvanSceneIO::New()->SaveScene(storage, "case.rs", Directory()));
+  const auto loaded = Load("case.rs");
+  EXPECT_EQ(NamesOf(loaded->GetAll()), (std::vector<std::string>{ "first", "second" }));
+  DataNode * node = loaded->GetNamedNode("first");
+  ASSERT_NE(node, nullptr);
+  std::string name, id;
+  EXPECT_TRUE(node->GetStringProperty("patient name", name));
+  EXPECT_EQ(name, "M\xC3\xBCller^Ren\xC3\xA9");
+  EXPECT_TRUE(node->GetStringProperty("patient id", id));
+  EXPECT_EQ(id, "<7&8>");
+}
+
 TEST_F(ScenePropertyTest, UnsupportedKindsAreLeftOut)
 {
   EXPECT_TRUE(RoundTrip(VtkScalarModeProperty::New()).IsNull());

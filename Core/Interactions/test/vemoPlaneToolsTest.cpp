@@ -8,6 +8,8 @@
 
 #include "vemoCutWithPlaneTool.h"
 #include "vemoDeformPlaneTool.h"
+#include "vemoPointSetEditing.h"
+#include "vemoUndoController.h"
 #include "vemoDisplayPositionEvent.h"
 #include "vemoGlobalInteraction.h"
 #include "vemoProperties.h"
@@ -161,6 +163,31 @@ TEST_F(PlaneTools, ThePlaneFollowsALandmarkDraggedWithTheDeformPlaneTool)
   dispatcher->HandleEvent(Event(nullptr, Event::KeyPress, Event::NoButton, Event::NoButton, "Delete"));
   EXPECT_EQ(points->GetSize(), 4);
   EXPECT_GT(std::abs(surface->HeightAbove(target)), 5.0);
+}
+
+TEST_F(PlaneTools, ThePlaneFollowsLandmarkEditsMadeOutsideTheToolAndTheirUndo)
+{
+  auto tool = DeformPlaneTool::New();
+  manager->ActivateTool(manager->RegisterTool(tool));
+  SelectData();
+  const ThinPlateSplineCurvedGeometry * surface = tool->GetDeformablePlane()->GetTPSGeometry();
+  auto undo = UndoController::New();
+  const Point3D middle = P(14.3, 9, 9);
+  const Point3D target = P(20.0, 9.0, 9.0);
+  ASSERT_GT(std::abs(surface->HeightAbove(target)), 5.0);
+
+  // A fifth landmark inserted and moved by a list, not by the mouse.
+  PointOperation insert(OpINSERT, middle, 4);
+  points->ExecuteOperation(&insert);
+  ASSERT_TRUE(PointSetEditing::Move(points, 4, target, undo));
+  EXPECT_NEAR(surface->HeightAbove(target), 0.0, 1e-3) << "the surface passes through the moved landmark";
+  ASSERT_TRUE(undo->Undo());
+  EXPECT_EQ(points->GetPoint(4), middle);
+  EXPECT_GT(std::abs(surface->HeightAbove(target)), 5.0) << "undo takes the surface back";
+  ASSERT_TRUE(undo->Redo());
+  EXPECT_NEAR(surface->HeightAbove(target), 0.0, 1e-3);
+  ASSERT_TRUE(PointSetEditing::Remove(points, 4, undo));
+  EXPECT_GT(std::abs(surface->HeightAbove(target)), 5.0) << "flat through the four again";
 }
 
 TEST_F(PlaneTools, PlaneAndPointSetShareVisibilityAndFlippingTurnsTheSharedSideRound)

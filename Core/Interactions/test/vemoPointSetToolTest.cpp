@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <itkCommand.h>
 
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+
 #include "vemoDisplayPositionEvent.h"
 #include "vemoGlobalInteraction.h"
+#include "vemoPointSetEditing.h"
 #include "vemoPointSetTool.h"
 #include "vemoToolManager.h"
 #include "vemoUndoController.h"
@@ -152,16 +157,88 @@ TEST_F(PointSetToolRun, APressWithinSevenMillimetresDragsTheNearestPointUntilRel
   EXPECT_EQ(points->GetPoint(1), P(15, 5, 5)) << "a move after the release drags nothing";
 }
 
-TEST_F(PointSetToolRun, APressFartherThanSevenMillimetresSelectsNothingAndMovesNothing)
+TEST_F(PointSetToolRun, APressFartherThanSevenMillimetresIsLeftToTheViewAndChangesNothing)
 {
+  auto undo = UndoController::New();
+  tool->SetUndoController(undo);
+  tool->SetUndoEnabled(true);
   Add(P(0, 0, 0));
   Add(P(10, 0, 0));
-  Press(P(10, 7.5, 0));
+  ASSERT_EQ(points->SearchSelectedPoint(), 1);
+  const auto steps = undo->GetNumberOfUndoSteps();
+  EXPECT_FALSE(Press(P(10, 7.5, 0))) << "the view turns its camera with this press";
   EXPECT_EQ(tool->GetSelectedPointIndex(), -1);
-  EXPECT_EQ(points->GetNumberOfSelected(), 0) << "the press deselects the point selected before";
-  Drag(P(10, 2, 0));
+  EXPECT_EQ(points->SearchSelectedPoint(), 1) << "the selection stays";
+  EXPECT_FALSE(Drag(P(10, 2, 0)));
+  Release(P(10, 2, 0));
   EXPECT_EQ(points->GetPoint(0), P(0, 0, 0));
   EXPECT_EQ(points->GetPoint(1), P(10, 0, 0));
+  EXPECT_EQ(undo->GetNumberOfUndoSteps(), steps) << "nothing is recorded";
+}
+
+TEST_F(PointSetToolRun, ADragOfManyMovesIsOneUndoStepEvenWhenItsReleaseIsLost)
+{
+  auto undo = UndoController::New();
+  tool->SetUndoController(undo);
+  tool->SetUndoEnabled(true);
+  Add(P(0, 0, 0));
+  Add(P(40, 0, 0));
+  for (const bool released : { true, false })
+  {
+    const Point3D start = points->GetPoint(0);
+    const auto steps = undo->GetNumberOfUndoSteps();
+    ASSERT_TRUE(Press(start));
+    for (int step = 1; step <= 5; ++step)
+    {
+      Drag(start + (P(2.0 * step, 1.0 * step, 0) - P(0, 0, 0)));
+    }
+    const Point3D end = start + (P(10, 5, 0) - P(0, 0, 0));
+    ASSERT_EQ(points->GetPoint(0), end);
+    if (released)
+    {
+      Release(end);
+    }
+    else
+    {
+      // The release went to another window; the next press ends the drag.
+      Press(P(100, 100, 100));
+    }
+    // The first press selected the point (one step); the drag is one more.
+    EXPECT_EQ(undo->GetNumberOfUndoSteps(), steps + (released ? 2 : 1)) << (released ? "released" : "release lost");
+    EXPECT_EQ(undo->GetUndoDescription(), "Move point");
+    ASSERT_TRUE(undo->Undo());
+    EXPECT_EQ(points->GetPoint(0), start) << "one undo takes the whole drag back";
+    ASSERT_TRUE(undo->Redo());
+    EXPECT_EQ(points->GetPoint(0), end);
+  }
+}
+
+TEST_F(PointSetToolRun, ADragOffTheDrawnSurfacesKeepsThePointsDepthOnTheScreen)
+{
+  // A camera on the z axis 100 mm from the origin, looking down at it with a
+  // 30 degree view angle, in a 200 x 200 window (no drawing needed).
+  renderer->SetSize(200, 200);
+  vtkCamera * camera = renderer->GetVtkRenderer()->GetActiveCamera();
+  camera->SetPosition(0, 0, 100);
+  camera->SetFocalPoint(0, 0, 0);
+  camera->SetViewUp(0, 1, 0);
+  camera->SetViewAngle(30.0);
+  renderer->GetVtkRenderer()->ResetCameraClippingRange(-50, 50, -50, 50, -50, 50);
+  Add(P(0, 0, 20));
+  ASSERT_TRUE(Press(P(0, 0, 20)));
+  // The mouse at display (150, 100), over nothing drawn: the event's world
+  // point lies on the focal plane, 20 mm behind the point.
+  Point2D display;
+  display[0] = 150.0;
+  display[1] = 100.0;
+  dispatcher->HandleEvent(DisplayPositionEvent(renderer, Event::MouseMove, Event::NoButton, Event::LeftButton, display,
+                                               P(10, 0, 0), false));
+  // The point stays 80 mm in front of the eye, under the mouse: half the
+  // window's half-width to the right, where the half-width is 80 tan(15 deg).
+  const Point3D moved = points->GetPoint(0);
+  EXPECT_NEAR(moved[2], 20.0, 1e-6);
+  EXPECT_NEAR(moved[0], 0.5 * 80.0 * std::tan(15.0 * M_PI / 180.0), 0.15);
+  EXPECT_NEAR(moved[1], 0.0, 0.15);
 }
 
 TEST_F(PointSetToolRun, MovesFromAnotherRendererOrMapperSlotDragNothing)
@@ -249,6 +326,62 @@ TEST_F(PointSetToolRun, EachEditIsOneUndoStep)
   EXPECT_EQ(points->GetPoint(0), P(0, 0, 0)) << "the drag is undone";
   ASSERT_TRUE(undo->Undo());
   EXPECT_EQ(points->GetSize(), 0) << "the addition is undone";
+}
+
+TEST(PointSetEditing, SelectsOnePointMovesAndRemovesAsUndoableStepsAndRefusesBadInput)
+{
+  auto points = PointSet::New();
+  const Point3D positions[] = { P(0, 0, 0), P(10, 0, 0), P(0, 10, 0) };
+  for (int i = 0; i < 3; ++i)
+  {
+    points->InsertPoint(2 * i, positions[i]); // indices 0, 2, 4
+  }
+  auto undo = UndoController::New();
+
+  EXPECT_TRUE(PointSetEditing::Select(points, 2));
+  EXPECT_EQ(points->SearchSelectedPoint(), 2);
+  EXPECT_TRUE(PointSetEditing::Select(points, 4));
+  EXPECT_EQ(points->SearchSelectedPoint(), 4);
+  EXPECT_EQ(points->GetNumberOfSelected(), 1) << "one point selected at a time";
+  EXPECT_FALSE(PointSetEditing::Select(points, 4)) << "already selected";
+  EXPECT_FALSE(PointSetEditing::Select(points, 3)) << "no point 3";
+  EXPECT_EQ(points->SearchSelectedPoint(), 4);
+  EXPECT_EQ(undo->GetNumberOfUndoSteps(), 0u) << "selecting is not recorded";
+
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct
+  {
+    int id;
+    Point3D position;
+    bool accepted;
+  } moves[] = { { 2, P(11, 1, 2), true },  { 3, P(1, 1, 1), false },     { 2, P(nan, 0, 0), false },
+                { 2, P(0, inf, 0), false }, { 2, P(11, 1, 2), false } /* no change */ };
+  for (const auto & m : moves)
+  {
+    const Point3D before = points->GetPoint(2);
+    const auto steps = undo->GetNumberOfUndoSteps();
+    EXPECT_EQ(PointSetEditing::Move(points, m.id, m.position, undo), m.accepted) << m.id << " " << m.position;
+    EXPECT_EQ(points->GetPoint(2), m.accepted ? m.position : before);
+    EXPECT_EQ(undo->GetNumberOfUndoSteps(), steps + (m.accepted ? 1 : 0));
+  }
+  ASSERT_TRUE(undo->Undo());
+  EXPECT_EQ(points->GetPoint(2), positions[1]);
+
+  EXPECT_TRUE(PointSetEditing::Remove(points, 4, undo));
+  EXPECT_FALSE(points->IndexExists(4));
+  EXPECT_FALSE(PointSetEditing::Remove(points, 4, undo)) << "gone already";
+  EXPECT_EQ(undo->GetUndoDescription(), "Remove point");
+  ASSERT_TRUE(undo->Undo());
+  ASSERT_TRUE(points->IndexExists(4)) << "the point comes back under its index";
+  EXPECT_EQ(points->GetPoint(4), positions[2]);
+  EXPECT_TRUE(points->GetSelectInfo(4)) << "and with its selection";
+
+  EXPECT_TRUE(PointSetEditing::Select(points, -1));
+  EXPECT_EQ(points->GetNumberOfSelected(), 0);
+  EXPECT_FALSE(PointSetEditing::Select(nullptr, 0));
+  EXPECT_FALSE(PointSetEditing::Move(nullptr, 0, P(0, 0, 0), undo));
+  EXPECT_FALSE(PointSetEditing::Remove(nullptr, 0, undo));
 }
 
 TEST(ToolManager, SendsDataChangesAndTellsItsToolsWhenItGoesAway)

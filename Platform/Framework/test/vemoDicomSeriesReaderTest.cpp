@@ -13,6 +13,7 @@
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomSeriesReader.h"
 #include "vemoIOUtil.h"
+#include "vemoPatientInfo.h"
 
 namespace vemo
 {
@@ -223,6 +224,64 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
   WriteBytes(Path("empty/broken.dcm"), std::string(128, '\0') + "DICM" + std::string(40, '\xff'));
   reader->SetFileName(Path("empty/broken.dcm"));
   EXPECT_NE(ErrorOf([&] { reader->Update(); }).find("broken.dcm"), std::string::npos);
+}
+
+TEST_F(DicomSeriesReaderTest, PatientNameAndIdReachTheNodeAndTheStorage)
+{
+  SeriesLayout named;
+  named.patientName = "DOE^JANE^^^";
+  named.patientId = "PAT-0042";
+  WriteSeries("named", named);
+  WriteSeries("anonymous", SeriesLayout());
+
+  auto storage = DataStorage::New();
+  EXPECT_TRUE(PatientInfo::Of(storage).IsEmpty());
+  for (const char * folder : { "anonymous", "named" })
+  {
+    auto factory = DataNodeFactory::New();
+    factory->SetFileName(Path(folder));
+    factory->Update();
+    ASSERT_EQ(factory->GetNumberOfOutputs(), 1u) << folder;
+    storage->Add(factory->GetOutput(0));
+  }
+  // The series without the tags gives its node no patient; the storage's
+  // patient is the first node's that has one.
+  EXPECT_TRUE(PatientInfo::Of(storage->GetNamedNode("anonymous")).IsEmpty());
+  const PatientInfo patient = PatientInfo::Of(storage);
+  EXPECT_EQ(patient.name, "DOE, JANE");
+  EXPECT_EQ(patient.id, "PAT-0042");
+  EXPECT_EQ(patient.GetText(), "DOE, JANE, ID PAT-0042");
+  std::string stored;
+  EXPECT_TRUE(storage->GetNamedNode("named")->GetStringProperty(PatientInfo::IdProperty, stored));
+  EXPECT_EQ(stored, "PAT-0042");
+  EXPECT_TRUE(PatientInfo::Of(static_cast<const DataStorage *>(nullptr)).IsEmpty());
+}
+
+TEST(PatientInfoTest, DicomPersonNamesBecomeReadable)
+{
+  struct Case
+  {
+    const char * dicom;
+    const char * readable;
+  };
+  const Case cases[] = { { "DOE^JOHN", "DOE, JOHN" },
+                         { "DOE^JOHN^^^", "DOE, JOHN" },
+                         { "DOE^JOHN^PAUL^DR^III", "DOE, JOHN PAUL DR III" },
+                         { "DOE", "DOE" },
+                         { "^JOHN", "JOHN" },
+                         { " DOE ^ JOHN ", "DOE, JOHN" },
+                         { "Yamada^Tarou=山田^太郎", "Yamada, Tarou" },
+                         { "", "" } };
+  for (const Case & c : cases)
+  {
+    EXPECT_EQ(PatientInfo::ReadableName(c.dicom), c.readable) << c.dicom;
+  }
+  PatientInfo onlyId;
+  onlyId.id = "12";
+  EXPECT_EQ(onlyId.GetText(), "ID 12");
+  PatientInfo onlyName;
+  onlyName.name = "DOE";
+  EXPECT_EQ(onlyName.GetText(), "DOE");
 }
 } // namespace
 } // namespace vemo

@@ -635,8 +635,8 @@ TEST(Extractor, StartOutsideTheImageGivesAnEmptyTree)
   EXPECT_EQ(it->next()->getElement(0).x, 17.f);
 }
 
-/** Skeleton voxels not connected to the start are dropped with one line. */
-TEST(Extractor, OtherComponentsAreDroppedWithAnInformationLine)
+/** Skeleton voxels not connected to the start are dropped with one warning. */
+TEST(Extractor, OtherComponentsAreDroppedWithAWarning)
 {
   Mask mask(30, 12, 12);
   for (int x = 2; x < 20; ++x)
@@ -650,7 +650,7 @@ TEST(Extractor, OtherComponentsAreDroppedWithAnInformationLine)
   EXPECT_EQ(r.samples.size(), 18u);
   const auto records = log.LogRecords();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].level, Logger::Level::Info);
+  EXPECT_EQ(records[0].level, Logger::Level::Warning);
   EXPECT_NE(records[0].message.find("dropped 7 skeleton voxels"), std::string::npos) << records[0].message;
   // The entry is in the larger component.
   EXPECT_EQ(BreadthFirstTreeExtractor::findEntryPoint(&r.skeleton, &r.radii).y, 3);

@@ -20,8 +20,17 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <QElapsedTimer>
+#include <QHeaderView>
 #include <QProgressBar>
+#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
 
 #include "QvemoDataManagerView.h"
 #include "QvemoFunctionality.h"
@@ -32,8 +41,11 @@
 #include "vemoProgressBar.h"
 #include "vemoRenderingManager.h"
 #include "vemoStatusBar.h"
+#include "vemoIOUtil.h"
 #include "vemoImage.h"
 #include "vemoLevelWindowProperty.h"
+#include "vemoMaskSurfaceVtkMapper3D.h"
+#include "vemoPatientInfo.h"
 #include "vemoSliceNavigationController.h"
 #include "vemoSurface.h"
 
@@ -177,6 +189,13 @@ protected:
   void
   TearDown() override
   {
+    for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+    {
+      if (counters[v] && widget)
+      {
+        widget->GetRenderWindow(v)->RemoveObserver(counters[v]);
+      }
+    }
     widget.reset();
   }
 
@@ -233,6 +252,82 @@ protected:
     }
     return false;
   }
+
+  /** Counts the drawings of every view from now on. */
+  void
+  CountDrawings()
+  {
+    for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+    {
+      drawings[v] = 0;
+      counters[v] = vtkSmartPointer<vtkCallbackCommand>::New();
+      counters[v]->SetClientData(&drawings[v]);
+      counters[v]->SetCallback([](vtkObject *, unsigned long, void * count, void *) { ++*static_cast<int *>(count); });
+      widget->GetRenderWindow(v)->AddObserver(vtkCommand::StartEvent, counters[v]);
+    }
+  }
+
+  /** Runs the event loop, nothing else, until the view has been drawn more
+   * than `before` times (at most `milliseconds`). */
+  bool
+  WaitForDrawing(int view, int before, int milliseconds = 2000)
+  {
+    QElapsedTimer clock;
+    clock.start();
+    while (drawings[view] <= before && clock.elapsed() < milliseconds)
+    {
+      QTest::qWait(10);
+    }
+    return drawings[view] > before;
+  }
+
+  /** The widget's picture as the views were last drawn (no drawing asked for). */
+  QImage
+  GrabAsDrawn()
+  {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  }
+
+  /** Pixels of the overlay text colour (within 12) in a rectangle of the picture. */
+  static int
+  TextPixels(const QImage & picture, const QRect & region)
+  {
+    const Rgb text{ static_cast<int>(std::lround(255 * QvemoStdMultiWidget::OverlayTextColour[0])),
+                    static_cast<int>(std::lround(255 * QvemoStdMultiWidget::OverlayTextColour[1])),
+                    static_cast<int>(std::lround(255 * QvemoStdMultiWidget::OverlayTextColour[2])) };
+    int count = 0;
+    const QRect inside = region.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+    {
+      for (int x = inside.left(); x <= inside.right(); ++x)
+      {
+        const Rgb c = ColourAt(picture, QPoint(x, y));
+        count += std::abs(c[0] - text[0]) <= 12 && std::abs(c[1] - text[1]) <= 12 && std::abs(c[2] - text[2]) <= 12;
+      }
+    }
+    return count;
+  }
+
+  /** A view's rectangle in the widget. */
+  QRect
+  ViewRect(int view)
+  {
+    QVTKOpenGLNativeWidget * v = widget->GetRenderWidget(view);
+    return QRect(v->mapTo(widget.get(), QPoint(0, 0)), v->size());
+  }
+
+  /** The grey of a voxel value under a grey-value window, as the view's
+   * 256-entry table gives it. */
+  static int
+  GreyOf(double value, double level, double window)
+  {
+    const double lower = level - window / 2.0;
+    const int entry = std::clamp(static_cast<int>(std::floor((value - lower) / window * 256.0)), 0, 255);
+    return static_cast<int>(std::lround(entry / 255.0 * 255.0));
+  }
+
+  std::array<int, QvemoStdMultiWidget::NumberOfViews> drawings{};
+  std::array<vtkSmartPointer<vtkCallbackCommand>, QvemoStdMultiWidget::NumberOfViews> counters;
 
   /** The slice of a world coordinate along an image axis, from the grid alone. */
   static unsigned int
@@ -440,6 +535,291 @@ TEST_F(StdMultiWidgetTest, ClickingInASliceViewMovesTheCrosshairThere)
   EXPECT_EQ(slice(QvemoStdMultiWidget::Axial), SliceOf(2, target[2]));
 }
 
+TEST_F(StdMultiWidgetTest, EveryChangeOfDataIsDrawnWithoutAnyInput)
+{
+  const Point3D tumour = P(TumourCentre[0], TumourCentre[1], TumourCentre[2]);
+  widget->MoveCrosshair(tumour);
+  Grab();
+  CountDrawings();
+  DataNode * body = storage->GetNamedNode("body");
+  DataNode * tumourNode = storage->GetNamedNode("tumour");
+  // A second mask on the tumour, added later: drawn above it.
+  auto second = DataNode::New();
+  second->SetName("second");
+  second->SetData(MakeImage(true));
+  second->SetBoolProperty("binary", true);
+  second->SetColor(1.0f, 0.0f, 1.0f);
+  LevelWindow wide;
+  wide.SetRangeMinMax(0, 400);
+  wide.SetWindowBounds(0, 400);
+
+  struct Case
+  {
+    const char * what;
+    std::function<void()> change;
+    Rgb expected; ///< inside the tumour, off the crosshair, in the axial view
+  };
+  const int grey = GreyOf(100.0, 100.0, 200.0);
+  const Case cases[] = {
+    { "a node added", [&] { storage->Add(second); }, { 255, 0, 255 } },
+    { "its colour changed", [&] { second->SetColor(0.0f, 1.0f, 1.0f); }, { 0, 255, 255 } },
+    { "it is hidden", [&] { second->SetVisibility(false); }, { 255, 255, 0 } },
+    { "the tumour's voxels cleared in place", [&] {
+        auto * image = static_cast<Image *>(tumourNode->GetData());
+        std::fill_n(static_cast<unsigned char *>(image->GetData()), image->GetNumberOfVoxelsPerVolume(), 0);
+        image->Modified();
+      }, { grey, grey, grey } },
+    { "the grey-value window widened", [&] { body->SetProperty("levelwindow", LevelWindowProperty::New(wide)); },
+      { GreyOf(100.0, 200.0, 400.0), GreyOf(100.0, 200.0, 400.0), GreyOf(100.0, 200.0, 400.0) } },
+    { "the grey image removed", [&] { storage->Remove(body); }, { 0, 0, 0 } },
+  };
+  const QPoint pixel = PixelOf(QvemoStdMultiWidget::Axial, Along(tumour, { 1, 0, 0 }, 5, { 0, -1, 0 }, 5));
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const int before = drawings[QvemoStdMultiWidget::Axial];
+    c.change();
+    ASSERT_TRUE(WaitForDrawing(QvemoStdMultiWidget::Axial, before)) << "drawn by itself";
+    const Rgb colour = ColourAt(GrabAsDrawn(), pixel);
+    for (int channel = 0; channel < 3; ++channel)
+    {
+      EXPECT_NEAR(colour[channel], c.expected[channel], 2) << "channel " << channel;
+    }
+  }
+}
+
+TEST_F(StdMultiWidgetTest, SliceViewsCarryNameOrientationLettersSliceAndWindow)
+{
+  // The screen side a patient axis points to, worked out by projecting points
+  // along it through the test's own camera projection.
+  auto expectedLetters = [this](int view) {
+    vtkCamera * camera = widget->GetRenderer(view)->GetVtkRenderer()->GetActiveCamera();
+    QVTKOpenGLNativeWidget * v = widget->GetRenderWidget(view);
+    const Point3D centre = widget->GetCrosshairPosition();
+    const auto origin = Project(camera, v->width(), v->height(), centre);
+    // Screen left, right, up (smaller y) and down: the axis whose projection goes there most.
+    const char * plus = "LPS";
+    const char * minus = "RAI";
+    QStringList letters;
+    for (const auto & [sx, sy] : { std::pair{ -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } })
+    {
+      double best = 0.0;
+      QString letter;
+      for (int axis = 0; axis < 3; ++axis)
+      {
+        Point3D along = centre;
+        along[axis] += 10.0;
+        const auto xy = Project(camera, v->width(), v->height(), along);
+        const double towards = (xy[0] - origin[0]) * sx + (xy[1] - origin[1]) * sy;
+        if (std::abs(towards) > best)
+        {
+          best = std::abs(towards);
+          letter = QChar(towards > 0 ? plus[axis] : minus[axis]);
+        }
+      }
+      letters << letter;
+    }
+    return letters;
+  };
+  struct Case
+  {
+    int view;
+    QStringList letters; ///< left, right, top, bottom: the radiological views
+  };
+  const Case cases[] = { { QvemoStdMultiWidget::Axial, { "R", "L", "A", "P" } },
+                         { QvemoStdMultiWidget::Sagittal, { "A", "P", "S", "I" } },
+                         { QvemoStdMultiWidget::Coronal, { "R", "L", "S", "I" } } };
+  const QImage picture = Grab();
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.view);
+    EXPECT_EQ(widget->GetOrientationLetters(c.view), c.letters);
+    EXPECT_EQ(expectedLetters(c.view), c.letters);
+    // The letters are drawn at the middle of each edge.
+    const QRect view = ViewRect(c.view);
+    const int h = view.height();
+    const int w = view.width();
+    EXPECT_GT(TextPixels(picture, QRect(view.left(), view.top() + h / 2 - 12, 24, 24)), 3) << "left";
+    EXPECT_GT(TextPixels(picture, QRect(view.right() - 24, view.top() + h / 2 - 12, 24, 24)), 3) << "right";
+    EXPECT_GT(TextPixels(picture, QRect(view.left() + w / 2 - 12, view.top(), 24, 24)), 3) << "top";
+    EXPECT_GT(TextPixels(picture, QRect(view.left() + w / 2 - 12, view.bottom() - 24, 24, 24)), 3) << "bottom";
+    // Name top left, slice bottom left, window bottom right.
+    EXPECT_GT(TextPixels(picture, QRect(view.left(), view.top(), 70, 22)), 10) << "name";
+    EXPECT_GT(TextPixels(picture, QRect(view.left(), view.bottom() - 22, 90, 22)), 8) << "slice";
+    EXPECT_GT(TextPixels(picture, QRect(view.right() - 90, view.bottom() - 22, 90, 22)), 8) << "window";
+    const SliceNavigationController * navigation = widget->GetRenderer(c.view)->GetSliceNavigationController();
+    // Axial slices step along z, sagittal along x, coronal along y.
+    const unsigned int stack[3] = { Dims[2], Dims[0], Dims[1] };
+    EXPECT_EQ(widget->GetSliceText(c.view), QString("Slice %1/%2").arg(navigation->GetSlice() + 1).arg(stack[c.view]));
+  }
+  EXPECT_EQ(QvemoStdMultiWidget::GetViewName(QvemoStdMultiWidget::ThreeD), "3D");
+  EXPECT_TRUE(widget->GetOrientationLetters(QvemoStdMultiWidget::ThreeD).isEmpty());
+  EXPECT_EQ(widget->GetLevelWindowText(), "W 200 L 100");
+  // No letters in the 3D view: nothing in the text colour at its right edge.
+  const QRect threeD = ViewRect(QvemoStdMultiWidget::ThreeD);
+  EXPECT_EQ(TextPixels(picture, QRect(threeD.right() - 24, threeD.top() + threeD.height() / 2 - 12, 24, 24)), 0);
+
+  // An image turned a quarter about the vertical axis: its rows run along the
+  // patient's y. The letters follow what the camera shows.
+  auto turned = MakeImage(false);
+  Matrix3D matrix;
+  matrix.Fill(0.0);
+  matrix[1][0] = Spacing[0];  // index x -> world +y
+  matrix[0][1] = -Spacing[1]; // index y -> world -x
+  matrix[2][2] = Spacing[2];
+  turned->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, P(0, 0, 0));
+  storage->Remove(storage->GetAll());
+  auto node = DataNode::New();
+  node->SetData(turned);
+  storage->Add(node);
+  ASSERT_TRUE(widget->InitializeViews());
+  Grab();
+  for (const int view : { 0, 1, 2 })
+  {
+    SCOPED_TRACE(view);
+    EXPECT_EQ(widget->GetOrientationLetters(view), expectedLetters(view));
+  }
+}
+
+TEST_F(StdMultiWidgetTest, PatientNameAndIdAppearOnEveryViewWhenTheDataNamesThem)
+{
+  Grab();
+  CountDrawings();
+  const QImage before = GrabAsDrawn();
+  EXPECT_TRUE(widget->GetPatientText().isEmpty());
+  storage->GetNamedNode("body")->SetStringProperty(PatientInfo::NameProperty, "DOE, JANE");
+  storage->GetNamedNode("body")->SetStringProperty(PatientInfo::IdProperty, "PAT-0042");
+  ASSERT_TRUE(WaitForDrawing(QvemoStdMultiWidget::ThreeD, 0)) << "the 3D view shows no image, and is drawn all the same";
+  QTest::qWait(100);
+  const QImage after = GrabAsDrawn();
+  EXPECT_EQ(widget->GetPatientText(), "DOE, JANE, ID PAT-0042");
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    SCOPED_TRACE(v);
+    // The second line under the name, top left.
+    const QRect view = ViewRect(v);
+    const QRect secondLine(view.left(), view.top() + 20, 200, 18);
+    EXPECT_LE(TextPixels(before, secondLine), 2);
+    EXPECT_GT(TextPixels(after, secondLine), 20);
+  }
+}
+
+TEST_F(StdMultiWidgetTest, RightDragAndPresetsChangeTheGreyValueWindow)
+{
+  const Point3D tumour = P(TumourCentre[0], TumourCentre[1], TumourCentre[2]);
+  widget->MoveCrosshair(tumour);
+  const QPoint body = PixelOf(QvemoStdMultiWidget::Axial, Along(tumour, { 1, 0, 0 }, 25, { 0, -1, 0 }, 25));
+  EXPECT_EQ(ColourAt(Grab(), body)[0], GreyOf(100.0, 100.0, 200.0));
+  ASSERT_EQ(widget->GetLevelWindowNode(), storage->GetNamedNode("body")) << "not the mask";
+
+  // Right, 80 pixels; up, 60 pixels; with the right button held.
+  QVTKOpenGLNativeWidget * axial = widget->GetRenderWidget(QvemoStdMultiWidget::Axial);
+  const QPoint start(axial->width() / 2, axial->height() / 2);
+  const QPoint end = start + QPoint(80, -60);
+  QTest::mousePress(axial, Qt::RightButton, Qt::NoModifier, start);
+  for (int step = 1; step <= 4; ++step)
+  {
+    const QPoint at = start + (end - start) * step / 4;
+    QMouseEvent move(QEvent::MouseMove, at, axial->mapToGlobal(at), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(axial, &move);
+  }
+  QTest::mouseRelease(axial, Qt::RightButton, Qt::NoModifier, end);
+  // The fixture's range is [0, 255]: a step of 0.255 per pixel.
+  const double step = 255.0 * QvemoStdMultiWidget::LevelWindowStepPerPixel;
+  const double window = 200.0 + 80 * step;
+  const double level = 100.0 + 60 * step;
+  EXPECT_NEAR(widget->GetCrosshairPosition()[0], tumour[0], 1e-9) << "the crosshair stays";
+  EXPECT_NEAR(ColourAt(Grab(), body)[0], GreyOf(100.0, level, window), 1);
+  const auto * property =
+    dynamic_cast<const LevelWindowProperty *>(storage->GetNamedNode("body")->GetProperty("levelwindow"));
+  ASSERT_NE(property, nullptr);
+  EXPECT_NEAR(property->GetValue().GetWindow(), window, 1e-9);
+  EXPECT_NEAR(property->GetValue().GetLevel(), level, 1e-9);
+
+  // Presets from the W/L button's menu.
+  QToolButton * button = widget->GetLevelWindowButton(QvemoStdMultiWidget::Axial);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->menu(), nullptr);
+  EXPECT_TRUE(button->isVisible());
+  for (const QvemoStdMultiWidget::LevelWindowPreset & preset : QvemoStdMultiWidget::GetLevelWindowPresets())
+  {
+    SCOPED_TRACE(preset.name);
+    QAction * action = button->menu()->findChild<QAction *>(preset.name);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_NEAR(ColourAt(Grab(), body)[0], GreyOf(100.0, preset.level, preset.window), 1);
+    EXPECT_EQ(widget->GetLevelWindowText(),
+              QString("W %1 L %2").arg(preset.window).arg(preset.level));
+  }
+  EXPECT_EQ(QvemoStdMultiWidget::GetLevelWindowPresets().size(), 3u);
+  EXPECT_FALSE(widget->ApplyLevelWindowPreset("no such preset"));
+  auto * image = static_cast<Image *>(storage->GetNamedNode("body")->GetData());
+  static_cast<unsigned char *>(image->GetData())[0] = 0;
+  static_cast<unsigned char *>(image->GetData())[1] = 250;
+  image->Modified();
+  EXPECT_TRUE(widget->ApplyLevelWindowPreset("Full range"));
+  EXPECT_EQ(widget->GetLevelWindowText(), "W 250 L 125");
+  EXPECT_EQ(widget->GetLevelWindowButton(QvemoStdMultiWidget::ThreeD), nullptr);
+}
+
+TEST_F(StdMultiWidgetTest, ViewsMaximiseAndResetWithTheirButtons)
+{
+  Grab();
+  QToolButton * maximise = widget->GetMaximiseButton(QvemoStdMultiWidget::ThreeD);
+  ASSERT_NE(maximise, nullptr);
+  ASSERT_TRUE(maximise->isVisible());
+  QTest::mouseClick(maximise, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(widget->GetMaximisedView(), QvemoStdMultiWidget::ThreeD);
+  for (int v = 0; v < 3; ++v)
+  {
+    EXPECT_FALSE(widget->GetRenderWidget(v)->isVisible()) << v;
+  }
+  QVTKOpenGLNativeWidget * threeD = widget->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
+  EXPECT_GE(threeD->width(), widget->width() - 4);
+  EXPECT_GE(threeD->height(), widget->height() - 4);
+  // The surface is drawn at the view's new size.
+  const Rgb ball = ColourAt(Grab(), PixelOf(QvemoStdMultiWidget::ThreeD, P(BallCentre[0], BallCentre[1], BallCentre[2])));
+  EXPECT_GT(ball[0], 80);
+  EXPECT_LT(ball[1], 20);
+  QTest::mouseClick(maximise, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(widget->GetMaximisedView(), -1);
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    EXPECT_TRUE(widget->GetRenderWidget(v)->isVisible()) << v;
+    EXPECT_LT(widget->GetRenderWidget(v)->width(), widget->width() * 0.6) << v;
+  }
+
+  // Reset: the 3D view looks from the front at the data's centre again, a
+  // slice view shows its whole slice again.
+  vtkCamera * camera = widget->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetVtkRenderer()->GetActiveCamera();
+  camera->Azimuth(70);
+  camera->Elevation(30);
+  camera->Zoom(4.0);
+  vtkCamera * axial = widget->GetRenderer(QvemoStdMultiWidget::Axial)->GetVtkRenderer()->GetActiveCamera();
+  const double scale = axial->GetParallelScale();
+  axial->SetParallelScale(scale / 5.0);
+  QTest::mouseClick(widget->GetResetButton(QvemoStdMultiWidget::ThreeD), Qt::LeftButton);
+  QTest::mouseClick(widget->GetResetButton(QvemoStdMultiWidget::Axial), Qt::LeftButton);
+  double direction[3];
+  camera->GetDirectionOfProjection(direction);
+  EXPECT_NEAR(direction[0], 0.0, 1e-6);
+  EXPECT_NEAR(direction[1], 1.0, 1e-6) << "looks from the front (anterior, -y) backwards";
+  EXPECT_NEAR(direction[2], 0.0, 1e-6);
+  double focal[3];
+  camera->GetFocalPoint(focal);
+  // The centre of the box image (the surface lies inside it).
+  for (int a = 0; a < 3; ++a)
+  {
+    EXPECT_NEAR(focal[a], Origin[a] + Spacing[a] * (Dims[a] - 1) / 2.0, 1e-6) << a;
+  }
+  EXPECT_NEAR(axial->GetParallelScale(), scale, 1e-9);
+  // The data is shown again in the 3D view.
+  const Rgb again = ColourAt(Grab(), PixelOf(QvemoStdMultiWidget::ThreeD, P(BallCentre[0], BallCentre[1], BallCentre[2])));
+  EXPECT_GT(again[0], 80);
+}
+
 class WorkbenchWindowTest : public ::testing::Test
 {
 protected:
@@ -588,6 +968,173 @@ TEST_F(WorkbenchWindowTest, DataManagerStatusProgressAndUndoAreInTheWindow)
   }
   EXPECT_TRUE(edit.contains("undoAction")) << edit.join(", ").toStdString();
   EXPECT_TRUE(edit.contains("redoAction")) << edit.join(", ").toStdString();
+}
+TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
+{
+  auto node = DataNode::New();
+  const QString longName = "portal vein mask of the second contrast phase, smoothed and cleaned";
+  node->SetName(longName.toStdString());
+  node->SetData(MakeImage(true));
+  node->SetBoolProperty("binary", true);
+  node->SetColor(1.0f, 0.0f, 0.0f);
+  window->GetDataStorage()->Add(node);
+  QvemoDataManagerView * manager = window->GetDataManager();
+  QTest::qWait(50);
+  const int row = manager->GetRow(node);
+  ASSERT_GE(row, 0);
+  QStandardItemModel * model = manager->GetModel();
+
+  // Changes made elsewhere (no call into the list) show up by themselves.
+  struct Case
+  {
+    const char * what;
+    std::function<void()> change;
+    std::function<bool()> shown;
+  };
+  const Case cases[] = {
+    { "colour", [&] { node->SetColor(0.0f, 0.5f, 1.0f); },
+      [&] {
+        return model->item(row, QvemoDataManagerView::ColorColumn)->data(Qt::DecorationRole).value<QColor>() ==
+               QColor::fromRgbF(0.0, 0.5, 1.0);
+      } },
+    { "opacity", [&] { node->SetOpacity(0.25f); },
+      [&] { return std::abs(model->item(row, QvemoDataManagerView::OpacityColumn)->data(Qt::EditRole).toDouble() - 0.25) < 1e-6; } },
+    { "visibility", [&] { node->SetVisibility(false); },
+      [&] { return model->item(row, QvemoDataManagerView::NameColumn)->checkState() == Qt::Unchecked; } },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.shown());
+    c.change();
+    QElapsedTimer clock;
+    clock.start();
+    while (!c.shown() && clock.elapsed() < 1000)
+    {
+      QTest::qWait(10);
+    }
+    EXPECT_TRUE(c.shown());
+  }
+
+  // The whole name is shown (the column is at least as wide as it needs) and is the tooltip.
+  QTreeView * tree = manager->GetTreeView();
+  QHeaderView * header = tree->header();
+  for (int column = 0; column < 3; ++column)
+  {
+    EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Interactive) << column;
+  }
+  QTest::qWait(50);
+  const QModelIndex name = model->index(row, QvemoDataManagerView::NameColumn);
+  EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), longName);
+  EXPECT_GE(header->sectionSize(QvemoDataManagerView::NameColumn),
+            tree->fontMetrics().horizontalAdvance(longName) + 20);
+  EXPECT_GE(header->sectionSize(QvemoDataManagerView::NameColumn), static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(QvemoDataManagerView::NameColumn));
+
+  // A drag on the header's edge between name and colour narrows the name column.
+  const int edge = header->sectionViewportPosition(QvemoDataManagerView::NameColumn) +
+                   header->sectionSize(QvemoDataManagerView::NameColumn) - 1;
+  const int width = header->sectionSize(QvemoDataManagerView::NameColumn);
+  const QPoint from(edge, header->height() / 2);
+  const QPoint to = from - QPoint(60, 0);
+  QTest::mouseMove(header->viewport(), from);
+  QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+  for (int step = 1; step <= 3; ++step)
+  {
+    const QPoint at = from + (to - from) * step / 3;
+    QMouseEvent move(QEvent::MouseMove, at, header->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+  }
+  QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+  EXPECT_NEAR(header->sectionSize(QvemoDataManagerView::NameColumn), width - 60, 2);
+  // Sized by hand: it stays when the list changes size.
+  window->resize(1000, 700);
+  QTest::qWait(50);
+  EXPECT_NEAR(header->sectionSize(QvemoDataManagerView::NameColumn), width - 60, 2);
+}
+
+TEST_F(WorkbenchWindowTest, OpenedMasksAreDrawnAsSurfacesIn3DOnceReady)
+{
+  const std::filesystem::path folder =
+    std::filesystem::temp_directory_path() / ("vemo_views_masks_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "tumor.nrrd").string();
+  IOUtil::WriteImage(MakeImage(true), file);
+  std::string error;
+  ASSERT_TRUE(window->OpenFiles({ file }, error)) << error;
+  std::filesystem::remove_all(folder);
+  DataNode * node = window->GetDataStorage()->GetNamedNode("tumor");
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(MaskSurfaceVtkMapper3D::IsShownAsSurface(node));
+  float rgb[3];
+  ASSERT_TRUE(node->GetColor(rgb));
+
+  // No drawing asked for: the surface is made in background and drawn when ready.
+  QvemoStdMultiWidget * views = window->GetStdMultiWidget();
+  QVTKOpenGLNativeWidget * threeD = views->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
+  vtkCamera * camera = views->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetVtkRenderer()->GetActiveCamera();
+  // 5 mm above the centre: clear of the axial plane's outline through the middle.
+  const auto centre =
+    Project(camera, threeD->width(), threeD->height(), P(TumourCentre[0], TumourCentre[1], TumourCentre[2] + 5.0));
+  const QPoint pixel(static_cast<int>(centre[0]), static_cast<int>(centre[1]));
+  // Shaded, the pixel keeps the colour's direction (cosine with the node's colour).
+  auto looksLikeMask = [&](const QPoint & at) {
+    const QColor colour = threeD->grab().toImage().pixelColor(at);
+    const double c[3] = { colour.redF(), colour.greenF(), colour.blueF() };
+    const double dot = c[0] * rgb[0] + c[1] * rgb[1] + c[2] * rgb[2];
+    const double norms = std::sqrt((c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) * (rgb[0] * rgb[0] + rgb[1] * rgb[1] + rgb[2] * rgb[2]));
+    return norms > 0.1 && dot / norms > 0.98;
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (!looksLikeMask(pixel) && clock.elapsed() < 10000)
+  {
+    QTest::qWait(50);
+  }
+  EXPECT_TRUE(looksLikeMask(pixel)) << "after " << clock.elapsed() << " ms";
+  if (const char * folder = std::getenv("VEMO_TEST_PICTURES"))
+  {
+    threeD->grab().save(QString(folder) + "/OpenedMasksAreDrawnAsSurfacesIn3D.png");
+  }
+  // Beside the ball (radius 12 mm): not the mask.
+  const double mmPerPixel = 2.0 * std::tan(camera->GetViewAngle() * M_PI / 360.0) * camera->GetDistance() / threeD->height();
+  EXPECT_FALSE(looksLikeMask(pixel + QPoint(static_cast<int>(20.0 / mmPerPixel), 0)));
+
+  // Hidden: gone from 3D without any drawing asked for.
+  node->SetVisibility(false);
+  clock.restart();
+  while (looksLikeMask(pixel) && clock.elapsed() < 2000)
+  {
+    QTest::qWait(20);
+  }
+  EXPECT_FALSE(looksLikeMask(pixel));
+}
+TEST_F(WorkbenchWindowTest, ViewsHiddenBehindAMaximisedOneShowTheDataAddedMeanwhile)
+{
+  QvemoStdMultiWidget * views = window->GetStdMultiWidget();
+  QTest::mouseClick(views->GetMaximiseButton(QvemoStdMultiWidget::ThreeD), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_FALSE(views->GetRenderWidget(QvemoStdMultiWidget::Axial)->isVisible());
+  auto tumour = DataNode::New();
+  tumour->SetData(MakeImage(true));
+  tumour->SetBoolProperty("binary", true);
+  tumour->SetColor(1.0f, 1.0f, 0.0f);
+  window->GetDataStorage()->Add(tumour);
+  ASSERT_TRUE(window->InitializeViews());
+  views->MoveCrosshair(P(TumourCentre[0], TumourCentre[1], TumourCentre[2]));
+  QTest::qWait(200);
+  QTest::mouseClick(views->GetMaximiseButton(QvemoStdMultiWidget::ThreeD), Qt::LeftButton);
+  QTest::qWait(300);
+  // Drawn again once shown, at their own size, without any other input.
+  for (int v = 0; v < 3; ++v)
+  {
+    SCOPED_TRACE(v);
+    QVTKOpenGLNativeWidget * view = views->GetRenderWidget(v);
+    ASSERT_TRUE(view->isVisible());
+    vtkCamera * camera = views->GetRenderer(v)->GetVtkRenderer()->GetActiveCamera();
+    const auto xy = Project(camera, view->width(), view->height(), P(TumourCentre[0] + 4, TumourCentre[1] + 4, TumourCentre[2] + 4));
+    EXPECT_EQ(view->grab().toImage().pixelColor(static_cast<int>(xy[0]), static_cast<int>(xy[1])), QColor(255, 255, 0));
+  }
 }
 } // namespace
 } // namespace vemo

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,7 +24,9 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include "QvemoColourLegend.h"
 #include "QvemoLiverPlanningView.h"
+#include "QvemoSelectedVesselCount.h"
 #include "QvemoStdMultiWidget.h"
 #include "vemoHostScene.h"
 #include "vemoLiverPhantom.h"
@@ -32,12 +35,14 @@
 #include "vemoPhantomData.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoPlanningSteps.h"
+#include "vemoSupplyAreaLegend.h"
 #include "vemoPointSet.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionScreenshotGenerator.h"
 #include "vemoResectionVolumetry.h"
 #include "vemoTemporaryDirectory.h"
 #include "vemoUndoController.h"
+#include "vemoUserMessage.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeSteps.h"
 
@@ -264,12 +269,16 @@ TEST_F(LiverPlanningViewTest, ACancelledStepLeavesNoNodeAndAFailedOneShowsItsMes
   }
   catch (const std::exception & e)
   {
-    expected = e.what();
+    expected = vemo::UserMessage::FromException(e);
   }
   ASSERT_FALSE(expected.empty());
   EXPECT_FALSE(RunStep("buildTreeButton"));
   EXPECT_TRUE(m_View->GetPageMessage("trees").contains(QString::fromStdString(expected)))
     << m_View->GetPageMessage("trees").toStdString();
+  for (const char * engineering : { "itk::", "ERROR", "0x", ".cpp" })
+  {
+    EXPECT_FALSE(m_View->GetPageMessage("trees").contains(engineering)) << m_View->GetPageMessage("trees").toStdString();
+  }
   EXPECT_TRUE(Child<QLabel>("treesMessage")->property("error").toBool());
   EXPECT_EQ(m_Storage->GetAll()->size(), withEmpty);
   EXPECT_TRUE(m_Storage->Exists(m_PortalNode));
@@ -280,6 +289,204 @@ TEST_F(LiverPlanningViewTest, ACancelledStepLeavesNoNodeAndAFailedOneShowsItsMes
   Child<QPushButton>("buildTreeButton")->click();
   EXPECT_FALSE(m_View->IsStepRunning());
   EXPECT_TRUE(m_View->GetPageMessage("trees").contains("three numbers"));
+}
+
+TEST_F(LiverPlanningViewTest, AStepShowsTheWarningsItLoggedInsteadOfABareDone)
+{
+  // The portal mask and a separate blob of vessel: the blob's skeleton is not
+  // connected to the tree's start and is dropped with a warning.
+  const auto & volume = s_Phantom->volume;
+  std::vector<std::uint8_t> voxels = volume.portalMask;
+  const std::size_t nx = volume.size[0];
+  const std::size_t ny = volume.size[1];
+  std::size_t blob = 0;
+  for (std::size_t z = 2; z < 9; ++z)
+  {
+    for (std::size_t y = 2; y < 5; ++y)
+    {
+      for (std::size_t x = 2; x < 5; ++x)
+      {
+        voxels[(z * ny + y) * nx + x] = 1;
+        ++blob;
+      }
+    }
+  }
+  auto mask = vemo::PhantomData::ToImage(volume, voxels);
+  auto node = vemo::HostScene::Add(m_Storage, mask, "portal mask with a stray blob");
+  // The warnings the library logs for this mask, as a clinician reads them.
+  QStringList expected;
+  {
+    vemo::LogCapture log;
+    vemo::PlanningSteps::TreeFromMask(mask, {});
+    for (const auto & record : log.LogRecords())
+    {
+      if (record.level != vemo::Logger::Level::Info)
+      {
+        expected << QString::fromStdString(vemo::UserMessage::FromText(record.message));
+      }
+    }
+  }
+  ASSERT_FALSE(expected.isEmpty()) << blob << " voxels apart gave no warning";
+  EXPECT_TRUE(expected.join(" ").contains("skeleton voxels not connected to the start voxel"))
+    << expected.join(" ").toStdString();
+
+  Choose("vesselMaskSelector", node);
+  ASSERT_TRUE(RunStep("buildTreeButton")) << m_View->GetPageMessage("trees").toStdString();
+  const QString message = m_View->GetPageMessage("trees");
+  EXPECT_TRUE(message.startsWith("Done.\nWarnings:\n- ")) << message.toStdString();
+  for (const QString & warning : expected)
+  {
+    EXPECT_TRUE(message.contains(warning)) << message.toStdString();
+  }
+  EXPECT_FALSE(message.contains("BreadthFirstTreeExtractor")) << message.toStdString();
+
+  // A step that logs no warning says only "Done.".
+  ASSERT_TRUE(RunStep("computeMarginButton"));
+  EXPECT_EQ(m_View->GetPageMessage("margin"), "Done.") << m_View->GetPageMessage("margin").toStdString();
+}
+
+TEST_F(LiverPlanningViewTest, AFailedCutNamesThePointsAsTheUserCountsThem)
+{
+  // Eight points spread over an axial slab around the liver's centre; the
+  // eighth lies straight above the first, so both fall on one point of the
+  // axial plane the cutting surface is drawn over.
+  const auto bounds = m_Liver->GetGeometry(0)->GetWorldBounds();
+  const double cx = (bounds[0] + bounds[1]) / 2;
+  const double cy = (bounds[2] + bounds[3]) / 2;
+  const double cz = (bounds[4] + bounds[5]) / 2;
+  const double offsets[8][3] = { { -20, -20, 0 }, { 20, -15, 2 },   { -15, 20, -1 }, { 25, 25, 1 },
+                                 { 0, -5, 0.5 },  { -5, 10, -0.5 }, { 10, 5, 1.5 },  { -20, -20, 4 } };
+  auto points = vemo::PointSet::New();
+  std::vector<vemo::Point3D> landmarks;
+  for (int i = 0; i < 8; ++i)
+  {
+    vemo::Point3D p;
+    p[0] = cx + offsets[i][0];
+    p[1] = cy + offsets[i][1];
+    p[2] = cz + offsets[i][2];
+    points->InsertPoint(i, p);
+    landmarks.push_back(p);
+  }
+  std::string expected;
+  try
+  {
+    vemo::PlanningSteps::ProposeByPlane(m_Liver, landmarks, false);
+  }
+  catch (const std::exception & e)
+  {
+    expected = vemo::UserMessage::FromException(e);
+  }
+  ASSERT_NE(expected.find("oints 1 and 8"), std::string::npos) << expected;
+
+  Choose("proposalOrganSelector", m_LiverNode);
+  Choose("landmarkSelector", vemo::HostScene::Add(m_Storage, points, "cutting landmarks"));
+  Child<QLineEdit>("proposalNameEdit")->setText("plane");
+  EXPECT_FALSE(RunStep("cutButton"));
+  const QString message = m_View->GetPageMessage("proposals");
+  EXPECT_TRUE(message.contains(QString::fromStdString(expected))) << message.toStdString();
+  for (const char * engineering : { "landmarks 0", "and 7", "itk::", "ERROR", "0x" })
+  {
+    EXPECT_FALSE(message.contains(engineering)) << message.toStdString();
+  }
+}
+
+TEST_F(LiverPlanningViewTest, TheSupplyPageShowsALegendWithTheVolumeOfEachArea)
+{
+  auto * legend = Child<QvemoColourLegend>("supplyLegend");
+  // (Pages other than the current one are hidden by the tool box: the legend's own state counts.)
+  EXPECT_TRUE(legend->isHidden()) << "nothing to explain before a step";
+  // The liver's volume, counted from the phantom: every liver voxel lies in one supply area.
+  const auto & volume = s_Phantom->volume;
+  std::size_t liverVoxels = 0;
+  for (const auto v : volume.liver)
+  {
+    liverVoxels += v != 0 ? 1 : 0;
+  }
+  const double voxelMl = volume.spacing[0] * volume.spacing[1] * volume.spacing[2] / 1000.0;
+  for (const int modeIndex : { 1, 5, 6 })
+  {
+    SCOPED_TRACE(modeIndex);
+    Choose("supplyTreeSelector", m_PortalNode);
+    Child<QComboBox>("supplyModeCombo")->setCurrentIndex(modeIndex);
+    const std::size_t before = m_Storage->GetAll()->size();
+    ASSERT_TRUE(RunStep("computeSupplyButton")) << m_View->GetPageMessage("supply").toStdString();
+    DataNode * areas = NewNodes(before).at(0);
+    const auto * image = static_cast<vemo::Image *>(areas->GetData());
+    vtkLookupTable * colours =
+      dynamic_cast<const vemo::LookupTableProperty *>(areas->GetProperty("LookupTable"))->GetLookupTable()->GetVtkLookupTable();
+
+    ASSERT_FALSE(legend->isHidden());
+    const auto & entries = legend->GetEntries();
+    ASSERT_FALSE(entries.empty());
+    // One entry per label the image holds, named, coloured as drawn, with its volume.
+    std::map<int, std::size_t> counts;
+    const auto * labels = static_cast<const unsigned char *>(image->GetData());
+    for (std::size_t i = 0; i < image->GetNumberOfVoxelsPerVolume(); ++i)
+    {
+      if (labels[i] != 0)
+      {
+        ++counts[labels[i]];
+      }
+    }
+    ASSERT_EQ(entries.size(), counts.size());
+    double total = 0.0;
+    std::size_t row = 0;
+    for (const auto & [label, count] : counts)
+    {
+      const auto & entry = entries[row];
+      double rgba[4];
+      colours->GetTableValue(label, rgba);
+      EXPECT_EQ(entry.colour.rgb(), QColor::fromRgbF(rgba[0], rgba[1], rgba[2]).rgb()) << label;
+      EXPECT_EQ(entry.name.toStdString(),
+                vemo::SupplyAreaLegend::LabelName(
+                  static_cast<vemo::VascularSupplyAreasCalculator::CalculationMode>(
+                    Child<QComboBox>("supplyModeCombo")->currentData().toInt()),
+                  label));
+      EXPECT_EQ(entry.value, QString::number(count * voxelMl, 'f', 1) + " ml") << label;
+      EXPECT_EQ(Child<QLabel>(QString("legendName%1").arg(row).toUtf8().constData())->text(), entry.name);
+      // The swatch is painted in the entry's colour.
+      QWidget * swatch = Child<QLabel>(QString("legendSwatch%1").arg(row).toUtf8().constData());
+      const QImage painted = swatch->grab().toImage();
+      EXPECT_EQ(painted.pixelColor(painted.width() / 2, painted.height() / 2).rgb(), entry.colour.rgb()) << label;
+      total += entry.value.chopped(3).toDouble();
+      ++row;
+    }
+    EXPECT_NEAR(total, liverVoxels * voxelMl, 0.05 * entries.size() + 1e-9);
+  }
+}
+
+TEST_F(LiverPlanningViewTest, TheClassificationPageCountsTheSelectedVessels)
+{
+  auto * count = Child<QvemoSelectedVesselCount>("selectedVesselCount");
+  Choose("classificationTreeSelector", m_PortalNode);
+  EXPECT_EQ(count->text(), "No vessel selected");
+  const auto ids = m_Portal->GetActiveVesselIds();
+  ASSERT_TRUE(ids.empty());
+  // Three vessels selected as a pick in the 3D view leaves them.
+  std::vector<int> chosen;
+  for (const auto & entry : m_Portal->GetClassifications())
+  {
+    if (chosen.size() < 3)
+    {
+      chosen.push_back(entry.id);
+    }
+  }
+  m_Portal->RestoreSelection(chosen[0], chosen);
+  EXPECT_EQ(count->text(), "3 vessels selected");
+  EXPECT_EQ(count->GetCount(), 3u);
+  m_Portal->RestoreSelection(chosen[0], { chosen[0] });
+  EXPECT_EQ(count->text(), "1 vessel selected");
+  // Classifying clears the selection; undo brings it back.
+  m_Portal->RestoreSelection(chosen[0], chosen);
+  Child<QPushButton>("assignTypeButton")->click();
+  EXPECT_EQ(count->text(), "No vessel selected");
+  Child<QPushButton>("undoButton")->click();
+  EXPECT_EQ(count->text(), "3 vessels selected");
+  // Another tree: its own count.
+  Choose("classificationTreeSelector", m_HepaticNode);
+  EXPECT_EQ(count->text(), "No vessel selected");
+  m_Portal->RestoreSelection(chosen[0], { chosen[0] });
+  EXPECT_EQ(count->text(), "No vessel selected") << "the portal tree is no longer followed";
 }
 
 TEST_F(LiverPlanningViewTest, TreeFromMaskEqualsThePlanningStep)

@@ -1,4 +1,8 @@
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -18,14 +22,30 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpacerItem>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
 #include <itkCommand.h>
 
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTest>
+
+#include <QVTKOpenGLNativeWidget.h>
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+
+#include "QvemoDistanceLegend.h"
 #include "QvemoReconstructionValidationView.h"
 #include "QvemoStdMultiWidget.h"
+#include "QvemoValidationResultsTable.h"
+#include "vemoCameraController.h"
+#include "vemoCameraProjection.h"
+#include "vemoDistanceColourMap.h"
+#include "vemoRenderingManager.h"
+#include "vemoReconstructionValidationRun.h"
 #include "vemoDataStorage.h"
 #include "vemoLogCapture.h"
 #include "vemoLogger.h"
@@ -48,6 +68,15 @@ EnsureApplication()
   static char * argv[] = { name, nullptr };
   if (QApplication::instance() == nullptr)
   {
+    // The views' OpenGL widgets need VTK's surface format (alpha and depth
+    // for the half-transparent reference surface), set before the application,
+    // and a real X display where there is one (the offscreen platform the
+    // tests default to draws no translucent surface).
+    if (std::getenv("DISPLAY") != nullptr)
+    {
+      qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
     new QApplication(argc, argv);
   }
 }
@@ -134,6 +163,9 @@ TEST_F(ValidationView, ControlsHaveTheirNamesTextsAndTooltips)
                         "left out.";
   const QString surface = "Surface reconstructions will be saved as *.stl \nfiles in the respective reference folders.";
   const QString rectified = "Enable this option if image coordinates are rectified";
+  const QString output = "Choose the folder for the reports (results_<criterion>.csv) and saved surfaces.\n"
+                         "A second run replaces the reports in it. The reference folder stays unchanged:\n"
+                         "the output folder cannot be the reference folder or lie inside it.";
   struct Case
   {
     const char * name;
@@ -153,6 +185,9 @@ TEST_F(ValidationView, ControlsHaveTheirNamesTextsAndTooltips)
     { "groupBox_2", "QGroupBox", "title", "Choose directory with reconstruction results (*.xyz):", "" },
     { "lineEdit", "QLineEdit", "text", "", input },
     { "pushButton", "QPushButton", "text", "Choose Folder", input },
+    { "groupBox_3", "QGroupBox", "title", "Choose output folder for the results:", "" },
+    { "lineEditOutput", "QLineEdit", "text", "", output },
+    { "pushButtonOutput", "QPushButton", "text", "Choose Folder", output },
     { "pushButton_3", "QPushButton", "text", "Run Validation", "" },
   };
   for (const Case & c : cases)
@@ -210,7 +245,12 @@ TEST_F(ValidationView, LayoutNestsTheRowsInTheirBoxes)
     int margin; // -1: not checked (nested rows keep no margin of their own)
   };
   const Case cases[] = {
-    { "verticalLayout", { "groupBox", "groupBox_2", "horizontalLayout_7", "labelRunMessages" }, 11 },
+    { "verticalLayout",
+      { "groupBox", "groupBox_2", "groupBox_3", "horizontalLayout_7", "labelRunMessages", "tableResults",
+        "distanceLegend" },
+      11 },
+    { "verticalLayout_5", { "horizontalLayout_8" }, 11 },
+    { "horizontalLayout_8", { "lineEditOutput", "pushButtonOutput" }, 0 },
     { "verticalLayout_2", { "horizontalLayout_3", "horizontalLayout_5", "horizontalLayout_6" }, 11 },
     { "horizontalLayout_3", { "lineEdit_2", "pushButton_2", "spacer" }, 0 },
     { "horizontalLayout_5", { "checkBox", "label_4" }, 0 },
@@ -275,8 +315,9 @@ TEST_F(ValidationView, BuildsItsFormOnce)
     return QString("/somewhere");
   });
   m_View->CreateQtPartControl(&m_Parent);
-  EXPECT_EQ(m_Parent.findChildren<QPushButton *>().size(), 3);
-  EXPECT_EQ(m_Parent.findChildren<QGroupBox *>().size(), 2);
+  EXPECT_EQ(m_Parent.findChildren<QPushButton *>().size(), 4);
+  EXPECT_EQ(m_Parent.findChildren<QGroupBox *>().size(), 3);
+  EXPECT_EQ(m_Parent.findChildren<QTableWidget *>().size(), 1);
   // One connection per button: a second form would ask twice.
   Control<QPushButton>("pushButton")->click();
   EXPECT_EQ(questions, 1);
@@ -398,10 +439,11 @@ protected:
     vemo::test::WriteTextFile(m_Folder / "input/ds_1_result.xyz", "1 1 0 0 1\n2 2 1 0 2\n5 5 5 5 -4\n3 4 2 2 9\n");
     Control<QLineEdit>("lineEdit_2")->setText(QString::fromStdString(m_Folder / "reference"));
     Control<QLineEdit>("lineEdit")->setText(QString::fromStdString(m_Folder / "input"));
+    Control<QLineEdit>("lineEditOutput")->setText(QString::fromStdString(m_Folder / "out"));
   }
 
-  std::string Report() const { return ReadFile(m_Folder / "reference/Stereo_SD_d_all/results_Stereo_SD_d_all.csv"); }
-  fs::path SavedSurface() const { return m_Folder.Path() / "reference/Stereo_SD_d_all/ds_1/ds_1_SURFACE.stl"; }
+  std::string Report() const { return ReadFile(m_Folder / "out/results_Stereo_SD_d_all.csv"); }
+  fs::path SavedSurface() const { return m_Folder.Path() / "out/Stereo_SD_d_all/ds_1_SURFACE.stl"; }
 
   vemo::test::TemporaryFolder m_Folder;
   vemo::LogCapture m_Log;
@@ -543,6 +585,261 @@ TEST_F(ValidationViewRun, ShowsTheRunsWarningsAndErrorsInTheView)
   EXPECT_EQ(m_Storage->GetAll()->Size(), 0u);
 }
 
+TEST_F(ValidationViewRun, ShowsTheResultsInATableAndReplacesThemOnASecondRun)
+{
+  RunValidation();
+  RunValidation();
+  // The second run replaced the report: one block, not two.
+  const std::string report = Report();
+  EXPECT_EQ(report.find("ID;ID_internal"), report.rfind("ID;ID_internal")) << report;
+  EXPECT_EQ(report.find("\n1;4;"), report.rfind("\n1;4;")) << report;
+
+  auto * table = Control<QvemoValidationResultsTable>("tableResults");
+  ASSERT_TRUE(table->isVisibleTo(&m_Parent));
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->item(0, QvemoValidationResultsTable::CriterionColumn)->text(), "Stereo_SD_d_all");
+  EXPECT_EQ(table->item(0, QvemoValidationResultsTable::DatasetColumn)->text(), "ds_1");
+  // Distances 1, 2 and 4 mm to the plane z = 0 (the fourth point is masked).
+  struct Cell
+  {
+    int column;
+    double value;
+    QString text;
+  };
+  const Cell cells[] = {
+    { QvemoValidationResultsTable::PointsColumn, 3, "3" },
+    { QvemoValidationResultsTable::MeanColumn, 7.0 / 3.0, "2.33" },
+    { QvemoValidationResultsTable::SdColumn, std::sqrt(14.0 / 9.0), "1.25" },
+    { QvemoValidationResultsTable::RmsColumn, std::sqrt(7.0), "2.65" },
+    { QvemoValidationResultsTable::MedianColumn, 2, "2.00" },
+    { QvemoValidationResultsTable::MinColumn, 1, "1.00" },
+    { QvemoValidationResultsTable::MaxColumn, 4, "4.00" },
+    { QvemoValidationResultsTable::CoverageColumn, 0, "0.0" },
+  };
+  for (const Cell & cell : cells)
+  {
+    const QTableWidgetItem * item = table->item(0, cell.column);
+    ASSERT_NE(item, nullptr) << cell.column;
+    EXPECT_EQ(item->text(), cell.text) << cell.column;
+    EXPECT_NEAR(item->data(Qt::UserRole).toDouble(), cell.value, 1e-5) << cell.column;
+    EXPECT_FALSE(item->flags() & Qt::ItemIsEditable) << cell.column;
+  }
+  EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(QvemoValidationResultsTable::MeanColumn),
+            QHeaderView::Interactive);
+  const QString message = Control<QLabel>("labelRunMessages")->text();
+  EXPECT_TRUE(message.contains("1 dataset(s) compared")) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromStdString(m_Folder / "out"))) << message.toStdString();
+
+  // The compared dataset is shown: its surfaces visible, the reconstruction in
+  // its distance colours, and the legend's scale: distances 1, 2, 4 give 5 mm.
+  bool visible = false;
+  bool scalars = false;
+  EXPECT_TRUE(m_Storage->GetNamedNode("ds_1_reference")->GetVisibility(visible) && visible);
+  EXPECT_TRUE(m_Storage->GetNamedNode("ds_1_reconstruction")->GetVisibility(visible) && visible);
+  EXPECT_TRUE(m_Storage->GetNamedNode("ds_1_reconstruction")->GetBoolProperty("scalar visibility", scalars) && scalars);
+  auto * legend = Control<QvemoDistanceLegend>("distanceLegend");
+  EXPECT_TRUE(legend->isVisibleTo(&m_Parent));
+  EXPECT_EQ(legend->GetScaleMaximum(), 5.0);
+  EXPECT_EQ(legend->GetLabels(), (QStringList{ "0 mm", "2.5 mm", QString::fromUtf8("\u2265 5 mm") }));
+}
+
+TEST_F(ValidationViewRun, RefusesAnOutputFolderInsideTheReference)
+{
+  const QString reference = QString::fromStdString(m_Folder / "reference");
+  const QString inside = QString::fromStdString(m_Folder / "reference/Stereo_SD_d_all");
+  // Chosen through the dialog: refused at once, the earlier folder stays.
+  m_View->SetDirectoryChooser([&inside](QWidget *, const QString &) { return inside; });
+  Control<QPushButton>("pushButtonOutput")->click();
+  QStringList boxes = TakeWarningBoxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains("is inside the reference folder")) << boxes[0].toStdString();
+  EXPECT_EQ(Control<QLineEdit>("lineEditOutput")->text(), QString::fromStdString(m_Folder / "out"));
+
+  // Typed into the field: the run refuses it and writes nothing.
+  for (const QString & output : { reference, inside })
+  {
+    Control<QLineEdit>("lineEditOutput")->setText(output);
+    RunValidation();
+    boxes = TakeWarningBoxes();
+    ASSERT_EQ(boxes.size(), 1) << output.toStdString();
+    EXPECT_EQ(boxes[0].toStdString(), vemo::ReconstructionValidationRun::CheckOutputPath(reference.toStdString(),
+                                                                                          output.toStdString()));
+    EXPECT_TRUE(Control<QLabel>("labelRunMessages")->text().contains("is inside the reference folder"));
+    EXPECT_FALSE(Control<QvemoValidationResultsTable>("tableResults")->isVisibleTo(&m_Parent));
+  }
+  for (const auto & entry : fs::recursive_directory_iterator(m_Folder / "reference"))
+  {
+    EXPECT_EQ(entry.path().filename().string().rfind("results_", 0), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(m_Storage->GetAll()->Size(), 0u);
+}
+
+TEST_F(ValidationViewRun, OutputFolderDefaultsBesideTheReference)
+{
+  const std::string other = m_Folder / "other/Stereo_SD_d_all";
+  fs::create_directories(other);
+  QString answer = QString::fromStdString(m_Folder / "reference");
+  m_View->SetDirectoryChooser([&answer](QWidget *, const QString &) { return answer; });
+  Control<QLineEdit>("lineEditOutput")->clear();
+  Control<QPushButton>("pushButton_2")->click();
+  EXPECT_EQ(Control<QLineEdit>("lineEditOutput")->text(), QString::fromStdString(m_Folder / "reference_validation"));
+  // Another reference: the default follows it.
+  answer = QString::fromStdString(other);
+  Control<QPushButton>("pushButton_2")->click();
+  EXPECT_EQ(Control<QLineEdit>("lineEditOutput")->text(), QString::fromStdString(other + "_validation"));
+  // A folder the user chose stays when the reference changes.
+  answer = QString::fromStdString(m_Folder / "mine");
+  Control<QPushButton>("pushButtonOutput")->click();
+  answer = QString::fromStdString(m_Folder / "reference");
+  Control<QPushButton>("pushButton_2")->click();
+  EXPECT_EQ(Control<QLineEdit>("lineEditOutput")->text(), QString::fromStdString(m_Folder / "mine"));
+  EXPECT_EQ(m_View->GetOutputPath(), QString::fromStdString(m_Folder / "mine"));
+  // An emptied field gets the default when the run starts.
+  Control<QLineEdit>("lineEditOutput")->clear();
+  RunValidation();
+  EXPECT_EQ(Control<QLineEdit>("lineEditOutput")->text(), QString::fromStdString(m_Folder / "reference_validation"));
+  EXPECT_TRUE(fs::is_regular_file(m_Folder / "reference_validation/results_Stereo_SD_d_all.csv"));
+  EXPECT_TRUE(TakeWarningBoxes().isEmpty());
+}
+
+/** The view beside a shown multi-widget: a 20 x 20 mm reference plane at
+ * z = 0 and a 9 x 9 grid of reconstructed points over [-8, 8]², 0.2 mm above
+ * the plane left of x = 0 and 4.5 mm above it from x = 0 on. */
+class ValidationViewDrawing : public ValidationView
+{
+protected:
+  void SetUp() override
+  {
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+      GTEST_SKIP() << "no X display; run under xvfb-run";
+    }
+    ValidationView::SetUp();
+    const std::string criterion = m_Folder / "reference/Stereo_SD_d_all";
+    vemo::test::WriteTextFile(criterion + "/mapping.csv", "Criterion ID_internal ID Name\nStereo_SD_d_all 1 1 grid\n");
+    vemo::test::WriteMask(criterion + "/grid/grid_MASK_eval.png", 20, 20);
+    vemo::test::WriteSurface(criterion + "/Stereo_SD_d_all_1/Stereo_SD_d_all_1_CT_cut.stl",
+                             vemo::test::PlaneSurface(10.0));
+    std::string points;
+    for (int i = 0; i < 9; ++i)
+    {
+      for (int j = 0; j < 9; ++j)
+      {
+        const int x = -8 + 2 * i;
+        points += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(x) + " " +
+                  std::to_string(-8 + 2 * j) + (x < 0 ? " 0.2\n" : " 4.5\n");
+      }
+    }
+    vemo::test::WriteTextFile(criterion + "/grid/grid_result.xyz", points);
+    Control<QLineEdit>("lineEdit_2")->setText(QString::fromStdString(m_Folder / "reference"));
+    Control<QLineEdit>("lineEditOutput")->setText(QString::fromStdString(m_Folder / "out"));
+
+    m_Widget = std::make_unique<QvemoStdMultiWidget>();
+    m_Widget->resize(900, 700);
+    m_Widget->SetDataStorage(m_Storage);
+    m_Widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Widget.get()));
+    m_View->StdMultiWidgetAvailable(*m_Widget);
+  }
+
+  void TearDown() override
+  {
+    m_View.reset();
+    m_Widget.reset();
+  }
+
+  QImage Grab()
+  {
+    QApplication::processEvents();
+    vemo::RenderingManager::GetInstance()->ExecutePendingRequests();
+    m_Widget->RenderViews();
+    QApplication::processEvents();
+    return m_Widget->GetRenderWidget(QvemoStdMultiWidget::ThreeD)
+      ->grabFramebuffer()
+      .convertToFormat(QImage::Format_RGB888);
+  }
+
+  QPoint PixelOf(const vemo::Point3D & world) const
+  {
+    QWidget * widget = m_Widget->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
+    vtkCamera * camera = m_Widget->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetVtkRenderer()->GetActiveCamera();
+    const auto xy = vemo::TestCamera::Project(camera, widget->width(), widget->height(), world);
+    return QPoint(static_cast<int>(std::floor(xy[0])), static_cast<int>(std::floor(xy[1])));
+  }
+
+  vemo::test::TemporaryFolder m_Folder;
+  std::unique_ptr<QvemoStdMultiWidget> m_Widget;
+};
+
+vemo::Point3D
+WorldPoint(double x, double y, double z)
+{
+  vemo::Point3D point;
+  point[0] = x;
+  point[1] = y;
+  point[2] = z;
+  return point;
+}
+
+TEST_F(ValidationViewDrawing, FramesTheDataAndColoursTheReconstructionByDistance)
+{
+  RunValidation();
+  Grab();
+  // Framed: every corner of the shown data lies in the 3D view, and the data
+  // fills a good part of it.
+  QWidget * widget = m_Widget->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
+  const QRect viewRect(0, 0, widget->width(), widget->height());
+  int left = widget->width();
+  int right = 0;
+  for (double x : { -10.0, 10.0 })
+  {
+    for (double y : { -10.0, 10.0 })
+    {
+      for (double z : { 0.0, 4.5 })
+      {
+        const QPoint pixel = PixelOf(WorldPoint(x, y, z));
+        EXPECT_TRUE(viewRect.contains(pixel)) << x << " " << y << " " << z;
+        left = std::min(left, pixel.x());
+        right = std::max(right, pixel.x());
+      }
+    }
+  }
+  EXPECT_GT(right - left, widget->width() / 3);
+
+  // Seen from above, the near points are green, the far ones red, and the
+  // reference outside the reconstruction blue.
+  m_Widget->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetCameraController()->SetStandardView(
+    vemo::CameraController::Cranial);
+  const QImage picture = Grab();
+  if (const char * folder = std::getenv("VEMO_TEST_PICTURES"))
+  {
+    picture.save(QString("%1/validation-3d.png").arg(folder));
+  }
+  struct Probe
+  {
+    vemo::Point3D world;
+    const char * what;
+    std::function<bool(const QColor &)> expected;
+  };
+  const Probe probes[] = {
+    { WorldPoint(-5, -5, 0.2), "green near point",
+      [](const QColor & c) { return c.green() > 120 && c.green() > c.red() + 80 && c.blue() < 60; } },
+    { WorldPoint(5, 5, 4.5), "red far point",
+      [](const QColor & c) { return c.red() > 120 && c.red() > c.green() + 80 && c.blue() < 60; } },
+    { WorldPoint(9.2, -9.2, 0.0), "blue reference",
+      [](const QColor & c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 25; } },
+  };
+  for (const Probe & probe : probes)
+  {
+    const QPoint pixel = PixelOf(probe.world);
+    ASSERT_TRUE(picture.rect().contains(pixel)) << probe.what;
+    const QColor colour = picture.pixelColor(pixel);
+    EXPECT_TRUE(probe.expected(colour)) << probe.what << ": " << colour.red() << " " << colour.green() << " "
+                                        << colour.blue();
+  }
+  EXPECT_TRUE(TakeWarningBoxes().isEmpty());
+}
+
 TEST(ValidationViewRealData, WritesTheSameReportsAsTheCommandLine)
 {
   const fs::path source = fs::path(VEMO_SHARED_DATA_DIR) / "stereo-reconstruction";
@@ -551,15 +848,14 @@ TEST(ValidationViewRealData, WritesTheSameReportsAsTheCommandLine)
     GTEST_SKIP() << "example data not available: " << source;
   }
   EnsureApplication();
-  // Both runs write into their reference folder: each works on its own copy.
+  // Both runs read the shared reference folder and write into their own output folder.
   vemo::test::TemporaryFolder folder;
-  fs::copy(source, folder / "byCommand", fs::copy_options::recursive);
-  fs::copy(source, folder / "byView", fs::copy_options::recursive);
+  const QString reference = QString::fromStdString((source / "Stereo_SD_d_complete").string());
 
   QProcess command;
   command.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  command.start(VEMOHX_EXECUTABLE, { "validate", "--reference", QString::fromStdString(folder / "byCommand"),
-                                     "--save-surfaces" });
+  command.start(VEMOHX_EXECUTABLE, { "validate", "--reference", reference, "--out",
+                                     QString::fromStdString(folder / "byCommand"), "--save-surfaces" });
   ASSERT_TRUE(command.waitForFinished(300000));
   ASSERT_EQ(command.exitCode(), 0);
 
@@ -568,16 +864,17 @@ TEST(ValidationViewRealData, WritesTheSameReportsAsTheCommandLine)
   View view;
   view.SetDataStorage(storage);
   view.CreateQtPartControl(&parent);
-  parent.findChild<QLineEdit *>("lineEdit_2")->setText(QString::fromStdString(folder / "byView"));
-  parent.findChild<QLineEdit *>("lineEdit")->setText(QString::fromStdString(folder / "byView"));
+  parent.findChild<QLineEdit *>("lineEdit_2")->setText(reference);
+  parent.findChild<QLineEdit *>("lineEdit")->setText(reference);
+  parent.findChild<QLineEdit *>("lineEditOutput")->setText(QString::fromStdString(folder / "byView"));
   parent.findChild<QCheckBox *>("checkBox")->setChecked(true);
   QSignalSpy finished(&view, &View::validationFinished);
   parent.findChild<QPushButton *>("pushButton_3")->click();
   ASSERT_TRUE(finished.wait(300000));
 
   const std::string criterion = "Stereo_SD_d_complete";
-  const std::string dataset = criterion + "/" + criterion + "_22/" + criterion + "_22_SURFACE.stl";
-  const std::string report = criterion + "/results_" + criterion + ".csv";
+  const std::string dataset = criterion + "/" + criterion + "_22_SURFACE.stl";
+  const std::string report = "results_" + criterion + ".csv";
   const std::string byCommand = ReadFile(folder.Path() / "byCommand" / report);
   EXPECT_EQ(byCommand.rfind(Header + "22;1;", 0), 0u) << byCommand;
   EXPECT_EQ(ReadFile(folder.Path() / "byView" / report), byCommand);
@@ -587,5 +884,29 @@ TEST(ValidationViewRealData, WritesTheSameReportsAsTheCommandLine)
   EXPECT_NE(storage->GetNamedNode(criterion + "_22_reference"), nullptr);
   EXPECT_NE(storage->GetNamedNode(criterion + "_22_reconstruction"), nullptr);
   EXPECT_TRUE(TakeWarningBoxes().isEmpty());
+  // The table shows the numbers of the report's row.
+  auto * table = parent.findChild<QvemoValidationResultsTable *>("tableResults");
+  ASSERT_EQ(table->rowCount(), 1);
+  const std::string row = byCommand.substr(Header.size(), byCommand.find('\n', Header.size()) - Header.size());
+  std::vector<double> fields;
+  std::istringstream columns(row);
+  for (std::string field; std::getline(columns, field, ';');)
+  {
+    fields.push_back(std::stod(field));
+  }
+  ASSERT_EQ(fields.size(), 10u);
+  // Report columns: ID;ID_internal;Mean;SD;RMS;Median;Max;Min;#Points;Coverage.
+  const std::pair<int, int> columnOfField[] = {
+    { 2, QvemoValidationResultsTable::MeanColumn },   { 3, QvemoValidationResultsTable::SdColumn },
+    { 4, QvemoValidationResultsTable::RmsColumn },    { 5, QvemoValidationResultsTable::MedianColumn },
+    { 6, QvemoValidationResultsTable::MaxColumn },    { 7, QvemoValidationResultsTable::MinColumn },
+    { 8, QvemoValidationResultsTable::PointsColumn }, { 9, QvemoValidationResultsTable::CoverageColumn },
+  };
+  for (const auto & [field, column] : columnOfField)
+  {
+    EXPECT_NEAR(table->item(0, column)->data(Qt::UserRole).toDouble(), fields[field], 1e-4 * (1 + fields[field]))
+      << field;
+  }
+  EXPECT_FALSE(fs::exists(source / "Stereo_SD_d_complete" / report));
 }
 } // namespace

@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <vtkDataArray.h>
+#include <vtkPointData.h>
 #include <vtkSTLReader.h>
 
 #include "vemoCameraController.h"
 #include "vemoDataStorageValidationResults.h"
+#include "vemoDistanceColourMap.h"
 #include "vemoLogCapture.h"
 #include "vemoProgressBar.h"
 #include "vemoProgressBarValidationProgress.h"
@@ -39,12 +43,14 @@ public:
   {
     surfaces.emplace_back(reference, reconstruction);
   }
+  void DatasetValidated(const vemo::ValidationResult & result) override { results.push_back(result); }
 
   std::vector<std::string> warnings;
   std::vector<unsigned int> stepsToDo;
   std::vector<unsigned int> progress;
   std::vector<std::pair<std::string, vtkIdType>> reconstructions;
   std::vector<std::pair<vemo::ValidationSurfaceNode, vemo::ValidationSurfaceNode>> surfaces;
+  std::vector<vemo::ValidationResult> results;
 };
 
 const std::string Blood = "Stereo_SD_d_blood";
@@ -103,7 +109,7 @@ protected:
     return m_Reference + "/" + Blood + "/" + name + "/" + name + suffix;
   }
 
-  std::string ReportPath() const { return m_Reference + "/" + Blood + "/results_" + Blood + ".csv"; }
+  std::string ReportPath() const { return m_Output + "/results_" + Blood + ".csv"; }
 
   /** Runs with the recording sinks, or with the given result sink and progress instead. */
   bool Run(const std::string & reference, bool rectified = false, bool saveSurfaces = false,
@@ -112,6 +118,7 @@ protected:
     auto run = vemo::ReconstructionValidationRun::New();
     run->SetInputPath(m_Input);
     run->SetReferencePath(reference);
+    run->SetOutputPath(m_Output);
     run->SetRectified(rectified);
     run->SetSaveSurfaces(saveSurfaces);
     run->SetMessageSink(&m_Sinks);
@@ -123,6 +130,7 @@ protected:
   vemo::test::TemporaryFolder m_Folder;
   const std::string m_Reference = m_Folder / "reference";
   const std::string m_Input = m_Folder / "input";
+  const std::string m_Output = m_Folder / "output";
   RecordingSinks m_Sinks;
   vemo::LogCapture m_Log;
 };
@@ -182,16 +190,66 @@ TEST_F(ValidationRun, HandsOutKeptPointsAndSurfaces)
   EXPECT_EQ(reference.name, "blood_1_reference");
   EXPECT_EQ(reference.surface->GetVtkPolyData()->GetNumberOfCells(), 2);
   EXPECT_FALSE(reference.visible);
-  EXPECT_EQ(reference.opacity, std::optional<float>(0.7f));
-  EXPECT_FALSE(reference.color.has_value());
+  EXPECT_EQ(reference.opacity, std::optional<float>(0.5f));
+  EXPECT_EQ(reference.color, (std::optional<std::array<float, 3>>{ vemo::DistanceColourMap::ReferenceColour }));
+  EXPECT_FALSE(reference.scalarColours);
   EXPECT_EQ(reconstruction.name, "blood_1_reconstruction");
   EXPECT_EQ(reconstruction.surface->GetVtkPolyData()->GetNumberOfPoints(), 3);
   EXPECT_EQ(reconstruction.surface->GetVtkPolyData()->GetNumberOfPolys(), 1); // three kept points: one triangle
   EXPECT_FALSE(reconstruction.visible);
   EXPECT_FALSE(reconstruction.opacity.has_value());
-  EXPECT_EQ(reconstruction.color, (std::optional<std::array<float, 3>>{ { 1.0f, 0.2f, 0.6f } }));
+  EXPECT_FALSE(reconstruction.color.has_value());
+  EXPECT_TRUE(reconstruction.scalarColours);
   EXPECT_EQ(m_Sinks.surfaces[2].second.name, "blood_5_reconstruction");
   EXPECT_EQ(m_Sinks.surfaces[2].second.surface->GetVtkPolyData()->GetNumberOfPoints(), 4);
+
+  // One result per compared dataset, with the report's numbers.
+  ASSERT_EQ(m_Sinks.results.size(), 3u);
+  const char * const names[] = { "blood_1", "blood_3", "blood_5" };
+  const int ids[] = { 1, 3, 5 };
+  for (std::size_t i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ(m_Sinks.results[i].criterion, Blood);
+    EXPECT_EQ(m_Sinks.results[i].datasetName, names[i]);
+    EXPECT_EQ(m_Sinks.results[i].data.id, ids[i]);
+    EXPECT_EQ(m_Sinks.results[i].reportPath, ReportPath());
+  }
+  // blood_1: distances 1, 2, 4 (mean 7/3, population SD sqrt(14/9)), coverage 2 of 4.
+  const vemo::ValidationData & first = m_Sinks.results[0].data;
+  EXPECT_NEAR(first.mean, 7.0 / 3.0, 1e-6);
+  EXPECT_NEAR(first.sd, std::sqrt(14.0 / 9.0), 1e-6);
+  EXPECT_EQ(first.median, 2.0);
+  EXPECT_EQ(first.numberOfPoints, 3);
+  EXPECT_FLOAT_EQ(first.coverage, 50.0f);
+}
+
+TEST_F(ValidationRun, ColoursTheReconstructedPointsByTheirDistance)
+{
+  Run(m_Reference);
+  ASSERT_EQ(m_Sinks.surfaces.size(), 3u);
+  // blood_5: points at z = 10, 1, 5, -3 above the plane z = 0; the 95th
+  // percentile of the distances is 10 mm, the top of the scale.
+  vtkPolyData * surface = m_Sinks.surfaces[2].second.surface->GetVtkPolyData();
+  EXPECT_EQ(m_Sinks.results[2].colourScaleMaximum, 10.0);
+  vtkDataArray * distances = surface->GetPointData()->GetArray("distance [mm]");
+  vtkDataArray * colours = surface->GetPointData()->GetScalars();
+  ASSERT_NE(distances, nullptr);
+  ASSERT_NE(colours, nullptr);
+  ASSERT_EQ(colours->GetNumberOfComponents(), 3);
+  for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i)
+  {
+    const double distance = std::abs(surface->GetPoint(i)[2]);
+    EXPECT_NEAR(distances->GetComponent(i, 0), distance, 1e-5) << i;
+    const auto expected = vemo::DistanceColourMap::ColourOf(distance, 10.0);
+    for (int c = 0; c < 3; ++c)
+    {
+      EXPECT_EQ(colours->GetComponent(i, c), expected[c]) << i << " " << c;
+    }
+  }
+  // The farthest point is red, the nearest nearly green.
+  EXPECT_EQ(colours->GetComponent(0, 0), 220);
+  EXPECT_EQ(colours->GetComponent(0, 1), 0);
+  EXPECT_LT(colours->GetComponent(1, 0), colours->GetComponent(1, 1));
 }
 
 TEST_F(ValidationRun, PutsSurfacesIntoTheDataStorage)
@@ -248,12 +306,14 @@ TEST_F(ValidationRun, PutsSurfacesIntoTheDataStorage)
     }
     float opacity = 0.0f;
     float color[3] = { 0, 0, 0 };
+    bool scalars = false;
     EXPECT_TRUE(reference->GetOpacity(opacity));
-    EXPECT_EQ(opacity, 0.7f);
-    EXPECT_FALSE(reference->GetColor(color));
+    EXPECT_EQ(opacity, 0.5f);
+    ASSERT_TRUE(reference->GetColor(color));
+    EXPECT_EQ(std::vector<float>(color, color + 3), (std::vector<float>{ 0.25f, 0.45f, 1.0f }));
+    EXPECT_TRUE(reference->GetBoolProperty("scalar visibility", scalars) && !scalars);
     EXPECT_FALSE(reconstruction->GetOpacity(opacity));
-    ASSERT_TRUE(reconstruction->GetColor(color));
-    EXPECT_EQ(std::vector<float>(color, color + 3), (std::vector<float>{ 1.0f, 0.2f, 0.6f }));
+    EXPECT_TRUE(reconstruction->GetBoolProperty("scalar visibility", scalars) && scalars);
   }
   EXPECT_EQ(dynamic_cast<vemo::Surface *>(storage->GetNamedNode("blood_1_reference")->GetData())
               ->GetVtkPolyData()
@@ -290,11 +350,107 @@ TEST_F(ValidationRun, ShowsProgressOnTheFrameworkProgressBar)
   EXPECT_EQ(bar->GetTotalSteps(), 0u);
 }
 
-TEST_F(ValidationRun, SecondRunAppendsToTheReport)
+TEST_F(ValidationRun, SecondRunReplacesItsReport)
 {
   Run(m_Reference);
   Run(m_Reference);
-  EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport + ExpectedReport);
+  EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport);
+  // A run over changed data replaces the rows too: without blood_3's result
+  // its row is gone.
+  fs::remove(m_Input + "/" + Blood + "/blood_3/blood_3_result.xyz");
+  Run(m_Reference);
+  const std::string report = vemo::test::ReadTextFile(ReportPath());
+  EXPECT_EQ(report.find("\n3;13;"), std::string::npos) << report;
+  EXPECT_EQ(report.rfind("ID;ID_internal;"), 0u) << report;
+  EXPECT_NE(report.find("\n1;11;"), std::string::npos) << report;
+  // Nothing is left of the temporary names.
+  std::vector<std::string> names;
+  for (const auto & entry : fs::directory_iterator(m_Output))
+  {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{ "results_" + Blood + ".csv" });
+}
+
+TEST_F(ValidationRun, NothingIsWrittenIntoTheReferenceFolder)
+{
+  const auto listing = [this]() {
+    std::vector<std::string> files;
+    for (const auto & entry : fs::recursive_directory_iterator(m_Reference))
+    {
+      files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const std::vector<std::string> before = listing();
+  EXPECT_TRUE(Run(m_Reference, false, true));
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(fs::is_regular_file(ReportPath()));
+  EXPECT_TRUE(fs::is_regular_file(m_Output + "/" + Blood + "/blood_1_SURFACE.stl"));
+}
+
+TEST_F(ValidationRun, RefusesAnOutputFolderInsideTheReferenceFolder)
+{
+  fs::create_directories(m_Folder / "links");
+  fs::create_directory_symlink(m_Reference + "/" + Blood, m_Folder / "links/into_reference");
+  WriteTextFile(m_Folder / "a_file", "x");
+  struct Case
+  {
+    std::string reference;
+    std::string output;
+    std::string warning;
+  };
+  const std::string inside = "is inside the reference folder";
+  const Case cases[] = {
+    { m_Reference, m_Reference, inside },
+    { m_Reference, m_Reference + "/", inside },
+    { m_Reference, m_Reference + "/" + Blood, inside },
+    { m_Reference, m_Reference + "/new/results", inside },
+    { m_Reference + "/" + Blood, m_Reference + "/" + Blood + "/../" + Blood, inside },
+    { m_Reference, m_Folder / "links/into_reference", inside },
+    { m_Reference, m_Folder / "links/into_reference/new", inside },
+    { m_Reference, m_Folder / "a_file", "is a file, not a folder" },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.output);
+    m_Sinks.warnings.clear();
+    auto run = vemo::ReconstructionValidationRun::New();
+    run->SetInputPath(m_Input);
+    run->SetReferencePath(c.reference);
+    run->SetOutputPath(c.output);
+    run->SetMessageSink(&m_Sinks);
+    run->SetResultSink(&m_Sinks);
+    EXPECT_FALSE(run->Run());
+    ASSERT_EQ(m_Sinks.warnings.size(), 1u);
+    EXPECT_NE(m_Sinks.warnings[0].find(c.warning), std::string::npos) << m_Sinks.warnings[0];
+    EXPECT_EQ(vemo::ReconstructionValidationRun::CheckOutputPath(c.reference, c.output), m_Sinks.warnings[0]);
+  }
+  EXPECT_TRUE(m_Sinks.surfaces.empty());
+  for (const auto & entry : fs::recursive_directory_iterator(m_Folder.Path()))
+  {
+    EXPECT_EQ(entry.path().filename().string().rfind("results_", 0), std::string::npos) << entry.path();
+  }
+  EXPECT_FALSE(fs::exists(m_Reference + "/new"));
+  // A folder beside the reference, or one whose name only starts like it, is fine.
+  EXPECT_EQ(vemo::ReconstructionValidationRun::CheckOutputPath(m_Reference, m_Reference + "_results"), "");
+  EXPECT_EQ(vemo::ReconstructionValidationRun::CheckOutputPath(m_Reference + "/" + Blood, m_Reference + "/out"), "");
+}
+
+TEST(ValidationRunOutput, DefaultsToAFolderBesideTheReference)
+{
+  vemo::test::TemporaryFolder folder;
+  fs::create_directories(folder / "data/Stereo_SD_d_all");
+  const std::string beside = folder / "data/Stereo_SD_d_all_validation";
+  EXPECT_EQ(vemo::ReconstructionValidationRun::DefaultOutputPath(folder / "data/Stereo_SD_d_all"), beside);
+  EXPECT_EQ(vemo::ReconstructionValidationRun::DefaultOutputPath(folder / "data/Stereo_SD_d_all/"), beside);
+  EXPECT_EQ(vemo::ReconstructionValidationRun::DefaultOutputPath(""), "");
+  for (const std::string & reference : { folder / "data", folder / "data/Stereo_SD_d_all", folder / "data/x/../Stereo_SD_d_all" })
+  {
+    const std::string output = vemo::ReconstructionValidationRun::DefaultOutputPath(reference);
+    EXPECT_EQ(vemo::ReconstructionValidationRun::CheckOutputPath(reference, output), "") << output;
+  }
 }
 
 TEST_F(ValidationRun, ChosenCriterionFolderValidatesOnlyThatCriterion)
@@ -302,7 +458,7 @@ TEST_F(ValidationRun, ChosenCriterionFolderValidatesOnlyThatCriterion)
   WriteTextFile(m_Reference + "/Stereo_SD_d_smoke/mapping.csv", "Stereo_SD_d_smoke 1 1 smoke_1\n");
   Run(m_Reference + "/" + Blood);
   EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport);
-  EXPECT_FALSE(fs::exists(m_Reference + "/Stereo_SD_d_smoke/results_Stereo_SD_d_smoke.csv"));
+  EXPECT_FALSE(fs::exists(m_Output + "/results_Stereo_SD_d_smoke.csv"));
   EXPECT_TRUE(m_Log.HasLog("Found 1 valid folders with 8 reconstructions."));
 }
 
@@ -315,7 +471,7 @@ TEST_F(ValidationRun, RectifiedOptionUsesTheRectifiedMask)
 
 TEST_F(ValidationRun, SavesTriangulatedReconstructionsOnRequest)
 {
-  const std::string saved = m_Reference + "/" + Blood + "/blood_1/blood_1_SURFACE.stl";
+  const std::string saved = m_Output + "/" + Blood + "/blood_1_SURFACE.stl";
   Run(m_Reference);
   EXPECT_FALSE(fs::exists(saved));
   Run(m_Reference, false, true);
@@ -323,8 +479,8 @@ TEST_F(ValidationRun, SavesTriangulatedReconstructionsOnRequest)
   reader->SetFileName(saved.c_str());
   reader->Update();
   EXPECT_EQ(reader->GetOutput()->GetNumberOfCells(), 1);
-  EXPECT_TRUE(fs::exists(m_Reference + "/" + Blood + "/blood_5/blood_5_SURFACE.stl"));
-  EXPECT_FALSE(fs::exists(m_Reference + "/" + Blood + "/blood_2/blood_2_SURFACE.stl"));
+  EXPECT_TRUE(fs::exists(m_Output + "/" + Blood + "/blood_5_SURFACE.stl"));
+  EXPECT_FALSE(fs::exists(m_Output + "/" + Blood + "/blood_2_SURFACE.stl"));
 }
 
 TEST_F(ValidationRun, WarnsWhenNoCriterionIsFound)
@@ -343,7 +499,7 @@ TEST_F(ValidationRun, GoesOnAfterAMissingMappingFile)
 {
   fs::create_directories(m_Reference + "/Stereo_SD_d_smoke/smoke_1");
   Run(m_Reference);
-  const std::string smokeReport = m_Reference + "/Stereo_SD_d_smoke/results_Stereo_SD_d_smoke.csv";
+  const std::string smokeReport = m_Output + "/results_Stereo_SD_d_smoke.csv";
   EXPECT_EQ(vemo::test::ReadTextFile(smokeReport),
             "ID;ID_internal;Mean[mm];SD[mm];RMS[mm];Median[mm];Max[mm];Min[mm];#Points;Coverage[%]\n");
   EXPECT_TRUE(m_Log.HasLog("Path wrong: " + m_Reference + "//Stereo_SD_d_smoke//mapping.csv cannot be found"));
@@ -421,10 +577,11 @@ TEST_F(ValidationRun, DatasetFolderLinkedElsewhereIsRefused)
   fs::create_directory_symlink(outside, m_Reference + "/" + Blood + "/blood_1");
   Run(m_Reference, false, true);
   EXPECT_FALSE(fs::exists(outside + "/blood_1_SURFACE.stl"));
+  EXPECT_FALSE(fs::exists(m_Output + "/" + Blood + "/blood_1_SURFACE.stl"));
   EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()).find("\n1;11;"), std::string::npos);
   EXPECT_TRUE(
     m_Log.HasLog("Dataset blood_1 skipped: its folder " + m_Reference + "//" + Blood + "//blood_1 is a symbolic link"));
-  EXPECT_TRUE(fs::exists(m_Reference + "/" + Blood + "/blood_5/blood_5_SURFACE.stl"));
+  EXPECT_TRUE(fs::exists(m_Output + "/" + Blood + "/blood_5_SURFACE.stl"));
 }
 
 TEST_F(ValidationRun, BrokenCoverageFileGivesCoverageZero)
@@ -457,7 +614,7 @@ TEST_F(ValidationRun, DatasetNamesCannotLeaveTheFolders)
   vemo::test::WriteMask(m_Reference + "/escape_MASK_eval.png", 10, 10);
   vemo::test::WriteSurface(all + "/Stereo_SD_d_all_1/Stereo_SD_d_all_1_CT_cut.stl", vemo::test::PlaneSurface(10.0));
   Run(m_Reference);
-  EXPECT_EQ(vemo::test::ReadTextFile(all + "/results_Stereo_SD_d_all.csv"),
+  EXPECT_EQ(vemo::test::ReadTextFile(m_Output + "/results_Stereo_SD_d_all.csv"),
             "ID;ID_internal;Mean[mm];SD[mm];RMS[mm];Median[mm];Max[mm];Min[mm];#Points;Coverage[%]\n");
   for (const char * name : { "\"../escape\"", "\"..\"", "\"sub/../../escape\"", "\"ok\\..\\x\"" })
   {
@@ -484,18 +641,20 @@ TEST(ValidationRunRealData, ValidatesTheStereoCase)
   {
     GTEST_SKIP() << "example data not available: " << source;
   }
-  // The run writes its report into the reference folder: work on a copy.
+  // The run reads the reference folder as it is and writes only into the output folder.
   vemo::test::TemporaryFolder folder;
-  fs::copy(source, folder.Path() / "Stereo_SD_d_complete", fs::copy_options::recursive);
   RecordingSinks sinks;
   vemo::LogCapture log;
   auto run = vemo::ReconstructionValidationRun::New();
-  run->SetReferencePath(folder / "Stereo_SD_d_complete");
+  run->SetReferencePath(source.string());
   run->SetInputPath(folder / "nothing");
+  run->SetOutputPath(folder / "out");
   run->SetResultSink(&sinks);
-  run->Run();
-  const std::string report =
-    vemo::test::ReadTextFile(folder / "Stereo_SD_d_complete/results_Stereo_SD_d_complete.csv");
+  run->SetMessageSink(&sinks);
+  ASSERT_TRUE(run->Run());
+  EXPECT_TRUE(sinks.warnings.empty());
+  EXPECT_FALSE(fs::exists(source / "results_Stereo_SD_d_complete.csv"));
+  const std::string report = vemo::test::ReadTextFile(folder / "out/results_Stereo_SD_d_complete.csv");
   std::istringstream lines(report);
   std::string header, row;
   std::getline(lines, header);
@@ -520,6 +679,24 @@ TEST(ValidationRunRealData, ValidatesTheStereoCase)
   EXPECT_NE(report.find("\nOverallStatistic_complete;"), std::string::npos);
   ASSERT_EQ(sinks.surfaces.size(), 1u);
   EXPECT_EQ(sinks.surfaces[0].first.surface->GetVtkPolyData()->GetNumberOfCells(), 9642);
-  EXPECT_GT(sinks.surfaces[0].second.surface->GetVtkPolyData()->GetNumberOfPolys(), 1000);
+  vtkPolyData * reconstruction = sinks.surfaces[0].second.surface->GetVtkPolyData();
+  EXPECT_GT(reconstruction->GetNumberOfPolys(), 1000);
+  // The points' distances agree with the report's mean and maximum; the scale
+  // reaches past most of the 0.8 mm noise and stops short of the outliers.
+  vtkDataArray * distances = reconstruction->GetPointData()->GetArray("distance [mm]");
+  ASSERT_NE(distances, nullptr);
+  ASSERT_EQ(distances->GetNumberOfTuples(), static_cast<vtkIdType>(fields[8]));
+  double sum = 0.0;
+  double largest = 0.0;
+  for (vtkIdType i = 0; i < distances->GetNumberOfTuples(); ++i)
+  {
+    sum += distances->GetComponent(i, 0);
+    largest = std::max(largest, distances->GetComponent(i, 0));
+  }
+  EXPECT_NEAR(sum / distances->GetNumberOfTuples(), fields[2], 1e-3 * fields[2]);
+  EXPECT_NEAR(largest, fields[6], 1e-3 * fields[6]);
+  ASSERT_EQ(sinks.results.size(), 1u);
+  EXPECT_GE(sinks.results[0].colourScaleMaximum, 1.0);
+  EXPECT_LT(sinks.results[0].colourScaleMaximum, fields[6]);
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "QvemoLiverPlanningView.h"
 
+#include "QvemoLandmarkList.h"
+
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -26,14 +28,17 @@
 
 #include <itkCommand.h>
 
+#include "QvemoColourLegend.h"
 #include "QvemoPlanningInteraction.h"
 #include "QvemoPlanningAutosave.h"
 #include "QvemoPlanningChoices.h"
 #include "QvemoPlanningPictures.h"
 #include "QvemoQuestion.h"
+#include "QvemoSelectedVesselCount.h"
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoNodeSelector.h"
+#include "vemoPageLayout.h"
 #include "vemoOperationEvent.h"
 #include "vemoPlanningJob.h"
 #include "vemoPlanningPlausibility.h"
@@ -47,8 +52,10 @@
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoResectionVolumetry.h"
+#include "vemoSupplyAreaLegend.h"
 #include "vemoSurface.h"
 #include "vemoUndoController.h"
+#include "vemoUserMessage.h"
 #include "vemoVesselTreeClassificationOperation.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeSteps.h"
@@ -296,6 +303,16 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(tr("Tree"),
                  selector("classificationTreeSelector", NodeSelector::IsVesselTree, { AnyNode }, tr("The tree whose selected "
                                                                                          "vessels are classified")));
+    // How many vessels the palette below classifies, following every pick.
+    m_SelectionCount = new QvemoSelectedVesselCount;
+    m_SelectionCount->setObjectName("selectedVesselCount");
+    form->addRow(m_SelectionCount);
+    connect(this->GetSelector("classificationTreeSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this]()
+            {
+              DataNode * treeNode = this->Selected("classificationTreeSelector");
+              m_SelectionCount->SetTree(treeNode ? dynamic_cast<vemo::VesselTreeData *>(treeNode->GetData()) : nullptr);
+            });
     m_PickVessels = button("pickVesselsButton", tr("Pick vessels in 3D"),
                            tr("A click on a vessel in the 3D view selects it, Shift and a click adds or removes "
                               "it, a click on nothing clears the selection"),
@@ -373,6 +390,10 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
                                                                                  "nearest to each voxel"), true);
     connect(compute, &QPushButton::clicked, this, &QvemoLiverPlanningView::computeSupplyAreas);
     form->addRow(compute);
+    // What the overlay's colours stand for, with the volume of each supply area.
+    m_SupplyLegend = new QvemoColourLegend;
+    m_SupplyLegend->setObjectName("supplyLegend");
+    form->addRow(m_SupplyLegend);
     finish(form, "supply");
   }
   // 5. Safety margin
@@ -417,9 +438,10 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(proposeButton);
     form->addRow(tr("Landmarks"), selector("landmarkSelector", NodeSelector::IsPointSet, { HasRole(Role::Landmarks) },
                                            tr("The points the cutting surface passes through")));
-    m_PlaceLandmarks = button("placeLandmarksButton", tr("Place points in 3D"),
-                              tr("Shift and a click on the organ in the 3D view adds a point, a press near a point "
-                                 "and a drag moves it; the cutting surface follows"),
+    form->addRow(new QvemoLandmarkList(this->GetSelector("landmarkSelector")));
+    m_PlaceLandmarks = button("placeLandmarksButton", tr("Place points"),
+                              tr("Shift and a click on the organ in the 3D view or on a slice adds a point, a press "
+                                 "on a point and a drag moves it; the cutting surface follows"),
                               false);
     m_PlaceLandmarks->setCheckable(true);
     connect(m_PlaceLandmarks, &QPushButton::toggled, this, &QvemoLiverPlanningView::placeLandmarks);
@@ -514,6 +536,9 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(report);
     finish(form, "output");
   }
+
+  // The pages fit the dock's width: nothing scrolls sideways.
+  vemo::PageLayout::FitToWidth(pages);
 
   m_Cancel = new QPushButton(tr("Cancel"));
   m_Cancel->setObjectName("cancelButton");
@@ -674,7 +699,7 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
     }
     catch (const std::exception & e)
     {
-      this->ShowMessage("proposals", tr("Cannot show the organ's surface: %1").arg(e.what()), true);
+      this->ShowMessage("proposals", tr("Cannot show the organ's surface: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
       this->ShowInteractionMode();
       return;
     }
@@ -697,7 +722,7 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
   }
   // A new cutting surface starts with its sides unflipped: it takes the box's.
   this->ShowFlipOnPlane();
-  this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view to add points; drag them to move."), false);
+  this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view or on a slice to add points; drag them to move."), false);
 }
 
 void
@@ -870,6 +895,11 @@ QvemoLiverPlanningView::ShowMessage(const QString & page, const QString & text, 
   found->second->setText(text);
   found->second->setProperty("error", error);
   found->second->setStyleSheet(error ? "color: #b00000;" : "");
+  // A message below the visible part of a long page is scrolled into view.
+  if (!text.isEmpty())
+  {
+    vemo::PageLayout::ScrollIntoView(found->second);
+  }
 }
 
 void
@@ -1016,17 +1046,25 @@ void
 QvemoLiverPlanningView::StepEnded(const QString & name, bool succeeded, bool cancelled, const QString & error)
 {
   this->SetBusy(false);
+  // What the step logged as warnings is shown with its outcome, not hidden behind "Done.".
+  const QStringList warnings = m_Job->GetWarnings();
+  const QString warningText =
+    warnings.isEmpty() ? QString() : "\n" + tr("Warnings:") + "\n- " + warnings.join("\n- ");
   if (cancelled)
   {
     this->ShowMessage(name, tr("Cancelled: nothing was added."), false);
   }
   else if (!succeeded)
   {
-    this->ShowMessage(name, tr("Failed: %1").arg(error), true);
+    this->ShowMessage(name, tr("Failed: %1").arg(error) + warningText, true);
   }
   else if (this->GetPageMessage(name) == tr("Running..."))
   {
-    this->ShowMessage(name, tr("Done."), false);
+    this->ShowMessage(name, tr("Done.") + warningText, false);
+  }
+  else if (!warnings.isEmpty())
+  {
+    this->ShowMessage(name, this->GetPageMessage(name) + warningText, false);
   }
   if (succeeded)
   {
@@ -1073,7 +1111,7 @@ QvemoLiverPlanningView::openScene()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("data", tr("Cannot open the scene: %1").arg(e.what()), true);
+    this->ShowMessage("data", tr("Cannot open the scene: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1098,7 +1136,7 @@ QvemoLiverPlanningView::saveScene()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("data", tr("Cannot save the scene: %1").arg(e.what()), true);
+    this->ShowMessage("data", tr("Cannot save the scene: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1120,7 +1158,7 @@ QvemoLiverPlanningView::buildTree()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("trees", e.what(), true);
+    this->ShowMessage("trees", QString::fromStdString(vemo::UserMessage::FromException(e)), true);
     return;
   }
   vemo::Image::ConstPointer mask = static_cast<vemo::Image *>(maskNode->GetData());
@@ -1199,7 +1237,7 @@ QvemoLiverPlanningView::updatePreview()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("trees", tr("Failed: %1").arg(e.what()), true);
+    this->ShowMessage("trees", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1337,7 +1375,8 @@ QvemoLiverPlanningView::Classify(Assign what)
     std::make_unique<vemo::VesselTreeClassificationOperation>(before, picked, selected),
     "classify vessels"));
   node->Modified();
-  this->ShowMessage("classification", tr("%1 vessels classified.").arg(count), false);
+  this->ShowMessage("classification",
+                    count == 1 ? tr("1 vessel classified.") : tr("%1 vessels classified.").arg(count), false);
   this->PlanStepDone(true);
 }
 
@@ -1387,11 +1426,12 @@ QvemoLiverPlanningView::computeSupplyAreas()
   vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
   vemo::VesselTreeData::ConstPointer tree = static_cast<vemo::VesselTreeData *>(treeNode->GetData());
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  QPointer<QvemoColourLegend> legend = m_SupplyLegend;
   this->RunStep("supply",
-                [organ, tree, mode, name, treeNode, storage]()
+                [organ, tree, mode, name, treeNode, storage, legend]()
                 {
                   vemo::Image::Pointer areas = vemo::PlanningSteps::SupplyAreas(organ, tree, mode);
-                  return [areas, name, tree, mode, treeNode, storage]()
+                  return [areas, name, tree, mode, treeNode, storage, legend]()
                   {
                     auto node = vemo::HostScene::Add(storage, areas, name, ParentsOf(treeNode));
                     vemo::PlanningRoles::Mark(node, Role::SupplyAreas);
@@ -1399,9 +1439,21 @@ QvemoLiverPlanningView::computeSupplyAreas()
                     // above the masks it covers.
                     node->SetBoolProperty("label", true);
                     node->SetIntProperty("layer", 10);
-                    node->SetProperty("LookupTable",
-                                      vemo::LookupTableProperty::New(vemo::PlanningSteps::SupplyAreaColours(
-                                        tree, treeNode, mode)));
+                    const vemo::LookupTable::Pointer colours =
+                      vemo::PlanningSteps::SupplyAreaColours(tree, treeNode, mode);
+                    node->SetProperty("LookupTable", vemo::LookupTableProperty::New(colours));
+                    if (legend)
+                    {
+                      std::vector<QvemoColourLegend::Entry> entries;
+                      for (const auto & area : vemo::SupplyAreaLegend::Compute(areas, mode, colours))
+                      {
+                        entries.push_back({ QColor::fromRgbF(area.colour[0], area.colour[1], area.colour[2]),
+                                            QString::fromStdString(area.name),
+                                            QObject::tr("%1 ml").arg(area.millilitres, 0, 'f', 1) });
+                      }
+                      legend->SetTitle(QObject::tr("%1:").arg(QString::fromStdString(name)));
+                      legend->SetEntries(entries);
+                    }
                   };
                 });
 }
@@ -1724,7 +1776,7 @@ QvemoLiverPlanningView::updateVolumetry()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("volumetry", tr("Failed: %1").arg(e.what()), true);
+    this->ShowMessage("volumetry", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1757,7 +1809,7 @@ QvemoLiverPlanningView::DrawPictures(const vemo::PlanningSceneParts & parts,
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("output", tr("Failed: %1").arg(e.what()), true);
+    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
     return false;
   }
   m_PicturesDone = then;
@@ -1802,7 +1854,7 @@ QvemoLiverPlanningView::PartsForPictures()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("output", tr("Failed: %1").arg(e.what()), true);
+    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
     return std::nullopt;
   }
 }

@@ -27,6 +27,8 @@ class QSlider;
 class QSpinBox;
 class QTableWidget;
 class QTimer;
+class QvemoColourLegend;
+class QvemoSelectedVesselCount;
 class QvemoPlanningChoices;
 class QvemoPlanningPictures;
 
@@ -64,9 +66,11 @@ class PlanningJob;
  * view or on the 3D view's surfaces as the tree's start point ("Use
  * crosshair" takes the crosshair position), "Pick vessels in 3D" lets clicks
  * in the 3D view select vessels of the classification page's tree (the
- * tree's own selection, which the palette classifies), and "Place points in
- * 3D" edits the chosen landmark point set (made below the organ when none is
- * chosen) on the organ's surface with the curved cutting plane following.
+ * tree's own selection, which the palette classifies), and "Place points"
+ * edits the chosen landmark point set (made below the organ when none is
+ * chosen) on the organ's surface or on the slices with the curved cutting
+ * plane following; the list under the point set (QvemoLandmarkList) selects,
+ * moves and deletes its points.
  * GUI thread only. */
 class QvemoLiverPlanningView : public QvemoFunctionality
 {
@@ -314,6 +318,8 @@ private:
   QPointer<QPushButton> m_PickStart;
   QPointer<QPushButton> m_PickVessels;
   QPointer<QPushButton> m_PlaceLandmarks;
+  QPointer<QvemoColourLegend> m_SupplyLegend;
+  QPointer<QvemoSelectedVesselCount> m_SelectionCount;
 
   vemo::PlanningJob * m_Job = nullptr;
   QvemoPlanningPictures * m_Pictures = nullptr;

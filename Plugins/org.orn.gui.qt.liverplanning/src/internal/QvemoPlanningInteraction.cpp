@@ -1,10 +1,12 @@
 #include "QvemoPlanningInteraction.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVTKOpenGLNativeWidget.h>
 
 #include <vtkRenderWindow.h>
 
+#include "vemoDisplayPositionEvent.h"
 #include "vemoGlobalInteraction.h"
 #include "vemoImage.h"
 #include "vemoInteractionConst.h"
@@ -34,7 +36,8 @@ QvemoPlanningInteraction::QvemoPlanningInteraction(QvemoStdMultiWidget * multiWi
     // no interactor takes still turns the camera.
     m_Adapter = vemo::RenderWindowInteractorAdapter::New();
     m_Adapter->SetRenderer(m_MultiWidget->GetRenderer(QvemoStdMultiWidget::ThreeD));
-    m_PlaneTool->SetMappingRenderer(m_MultiWidget->GetRenderer(QvemoStdMultiWidget::ThreeD));
+    // The plane gets no mapping renderer: fitting the 3D view to the plane
+    // on every edit would move the user's camera under the mouse.
     for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
     {
       m_MultiWidget->GetRenderWidget(v)->installEventFilter(this);
@@ -135,6 +138,7 @@ QvemoPlanningInteraction::EndMode(bool notify)
   }
   if (m_Mode == Mode::Landmarks)
   {
+    m_SliceDragView = -1;
     m_ToolManager->ActivateTool(-1);
     m_ToolManager->SetWorkingData(static_cast<vemo::DataNode *>(nullptr));
     m_ToolManager->SetReferenceData(static_cast<vemo::DataNode *>(nullptr));
@@ -156,9 +160,130 @@ QvemoPlanningInteraction::NodeRemoved(vemo::DataNode * node)
   }
 }
 
+int
+QvemoPlanningInteraction::ViewOf(const QObject * widget) const
+{
+  for (int v = 0; m_MultiWidget && v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    if (m_MultiWidget->GetRenderWidget(v) == widget)
+    {
+      return v;
+    }
+  }
+  return -1;
+}
+
+bool
+QvemoPlanningInteraction::SendToPointTool(int view, QMouseEvent * mouse)
+{
+  vemo::Event::Type type = vemo::Event::MouseMove;
+  switch (mouse->type())
+  {
+    case QEvent::MouseButtonPress:
+      type = vemo::Event::MouseButtonPress;
+      break;
+    case QEvent::MouseButtonRelease:
+      type = vemo::Event::MouseButtonRelease;
+      break;
+    default:
+      break;
+  }
+  vemo::Point3D world;
+  vemo::GlobalInteraction * dispatcher = m_ToolManager->GetGlobalInteraction();
+  if (dispatcher == nullptr || !m_MultiWidget->GetWorldPointAt(view, mouse->pos().x(), mouse->pos().y(), world))
+  {
+    return false;
+  }
+  // As the 3D view's adapter sends them: display pixels from the lower left,
+  // the modifiers and the buttons held during the event.
+  QVTKOpenGLNativeWidget * widget = m_MultiWidget->GetRenderWidget(view);
+  const double ratio = widget->devicePixelRatioF();
+  vemo::Point2D display;
+  display[0] = mouse->pos().x() * ratio;
+  display[1] = m_MultiWidget->GetRenderWindow(view)->GetSize()[1] - 1 - mouse->pos().y() * ratio;
+  int state = vemo::Event::LeftButton;
+  if ((mouse->modifiers() & Qt::ShiftModifier) != 0)
+  {
+    state |= vemo::Event::ShiftButton;
+  }
+  if ((mouse->modifiers() & Qt::ControlModifier) != 0)
+  {
+    state |= vemo::Event::ControlButton;
+  }
+  if ((mouse->modifiers() & Qt::AltModifier) != 0)
+  {
+    state |= vemo::Event::AltButton;
+  }
+  const int button = type == vemo::Event::MouseMove ? vemo::Event::NoButton : vemo::Event::LeftButton;
+  return dispatcher->HandleEvent(
+    vemo::DisplayPositionEvent(m_MultiWidget->GetRenderer(view), type, button, state, display, world, true));
+}
+
+bool
+QvemoPlanningInteraction::FilterSliceLandmarkEvent(int view, QEvent * event)
+{
+  // Shift and a click adds a point on the slice, a press on a point and a
+  // drag move it along the slice; other presses move the crosshair as always.
+  auto * mouse = static_cast<QMouseEvent *>(event);
+  switch (event->type())
+  {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton)
+      {
+        return false;
+      }
+      if (this->SendToPointTool(view, mouse))
+      {
+        m_SliceDragView = (mouse->modifiers() & Qt::ShiftModifier) != 0 ? -1 : view;
+        m_MultiWidget->GetRenderWidget(view)->setFocus();
+        return true;
+      }
+      return false;
+    case QEvent::MouseMove:
+      if (m_SliceDragView != view || (mouse->buttons() & Qt::LeftButton) == 0)
+      {
+        return false;
+      }
+      this->SendToPointTool(view, mouse);
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (m_SliceDragView != view || mouse->button() != Qt::LeftButton)
+      {
+        return false;
+      }
+      this->SendToPointTool(view, mouse);
+      m_SliceDragView = -1;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool
 QvemoPlanningInteraction::eventFilter(QObject * watched, QEvent * event)
 {
+  if (m_Mode == Mode::Landmarks && m_MultiWidget &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+       event->type() == QEvent::MouseButtonRelease))
+  {
+    const int view = this->ViewOf(watched);
+    if (view >= 0 && view != QvemoStdMultiWidget::ThreeD && this->FilterSliceLandmarkEvent(view, event))
+    {
+      return true;
+    }
+  }
+  if (m_Mode == Mode::Landmarks && m_MultiWidget && event->type() == QEvent::KeyPress)
+  {
+    // Delete removes the selected point in a slice view as in the 3D view
+    // (whose keys reach the tool through the framework's dispatcher).
+    const int view = this->ViewOf(watched);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (view >= 0 && view != QvemoStdMultiWidget::ThreeD && (key == Qt::Key_Delete || key == Qt::Key_Backspace) &&
+        m_PlaneTool->DeleteSelectedPoint(m_MultiWidget->GetRenderer(view)))
+    {
+      return true;
+    }
+  }
   if (m_Mode == Mode::None || event->type() != QEvent::MouseButtonPress || !m_MultiWidget)
   {
     return QObject::eventFilter(watched, event);
@@ -186,14 +311,7 @@ QvemoPlanningInteraction::eventFilter(QObject * watched, QEvent * event)
   {
     return QObject::eventFilter(watched, event);
   }
-  int view = -1;
-  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
-  {
-    if (m_MultiWidget->GetRenderWidget(v) == watched)
-    {
-      view = v;
-    }
-  }
+  const int view = this->ViewOf(watched);
   vemo::Point3D world;
   if (view == QvemoStdMultiWidget::ThreeD)
   {

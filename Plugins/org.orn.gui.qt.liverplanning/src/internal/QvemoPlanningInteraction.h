@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QMouseEvent;
+
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataStorage.h"
 #include "vemoDeformPlaneTool.h"
@@ -24,13 +26,18 @@
  *   a click adds or removes one, a click on nothing clears the selection),
  *   each an undoable step of the framework's undo controller.
  * - Landmarks: the deform-plane tool of a tool manager edits the chosen point
- *   set, with the chosen organ mask as reference, in the 3D view: Shift and a
+ *   set, with the chosen organ mask as reference. In the 3D view Shift and a
  *   click adds a point on the drawn surface under the mouse (a Shift-click
- *   where nothing is drawn adds none), a press within
- *   7 mm of a point and a drag moves it; the curved plane below the point-set
- *   node follows every edit.
+ *   where nothing is drawn adds none), a press on a point's sphere (or within
+ *   7 mm of the point) and a drag moves it over the drawn surface. In a slice
+ *   view Shift and a click adds the point of the slice under the mouse, a
+ *   press on a point's disc and a drag move it parallel to the slice. The
+ *   Delete key removes the selected point in either kind of view. Every
+ *   edit is an undoable step; the curved plane below the point-set node
+ *   follows every change of the points.
  * Presses the active mode does not take (other buttons, Landmarks presses
- * away from points) reach the 3D view's camera as before.
+ * away from points) reach the views as before: the 3D view turns and records
+ * nothing, a slice view moves its crosshair.
  *
  * Refuses (false, mode unchanged) the Vessels mode without a vessel tree
  * node, and the Landmarks mode without an image node and a point-set node.
@@ -91,6 +98,17 @@ protected:
   eventFilter(QObject * watched, QEvent * event) override;
 
 private:
+  /** The view index of a render widget, -1 for other objects. */
+  int
+  ViewOf(const QObject * widget) const;
+  /** Landmarks mode in a slice view: hands the left button's presses, drags
+   * and releases to the point tool; true when the event was taken. */
+  bool
+  FilterSliceLandmarkEvent(int view, QEvent * event);
+  /** Sends the mouse event of a slice view to the tool manager's dispatcher
+   * with the point of the slice under the mouse; true when a tool took it. */
+  bool
+  SendToPointTool(int view, QMouseEvent * mouse);
   /** The point of the geometry drawn at widget position `position` of the 3D
    * view; false where nothing is drawn. */
   bool
@@ -110,6 +128,8 @@ private:
   vemo::ToolManager::Pointer m_ToolManager;
   vemo::DeformPlaneTool::Pointer m_PlaneTool;
   int m_PlaneToolId = -1;
+  /** The slice view in which a point is being dragged, -1 for none. */
+  int m_SliceDragView = -1;
 };
 
 #endif

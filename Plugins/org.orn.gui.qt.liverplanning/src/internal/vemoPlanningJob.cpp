@@ -1,15 +1,74 @@
 #include "vemoPlanningJob.h"
 
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <itkMacro.h>
-
+#include "vemoLogger.h"
 #include "vemoProgressBar.h"
+#include "vemoUserMessage.h"
 
 namespace vemo
 {
+namespace
+{
+/** Collects the warnings and errors of the log written by the threads a
+ * predicate accepts, while it exists. */
+class WarningCollector
+{
+public:
+  explicit WarningCollector(std::function<bool(std::thread::id)> accepts)
+    : m_Accepts(std::move(accepts))
+  {
+    m_Sink = Logger::AddSink([this](const Logger::Record & record) {
+      if (record.level == Logger::Level::Info || !m_Accepts(std::this_thread::get_id()))
+      {
+        return;
+      }
+      const QString text = QString::fromStdString(UserMessage::FromText(record.message));
+      const std::lock_guard<std::mutex> lock(m_Mutex);
+      if (!text.isEmpty() && !m_Warnings.contains(text))
+      {
+        m_Warnings << text;
+      }
+    });
+  }
+  ~WarningCollector() { Logger::RemoveSink(m_Sink); }
+  WarningCollector(const WarningCollector &) = delete;
+  WarningCollector & operator=(const WarningCollector &) = delete;
+
+  QStringList
+  Take()
+  {
+    Logger::RemoveSink(m_Sink);
+    m_Sink = -1;
+    const std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Warnings;
+  }
+
+private:
+  std::function<bool(std::thread::id)> m_Accepts;
+  std::mutex m_Mutex;
+  QStringList m_Warnings;
+  int m_Sink = -1;
+};
+
+void
+AddNew(QStringList & list, const QStringList & more)
+{
+  for (const QString & text : more)
+  {
+    if (!list.contains(text))
+    {
+      list << text;
+    }
+  }
+}
+} // namespace
+
 PlanningJob::PlanningJob(QObject * parent)
   : QObject(parent)
 {
@@ -34,29 +93,26 @@ PlanningJob::Start(const QString & name, Work work)
     return false;
   }
   m_Name = name;
+  m_Warnings.clear();
   m_Running = true;
   m_CancelRequested = false;
   ProgressBar::GetInstance()->AddStepsToDo(1);
+  const std::thread::id guiThread = std::this_thread::get_id();
   m_Watcher.setFuture(QtConcurrent::run(
-    [work = std::move(work)]() -> Outcome
+    [work = std::move(work), guiThread]() -> Outcome
     {
       Outcome outcome;
+      // What the GUI thread logs meanwhile (drawing, other views) is not the step's.
+      WarningCollector warnings([guiThread](std::thread::id thread) { return thread != guiThread; });
       try
       {
         outcome.commit = work();
       }
-      catch (const itk::ExceptionObject & e)
-      {
-        outcome.error = QString::fromStdString(e.GetDescription());
-      }
-      catch (const std::exception & e)
-      {
-        outcome.error = QString::fromStdString(e.what());
-      }
       catch (...)
       {
-        outcome.error = tr("the step failed for an unknown reason");
+        outcome.error = QString::fromStdString(UserMessage::FromException(std::current_exception()));
       }
+      outcome.warnings = warnings.Take();
       return outcome;
     }));
   return true;
@@ -78,6 +134,7 @@ PlanningJob::WorkEnded()
   const bool cancelled = m_CancelRequested;
   m_Running = false;
   m_CancelRequested = false;
+  m_Warnings = outcome.warnings;
   ProgressBar::GetInstance()->Progress(1);
   if (cancelled)
   {
@@ -90,20 +147,21 @@ PlanningJob::WorkEnded()
     return;
   }
   QString error;
-  try
   {
-    if (outcome.commit)
+    const std::thread::id guiThread = std::this_thread::get_id();
+    WarningCollector warnings([guiThread](std::thread::id thread) { return thread == guiThread; });
+    try
     {
-      outcome.commit();
+      if (outcome.commit)
+      {
+        outcome.commit();
+      }
     }
-  }
-  catch (const itk::ExceptionObject & e)
-  {
-    error = QString::fromStdString(e.GetDescription());
-  }
-  catch (const std::exception & e)
-  {
-    error = QString::fromStdString(e.what());
+    catch (...)
+    {
+      error = QString::fromStdString(UserMessage::FromException(std::current_exception()));
+    }
+    AddNew(m_Warnings, warnings.Take());
   }
   Q_EMIT finished(m_Name, error.isEmpty(), false, error);
 }

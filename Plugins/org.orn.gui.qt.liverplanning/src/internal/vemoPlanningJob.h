@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace vemo
 {
@@ -55,6 +56,13 @@ public:
   {
     return m_Name;
   }
+  /** The warnings of the step that finished last (read them when finished()
+   * arrives), each once, in the order they came; empty for a clean step. */
+  const QStringList &
+  GetWarnings() const
+  {
+    return m_Warnings;
+  }
 
 Q_SIGNALS:
   /** On the GUI thread after the step ended: succeeded when its result was
@@ -71,10 +79,12 @@ private:
   {
     Commit commit;
     QString error;
+    QStringList warnings;
   };
 
   QFutureWatcher<Outcome> m_Watcher;
   QString m_Name;
+  QStringList m_Warnings;
   bool m_Running = false;
   bool m_CancelRequested = false;
 };

@@ -13,13 +13,16 @@
 #include <vtkNew.h>
 #include <vtkPoints.h>
 
+#include "QvemoDistanceLegend.h"
 #include "QvemoStdMultiWidget.h"
+#include "QvemoValidationResultsTable.h"
 #include "ui_QvemoReconstructionValidationViewControls.h"
 #include "vemoDataStorageValidationResults.h"
 #include "vemoLogger.h"
 #include "vemoProgressBarValidationProgress.h"
 #include "vemoReconstructionCoverage.h"
 #include "vemoReconstructionValidationRun.h"
+#include "vemoRenderingManager.h"
 #include "vemoValidationGuiThreadForwarder.h"
 
 const char * const QvemoReconstructionValidationView::VIEW_ID = "org.vemo.views.reconstructionvalidation";
@@ -37,6 +40,9 @@ const char * const InputToolTip =
 const char * const SurfaceToolTip = "Surface reconstructions will be saved as *.stl \n"
                                     "files in the respective reference folders.";
 const char * const RectifiedToolTip = "Enable this option if image coordinates are rectified";
+const char * const OutputToolTip = "Choose the folder for the reports (results_<criterion>.csv) and saved surfaces.\n"
+                                   "A second run replaces the reports in it. The reference folder stays unchanged:\n"
+                                   "the output folder cannot be the reference folder or lie inside it.";
 
 /** Folder paths as the file system takes them. */
 std::string
@@ -80,6 +86,8 @@ QvemoReconstructionValidationView::CreateQtPartControl(QWidget * parent)
   connect(m_Controls->pushButton_2, &QPushButton::clicked, this,
           &QvemoReconstructionValidationView::pushBtnChooseReference);
   connect(m_Controls->pushButton_3, &QPushButton::clicked, this, &QvemoReconstructionValidationView::pushBtnValidate);
+  connect(m_Controls->pushButtonOutput, &QPushButton::clicked, this,
+          &QvemoReconstructionValidationView::pushBtnChooseOutput);
 
   const QString reference = Translated(ReferenceToolTip);
   m_Controls->lineEdit_2->setToolTip(reference);
@@ -93,6 +101,9 @@ QvemoReconstructionValidationView::CreateQtPartControl(QWidget * parent)
   const QString rectified = Translated(RectifiedToolTip);
   m_Controls->checkBox_rectified->setToolTip(rectified);
   m_Controls->label_6->setToolTip(rectified);
+  const QString output = Translated(OutputToolTip);
+  m_Controls->lineEditOutput->setToolTip(output);
+  m_Controls->pushButtonOutput->setToolTip(output);
 
   // The messages of a run, below the form (not part of it).
   m_MessageLabel = new QLabel(parent);
@@ -101,6 +112,18 @@ QvemoReconstructionValidationView::CreateQtPartControl(QWidget * parent)
   m_MessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_MessageLabel->hide();
   m_Controls->verticalLayout->addWidget(m_MessageLabel);
+
+  // The results of a run: the table, and the legend of the shown dataset's colours.
+  m_ResultsTable = new QvemoValidationResultsTable(parent);
+  m_ResultsTable->setObjectName("tableResults");
+  m_ResultsTable->hide();
+  m_Controls->verticalLayout->addWidget(m_ResultsTable, 1);
+  m_Legend = new QvemoDistanceLegend(parent);
+  m_Legend->setObjectName("distanceLegend");
+  m_Legend->hide();
+  m_Controls->verticalLayout->addWidget(m_Legend);
+  connect(m_ResultsTable, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int, int) { this->ShowDataset(row); });
 }
 
 void
@@ -155,10 +178,43 @@ void
 QvemoReconstructionValidationView::pushBtnChooseReference()
 {
   m_ReferencePath = this->ChooseDirectory("Choose directory with reference");
-  if (this->HasControls())
+  if (!this->HasControls())
   {
-    m_Controls->lineEdit_2->setText(m_ReferencePath);
+    return;
   }
+  m_Controls->lineEdit_2->setText(m_ReferencePath);
+  // A new reference gets its own default output folder, unless the user chose one.
+  const QString output = m_Controls->lineEditOutput->text();
+  if (!m_ReferencePath.isEmpty() && (output.isEmpty() || output == m_DefaultOutputPath))
+  {
+    m_DefaultOutputPath =
+      QFile::decodeName(vemo::ReconstructionValidationRun::DefaultOutputPath(LocalPath(m_ReferencePath)).c_str());
+    m_Controls->lineEditOutput->setText(m_DefaultOutputPath);
+    m_OutputPath = m_DefaultOutputPath;
+  }
+}
+
+void
+QvemoReconstructionValidationView::pushBtnChooseOutput()
+{
+  const QString chosen = this->ChooseDirectory("Choose directory for the results");
+  if (chosen.isEmpty() || !this->HasControls())
+  {
+    return;
+  }
+  const std::string refused =
+    vemo::ReconstructionValidationRun::CheckOutputPath(LocalPath(m_Controls->lineEdit_2->text()), LocalPath(chosen));
+  if (!refused.empty())
+  {
+    // The earlier choice stays.
+    m_RunMessages.clear();
+    this->ShowRunWarning(QString::fromStdString(refused));
+    m_MessageLabel->setText(QString::fromStdString(refused));
+    m_MessageLabel->show();
+    return;
+  }
+  m_OutputPath = chosen;
+  m_Controls->lineEditOutput->setText(m_OutputPath);
 }
 
 bool
@@ -189,6 +245,14 @@ QvemoReconstructionValidationView::pushBtnValidate()
   // The line edits are what the user sees, also after editing them by hand.
   m_InputPath = m_Controls->lineEdit->text();
   m_ReferencePath = m_Controls->lineEdit_2->text();
+  m_OutputPath = m_Controls->lineEditOutput->text();
+  if (m_OutputPath.isEmpty() && !m_ReferencePath.isEmpty())
+  {
+    m_DefaultOutputPath =
+      QFile::decodeName(vemo::ReconstructionValidationRun::DefaultOutputPath(LocalPath(m_ReferencePath)).c_str());
+    m_OutputPath = m_DefaultOutputPath;
+    m_Controls->lineEditOutput->setText(m_OutputPath);
+  }
 
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
   if (storage.IsNull())
@@ -203,6 +267,7 @@ QvemoReconstructionValidationView::pushBtnValidate()
   auto run = vemo::ReconstructionValidationRun::New();
   run->SetInputPath(LocalPath(m_InputPath));
   run->SetReferencePath(LocalPath(m_ReferencePath));
+  run->SetOutputPath(LocalPath(m_OutputPath));
   run->SetRectified(m_Controls->checkBox_rectified->isChecked());
   run->SetSaveSurfaces(m_Controls->checkBox->isChecked());
   run->SetMessageSink(forwarder.get());
@@ -213,6 +278,9 @@ QvemoReconstructionValidationView::pushBtnValidate()
   m_MessageLabel->setText(tr("Validation running..."));
   m_MessageLabel->show();
   m_Controls->pushButton_3->setEnabled(false);
+  m_ResultsTable->SetResults({});
+  m_ResultsTable->hide();
+  m_Legend->hide();
 
   m_Validation.setFuture(QtConcurrent::run([this, run, forwarder]() {
     // Warnings and errors the run logs on this thread are shown in the view.
@@ -250,14 +318,71 @@ QvemoReconstructionValidationView::ValidationEnded()
   if (this->HasControls())
   {
     m_Controls->pushButton_3->setEnabled(true);
-    QString text = m_Validation.result() ? tr("Validation finished.") : tr("Validation stopped.");
+    const std::vector<vemo::ValidationResult> results =
+      m_Results ? m_Results->GetResults() : std::vector<vemo::ValidationResult>();
+    QString text;
+    if (!m_Validation.result())
+    {
+      text = tr("Validation stopped.");
+    }
+    else if (results.empty())
+    {
+      text = tr("Validation finished, but no dataset could be compared.");
+    }
+    else
+    {
+      text = tr("Validation finished: %n dataset(s) compared. The reports are in %1.", nullptr,
+                static_cast<int>(results.size()))
+               .arg(m_OutputPath);
+    }
     if (!m_RunMessages.isEmpty())
     {
       text += "\n" + this->GetRunMessages();
     }
     m_MessageLabel->setText(text);
+    m_ResultsTable->SetResults(results);
+    m_ResultsTable->setVisible(!results.empty());
+    m_Legend->setVisible(!results.empty());
+    if (!results.empty())
+    {
+      // Selecting the last row shows its dataset and frames the views.
+      const int last = static_cast<int>(results.size()) - 1;
+      m_ResultsTable->setCurrentCell(last, 0);
+      this->ShowDataset(last);
+    }
   }
   emit validationFinished();
+}
+
+void
+QvemoReconstructionValidationView::ShowDataset(int row)
+{
+  if (!this->HasControls() || row < 0 || row >= static_cast<int>(m_ResultsTable->GetResults().size()))
+  {
+    return;
+  }
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  const auto & results = m_ResultsTable->GetResults();
+  if (storage.IsNotNull())
+  {
+    for (int i = 0; i < static_cast<int>(results.size()); ++i)
+    {
+      for (const char * suffix : { "_reference", "_reconstruction" })
+      {
+        if (vemo::DataNode * node = storage->GetNamedNode(results[static_cast<std::size_t>(i)].datasetName + suffix))
+        {
+          node->SetVisibility(i == row);
+        }
+      }
+    }
+  }
+  m_Legend->SetScaleMaximum(results[static_cast<std::size_t>(row)].colourScaleMaximum);
+  // Framing fits the views to what is visible: the shown dataset's surfaces.
+  if (m_MultiWidget && m_MultiWidget->GetDataStorage() != nullptr)
+  {
+    m_MultiWidget->InitializeViews();
+  }
+  vemo::RenderingManager::GetInstance()->RequestUpdateAll();
 }
 
 void

@@ -13,6 +13,8 @@
 
 class QLabel;
 class QWidget;
+class QvemoDistanceLegend;
+class QvemoValidationResultsTable;
 
 namespace Ui
 {
@@ -25,10 +27,20 @@ class DataStorageValidationResults;
 }
 
 /** The workbench view "Reconstruction Validation": the user picks the folder of
- * reference data and the folder of reconstruction results, sets the two
- * options (save the triangulated reconstructions, rectified image
- * coordinates) and runs the validation, which appends the CSV reports and puts
- * the compared surfaces into the data storage.
+ * reference data, the folder of reconstruction results and the output folder,
+ * sets the two options (save the triangulated reconstructions, rectified
+ * image coordinates) and runs the validation, which writes the CSV reports
+ * into the output folder (replacing those of an earlier run) and puts the
+ * compared surfaces into the data storage.
+ *
+ * The output folder defaults to the run's default beside the reference
+ * folder once a reference is chosen (or when the field is empty at the run);
+ * a folder that is the reference folder or inside it is refused with a
+ * message, when chosen and when run. After a run the results stand in a
+ * table (one row per compared dataset); the selected row's reference surface
+ * (blue, half transparent) and reconstruction (its points coloured by their
+ * distance, with a legend of the scale) are shown and the views are framed to
+ * the data; the other datasets' surfaces are hidden.
  *
  * Takes its data storage and the standard multi-widget from the workbench.
  * The validation runs on a worker thread: the view stays responsive, "Run
@@ -62,6 +74,7 @@ public:
 
   const QString & GetInputPath() const { return m_InputPath; }
   const QString & GetReferencePath() const { return m_ReferencePath; }
+  const QString & GetOutputPath() const { return m_OutputPath; }
   /** The kept points of the dataset read last, null before any run. */
   vemo::PointSet * GetCurrentReconstruction() const;
   QvemoStdMultiWidget * GetMultiWidget() const { return m_MultiWidget; }
@@ -77,11 +90,14 @@ signals:
 public slots:
   void pushBtnChooseInput();
   void pushBtnChooseReference();
+  void pushBtnChooseOutput();
   void pushBtnValidate();
   float checkCover(vemo::PointSet::Pointer CT_decimated, vemo::PointSet::Pointer reconstr_pointset);
 
 private slots:
   void ValidationEnded();
+  /** Shows the surfaces of a table row's dataset only, with its legend, and frames the views. */
+  void ShowDataset(int row);
 
 private:
   /** True while the form exists (created and its parent not destroyed). */
@@ -95,8 +111,13 @@ private:
   /** The workbench owns the part control's widgets; they may go first. */
   QPointer<QWidget> m_Parent;
   QPointer<QLabel> m_MessageLabel;
+  QPointer<QvemoValidationResultsTable> m_ResultsTable;
+  QPointer<QvemoDistanceLegend> m_Legend;
   QString m_InputPath;
   QString m_ReferencePath;
+  QString m_OutputPath;
+  /** The output folder last filled in by default (replaced when the reference changes). */
+  QString m_DefaultOutputPath;
 
   DirectoryChooser m_DirectoryChooser;
   /** Holds the current reconstruction: the kept points of the dataset read last. */

@@ -52,7 +52,14 @@ DataStorageValidationResults::PutSurface(const ValidationSurfaceNode & surface)
   {
     node->SetColor((*surface.color)[0], (*surface.color)[1], (*surface.color)[2]);
   }
+  node->SetBoolProperty("scalar visibility", surface.scalarColours);
   node->SetVisibility(surface.visible);
+}
+
+void
+DataStorageValidationResults::DatasetValidated(const ValidationResult & result)
+{
+  m_Results.push_back(result);
 }
 
 void

@@ -1,6 +1,8 @@
 #ifndef vemoDataStorageValidationResults_h
 #define vemoDataStorageValidationResults_h
 
+#include <vector>
+
 #include "vemoDataStorage.h"
 #include "vemoPointSet.h"
 #include "vemoValidationResultSink.h"
@@ -12,10 +14,11 @@ namespace vemo
  * "{NAME}_reconstruction" (looked up by name, or made with the name, the
  * surface and the bool property "binary" false and added without parent; an
  * existing node only gets the new surface), then the node properties the run
- * asks for ("visible", and "opacity" or "color"), and the views of the
- * rendering manager are initialised to the reconstruction surface's time
- * geometry. It also keeps the current reconstruction point set: the kept
- * points of the last dataset read. */
+ * asks for ("visible", "opacity", "color", "scalar visibility"), and the
+ * views of the rendering manager are initialised to the reconstruction
+ * surface's time geometry. It also keeps the current reconstruction point
+ * set (the kept points of the last dataset read) and the results of the
+ * compared datasets in the order they came. */
 class DataStorageValidationResults : public ValidationResultSink
 {
 public:
@@ -23,6 +26,10 @@ public:
 
   void ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) override;
   void SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) override;
+  void DatasetValidated(const ValidationResult & result) override;
+
+  /** The results of the compared datasets, first compared first. */
+  const std::vector<ValidationResult> & GetResults() const { return m_Results; }
 
   /** The kept points of the last dataset read (indices from 0), null before. */
   PointSet * GetCurrentReconstruction() const { return m_CurrentReconstruction; }
@@ -32,6 +39,7 @@ private:
 
   DataStorage::Pointer m_Storage;
   PointSet::Pointer m_CurrentReconstruction;
+  std::vector<ValidationResult> m_Results;
 };
 } // namespace vemo
 

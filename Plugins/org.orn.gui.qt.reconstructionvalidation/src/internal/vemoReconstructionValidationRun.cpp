@@ -1,9 +1,19 @@
 #include "vemoReconstructionValidationRun.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <sstream>
 
+#include <unistd.h>
+
+#include <vtkFloatArray.h>
+#include <vtkPointData.h>
+
+#include "vemoAtomicOutput.h"
+#include "vemoDistanceColourMap.h"
 #include "vemoEvaluationMask.h"
 #include "vemoLogger.h"
 #include "vemoReconstructionCoverage.h"
@@ -40,7 +50,93 @@ IsSymbolicLink(const std::string & path)
   std::error_code error;
   return std::filesystem::is_symlink(path, error);
 }
+
+/** The absolute form of a path with links resolved as far as it exists. */
+std::filesystem::path
+Resolved(const std::string & path)
+{
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  if (error)
+  {
+    resolved = std::filesystem::absolute(path, error).lexically_normal();
+  }
+  // "a/b/" and "a/b" name the same folder.
+  if (!resolved.has_filename() && resolved.has_parent_path() && resolved != resolved.root_path())
+  {
+    resolved = resolved.parent_path();
+  }
+  return resolved;
+}
+
+/** True when `path` is `folder` or lies below it (both resolved). */
+bool
+IsSameOrInside(const std::filesystem::path & path, const std::filesystem::path & folder)
+{
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+  {
+    if (p == path.end() || *p != *f)
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+/** Writes a report under a temporary name and renames it into place. */
+void
+WriteReport(const std::string & path, const std::string & text)
+{
+  AtomicOutput output(path);
+  if (!output.GetProblem().empty() || !output.Write(text) || !output.Commit())
+  {
+    ornlog_error << "The report " << path << " cannot be written: " << output.GetProblem();
+  }
+}
 } // namespace
+
+std::string
+ReconstructionValidationRun::DefaultOutputPath(const std::string & referencePath)
+{
+  if (referencePath.empty())
+  {
+    return {};
+  }
+  const std::filesystem::path reference = Resolved(referencePath);
+  const std::string name =
+    (reference.has_filename() ? reference.filename().string() + "_" : std::string()) + "validation";
+  const std::filesystem::path parent = reference.parent_path();
+  if (!parent.empty() && ::access(parent.c_str(), W_OK) == 0)
+  {
+    return (parent / name).string();
+  }
+  const char * home = std::getenv("HOME");
+  std::error_code error;
+  const std::filesystem::path base =
+    home != nullptr && *home != '\0' ? std::filesystem::path(home) : std::filesystem::temp_directory_path(error);
+  return (base / name).string();
+}
+
+std::string
+ReconstructionValidationRun::CheckOutputPath(const std::string & referencePath, const std::string & outputPath)
+{
+  if (outputPath.empty())
+  {
+    return "No output folder is chosen. Please choose a folder for the validation results.";
+  }
+  if (!referencePath.empty() && IsSameOrInside(Resolved(outputPath), Resolved(referencePath)))
+  {
+    return "The output folder " + outputPath + " is inside the reference folder " + referencePath +
+           ". The reference data is kept unchanged: please choose an output folder outside it.";
+  }
+  std::error_code error;
+  if (std::filesystem::exists(outputPath, error) && !std::filesystem::is_directory(outputPath, error))
+  {
+    return "The output folder " + outputPath + " is a file, not a folder. Please choose a folder.";
+  }
+  return {};
+}
 
 bool
 ReconstructionValidationRun::IsSafeDatasetName(const std::string & name)
@@ -81,7 +177,22 @@ ReconstructionValidationRun::Run()
     this->ShowWarning("No valid input Folders were found. Please select a valid Folder!");
     return false;
   }
+  m_UsedOutputPath = m_OutputPath.empty() ? DefaultOutputPath(m_ReferencePath) : m_OutputPath;
+  const std::string refused = CheckOutputPath(m_ReferencePath, m_UsedOutputPath);
+  if (!refused.empty())
+  {
+    this->ShowWarning(refused);
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(m_UsedOutputPath, error);
+  if (!std::filesystem::is_directory(m_UsedOutputPath, error))
+  {
+    this->ShowWarning("The output folder " + m_UsedOutputPath + " cannot be made. Please choose another folder.");
+    return false;
+  }
   ornlog_info << "Found " << found.criteria.size() << " valid folders with " << found.steps << " reconstructions.";
+  ornlog_info << "The reports go to " << m_UsedOutputPath;
   for (const std::string & criterion : found.criteria)
   {
     this->ValidateCriterion(found.referencePath, criterion);
@@ -97,13 +208,9 @@ void
 ReconstructionValidationRun::ValidateCriterion(const std::string & reference, const std::string & criterion)
 {
   const std::string criterionFolder = Join(reference, criterion);
-  const std::string reportPath = Join(criterionFolder, "results_" + criterion + ".csv");
-  std::ofstream report(reportPath, std::ios::out | std::ios::app);
-  if (!report)
-  {
-    ornlog_error << "The report " << reportPath << " cannot be opened for writing";
-    return;
-  }
+  const std::string reportPath = (std::filesystem::path(m_UsedOutputPath) / ("results_" + criterion + ".csv")).string();
+  std::ostringstream report;
+  report.imbue(std::locale::classic());
   report << ReportHeaderLine();
 
   const std::string mappingPath = Join(criterionFolder, "mapping.csv");
@@ -113,6 +220,7 @@ ReconstructionValidationRun::ValidateCriterion(const std::string & reference, co
     ornlog_error << "Path wrong: " << mappingPath << " cannot be found";
     this->ShowWarning("mapping.csv not found! Please select the correct data folder containing the mapping.csv file "
                       "and data sets, e.g. Stereo_SD_d_all.");
+    WriteReport(reportPath, report.str());
     return;
   }
   mapping.imbue(std::locale::classic());
@@ -143,7 +251,7 @@ ReconstructionValidationRun::ValidateCriterion(const std::string & reference, co
     }
     try
     {
-      this->ValidateDataset(reference, criterion, entry, report, records);
+      this->ValidateDataset(reference, criterion, entry, reportPath, report, records);
     }
     catch (const std::exception & error)
     {
@@ -156,11 +264,7 @@ ReconstructionValidationRun::ValidateCriterion(const std::string & reference, co
   {
     report << FormatOverallStatistics(criterion, records) << "\n";
   }
-  report.close();
-  if (report.fail())
-  {
-    ornlog_error << "The report " << reportPath << " could not be written completely";
-  }
+  WriteReport(reportPath, report.str());
 }
 
 std::string
@@ -184,13 +288,13 @@ ReconstructionValidationRun::FindReconstructionFile(const std::string & referenc
 
 void
 ReconstructionValidationRun::ValidateDataset(const std::string & reference, const std::string & criterion,
-                                             const DatasetEntry & entry, std::ostream & report,
-                                             std::vector<ValidationData> & records)
+                                             const DatasetEntry & entry, const std::string & reportPath,
+                                             std::ostream & report, std::vector<ValidationData> & records)
 {
   const std::string & name = entry.name;
   const std::string datasetFolder = Join(Join(reference, criterion), name);
-  // Surfaces are saved into the dataset folder: a link would lead the run's
-  // output out of the reference folder.
+  // Only data inside the reference folder is compared: a link could lead the
+  // run to any folder of the machine.
   if (IsSymbolicLink(datasetFolder))
   {
     ornlog_error << "Dataset " << name << " skipped: its folder " << datasetFolder
@@ -256,9 +360,11 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
   }
 
   DistanceStatistics statistics;
+  std::vector<double> squaredDistances;
   try
   {
-    statistics = ComputeDistanceStatistics(SquaredDistancesToSurface(referenceSurface->GetVtkPolyData(0), points));
+    squaredDistances = SquaredDistancesToSurface(referenceSurface->GetVtkPolyData(0), points);
+    statistics = ComputeDistanceStatistics(squaredDistances);
   }
   catch (const itk::ExceptionObject & error)
   {
@@ -279,25 +385,51 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
   report << FormatDatasetRow(record);
   records.push_back(record);
 
+  // Each point carries its distance and the colour the scale gives it.
+  std::vector<double> distances(squaredDistances.size());
+  auto distanceArray = vtkSmartPointer<vtkFloatArray>::New();
+  distanceArray->SetName("distance [mm]");
+  distanceArray->SetNumberOfTuples(static_cast<vtkIdType>(distances.size()));
+  for (std::size_t i = 0; i < distances.size(); ++i)
+  {
+    distances[i] = std::sqrt(squaredDistances[i]);
+    distanceArray->SetValue(static_cast<vtkIdType>(i), static_cast<float>(distances[i]));
+  }
+  const double scaleMaximum = DistanceColourMap::ScaleMaximum(distances);
+  vtkSmartPointer<vtkPolyData> triangulated = TriangulateReconstruction(points);
+  triangulated->GetPointData()->AddArray(distanceArray);
+  triangulated->GetPointData()->SetScalars(DistanceColourMap::ColourPoints(distances, scaleMaximum));
   auto reconstructionSurface = Surface::New();
-  reconstructionSurface->SetVtkPolyData(TriangulateReconstruction(points));
+  reconstructionSurface->SetVtkPolyData(triangulated);
   if (m_ResultSink)
   {
     ValidationSurfaceNode referenceNode;
     referenceNode.name = name + "_reference";
     referenceNode.surface = referenceSurface;
-    referenceNode.opacity = 0.7f;
+    referenceNode.opacity = 0.5f;
+    referenceNode.color = DistanceColourMap::ReferenceColour;
     ValidationSurfaceNode reconstructionNode;
     reconstructionNode.name = name + "_reconstruction";
     reconstructionNode.surface = reconstructionSurface;
-    reconstructionNode.color = std::array<float, 3>{ 1.0f, 0.2f, 0.6f };
+    reconstructionNode.scalarColours = true;
     m_ResultSink->SurfacesReady(referenceNode, reconstructionNode);
+
+    ValidationResult result;
+    result.criterion = criterion;
+    result.datasetName = name;
+    result.reportPath = reportPath;
+    result.data = record;
+    result.colourScaleMaximum = scaleMaximum;
+    m_ResultSink->DatasetValidated(result);
   }
   if (m_SaveSurfaces)
   {
     try
     {
-      SaveSurface(reconstructionSurface, Join(datasetFolder, name + "_SURFACE.stl"));
+      const std::filesystem::path folder = std::filesystem::path(m_UsedOutputPath) / criterion;
+      std::error_code error;
+      std::filesystem::create_directories(folder, error);
+      SaveSurface(reconstructionSurface, (folder / (name + "_SURFACE.stl")).string());
     }
     catch (const itk::ExceptionObject & error)
     {

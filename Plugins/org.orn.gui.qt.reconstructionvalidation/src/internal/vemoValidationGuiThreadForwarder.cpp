@@ -86,6 +86,17 @@ ValidationGuiThreadForwarder::SurfacesReady(const ValidationSurfaceNode & refere
 }
 
 void
+ValidationGuiThreadForwarder::DatasetValidated(const ValidationResult & result)
+{
+  if (!m_Results)
+  {
+    return;
+  }
+  QMetaObject::invokeMethod(
+    m_Context, [results = m_Results, result]() { results->DatasetValidated(result); }, Qt::QueuedConnection);
+}
+
+void
 ValidationGuiThreadForwarder::AddStepsToDo(unsigned int steps)
 {
   if (m_Progress && QCoreApplication::instance())

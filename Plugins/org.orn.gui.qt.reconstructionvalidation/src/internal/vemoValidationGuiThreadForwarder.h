@@ -42,6 +42,7 @@ public:
   void ShowWarning(const std::string & text) override;
   void ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) override;
   void SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) override;
+  void DatasetValidated(const ValidationResult & result) override;
   void AddStepsToDo(unsigned int steps) override;
   void Progress(unsigned int steps) override;
 

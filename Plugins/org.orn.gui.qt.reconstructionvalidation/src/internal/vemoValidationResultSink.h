@@ -8,6 +8,7 @@
 #include <vtkPoints.h>
 
 #include "vemoSurface.h"
+#include "vemoValidationReport.h"
 
 namespace vemo
 {
@@ -23,6 +24,22 @@ struct ValidationSurfaceNode
   std::optional<float> opacity;
   /** Node property "color" (red, green, blue), when set. */
   std::optional<std::array<float, 3>> color;
+  /** Node property "scalar visibility": the surface is drawn in the colours
+   * of its points (the distance colours of a reconstruction). */
+  bool scalarColours = false;
+};
+
+/** What a run found for one compared dataset: the report row and where the
+ * report goes, and the top of the distance colour scale of its points. */
+struct ValidationResult
+{
+  std::string criterion;
+  std::string datasetName;
+  /** The report file of the criterion (results_<criterion>.csv in the output folder). */
+  std::string reportPath;
+  ValidationData data;
+  /** Distances from 0 to this value (mm) span the colour scale; beyond it red. */
+  double colourScaleMaximum = 1.0;
 };
 
 /** Receives what a validation run hands out per dataset, so that the data
@@ -43,6 +60,9 @@ public:
    * false and added without parent; it then gets the surface and the given
    * properties. */
   virtual void SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) = 0;
+
+  /** The result of a compared dataset, after its surfaces. Ignored by default. */
+  virtual void DatasetValidated(const ValidationResult &) {}
 };
 } // namespace vemo
 

@@ -229,7 +229,9 @@ PlanningReport::Write(DataStorage * storage,
   ScratchFolder pictures;
   const auto files =
     PlanningScreenshots::Write(storage, parts, pictures.Path(), PictureSeriesOf(parts), options.pictures);
-  Compose(parts, inputs, files, fileName, options);
+  Inputs withPatient = inputs;
+  withPatient.patient = PlanningScreenshots::PatientOf(storage);
+  Compose(parts, withPatient, files, fileName, options);
 }
 
 void
@@ -258,7 +260,7 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
   html += "<h1>Resection planning report</h1>\n";
   // Who the plan is for, as the DICOM data named the patient; nothing when
   // the data name nobody.
-  const PatientInfo patient = PlanningScreenshots::PatientOf(storage);
+  const PatientInfo & patient = inputs.patient;
   if (!patient.IsEmpty())
   {
     html += "<p class=\"patient\">";

@@ -55,6 +55,8 @@ public:
   {
     std::string sceneFile;
     std::vector<std::string> dataFiles;
+    /** The patient shown at the top (Compose); Write takes it from the storage. */
+    PatientInfo patient;
   };
 
   static void

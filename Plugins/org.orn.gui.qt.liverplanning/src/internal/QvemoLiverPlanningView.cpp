@@ -1902,7 +1902,7 @@ QvemoLiverPlanningView::writeReport()
   }
   const vemo::PlanningReport::Inputs inputs{ m_SceneFile.isEmpty() ? std::string("(scene not saved)")
                                                                    : m_SceneFile.toStdString(),
-                                             m_SceneDataFiles };
+                                             m_SceneDataFiles, vemo::PlanningScreenshots::PatientOf(storage) };
   try
   {
     // An output that cannot be written fails before anything is drawn.

@@ -13,6 +13,7 @@
 #include "vemoAtomicOutput.h"
 #include "vemoHXVersion.h"
 #include "vemoImage.h"
+#include "vemoPlanningSteps.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionScreenshotGenerator.h"
 #include "vemoUtf8Text.h"
@@ -167,6 +168,41 @@ Threshold(const char * what,
          (below ? " %</strong>" : " %)") + "</p>\n";
 }
 
+/** The line about the tumour a proposal leaves in the remnant: measured
+ * against the scene's tumour mask when there is one, else the figure the
+ * proposal carries; nothing when neither is known. */
+std::string
+TumourInRemnant(const PlanningSceneParts & parts,
+                const PlanningSceneParts::Proposal & proposal,
+                const ResectionProposalDescriptorProperty & descriptor)
+{
+  double millilitres = descriptor.HasTumourInRemnant() ? descriptor.GetTumourInRemnantMl() : -1.0;
+  const auto * labels = dynamic_cast<const Image *>(proposal.node->GetData());
+  const auto * tumour = parts.tumorMask ? dynamic_cast<const Image *>(parts.tumorMask->GetData()) : nullptr;
+  if (labels != nullptr && tumour != nullptr)
+  {
+    try
+    {
+      millilitres = PlanningSteps::TumourInRemnantMl(labels, descriptor, { tumour });
+    }
+    catch (const std::runtime_error &)
+    {
+      // A proposal without a label image keeps the figure it carries.
+    }
+  }
+  if (millilitres < 0.0)
+  {
+    return std::string();
+  }
+  if (millilitres > 0.0)
+  {
+    return "<p class=\"tumour-in-remnant below\" data-value=\"" + Full(millilitres) +
+           "\">Warning: this proposal leaves <strong>" + Fixed(millilitres, 1) +
+           " ml of tumour</strong> in the remaining part.</p>\n";
+  }
+  return "<p class=\"tumour-in-remnant\" data-value=\"0\">No tumour lies in the remaining part.</p>\n";
+}
+
 const char * Style = R"(
 body { font-family: sans-serif; margin: 1.5em; color: #111; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.25em; margin-top: 1.5em; }
@@ -301,6 +337,7 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
     html += "<section class=\"proposal\" data-proposal=\"" + Escape(proposal.name) + "\">\n<h2>" +
             Escape(proposal.name) + "</h2>\n";
     html += Views(files, ResectionScreenshotGenerator::GetViewNames().size() * (p + 1), proposal.name);
+    html += TumourInRemnant(parts, proposal, *descriptor);
 
     html += "<h3>Volumetry</h3>\n<table class=\"volumetry\">\n<tr><th>resection type</th><th>volume [ml]</th>"
             "<th>share [%]</th><th>corrected volume 1 [ml]</th><th>corrected volume 2 [ml]</th>"

@@ -94,8 +94,10 @@ MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(DataStorage * storage)
       continue;
     }
     const std::string name = node->GetName();
-    // A vessel mask is shown in 3D by the tree built from it.
-    const bool vessels = says(name, { "portal", "hepatic", "vessel", "vein", "arter" });
+    // A vessel mask is shown in 3D by the tree built from it; a tumour's
+    // name may name the phases it was seen in.
+    const bool vessels = !says(name, { "tumor", "tumour", "lesion", "metasta" }) &&
+                         says(name, { "portal", "hepatic", "vessel", "vein", "arter" });
     node->SetBoolProperty(SurfaceProperty, !vessels);
     if (says(name, { "liver", "organ", "parenchyma" }))
     {

@@ -61,8 +61,9 @@ public:
   /** Asks for the surfaces of the masks a user opened: every node of the
    * storage that holds an image, is "binary" and is derived from no other
    * node, and has no SurfaceProperty yet, gets it: true, but false for a
-   * vessel mask (named "portal", "hepatic", "vessel", "vein" or "arter...":
-   * the tree built from it shows the vessels); one whose name says it is
+   * vessel mask (named "portal", "hepatic", "vessel", "vein" or "arter...",
+   * but not "tumo(u)r", "lesion" or "metasta...": the tree built from it
+   * shows the vessels); one whose name says it is
    * the organ ("liver", "organ", "parenchyma") gets OpacityProperty
    * OrganOpacity. Names are compared ignoring case. Returns how many nodes
    * are to show their surface. */

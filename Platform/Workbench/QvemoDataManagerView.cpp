@@ -56,6 +56,7 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
   m_View->header()->resizeSection(ColorColumn, 56);
   m_View->header()->resizeSection(OpacityColumn, 64);
   m_View->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_View->setTextElideMode(Qt::ElideMiddle);
   m_View->header()->setSectionsMovable(false);
   m_View->viewport()->installEventFilter(this);
   connect(m_View->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
@@ -144,11 +145,11 @@ QvemoDataManagerView::FitNameColumn()
     return;
   }
   QHeaderView * header = m_View->header();
+  // The colour and opacity stay in sight; a longer name is shortened in its
+  // middle (its tooltip is the whole name) until the list or the column is widened.
   const int left = m_View->viewport()->width() - header->sectionSize(ColorColumn) - header->sectionSize(OpacityColumn);
-  // What the longest name needs, check box and margins included.
-  const int needed = static_cast<const QAbstractItemView *>(m_View)->sizeHintForColumn(NameColumn);
   m_FittingName = true;
-  header->resizeSection(NameColumn, std::max({ left, needed, header->minimumSectionSize() }));
+  header->resizeSection(NameColumn, std::max(left, header->minimumSectionSize()));
   m_FittingName = false;
 }
 

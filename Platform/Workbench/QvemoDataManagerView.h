@@ -32,9 +32,9 @@ class QModelIndex;
  * old value.
  *
  * Columns: every column can be resized by dragging the header; the name
- * column takes the width the list leaves, but at least what the longest
- * name needs (the list then scrolls sideways), until the user sizes it by
- * hand. A name's tooltip is the whole name.
+ * column takes the width the colour and opacity leave, until the user sizes
+ * it by hand (the list then scrolls sideways when needed). A name too long
+ * for it is shortened in its middle; its tooltip is the whole name.
  * GUI thread only. */
 class QvemoDataManagerView : public QWidget
 {

@@ -227,8 +227,10 @@ CheckPlan(const std::string & folder, const std::string & caseFolder, const std:
   RunCommand<vemo::ProposeCommand>({ "couinaud", "--organ", liver, "--tree", scene + "portal_mask tree.ves", "--margin",
                                      scene + "safety margin (10 mm).pic", "--out", work + "/couinaud" });
   ExpectSameVolumes(SceneVolumes(storage->GetNamedNode("Couinaud 10 mm")), CommandLineVolumes(work + "/couinaud"));
-  RunCommand<vemo::ProposeCommand>(
-    { "plane", "--organ", liver, "--landmarks", scene + "plane cut landmarks.mps", "--out", work + "/plane" });
+  // The cut resects the side of the page's tumour, as --tumor does.
+  RunCommand<vemo::ProposeCommand>({ "plane", "--organ", liver, "--landmarks", scene + "plane cut landmarks.mps",
+                                     "--tumor", tumor, "--margin", scene + "safety margin (10 mm).pic", "--out",
+                                     work + "/plane" });
   ExpectSameVolumes(SceneVolumes(storage->GetNamedNode("plane cut")), CommandLineVolumes(work + "/plane"));
   const auto cut = CommandLineVolumes(work + "/plane");
   EXPECT_GT(cut.at("resected part"), 100.0) << "the four points cut the liver";

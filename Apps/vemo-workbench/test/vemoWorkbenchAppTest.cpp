@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QVTKOpenGLNativeWidget.h>
 
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
 #include "QvemoStdMultiWidget.h"
@@ -542,6 +544,27 @@ TEST_F(WorkbenchAppTest, ProgramSavesAScreenshotOfTheWholeWindowOrFailsWithOneLi
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().startsWith("vemo-workbench: error: ")) << stderrText.toStdString();
   }
+}
+TEST_F(WorkbenchAppTest, AnIdleDemoSceneIsNotDrawnAgainAndAgain)
+{
+  std::string error;
+  ASSERT_TRUE(window->OpenFiles({ Scene() }, error)) << error;
+  // The views settle (the masks' surfaces are made in background meanwhile).
+  QTest::qWait(3000);
+  int drawings = 0;
+  vtkNew<vtkCallbackCommand> counter;
+  counter->SetClientData(&drawings);
+  counter->SetCallback([](vtkObject *, unsigned long, void * count, void *) { ++*static_cast<int *>(count); });
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    Views()->GetRenderWindow(v)->AddObserver(vtkCommand::StartEvent, counter);
+  }
+  QTest::qWait(1000);
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    Views()->GetRenderWindow(v)->RemoveObserver(counter);
+  }
+  EXPECT_EQ(drawings, 0) << "nothing changed, nothing drawn";
 }
 } // namespace
 } // namespace vemo

@@ -144,12 +144,13 @@ TEST(MaskSurfaceTest, OpenedMasksAskForTheirSurfacesOnce)
   auto liver = add("Liver_mask", true);
   auto tumour = add("tumor", true);
   auto portal = add("portal_mask", true);
+  auto phases = add("tumour in the portal venous phase", true);
   auto grey = add("ct", false);
   auto margin = add("safety margin", true, tumour);
   auto hidden = add("hidden", true);
   hidden->SetBoolProperty(MaskSurfaceVtkMapper3D::SurfaceProperty, false);
 
-  EXPECT_EQ(MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(storage), 2u);
+  EXPECT_EQ(MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(storage), 3u);
   EXPECT_EQ(MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(storage), 0u) << "once";
   EXPECT_EQ(MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(nullptr), 0u);
   struct Expected
@@ -161,6 +162,7 @@ TEST(MaskSurfaceTest, OpenedMasksAskForTheirSurfacesOnce)
   const Expected expected[] = { { liver, true, MaskSurfaceVtkMapper3D::OrganOpacity },
                                 { tumour, true, -1.0f },
                                 { portal, false, -1.0f },
+                                { phases, true, -1.0f },
                                 { grey, false, -1.0f },
                                 { margin, false, -1.0f },
                                 { hidden, false, -1.0f } };

@@ -41,6 +41,7 @@
 #include "vemoProgressBar.h"
 #include "vemoRenderingManager.h"
 #include "vemoStatusBar.h"
+#include "vemoDicomTestSeries.h"
 #include "vemoIOUtil.h"
 #include "vemoImage.h"
 #include "vemoLevelWindowProperty.h"
@@ -1016,7 +1017,8 @@ TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
     EXPECT_TRUE(c.shown());
   }
 
-  // The whole name is shown (the column is at least as wide as it needs) and is the tooltip.
+  // The name column fills what colour and opacity leave; the whole name is
+  // the tooltip, and shown whole once the dock is wide enough.
   QTreeView * tree = manager->GetTreeView();
   QHeaderView * header = tree->header();
   for (int column = 0; column < 3; ++column)
@@ -1026,9 +1028,14 @@ TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
   QTest::qWait(50);
   const QModelIndex name = model->index(row, QvemoDataManagerView::NameColumn);
   EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), longName);
-  EXPECT_GE(header->sectionSize(QvemoDataManagerView::NameColumn),
-            tree->fontMetrics().horizontalAdvance(longName) + 20);
-  EXPECT_GE(header->sectionSize(QvemoDataManagerView::NameColumn), static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(QvemoDataManagerView::NameColumn));
+  EXPECT_EQ(header->length(), tree->viewport()->width()) << "colour and opacity in sight";
+  auto * dock = window->findChild<QDockWidget *>("dataManagerDock");
+  ASSERT_NE(dock, nullptr);
+  window->resize(1250, 700);
+  window->resizeDocks({ dock }, { tree->fontMetrics().horizontalAdvance(longName) + 200 }, Qt::Horizontal);
+  QTest::qWait(100);
+  EXPECT_GE(tree->visualRect(name).width(), tree->fontMetrics().horizontalAdvance(longName) + 20)
+    << "the whole name and its check box";
 
   // A drag on the header's edge between name and colour narrows the name column.
   const int edge = header->sectionViewportPosition(QvemoDataManagerView::NameColumn) +
@@ -1048,7 +1055,7 @@ TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
   QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, to);
   EXPECT_NEAR(header->sectionSize(QvemoDataManagerView::NameColumn), width - 60, 2);
   // Sized by hand: it stays when the list changes size.
-  window->resize(1000, 700);
+  window->resizeDocks({ dock }, { 300 }, Qt::Horizontal);
   QTest::qWait(50);
   EXPECT_NEAR(header->sectionSize(QvemoDataManagerView::NameColumn), width - 60, 2);
 }
@@ -1135,6 +1142,28 @@ TEST_F(WorkbenchWindowTest, ViewsHiddenBehindAMaximisedOneShowTheDataAddedMeanwh
     const auto xy = Project(camera, view->width(), view->height(), P(TumourCentre[0] + 4, TumourCentre[1] + 4, TumourCentre[2] + 4));
     EXPECT_EQ(view->grab().toImage().pixelColor(static_cast<int>(xy[0]), static_cast<int>(xy[1])), QColor(255, 255, 0));
   }
+}
+TEST_F(WorkbenchWindowTest, ADicomSeriesNamesItsPatientOnTheViews)
+{
+  const std::filesystem::path folder =
+    std::filesystem::temp_directory_path() / ("vemo_views_dicom_" + std::to_string(::getpid()));
+  TestDicom::SeriesLayout layout;
+  layout.patientName = "MUSTERMANN^ERIKA";
+  layout.patientId = "0815";
+  TestDicom::WriteSeries(folder.string(), layout, [](int x, int y, int k) { return 10.0 * (x + y + k); });
+  std::string error;
+  const bool opened = window->OpenFiles({ folder.string() }, error);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(opened) << error;
+  QvemoStdMultiWidget * views = window->GetStdMultiWidget();
+  EXPECT_EQ(views->GetPatientText(), "MUSTERMANN, ERIKA, ID 0815");
+  const PatientInfo patient = PatientInfo::Of(window->GetDataStorage());
+  EXPECT_EQ(patient.name, "MUSTERMANN, ERIKA");
+  EXPECT_EQ(patient.id, "0815");
+  // A grey image: once drawn, its window is shown and the presets are offered.
+  QTest::qWait(150);
+  EXPECT_FALSE(views->GetLevelWindowText().isEmpty());
+  EXPECT_TRUE(views->GetLevelWindowButton(QvemoStdMultiWidget::Axial)->isEnabled());
 }
 } // namespace
 } // namespace vemo

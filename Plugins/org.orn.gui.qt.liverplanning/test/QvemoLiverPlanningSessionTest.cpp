@@ -574,7 +574,11 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   Child<QLineEdit>("proposalNameEdit")->setText("plane cut");
   ASSERT_TRUE(RunStep("proposals", "cutButton"));
   Shot("07-plane-cut");
-  const TableValues plane = Values(ReportOf(vemo::PlanningSteps::ProposeByPlane(liver, landmarks, false).generator));
+  // The cut resects the side of the page's tumour.
+  EXPECT_EQ(Child<QComboBox>("proposalTumorSelector")->currentText(), "tumor");
+  const auto tumour = vemo::IOUtil::ReadImage(Path("tumor.nii.gz"));
+  const TableValues plane = Values(
+    ReportOf(vemo::PlanningSteps::ProposeByPlane(liver, landmarks, false, { tumour.GetPointer() }, margin).generator));
 
   // 7. The volumetry table of each proposal: the module's figures.
   Child<QToolBox>("pages")->setCurrentWidget(Child<QWidget>("volumetryPage"));

@@ -417,6 +417,10 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(tr("Organ"), selector("proposalOrganSelector", NodeSelector::IsImage, { HasRole(Role::Organ) }, tr("The organ mask")));
     form->addRow(tr("Tree"),
                  selector("proposalTreeSelector", NodeSelector::IsVesselTree, { PortalTree, AnyNode }, tr("The classified tree")));
+    form->addRow(tr("Tumour"),
+                 selector("proposalTumorSelector", NodeSelector::IsImage, { HasRole(Role::Tumour) },
+                          tr("The tumour mask: a cut resects the side holding it, and a proposal that leaves tumour "
+                             "in the remnant is marked")));
     form->addRow(tr("Safety margin"),
                  selector("proposalMarginSelector", NodeSelector::IsImage, { HasRole(Role::Margin) },
                           tr("The safety margin mask")));
@@ -1564,12 +1568,18 @@ QvemoLiverPlanningView::propose()
   vemo::Image::ConstPointer margin =
     entry->needsSafetyMargin ? static_cast<vemo::Image *>(marginNode->GetData()) : nullptr;
   vemo::DataNode::Pointer source = entry->needsSafetyMargin ? marginNode : treeNode;
+  vemo::Image::ConstPointer tumour = this->ProposalTumour(organNode);
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
   QPointer<QvemoLiverPlanningView> self(this);
   this->RunStep("proposals",
-                [generator, organ, tree, margin, source, storage, name, self]()
+                [generator, organ, tree, margin, tumour, source, storage, name, self]()
                 {
-                  auto proposal = vemo::PlanningSteps::Propose(generator, organ, tree, margin);
+                  std::vector<const vemo::Image *> tumours;
+                  if (tumour)
+                  {
+                    tumours.push_back(tumour);
+                  }
+                  auto proposal = vemo::PlanningSteps::Propose(generator, organ, tree, margin, tumours);
                   QStringList problems;
                   for (const std::string & problem :
                        { margin ? vemo::PlanningPlausibility::MarginProblem(organ, margin) : std::string(),
@@ -1600,9 +1610,21 @@ QvemoLiverPlanningView::propose()
                         }
                         return;
                       }
-                      self->ShowMessage("proposals", tr("Proposal added, but check it: %1.").arg(text), true);
                     }
                     vemo::HostScene::AddProposal(storage, proposal, name.toStdString(), source);
+                    if (self)
+                    {
+                      self->ShowTumourInRemnant(*proposal->GetRPDescriptor(), QString());
+                      if (!problems.isEmpty())
+                      {
+                        // Never "Done." after an implausible result: the warning, and the remnant's.
+                        const QString remnant = self->GetPageMessage("proposals");
+                        self->ShowMessage("proposals",
+                                          tr("Proposal added, but check it: %1.").arg(problems.join("; ")) +
+                                            (remnant.startsWith(tr("Done")) ? QString() : " " + remnant),
+                                          true);
+                      }
+                    }
                   };
                 });
 }
@@ -1626,12 +1648,22 @@ QvemoLiverPlanningView::proposeByPlane()
   const std::vector<vemo::Point3D> landmarks = static_cast<vemo::PointSet *>(landmarkNode->GetData())->GetPositions();
   const bool flip = m_Flip->isChecked();
   vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
+  // The side rule takes the page's tumour, else its safety margin.
+  vemo::Image::ConstPointer tumour = this->ProposalTumour(organNode);
+  vemo::DataNode::Pointer marginNode = this->Selected("proposalMarginSelector");
+  vemo::Image::ConstPointer margin =
+    marginNode && marginNode != organNode ? dynamic_cast<vemo::Image *>(marginNode->GetData()) : nullptr;
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
   QPointer<QvemoLiverPlanningView> self(this);
   this->RunStep("proposals",
-                [organ, landmarks, flip, organNode, storage, name, self]()
+                [organ, landmarks, flip, tumour, margin, organNode, storage, name, self]()
                 {
-                  auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip);
+                  std::vector<const vemo::Image *> tumours;
+                  if (tumour)
+                  {
+                    tumours.push_back(tumour);
+                  }
+                  auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip, tumours, margin);
                   return [proposal, organ, landmarks, organNode, storage, name, self]()
                   {
                     if (self)
@@ -1642,8 +1674,40 @@ QvemoLiverPlanningView::proposeByPlane()
                       }
                     }
                     vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
+                    if (self)
+                    {
+                      self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(),
+                                                QString::fromStdString(proposal.sideText));
+                    }
                   };
                 });
+}
+
+vemo::Image::ConstPointer
+QvemoLiverPlanningView::ProposalTumour(const DataNode * organNode)
+{
+  // The organ itself is never taken for the tumour.
+  DataNode * tumourNode = this->Selected("proposalTumorSelector");
+  if (tumourNode == nullptr || tumourNode == organNode)
+  {
+    return nullptr;
+  }
+  return dynamic_cast<vemo::Image *>(tumourNode->GetData());
+}
+
+void
+QvemoLiverPlanningView::ShowTumourInRemnant(const vemo::ResectionProposalDescriptorProperty & descriptor,
+                                            const QString & side)
+{
+  QString text = side.isEmpty() ? tr("Done.") : tr("Done: %1.").arg(side);
+  const bool warn = descriptor.HasTumourInRemnant() && descriptor.GetTumourInRemnantMl() > 0.0;
+  if (warn)
+  {
+    text = tr("Warning: this proposal leaves %1 ml of tumour in the remaining part.")
+             .arg(descriptor.GetTumourInRemnantMl(), 0, 'f', 1) +
+           (side.isEmpty() ? QString() : QStringLiteral(" (") + side + QStringLiteral(")"));
+  }
+  this->ShowMessage("proposals", text, warn);
 }
 
 void

@@ -13,7 +13,9 @@
 #include "QvemoPlanningInteraction.h"
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataStorage.h"
+#include "vemoImage.h"
 #include "vemoPlanningSceneParts.h"
+#include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoTypes.h"
 #include "vemoVolumetryReport.h"
 
@@ -282,6 +284,14 @@ private:
    * proposals page, else of the supply areas page; null without one. */
   vemo::DataNode *
   OrganForChecks() const;
+  /** The Proposals page's tumour mask, never the organ itself; null when none is chosen. */
+  vemo::Image::ConstPointer
+  ProposalTumour(const vemo::DataNode * organNode);
+  /** How a proposal step ended on the Proposals page: "Done." (with the side
+   * a cut resected and why), or a warning when the proposal leaves tumour in
+   * the remaining part. */
+  void
+  ShowTumourInRemnant(const vemo::ResectionProposalDescriptorProperty & descriptor, const QString & side);
   void
   RemovePreview();
 

@@ -43,7 +43,7 @@ CommandLine::CommandLine(const std::vector<std::string> & arguments, const std::
     {
       throw UsageError("unknown option '" + argument + "'");
     }
-    if (m_Values.count(argument))
+    if (m_Values.count(argument) && !option->repeatable)
     {
       throw UsageError("option '" + argument + "' given twice");
     }
@@ -68,7 +68,8 @@ CommandLine::CommandLine(const std::vector<std::string> & arguments, const std::
         values.push_back(arguments[++i]);
       }
     }
-    m_Values.emplace(argument, std::move(values));
+    auto & collected = m_Values[argument];
+    collected.insert(collected.end(), values.begin(), values.end());
   }
 }
 
@@ -245,6 +246,17 @@ Image::Pointer
 CommandLine::GetMask(const std::string & name) const
 {
   return this->Has(name) ? this->RequireMask(name) : nullptr;
+}
+
+std::vector<Image::Pointer>
+CommandLine::GetMasks(const std::string & name) const
+{
+  std::vector<Image::Pointer> masks;
+  for (const std::string & file : this->Values(name))
+  {
+    masks.push_back(MaskFile::Read(file, this->Get(SegmentOption.name)));
+  }
+  return masks;
 }
 
 void

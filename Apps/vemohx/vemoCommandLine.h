@@ -22,7 +22,8 @@ public:
  * Every option is declared with the number of values it takes ("--out" 1,
  * "--json" 0, "--size" 2 ...). Options may stand anywhere among the
  * positional arguments; "--name=value" is accepted for one-value options.
- * Unknown options, missing values and repeated options are usage errors. */
+ * Unknown options, missing values and repeated options (unless declared
+ * repeatable: their values are collected in order) are usage errors. */
 class CommandLine
 {
 public:
@@ -30,6 +31,7 @@ public:
   {
     std::string name;
     unsigned int values;
+    bool repeatable = false;
   };
 
   CommandLine(const std::vector<std::string> & arguments, const std::vector<Option> & options);
@@ -91,6 +93,9 @@ public:
   /** The same for an optional mask option; null when it is absent. */
   Image::Pointer
   GetMask(const std::string & name) const;
+  /** Every mask of a repeatable one-value option, in the order given. */
+  std::vector<Image::Pointer>
+  GetMasks(const std::string & name) const;
 
   /** Exactly `count` positional arguments, else a usage error naming them. */
   void

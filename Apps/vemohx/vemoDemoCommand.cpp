@@ -53,11 +53,9 @@ Kilograms(double value)
 }
 /** Landmarks of a curved cut that takes the tumour with a wide margin: five
  * points on a surface across the liver, normal to x, 15 mm beyond the tumour
- * on the side of the liver's centre, bulging 6 mm further in the middle.
- * `flip` tells whether the tumour lies towards smaller x, where the cut
- * keeps the part by default. */
+ * on the side of the liver's centre, bulging 6 mm further in the middle. */
 std::vector<Point3D>
-CuttingLandmarks(const PhantomCase & phantom, bool & flip)
+CuttingLandmarks(const PhantomCase & phantom)
 {
   const PhantomVolume & v = phantom.volume;
   std::array<double, 3> lower{ { 0.0, 0.0, 0.0 } };
@@ -88,7 +86,6 @@ CuttingLandmarks(const PhantomCase & phantom, bool & flip)
   }
   const double side = count > 0 && sumX / count < phantom.tumorCenter[0] ? -1.0 : 1.0;
   const double x = phantom.tumorCenter[0] + side * (phantom.tumorRadius + 15.0);
-  flip = side > 0.0;
   auto at = [](double px, double py, double pz) {
     Point3D p;
     p[0] = px;
@@ -232,22 +229,24 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   IOUtil::WriteImage(margin, base + "margin.nii.gz");
 
   Step(5, "Couinaud proposal");
-  const auto couinaud = PlanningSteps::Propose("couinaud", liver, portal, margin);
+  const auto couinaud = PlanningSteps::Propose("couinaud", liver, portal, margin, { tumor.GetPointer() });
   PlanningSteps::WriteProposal(couinaud, base + "couinaud");
 
   Step(6, "resection-status proposal");
-  const auto status = PlanningSteps::Propose("status", liver, hepatic, nullptr);
+  const auto status = PlanningSteps::Propose("status", liver, hepatic, nullptr, { tumor.GetPointer() });
   PlanningSteps::WriteProposal(status, base + "status");
 
   Step(7, "proposal by a curved cutting surface");
-  bool flip = false;
-  const std::vector<Point3D> landmarks = CuttingLandmarks(phantom, flip);
-  const auto plane = PlanningSteps::ProposeByPlane(liver, landmarks, flip);
+  const std::vector<Point3D> landmarks = CuttingLandmarks(phantom);
+  // The side holding the tumour is resected.
+  const auto plane = PlanningSteps::ProposeByPlane(liver, landmarks, false, { tumor.GetPointer() }, margin);
   PlanningSteps::WriteProposal(plane.generator, base + "plane");
   PlanningSteps::WriteCuttingSurface(plane.surface, liver, base + "plane/cutting_surface.vtp");
 
   Step(8, "volumetry");
   auto volumetry = ResectionVolumetry::New();
+  // The largest body weights at the report's remnant-to-body-weight threshold.
+  volumetry->SetMinimumLivermass(VolumetryReport::RemnantThresholds{}.MinimumLivermass());
   volumetry->SetRPDescriptor(couinaud->GetRPDescriptor());
   const VolumetryReport byCouinaud = VolumetryReport::Of(*volumetry);
   volumetry->SetRPDescriptor(status->GetRPDescriptor());

@@ -1,5 +1,6 @@
 #include "vemoProposeCommand.h"
 
+#include <cstdio>
 #include <ostream>
 #include <stdexcept>
 
@@ -15,6 +16,32 @@
 
 namespace vemo
 {
+namespace
+{
+std::vector<const Image *>
+Raw(const std::vector<Image::Pointer> & images)
+{
+  std::vector<const Image *> raw;
+  for (const auto & image : images)
+  {
+    raw.push_back(image);
+  }
+  return raw;
+}
+
+void
+WarnAboutTumour(const ResectionProposalDescriptorProperty & descriptor, std::ostream & out)
+{
+  if (descriptor.HasTumourInRemnant() && descriptor.GetTumourInRemnantMl() > 0.0)
+  {
+    char line[160];
+    std::snprintf(line, sizeof(line), "WARNING: %.1f ml of tumour lies in the remaining part\n",
+                  descriptor.GetTumourInRemnantMl());
+    out << line;
+  }
+}
+} // namespace
+
 const char *
 ProposeCommand::Summary()
 {
@@ -24,8 +51,9 @@ ProposeCommand::Summary()
 void
 ProposeCommand::PrintHelp(std::ostream & out)
 {
-  out << "Usage: vemohx propose GENERATOR --organ MASK --tree FILE [--margin MASK] --out DIR\n"
-         "       vemohx propose plane --organ MASK --landmarks POINTS [--flip] --out DIR\n"
+  out << "Usage: vemohx propose GENERATOR --organ MASK --tree FILE [--margin MASK] [--tumor MASK]... --out DIR\n"
+         "       vemohx propose plane --organ MASK --landmarks POINTS [--tumor MASK]... [--margin MASK]\n"
+         "                            [--flip] --out DIR\n"
          "       (each with [--segment NAME])\n"
          "\n"
          "GENERATOR:\n";
@@ -39,14 +67,21 @@ ProposeCommand::PrintHelp(std::ostream & out)
          "\n"
          "POINTS is a point set (.mps) or a text file with one point x, y, z (world mm)\n"
          "per line, separated by commas, semicolons or spaces; at least 3 points (3 give\n"
-         "a flat plane). The part towards the larger world coordinate along the axis\n"
-         "nearest to the surface's normal is resected; --flip resects the other part.\n"
-         "The plane proposal also writes cutting_surface.vtp, the surface clipped to\n"
-         "the organ's bounds.\n"
+         "a flat plane). The surface is a thin-plate spline over the plane that fits\n"
+         "the points best (over a plane across the organ when the points lie along the\n"
+         "organ's surface). The side holding more tumour voxels (--tumor) is resected;\n"
+         "without a tumour the side holding more safety-margin voxels (--margin);\n"
+         "without either the smaller part. --flip resects the other side. The plane\n"
+         "proposal also writes cutting_surface.vtp, the surface clipped to the organ's\n"
+         "bounds.\n"
+         "\n"
+         "--tumor (repeatable) measures the tumour each proposal leaves in the remnant;\n"
+         "above 0 ml a warning is printed.\n"
          "\n"
          "DIR receives labels.nii.gz, labels.seg.nrrd (the labels with their names, values\n"
-         "and colours), surface_<index>_<label>.vtp per label and proposal.json; the\n"
-         "volumetry table goes to standard output.\n"
+         "and colours), surface_<index>_<label>.vtp per label and proposal.json (with\n"
+         "\"tumourInRemnantMl\" when a tumour is given); the volumetry table goes to\n"
+         "standard output.\n"
          "\n"
       << CommandLine::MaskHelp;
 }
@@ -61,6 +96,7 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
                      { "--out", 1 },
                      { "--landmarks", 1 },
                      { "--flip", 0 },
+                     { "--tumor", 1, true },
                      CommandLine::SegmentOption });
   line.ExpectPositional(1, "the name of a proposal generator");
   const std::string name = line.Positional()[0];
@@ -101,10 +137,11 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
   auto tree = VesselTreeData::New();
   tree->SetVesselTreeData(VesselTreeFiles::Read(treeFile), 0);
   const Image::Pointer margin = line.GetMask("--margin");
+  const std::vector<Image::Pointer> tumours = line.GetMasks("--tumor");
   SupplyAreaBasedRPG::Pointer generator;
   try
   {
-    generator = PlanningSteps::Propose(name, organ, tree, margin);
+    generator = PlanningSteps::Propose(name, organ, tree, margin, Raw(tumours));
   }
   catch (const std::runtime_error & e)
   {
@@ -115,6 +152,7 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
   auto volumetry = ResectionVolumetry::New();
   volumetry->SetRPDescriptor(generator->GetRPDescriptor());
   out << VolumetryReport::Of(*volumetry).ToText();
+  WarnAboutTumour(*generator->GetRPDescriptor(), out);
   out << "proposal written to " << directory << "\n";
   return 0;
 }
@@ -125,19 +163,18 @@ ProposeCommand::RunPlane(const CommandLine & line, std::ostream & out)
   const std::string organFile = line.Require("--organ");
   const std::string landmarkFile = line.Require("--landmarks");
   const std::string directory = line.Require("--out");
-  for (const char * option : { "--tree", "--margin" })
+  if (line.Has("--tree"))
   {
-    if (line.Has(option))
-    {
-      throw UsageError(std::string("'propose plane' takes no '") + option + "'");
-    }
+    throw UsageError("'propose plane' takes no '--tree'");
   }
   const auto organ = line.RequireMask("--organ");
+  const std::vector<Image::Pointer> tumours = line.GetMasks("--tumor");
+  const Image::Pointer margin = line.GetMask("--margin");
   const std::vector<Point3D> landmarks = LandmarkFile::Read(landmarkFile);
   PlanningSteps::PlaneProposal proposal;
   try
   {
-    proposal = PlanningSteps::ProposeByPlane(organ, landmarks, line.Has("--flip"));
+    proposal = PlanningSteps::ProposeByPlane(organ, landmarks, line.Has("--flip"), Raw(tumours), margin);
   }
   catch (const std::runtime_error & e)
   {
@@ -149,6 +186,8 @@ ProposeCommand::RunPlane(const CommandLine & line, std::ostream & out)
   auto volumetry = ResectionVolumetry::New();
   volumetry->SetRPDescriptor(proposal.generator->GetRPDescriptor());
   out << VolumetryReport::Of(*volumetry).ToText();
+  out << "cut: " << proposal.sideText << "\n";
+  WarnAboutTumour(*proposal.generator->GetRPDescriptor(), out);
   out << "proposal written to " << directory << "\n";
   return 0;
 }

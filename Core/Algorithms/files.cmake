@@ -25,6 +25,7 @@ set(VEMO_AREA_SOURCES
   vemoCouinaudBasedRPG.cpp
   vemoResectionStatusRPG.cpp
   vemoPlaneBasedRPG.cpp
+  vemoCuttingSurface.cpp
   vemoResectionProposalGeneratorRegistry.cpp
   vemoPlanningSteps.cpp
   vemoSupplyAreaLegend.cpp
@@ -35,4 +36,6 @@ set(VEMO_AREA_SOURCES
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
   vemoPlanningSceneParts.cpp
+  vemoPlanningRoles.cpp
+  vemoPlanningPlausibility.cpp
 )

@@ -91,8 +91,8 @@ PlaneBasedRPG::GenerateData()
   clip->SetClippingGeometry(m_ClippingGeometry);
   clip->AutoOutsideValueOn();
   clip->LabelBothSidesOn();
-  clip->AutoOrientLabelsOn();
-  clip->SetClipPartAboveGeometry(m_InvertGeometry);
+  clip->SetAutoOrientLabels(m_AutoOrientSides);
+  clip->SetClipPartAboveGeometry(m_AutoOrientSides ? m_InvertGeometry : !m_InvertGeometry);
   clip->Update();
   const double resectedLabel = clip->GetAboveGeometryLabel();
   const double remainingLabel = clip->GetBelowGeometryLabel();
@@ -128,5 +128,6 @@ PlaneBasedRPG::PrintSelf(std::ostream & os, itk::Indent indent) const
   Superclass::PrintSelf(os, indent);
   os << indent << "ClippingGeometry: " << m_ClippingGeometry.GetPointer() << "\n";
   os << indent << "InvertGeometry: " << m_InvertGeometry << "\n";
+  os << indent << "AutoOrientSides: " << m_AutoOrientSides << "\n";
 }
 } // namespace vemo

@@ -14,8 +14,11 @@ namespace vemo
  * 2D clipping geometry (shared with its owner). GeometryClipImageFilter labels
  * the organ voxels on either side with oriented labels; the part with the
  * filter's above label is the resected part ("Resected part", type 3, red),
- * the other the remaining part ("Remaining part", type 2, blue). The invert
- * flag swaps the sides.
+ * the other the remaining part ("Remaining part", type 2, blue). With
+ * AutoOrientSides (the default) the part towards the larger world coordinate
+ * along the axis nearest to the geometry's up vector is resected, and the
+ * invert flag swaps the sides; without it the upper side of the geometry
+ * (HeightAbove > 0) is resected, and the invert flag resects the lower side.
  *
  * A run that cannot be done (no segmentation, no geometry, a segmentation that
  * is not 3D or has multi-component voxels) empties the outputs and the
@@ -38,6 +41,8 @@ public:
   SetInvertGeometry(bool invert);
   virtual bool
   GetInvertGeometry() const;
+  itkSetMacro(AutoOrientSides, bool);
+  itkGetConstMacro(AutoOrientSides, bool);
 
 protected:
   PlaneBasedRPG();
@@ -51,6 +56,7 @@ protected:
 private:
   Geometry3D::Pointer m_ClippingGeometry;
   bool m_InvertGeometry = false;
+  bool m_AutoOrientSides = true;
 };
 } // namespace vemo
 

@@ -8,9 +8,6 @@
 
 #include <itkImageRegionConstIteratorWithIndex.h>
 #include <itkMetaDataObject.h>
-#include <vnl/algo/vnl_symmetric_eigensystem.h>
-#include <vtkBox.h>
-#include <vtkClipPolyData.h>
 #include <vtkLookupTable.h>
 #include <vtkPolyData.h>
 
@@ -285,7 +282,8 @@ SupplyAreaBasedRPG::Pointer
 PlanningSteps::Propose(const std::string & generatorName,
                        const Image * organ,
                        const VesselTreeData * tree,
-                       const Image * margin)
+                       const Image * margin,
+                       const std::vector<const Image *> & tumours)
 {
   const auto & entry = ResectionProposalGeneratorRegistry::Require(generatorName);
   if (!organ || !tree)
@@ -321,7 +319,106 @@ PlanningSteps::Propose(const std::string & generatorName,
   {
     descriptor->SetResectionProposalName(entry.proposalName);
   }
+  MarkTumourInRemnant(generator, tumours);
   return generator;
+}
+
+double
+PlanningSteps::TumourInRemnantMl(const Image * labels,
+                                 const ResectionProposalDescriptorProperty & descriptor,
+                                 const std::vector<const Image *> & tumours)
+{
+  if (!labels || !labels->IsInitialized() || labels->GetDimension() != 3)
+  {
+    throw std::runtime_error("the tumour in the remnant needs the proposal's 3D label image");
+  }
+  // Labels of the remnant: every described label that is not resected.
+  std::vector<int> remnant;
+  for (const auto & d : descriptor.GetLabelDesriptorSet())
+  {
+    if (d.resectionType != ResectionProposalDescriptorProperty::ResectedPart && d.label != 0)
+    {
+      remnant.push_back(d.label);
+    }
+  }
+  std::vector<int> labelOf;
+  const Geometry3D * labelGeometry = labels->GetGeometry(0);
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(labels, [&](auto * image) {
+    const auto * voxels = image->GetBufferPointer();
+    const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
+    labelOf.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      labelOf[i] = static_cast<int>(voxels[i]);
+    }
+  });
+  const auto size = labels->GetDimensions();
+  double millilitres = 0.0;
+  for (const Image * tumour : tumours)
+  {
+    if (!tumour || !tumour->IsInitialized() || tumour->GetDimension() != 3)
+    {
+      continue;
+    }
+    const Geometry3D * geometry = tumour->GetGeometry(0);
+    const Vector3D spacing = geometry->GetSpacing();
+    const double voxelMl = spacing[0] * spacing[1] * spacing[2] / 1000.0;
+    std::size_t inRemnant = 0;
+    AccessFixedDimensionByItk<AllPixelTypes, 3>(tumour, [&](auto * image) {
+      using ImageType = std::remove_pointer_t<decltype(image)>;
+      Point3D world;
+      ContinuousIndex3D at;
+      for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
+           !it.IsAtEnd(); ++it)
+      {
+        if (!(it.Get() > 0))
+        {
+          continue;
+        }
+        const Index3D index = it.GetIndex();
+        geometry->IndexToWorld(index, world);
+        labelGeometry->WorldToIndex(world, at);
+        std::size_t offset = 0;
+        bool inside = true;
+        std::size_t stride = 1;
+        for (unsigned int a = 0; a < 3; ++a)
+        {
+          const double rounded = std::floor(at[a] + 0.5);
+          if (!(rounded >= 0.0) || rounded >= static_cast<double>(size[a]))
+          {
+            inside = false;
+            break;
+          }
+          offset += static_cast<std::size_t>(rounded) * stride;
+          stride *= size[a];
+        }
+        if (inside && std::find(remnant.begin(), remnant.end(), labelOf[offset]) != remnant.end())
+        {
+          ++inRemnant;
+        }
+      }
+    });
+    millilitres += static_cast<double>(inRemnant) * voxelMl;
+  }
+  return millilitres;
+}
+
+double
+PlanningSteps::MarkTumourInRemnant(ResectionProposalSource * generator, const std::vector<const Image *> & tumours)
+{
+  bool any = false;
+  for (const Image * tumour : tumours)
+  {
+    any = any || tumour != nullptr;
+  }
+  auto * descriptor = generator != nullptr ? generator->GetRPDescriptor() : nullptr;
+  if (!any || descriptor == nullptr)
+  {
+    return -1.0;
+  }
+  const double millilitres = TumourInRemnantMl(generator->GetResectionImage(), *descriptor, tumours);
+  descriptor->SetTumourInRemnantMl(millilitres);
+  return millilitres;
 }
 
 void
@@ -341,100 +438,25 @@ PlanningSteps::WriteProposal(ResectionProposalSource * generator, const std::str
 }
 
 PlanningSteps::PlaneProposal
-PlanningSteps::ProposeByPlane(const Image * organ, const std::vector<Point3D> & landmarks, bool flip)
+PlanningSteps::ProposeByPlane(const Image * organ,
+                              const std::vector<Point3D> & landmarks,
+                              bool flip,
+                              const std::vector<const Image *> & tumours,
+                              const Image * margin)
 {
-  if (!organ || !organ->IsInitialized() || organ->GetDimension() != 3)
-  {
-    throw std::runtime_error("a plane proposal needs a 3D organ segmentation");
-  }
-  if (landmarks.size() < 3)
-  {
-    throw std::runtime_error("a cutting plane needs at least 3 points, got " + std::to_string(landmarks.size()));
-  }
-  for (std::size_t i = 0; i < landmarks.size(); ++i)
-  {
-    for (unsigned int a = 0; a < 3; ++a)
-    {
-      if (!std::isfinite(landmarks[i][a]))
-      {
-        throw std::runtime_error("point " + std::to_string(i + 1) + " has a coordinate that is not a finite number");
-      }
-    }
-  }
-  const Geometry3D * geometry = organ->GetGeometry(0);
-  const Geometry3D::BoundsArrayType box = geometry->GetWorldBounds();
-  const double diagonal = std::hypot(box[1] - box[0], box[3] - box[2], box[5] - box[4]);
-  for (std::size_t i = 0; i < landmarks.size(); ++i)
-  {
-    for (unsigned int a = 0; a < 3; ++a)
-    {
-      if (landmarks[i][a] < box[2 * a] - 0.1 * diagonal || landmarks[i][a] > box[2 * a + 1] + 0.1 * diagonal)
-      {
-        std::ostringstream message;
-        message << "point " << i + 1 << " (" << landmarks[i][0] << ", " << landmarks[i][1] << ", " << landmarks[i][2]
-                << ") lies far outside the image (" << box[0] << " to " << box[1] << ", " << box[2] << " to "
-                << box[3] << ", " << box[4] << " to " << box[5] << " mm)";
-        throw std::runtime_error(message.str());
-      }
-    }
-  }
-
-  // The plane that fits the points best: its normal is the direction of
-  // least spread. Points spread along one direction only lie on a line.
-  vnl_vector_fixed<double, 3> mean(0.0);
-  for (const Point3D & p : landmarks)
-  {
-    mean += p.GetVnlVector() / static_cast<double>(landmarks.size());
-  }
-  vnl_matrix<double> scatter(3, 3, 0.0);
-  for (const Point3D & p : landmarks)
-  {
-    const vnl_vector<double> d = p.GetVnlVector() - mean.as_ref();
-    scatter += outer_product(d, d);
-  }
-  const vnl_symmetric_eigensystem<double> eigen(scatter);
-  if (!(eigen.get_eigenvalue(2) > 0.0) || eigen.get_eigenvalue(1) < 1e-6 * eigen.get_eigenvalue(2))
-  {
-    throw std::runtime_error("the points lie on one line; a cutting plane needs them spread over a surface");
-  }
-  const vnl_vector<double> fitNormal = eigen.get_eigenvector(0);
-
-  // The standard plane of the image whose normal (an image axis) is nearest to it.
-  const Matrix3D direction = geometry->GetDirection();
-  const PlaneGeometry::PlaneOrientation byNormalAxis[3] = { PlaneGeometry::Sagittal, PlaneGeometry::Frontal,
-                                                            PlaneGeometry::Axial };
-  unsigned int normalAxis = 0;
-  double best = -1.0;
-  for (unsigned int a = 0; a < 3; ++a)
-  {
-    double alignment = 0.0;
-    for (unsigned int r = 0; r < 3; ++r)
-    {
-      alignment += direction[r][a] * fitNormal[r];
-    }
-    if (std::abs(alignment) > best)
-    {
-      best = std::abs(alignment);
-      normalAxis = a;
-    }
-  }
-
   PlaneProposal result;
-  auto plane = PlaneGeometry::New();
-  plane->InitializeStandardPlane(geometry, byNormalAxis[normalAxis], 0.0, true, false);
-  auto projector = PlaneLandmarkProjector::New();
-  projector->SetProjectionPlane(plane);
-  result.surface = ThinPlateSplineCurvedGeometry::New();
-  result.surface->SetFrameGeometry(geometry);
-  result.surface->SetLandmarkProjector(projector);
-  result.surface->SetTargetLandmarks(landmarks);
+  result.cut = CuttingSurface::New();
+  result.cut->Fit(organ, landmarks);
+  result.surface = result.cut->GetSurface();
+  result.side = result.cut->ChooseResectedSide(tumours, margin, flip);
+  result.sideText = CuttingSurface::Describe(result.side, flip);
   result.generator = PlaneBasedRPG::New();
   result.generator->SetOrganSegmentation(organ);
   result.generator->SetClippingGeometry(result.surface);
-  result.generator->SetInvertGeometry(!flip);
+  result.generator->SetAutoOrientSides(false);
+  result.generator->SetInvertGeometry(!result.side.resectAbove);
   try
   {
-    result.surface->ComputeGeometry();
     result.generator->Update();
   }
   catch (const itk::ExceptionObject & e)
@@ -452,73 +474,14 @@ PlanningSteps::ProposeByPlane(const Image * organ, const std::vector<Point3D> & 
                              descriptor->GetLabelName(*descriptor->GetLabelSet().begin()) + "')");
   }
   descriptor->SetResectionProposalName("Cut with plane");
+  MarkTumourInRemnant(result.generator, tumours);
   return result;
 }
 
 Surface::Pointer
 PlanningSteps::CuttingSurfaceMesh(const Geometry2D * surface, const Image * organ, unsigned int resolution)
 {
-  if (!surface || !organ || !organ->IsInitialized() || organ->GetDimension() != 3)
-  {
-    throw std::runtime_error("a cutting surface needs the surface and a 3D organ segmentation");
-  }
-  // World box of the organ's voxels, each voxel taken whole.
-  const Geometry3D * geometry = organ->GetGeometry(0);
-  double bounds[6] = { 0.0, -1.0, 0.0, -1.0, 0.0, -1.0 };
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(organ, [&](auto * image) {
-    using ImageType = std::remove_pointer_t<decltype(image)>;
-    itk::Index<3> lower;
-    itk::Index<3> upper;
-    bool any = false;
-    for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd();
-         ++it)
-    {
-      if (it.Get() > 0)
-      {
-        const auto & index = it.GetIndex();
-        for (unsigned int a = 0; a < 3; ++a)
-        {
-          lower[a] = any ? std::min(lower[a], index[a]) : index[a];
-          upper[a] = any ? std::max(upper[a], index[a]) : index[a];
-        }
-        any = true;
-      }
-    }
-    if (!any)
-    {
-      return;
-    }
-    for (unsigned int corner = 0; corner < 8; ++corner)
-    {
-      ContinuousIndex3D index;
-      for (unsigned int a = 0; a < 3; ++a)
-      {
-        index[a] = (corner & (1u << a)) ? upper[a] + 0.5 : lower[a] - 0.5;
-      }
-      Point3D world;
-      geometry->IndexToWorld(index, world);
-      for (unsigned int a = 0; a < 3; ++a)
-      {
-        bounds[2 * a] = corner == 0 ? world[a] : std::min(bounds[2 * a], world[a]);
-        bounds[2 * a + 1] = corner == 0 ? world[a] : std::max(bounds[2 * a + 1], world[a]);
-      }
-    }
-  });
-  if (bounds[1] < bounds[0])
-  {
-    throw std::runtime_error("the organ segmentation has no voxel");
-  }
-  auto box = vtkSmartPointer<vtkBox>::New();
-  box->SetBounds(bounds);
-  auto clip = vtkSmartPointer<vtkClipPolyData>::New();
-  clip->SetInputData(surface->CreateSurfaceMesh(resolution, resolution));
-  clip->SetClipFunction(box);
-  clip->InsideOutOn();
-  clip->Update();
-
-  auto clipped = Surface::New();
-  clipped->SetVtkPolyData(clip->GetOutput());
-  return clipped;
+  return CuttingSurface::Mesh(surface, organ, resolution);
 }
 
 void

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "vemoCuttingSurface.h"
 #include "vemoDataNode.h"
 #include "vemoImage.h"
 #include "vemoLookupTable.h"
@@ -83,35 +84,61 @@ public:
 
   /** Runs the generator registered under `generatorName`; `margin` may be null
    * for generators that need none. The descriptor gets the registry's
-   * proposal name when the generator gave none. */
+   * proposal name when the generator gave none, and the tumour volume left in
+   * the remnant (MarkTumourInRemnant) when `tumours` holds any mask. */
   static SupplyAreaBasedRPG::Pointer
-  Propose(const std::string & generatorName, const Image * organ, const VesselTreeData * tree, const Image * margin);
+  Propose(const std::string & generatorName,
+          const Image * organ,
+          const VesselTreeData * tree,
+          const Image * margin,
+          const std::vector<const Image *> & tumours = {});
 
-  /** A proposal by a cutting surface and the surface itself. */
+  /** Volume (ml) of the tumour voxels (above 0, of every mask, by their
+   * centres on the label image's grid) that lie in a label that is not a
+   * resected part. Voxels outside the organ's labels are not counted. */
+  static double
+  TumourInRemnantMl(const Image * labels,
+                    const ResectionProposalDescriptorProperty & descriptor,
+                    const std::vector<const Image *> & tumours);
+
+  /** Puts TumourInRemnantMl into the generator's descriptor; nothing happens
+   * without tumour masks. Returns the volume (-1 without masks). */
+  static double
+  MarkTumourInRemnant(ResectionProposalSource * generator, const std::vector<const Image *> & tumours);
+
+  /** A proposal by a cutting surface, the surface and why its side was resected. */
   struct PlaneProposal
   {
     PlaneBasedRPG::Pointer generator;
+    /** The surface with its parameter plane, mesh and side test. */
+    CuttingSurface::Pointer cut;
+    /** cut->GetSurface(). */
     ThinPlateSplineCurvedGeometry::Pointer surface;
+    CuttingSurface::SideChoice side;
+    /** CuttingSurface::Describe of the side. */
+    std::string sideText;
   };
 
-  /** Cuts the organ (every voxel above 0) with the thin-plate-spline surface
-   * through the landmarks (world mm; three give the flat plane through them).
-   * The surface is parametrised over the standard plane of the organ image
-   * (axial, sagittal or frontal, index position 0) whose normal is nearest
-   * to the normal of the plane that fits the landmarks best. The part
-   * towards the larger world coordinate along that normal's axis is resected,
-   * the other remains; `flip` swaps them.
+  /** Cuts the organ (every voxel above 0) with the CuttingSurface through the
+   * landmarks (world mm; three give the flat plane through them). The side
+   * holding more tumour voxels is resected (without tumour: more margin
+   * voxels; without either: the smaller part, CuttingSurface's side rule);
+   * `flip` resects the other side. With tumours the descriptor holds the
+   * tumour volume left in the remnant.
    *
-   * Refuses a missing or not 3D organ, fewer than three landmarks, a
-   * coordinate that is not finite, landmarks on one line (or over one line of
-   * the plane), a landmark outside the image box grown by a tenth of its
-   * diagonal, and a surface that leaves the whole organ on one side. */
+   * Refuses what CuttingSurface::Fit refuses and a surface that leaves the
+   * whole organ on one side. */
   static PlaneProposal
-  ProposeByPlane(const Image * organ, const std::vector<Point3D> & landmarks, bool flip);
+  ProposeByPlane(const Image * organ,
+                 const std::vector<Point3D> & landmarks,
+                 bool flip,
+                 const std::vector<const Image *> & tumours = {},
+                 const Image * margin = nullptr);
 
   /** The surface as a grid of `resolution` x `resolution` cells over its
-   * plane, clipped to the world box of the organ's voxels above 0. Refuses a
-   * missing surface, an organ that is not 3D and one without any voxel. */
+   * plane, clipped to the world box of the organ's voxels above 0
+   * (CuttingSurface::Mesh). Refuses a missing surface, an organ that is not
+   * 3D and one without any voxel. */
   static Surface::Pointer
   CuttingSurfaceMesh(const Geometry2D * surface, const Image * organ, unsigned int resolution = 200);
 

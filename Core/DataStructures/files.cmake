@@ -4,5 +4,4 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeLookupTable.cpp
   vemoVesselTreeLookupTableProperty.cpp
   vemoResectionProposalDescriptorProperty.cpp
-  vemoDeformablePlane.cpp
 )

@@ -1,6 +1,7 @@
 #include "vemoResectionProposalDescriptorProperty.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 
@@ -145,6 +146,7 @@ ResectionProposalDescriptorProperty::IsEqual(const BaseProperty & other) const
   const auto & descriptor = static_cast<const Self &>(other);
   // The sets are ordered by label alone; compare all fields element by element.
   return m_ResectionProposalName == descriptor.m_ResectionProposalName &&
+         m_TumourInRemnantMl == descriptor.m_TumourInRemnantMl &&
          m_LabelDescriptors.size() == descriptor.m_LabelDescriptors.size() &&
          std::equal(m_LabelDescriptors.begin(), m_LabelDescriptors.end(), descriptor.m_LabelDescriptors.begin());
 }
@@ -155,7 +157,19 @@ ResectionProposalDescriptorProperty::Assign(const BaseProperty & other)
   const auto & descriptor = static_cast<const Self &>(other);
   m_LabelDescriptors = descriptor.m_LabelDescriptors;
   m_ResectionProposalName = descriptor.m_ResectionProposalName;
+  m_TumourInRemnantMl = descriptor.m_TumourInRemnantMl;
   this->Modified();
   return true;
+}
+
+void
+ResectionProposalDescriptorProperty::SetTumourInRemnantMl(double millilitres)
+{
+  const double value = std::isfinite(millilitres) ? millilitres : -1.0;
+  if (value != m_TumourInRemnantMl)
+  {
+    m_TumourInRemnantMl = value;
+    this->Modified();
+  }
 }
 } // namespace vemo

@@ -106,6 +106,22 @@ public:
     return m_ResectionProposalName;
   }
 
+  /** Volume (ml) of tumour left in the remaining labels (every label that is
+   * not a resected part); negative when no tumour was given. */
+  void
+  SetTumourInRemnantMl(double millilitres);
+  double
+  GetTumourInRemnantMl() const
+  {
+    return m_TumourInRemnantMl;
+  }
+  /** True when a tumour was measured against the labels. */
+  bool
+  HasTumourInRemnant() const
+  {
+    return m_TumourInRemnantMl >= 0.0;
+  }
+
   /** "Resection proposal: NAME\n Number of labels: N\n", then one line per
    * label: "Label NAME: Label = L, ResectionType = T, Volume = V\n". */
   std::string
@@ -123,6 +139,7 @@ protected:
 private:
   LabelDescriptorSet m_LabelDescriptors;
   std::string m_ResectionProposalName;
+  double m_TumourInRemnantMl = -1.0;
 };
 } // namespace vemo
 

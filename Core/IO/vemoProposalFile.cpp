@@ -57,7 +57,11 @@ ProposalFile::ToJson(const ResectionProposalDescriptorProperty & descriptor)
                        { "color", { d.r, d.g, d.b } },
                        { "surfaceIndex", d.surfaceIndex } });
   }
-  const Json document = { { "name", descriptor.GetResectionProposalName() }, { "labels", labels } };
+  Json document = { { "name", descriptor.GetResectionProposalName() }, { "labels", labels } };
+  if (descriptor.HasTumourInRemnant())
+  {
+    document["tumourInRemnantMl"] = descriptor.GetTumourInRemnantMl();
+  }
   return document.dump(2) + "\n";
 }
 
@@ -74,6 +78,16 @@ ProposalFile::Read(const std::string & fileName)
   {
     const Json document = Json::parse(in);
     descriptor->SetResectionProposalName(document.at("name").get<std::string>());
+    if (document.contains("tumourInRemnantMl"))
+    {
+      const double tumour =
+        Real(document.at("tumourInRemnantMl"), "tumourInRemnantMl", std::numeric_limits<double>::max());
+      if (tumour < 0.0)
+      {
+        throw std::runtime_error("\"tumourInRemnantMl\" must not be negative");
+      }
+      descriptor->SetTumourInRemnantMl(tumour);
+    }
     for (const Json & entry : document.at("labels"))
     {
       ResectionProposalDescriptorProperty::LabelDescriptor d;

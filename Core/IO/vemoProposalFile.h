@@ -12,7 +12,12 @@ namespace vemo
  *
  *     { "name": "...", "labels": [ { "label": 3, "name": "S_II",
  *       "resectionType": 2, "resectionTypeName": "remaining part",
- *       "volume": 123.4, "color": [r, g, b], "surfaceIndex": 0 }, ... ] }
+ *       "volume": 123.4, "color": [r, g, b], "surfaceIndex": 0 }, ... ],
+ *       "tumourInRemnantMl": 0.0 }
+ *
+ * "tumourInRemnantMl" (the tumour volume the proposal leaves in the remaining
+ * labels) is written only when a tumour was measured against the proposal;
+ * above 0 the proposal leaves tumour behind.
  *
  * Volumes are in millilitres; reals are written so that they read back exactly. */
 class ProposalFile

@@ -198,6 +198,10 @@ DescriptorToXml(const ResectionProposalDescriptorProperty & property)
 {
   auto * element = new TiXmlElement("ResectionProposalDescriptorProperty");
   element->SetAttribute("ResectionProposalName", property.GetResectionProposalName());
+  if (property.HasTumourInRemnant())
+  {
+    SetRealAttribute(*element, "TumourInRemnantMl", property.GetTumourInRemnantMl());
+  }
   for (const auto & descriptor : property.GetLabelDesriptorSet())
   {
     auto * label = new TiXmlElement("LabelDescriptor");

@@ -251,6 +251,12 @@ ReadResectionProposalDescriptor(const TiXmlElement & element)
   auto property = ResectionProposalDescriptorProperty::New();
   const char * proposalName = element.Attribute("ResectionProposalName");
   property->SetResectionProposalName(proposalName != nullptr ? proposalName : "");
+  double tumourInRemnant = -1.0;
+  if (element.Attribute("TumourInRemnantMl") != nullptr && GetRealAttribute(element, "TumourInRemnantMl", tumourInRemnant) &&
+      tumourInRemnant >= 0.0)
+  {
+    property->SetTumourInRemnantMl(tumourInRemnant);
+  }
   for (const TiXmlElement * child = element.FirstChildElement("LabelDescriptor"); child != nullptr;
        child = child->NextSiblingElement("LabelDescriptor"))
   {

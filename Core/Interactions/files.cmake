@@ -7,6 +7,7 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeInteractor.cpp
   vemoPointSetTool.cpp
   vemoPointSetEditing.cpp
+  vemoDeformablePlane.cpp
   vemoDeformPlaneTool.cpp
   vemoCutWithPlaneTool.cpp
 )

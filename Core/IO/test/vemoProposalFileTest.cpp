@@ -39,6 +39,16 @@ TEST_F(ProposalFileTest, ReadsBackWhatItWroteExactly)
   const auto read = ProposalFile::Read(Path("proposal.json"));
   EXPECT_EQ(read->GetResectionProposalName(), written->GetResectionProposalName());
   EXPECT_EQ(read->GetLabelDesriptorSet(), written->GetLabelDesriptorSet());
+  EXPECT_FALSE(read->HasTumourInRemnant()) << "no tumour measured, no figure";
+
+  // The tumour left in the remnant, when measured, reads back exactly.
+  written->SetTumourInRemnantMl(0.1 + 0.7);
+  const std::string json = ProposalFile::ToJson(*written);
+  EXPECT_NE(json.find("\"tumourInRemnantMl\""), std::string::npos) << json;
+  std::ofstream(Path("proposal.json")) << json;
+  EXPECT_EQ(ProposalFile::Read(Path("proposal.json"))->GetTumourInRemnantMl(), 0.1 + 0.7);
+  std::ofstream(Path("proposal.json")) << "{\"name\": \"x\", \"labels\": [], \"tumourInRemnantMl\": -1}";
+  EXPECT_THROW(ProposalFile::Read(Path("proposal.json")), std::runtime_error);
 }
 
 TEST_F(ProposalFileTest, RefusesMalformedDescriptions)

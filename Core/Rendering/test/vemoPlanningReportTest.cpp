@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vtkSphereSource.h>
 
 #include "vemoBaseRenderer.h"
@@ -8,6 +10,7 @@
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSurface.h"
 #include "vemoTemporaryDirectory.h"
+#include "vemoTestImages.h"
 
 // The remnant figures of the planning report and their marking against the
 // clinician's thresholds, on a small scene whose volumes are given. Needs an
@@ -44,11 +47,12 @@ protected:
   /** A liver and a proposal of a remnant (label 1) and, when the remnant is
    * less than 1000 ml, a resected part (label 2) making up 1000 ml. */
   std::string
-  Report(double remnantMl, const PlanningReport::Options & options)
+  Report(double remnantMl, const PlanningReport::Options & options, double tumourInRemnantMl = -1.0)
   {
     auto storage = DataStorage::New();
     HostScene::Add(storage, Sphere(0), "liver");
     auto descriptor = ResectionProposalDescriptorProperty::New();
+    descriptor->SetTumourInRemnantMl(tumourInRemnantMl);
     auto fromProposal = DataStorage::SetOfObjects::New();
     auto proposal = HostScene::Add(storage, Sphere(0), "plan");
     proposal->SetProperty("ResectionProposalDescriptor", descriptor);
@@ -128,6 +132,73 @@ TEST_F(PlanningReportTest, RemnantFiguresAreMarkedBelowTheirThresholds)
       EXPECT_EQ(ClassOf(html, "remnant-ratio"), "");
     }
   }
+}
+
+PlanningReport::Options
+SmallPictures()
+{
+  PlanningReport::Options options;
+  options.pictures.width = 64;
+  options.pictures.height = 48;
+  return options;
+}
+
+TEST_F(PlanningReportTest, WarnsWhenAProposalLeavesTumourInTheRemnant)
+{
+  // The figure a proposal carries, without a tumour mask in the scene.
+  const struct
+  {
+    double tumourMl;
+    const char * cssClass;
+    const char * text;
+  } cases[] = {
+    { -1.0, "", "" },
+    { 0.0, "tumour-in-remnant", "No tumour lies in the remaining part." },
+    { 2.5, "tumour-in-remnant below", "leaves <strong>2.5 ml of tumour</strong> in the remaining part" },
+  };
+  for (const auto & c : cases)
+  {
+    SCOPED_TRACE(c.tumourMl);
+    const std::string html = Report(400, SmallPictures(), c.tumourMl);
+    EXPECT_EQ(ClassOf(html, "tumour-in-remnant"), c.cssClass);
+    EXPECT_NE(html.find(c.text), std::string::npos);
+  }
+}
+
+TEST_F(PlanningReportTest, MeasuresTheTumourMaskOfTheSceneAgainstTheProposalsLabels)
+{
+  // A 20-voxel cube of 2 mm voxels: label 1 (remaining) for x < 10, label 2
+  // (resected) from x = 10; the tumour a 4 x 3 x 3 block over x = 7 to 10.
+  const auto image = [](const std::function<double(int, int, int)> & value) {
+    auto made = TestImages::Make<unsigned char>(20, 20, 20, value);
+    made->SetSpacing(TestImages::MakeVector(2.0, 2.0, 2.0));
+    return made;
+  };
+  auto storage = DataStorage::New();
+  HostScene::Add(storage, image([](int, int, int) { return 1; }), "liver");
+  HostScene::Add(storage, image([](int x, int y, int z) { return x >= 7 && x <= 10 && y >= 8 && y <= 10 && z >= 8 && z <= 10; }),
+                 "tumor");
+  auto proposal = HostScene::Add(storage, image([](int x, int, int) { return x < 10 ? 1 : 2; }), "plan");
+  auto descriptor = ResectionProposalDescriptorProperty::New();
+  for (const int label : { 1, 2 })
+  {
+    ResectionProposalDescriptorProperty::LabelDescriptor d;
+    d.label = label;
+    d.name = label == 1 ? "kept" : "taken";
+    d.resectionType = label == 1 ? ResectionProposalDescriptorProperty::RemainingPart
+                                 : ResectionProposalDescriptorProperty::ResectedPart;
+    d.volume = 4000 * 8 / 1000.0;
+    descriptor->AddLabelDescriptor(d);
+  }
+  descriptor->SetTumourInRemnantMl(0.0); // stale: the scene's tumour mask counts
+  proposal->SetProperty("ResectionProposalDescriptor", descriptor);
+  const auto parts = PlanningSceneParts::Find(storage);
+  PlanningReport::Write(storage, parts, { "case.rs", { "liver.nrrd" } }, Path("report.html"), SmallPictures());
+  const std::string html = ReadBytes(Path("report.html"));
+  EXPECT_EQ(ClassOf(html, "tumour-in-remnant"), "tumour-in-remnant below");
+  // x = 7, 8, 9 of the block lie in the remnant: 3 x 3 x 3 voxels of 8 ul.
+  EXPECT_NE(html.find("leaves <strong>0.2 ml of tumour</strong>"), std::string::npos);
+  EXPECT_NE(html.find("data-value=\"0.216"), std::string::npos);
 }
 
 TEST_F(PlanningReportTest, RefusesBadThresholdsBeforeWriting)

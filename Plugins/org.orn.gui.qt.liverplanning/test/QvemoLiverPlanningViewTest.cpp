@@ -704,12 +704,20 @@ TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
   Choose("landmarkSelector", pointNode);
   EXPECT_FALSE(flipBox->isChecked());
   m_Storage->Remove(flippedPoints);
+  // Flipped against the tumour on purpose: the cut leaves it behind and the
+  // page says so instead of "Done.".
+  Choose("proposalTumorSelector", m_TumorNode);
   flipBox->setChecked(true);
   Child<QLineEdit>("proposalNameEdit")->setText("plane");
   ASSERT_TRUE(RunStep("cutButton")) << m_View->GetPageMessage("proposals").toStdString();
   DataNode::Pointer planeNode = m_Storage->GetNamedNode("plane");
   ASSERT_NE(planeNode, nullptr);
-  const auto plane = vemo::PlanningSteps::ProposeByPlane(m_Liver, landmarks, true);
+  const auto plane = vemo::PlanningSteps::ProposeByPlane(m_Liver, landmarks, true, { m_Tumor.GetPointer() }, margin);
+  const double tumourLeft = plane.generator->GetRPDescriptor()->GetTumourInRemnantMl();
+  ASSERT_GT(tumourLeft, 0.0);
+  const QString message = m_View->GetPageMessage("proposals");
+  EXPECT_TRUE(message.startsWith("Warning: this proposal leaves ")) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::number(tumourLeft, 'f', 1) + " ml of tumour")) << message.toStdString();
   auto planeVolumetry = vemo::ResectionVolumetry::New();
   planeVolumetry->SetRPDescriptor(plane.generator->GetRPDescriptor());
   const auto planeExpected = vemo::VolumetryReport::Of(*planeVolumetry);
@@ -794,7 +802,7 @@ TEST_F(LiverPlanningViewTest, SceneSavedAndOpenedThroughTheInjectedChooser)
   EXPECT_TRUE(other.GetPageMessage("data").startsWith("Cannot open the scene"));
   EXPECT_EQ(storage->GetAll()->size(), count);
 }
-TEST_F(LiverPlanningViewTest, ScreenshotsAndReportWrittenOffTheGuiThread)
+TEST_F(LiverPlanningViewTest, ScreenshotsDrawnOnTheGuiThreadAndTheReportWrittenOffIt)
 {
   if (std::getenv("DISPLAY") == nullptr)
   {

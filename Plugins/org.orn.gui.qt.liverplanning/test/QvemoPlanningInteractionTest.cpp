@@ -38,6 +38,7 @@
 #include "vemoPlanningClickTesting.h"
 #include "vemoPointSet.h"
 #include "vemoPointSetVtkMapper.h"
+#include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoRenderingManager.h"
 #include "vemoUndoController.h"
 #include "vemoVesselTreeData.h"
@@ -525,10 +526,18 @@ TEST_F(PlanningInteractionTest, ShiftClicksPlaceLandmarksOnTheOrganAndADragMoves
     << "the corner of the 3D view shows the background";
   this->Click(threeD, corner, Qt::ShiftModifier);
   EXPECT_EQ(points->GetSize(), 0u);
+  // The plane stays hidden until three points allow a surface, then shows
+  // half transparent over the liver.
+  const auto planeShown = [&]() {
+    DataNode * node = vemo::DeformablePlane::FindDeformablePlaneBelow(m_Storage, landmarkNode);
+    return node != nullptr && node->IsVisible(nullptr);
+  };
   for (const QPoint & pixel : pixels)
   {
+    EXPECT_EQ(planeShown(), points->GetSize() >= 3) << points->GetSize() << " points";
     this->Click(threeD, pixel, Qt::ShiftModifier);
   }
+  EXPECT_TRUE(planeShown());
   ASSERT_EQ(points->GetSize(), pixels.size());
   const std::vector<Point3D> placed = points->GetPositions();
   {
@@ -596,6 +605,22 @@ TEST_F(PlanningInteractionTest, ShiftClicksPlaceLandmarksOnTheOrganAndADragMoves
   Child<QPushButton>("cutButton")->click();
   ASSERT_TRUE(finished.wait(30000));
   EXPECT_TRUE(finished.front().at(1).toBool()) << m_View->GetPageMessage("proposals").toStdString();
+  float opacity = 1.0f;
+  EXPECT_TRUE(planeNode->GetFloatProperty("opacity", opacity));
+  EXPECT_EQ(opacity, 0.5f);
+
+  // Points clicked on the face the camera sees cut across the liver, not a
+  // shell off its surface: both parts hold a fair share of it.
+  DataNode * proposalNode = m_Storage->GetNamedNode("by clicks");
+  ASSERT_NE(proposalNode, nullptr);
+  auto * descriptor =
+    dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(proposalNode->GetProperty("ResectionProposalDescriptor"));
+  ASSERT_NE(descriptor, nullptr);
+  double parts[2] = { 0.0, 0.0 };
+  for (const auto & d : descriptor->GetLabelDesriptorSet())
+    parts[d.resectionType == vemo::ResectionProposalDescriptorProperty::ResectedPart ? 0 : 1] += d.volume;
+  EXPECT_GT(std::min(parts[0], parts[1]), 0.15 * (parts[0] + parts[1]))
+    << parts[0] << " ml resected, " << parts[1] << " ml remaining";
 }
 
 TEST_F(PlanningInteractionTest, ALoadedPointSetIsDrawnAsNumberedSpheresIn3DAndAsDiscsOnTheSlicesNearIt)

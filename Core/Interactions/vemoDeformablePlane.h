@@ -2,6 +2,7 @@
 #define vemoDeformablePlane_h
 
 #include "vemoBaseRenderer.h"
+#include "vemoCuttingSurface.h"
 #include "vemoDataNode.h"
 #include "vemoDataStorage.h"
 #include "vemoGeometry2DData.h"
@@ -13,18 +14,19 @@
 
 namespace vemo
 {
-/** The curved cutting plane of a point set: a thin-plate-spline surface
- * through the point set's landmarks (time step 0), parametrised over the
- * sagittal standard plane (index position 0) of an image.
+/** The curved cutting plane of a point set as it is drawn: the
+ * CuttingSurface through the point set's landmarks (time step 0) and the
+ * organ image, the same surface "Cut" and `vemohx propose plane` cut with.
  *
  * PreparePlane() finds the plane node made before below the point-set node
  * (a derived node holding Geometry2DData with "created by DeformPlaneTool"
- * true) or makes it: the plane node shares the point-set node's "visible",
- * "color", "color two sides", "draw normals 2D", "draw normals 3D" and
- * "invert normals" property objects, so toggling one toggles both.
- * UpdatePlane() refits the surface after the landmarks moved. With fewer than
- * three usable landmarks (or landmarks the spline refuses) the surface is the
- * flat parameter plane until the points allow a fit.
+ * true) or makes it: the plane node shares the point-set node's "color",
+ * "color two sides", "draw normals 2D", "draw normals 3D" and "invert normals"
+ * property objects, so toggling one toggles both. UpdatePlane() refits the
+ * surface after the landmarks moved. The plane is drawn half transparent
+ * (opacity 0.5) and only while the surface fits the points (three or more
+ * points the surface accepts) and the points are visible: it starts hidden,
+ * and hides again with its points or when the points allow no surface.
  *
  * Refuses an image without geometry (error log "Image has no geometry",
  * nothing made). Hands out its parts through the getters; the plane node
@@ -53,8 +55,8 @@ public:
    * "created by DeformPlaneTool" true; null when none or without storage. */
   static DataNode *
   FindDeformablePlaneBelow(DataStorage * storage, DataNode * node);
-  /** Refits the surface to the current landmarks, refreshes the mapping
-   * renderer and asks for a redraw of the windows that draw the plane node
+  /** Refits the surface to the current landmarks, fits the mapping
+   * renderer's camera to the organ image's box and asks for a redraw of the windows that draw the plane node
    * and of the mapping renderer's window (of all windows before the plane
    * node exists). */
   void
@@ -76,6 +78,17 @@ public:
   {
     return m_Good;
   }
+  /** True while the surface fits the current landmarks. */
+  bool
+  IsFitted() const
+  {
+    return m_CuttingSurface->IsFitted();
+  }
+  CuttingSurface *
+  GetCuttingSurface() const
+  {
+    return m_CuttingSurface;
+  }
 
 protected:
   DeformablePlane();
@@ -88,6 +101,11 @@ private:
   RefreshMappingRenderer();
   void
   MakePlaneNode(DataStorage * storage, DataNode * pointSetNode);
+  /** Shows the plane node while the surface fits and the points are visible. */
+  void
+  UpdateVisibility();
+  void
+  ObservePointSetVisibility(DataNode * pointSetNode);
 
   PlaneGeometry::Pointer m_Plane;
   PlaneLandmarkProjector::Pointer m_PlaneLandmarkProjector;
@@ -98,6 +116,14 @@ private:
   bool m_Good = false;
   /** The point set whose landmarks the surface follows. */
   PointSet::Pointer m_PointSet;
+  /** The point-set node, for its visibility. */
+  DataNode::Pointer m_PointSetNode;
+  /** The organ the surface cuts. */
+  Image::Pointer m_Organ;
+  CuttingSurface::Pointer m_CuttingSurface;
+  /** The point-set node's "visible" property, observed while this object lives. */
+  BaseProperty::Pointer m_ObservedVisibility;
+  unsigned long m_VisibilityObserver = 0;
 };
 } // namespace vemo
 

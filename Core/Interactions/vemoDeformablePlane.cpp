@@ -1,5 +1,7 @@
 #include "vemoDeformablePlane.h"
 
+#include <itkCommand.h>
+
 #include "vemoCameraController.h"
 #include "vemoColorProperty.h"
 #include "vemoGeometry2DDataVtkMapper3D.h"
@@ -34,10 +36,12 @@ DeformablePlane::DeformablePlane()
   : m_Plane(PlaneGeometry::New())
   , m_PlaneLandmarkProjector(PlaneLandmarkProjector::New())
   , m_TPSGeometry(ThinPlateSplineCurvedGeometry::New())
+  , m_CuttingSurface(CuttingSurface::New())
 {}
 
 DeformablePlane::~DeformablePlane()
 {
+  this->ObservePointSetVisibility(nullptr);
   m_MappingRenderer = nullptr;
   m_TPSGeometryDataNode = nullptr;
   m_TPSGeometryData = nullptr;
@@ -119,6 +123,16 @@ DeformablePlane::PreparePlane(DataStorage * storage, DataNode * pointSetNode, Po
     if (m_TPSGeometryData.IsNotNull() && m_TPSGeometry.IsNotNull() && m_PlaneLandmarkProjector.IsNotNull() &&
         m_Plane.IsNotNull())
     {
+      m_Organ = image;
+      m_PointSetNode = pointSetNode;
+      m_CuttingSurface->UseSurface(m_TPSGeometry);
+      if (pointSetNode != nullptr && m_TPSGeometryDataNode->GetProperty("visible") == pointSetNode->GetProperty("visible"))
+      {
+        // A plane node of a scene that shares its points' visibility gets its own.
+        bool visible = true;
+        pointSetNode->GetBoolProperty("visible", visible);
+        m_TPSGeometryDataNode->ReplaceProperty("visible", BoolProperty::New(visible));
+      }
       m_Good = true;
       return;
     }
@@ -140,16 +154,20 @@ DeformablePlane::PreparePlane(DataStorage * storage, DataNode * pointSetNode, Po
       ornlog_error << "Image has no geometry";
       return;
     }
-    m_Plane = PlaneGeometry::New();
-    m_Plane->InitializeStandardPlane(imageGeometry, PlaneGeometry::Sagittal, 0.0, true, false);
-    m_PlaneLandmarkProjector = PlaneLandmarkProjector::New();
-    m_PlaneLandmarkProjector->SetProjectionPlane(m_Plane);
+    // The surface and its parameter plane are CuttingSurface's; until the
+    // points allow a fit the plane is hidden.
+    m_Organ = image;
     m_TPSGeometry = ThinPlateSplineCurvedGeometry::New();
     m_TPSGeometry->SetFrameGeometry(imageGeometry);
-    m_TPSGeometry->SetLandmarkProjector(m_PlaneLandmarkProjector);
+    m_CuttingSurface->UseSurface(m_TPSGeometry);
+    m_PlaneLandmarkProjector = m_TPSGeometry->GetLandmarkProjector();
+    m_Plane = m_PlaneLandmarkProjector->GetProjectionPlane();
     m_TPSGeometryData = Geometry2DData::New();
     m_TPSGeometryData->SetGeometry2D(m_TPSGeometry);
     this->MakePlaneNode(storage, pointSetNode);
+    m_PointSetNode = pointSetNode;
+    // The object that made the plane node follows the points' visibility.
+    this->ObservePointSetVisibility(pointSetNode);
     m_Good = true;
   }
   this->UpdatePlane();
@@ -165,11 +183,13 @@ DeformablePlane::MakePlaneNode(DataStorage * storage, DataNode * pointSetNode)
   node->SetName("Cutting plane");
   node->SetBoolProperty("created by DeformPlaneTool", true);
   node->SetBoolProperty("includeInBoundingBox", false);
+  // Hidden until the surface fits the points (UpdateVisibility).
+  node->SetBoolProperty("visible", false);
   if (pointSetNode != nullptr)
   {
-    // The plane shows and hides with its points and takes their colour and
-    // side settings: both nodes hold the same property objects.
-    node->ReplaceProperty("visible", OwnBoolProperty(pointSetNode, "visible", true));
+    // The plane takes its points' colour and side settings: both nodes hold
+    // the same property objects.
+    OwnBoolProperty(pointSetNode, "visible", true);
     if (pointSetNode->GetProperty("color") == nullptr)
     {
       pointSetNode->SetColor(1.0f, 1.0f, 0.0f);
@@ -188,7 +208,8 @@ DeformablePlane::MakePlaneNode(DataStorage * storage, DataNode * pointSetNode)
   node->AddProperty("back color", ColorProperty::New(1.0f, 0.0f, 0.0f));
   node->AddProperty("front normal lenth (px)", FloatProperty::New(5.0f));
   node->AddProperty("back normal lenth (px)", FloatProperty::New(5.0f));
-  node->AddProperty("opacity", FloatProperty::New(1.0f));
+  // Half transparent, so that the organ and the points stay visible through it.
+  node->AddProperty("opacity", FloatProperty::New(0.5f));
 
   auto mapper = Geometry2DDataVtkMapper3D::New();
   mapper->SetDataNode(node);
@@ -206,24 +227,21 @@ DeformablePlane::UpdatePlane()
 {
   if (m_TPSGeometry.IsNotNull())
   {
-    if (m_PointSet.IsNotNull())
-    {
-      m_TPSGeometry->SetTargetLandmarks(LandmarksOf(m_PointSet));
-    }
     try
     {
-      m_TPSGeometry->ComputeGeometry();
+      m_CuttingSurface->Fit(m_Organ, LandmarksOf(m_PointSet));
     }
-    catch (const itk::ExceptionObject &)
+    catch (const std::runtime_error &)
     {
       // Too few or degenerate landmarks while the user is still placing
-      // them: the surface stays the flat parameter plane.
+      // them: the plane is hidden until they allow a surface.
     }
     if (m_TPSGeometryData.IsNotNull())
     {
       m_TPSGeometryData->Modified();
     }
   }
+  this->UpdateVisibility();
   this->RefreshMappingRenderer();
   // The refit changes only the views that draw the plane, and the mapping
   // renderer's camera.
@@ -241,13 +259,57 @@ DeformablePlane::UpdatePlane()
 }
 
 void
+DeformablePlane::UpdateVisibility()
+{
+  if (m_TPSGeometryDataNode.IsNull())
+  {
+    return;
+  }
+  bool pointsVisible = true;
+  if (m_PointSetNode.IsNotNull())
+  {
+    m_PointSetNode->GetBoolProperty("visible", pointsVisible);
+  }
+  const bool show = pointsVisible && m_CuttingSurface->IsFitted();
+  bool shown = !show;
+  m_TPSGeometryDataNode->GetBoolProperty("visible", shown);
+  if (shown != show)
+  {
+    m_TPSGeometryDataNode->SetBoolProperty("visible", show);
+    RenderingManager::GetInstance()->RequestUpdateAll();
+  }
+}
+
+void
+DeformablePlane::ObservePointSetVisibility(DataNode * pointSetNode)
+{
+  if (m_ObservedVisibility.IsNotNull())
+  {
+    m_ObservedVisibility->RemoveObserver(m_VisibilityObserver);
+    m_ObservedVisibility = nullptr;
+  }
+  if (pointSetNode == nullptr)
+  {
+    return;
+  }
+  m_ObservedVisibility = OwnBoolProperty(pointSetNode, "visible", true);
+  auto command = itk::SimpleMemberCommand<DeformablePlane>::New();
+  command->SetCallbackFunction(this, &DeformablePlane::UpdateVisibility);
+  m_VisibilityObserver = m_ObservedVisibility->AddObserver(itk::ModifiedEvent(), command);
+}
+
+void
 DeformablePlane::RefreshMappingRenderer()
 {
   if (m_MappingRenderer.IsNull() || m_TPSGeometry.IsNull())
   {
     return;
   }
-  const Geometry3D::BoundsArrayType bounds = m_TPSGeometry->GetWorldBounds();
+  // The organ's image box frames the view: it stays put while the surface
+  // (and its parameter plane) follows the points.
+  const Geometry3D * frame = m_Organ.IsNotNull() ? m_Organ->GetGeometry(0) : nullptr;
+  const Geometry3D::BoundsArrayType bounds =
+    frame != nullptr ? frame->GetWorldBounds() : m_TPSGeometry->GetWorldBounds();
   CameraController::BoundsType view;
   std::copy(bounds.begin(), bounds.end(), view.begin());
   m_MappingRenderer->GetCameraController()->SetViewBounds(view);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <vtkPolyData.h>
+
 #include "vemoDeformablePlane.h"
 #include "vemoGeometry2DDataVtkMapper3D.h"
 #include "vemoLogCapture.h"
+#include "vemoPlanningSteps.h"
 #include "vemoProperties.h"
 #include "vemoTestImages.h"
 
@@ -75,7 +78,7 @@ TEST_F(DeformablePlaneTest, PreparePlaneMakesOnePlaneNodeWithItsProperties)
     bool shared;
   };
   const BoolCase bools[] = { { "created by DeformPlaneTool", true, false }, { "includeInBoundingBox", false, false },
-                             { "visible", true, true },        { "color two sides", true, true },
+                             { "visible", true, false },       { "color two sides", true, true },
                              { "draw normals 2D", true, true }, { "draw normals 3D", false, true },
                              { "invert normals", false, true } };
   for (const BoolCase & c : bools)
@@ -97,10 +100,15 @@ TEST_F(DeformablePlaneTest, PreparePlaneMakesOnePlaneNodeWithItsProperties)
   EXPECT_EQ(length, 5.0f);
   EXPECT_TRUE(node->GetFloatProperty("back normal lenth (px)", length));
   EXPECT_EQ(length, 5.0f);
+  float opacity = 0.0f;
+  EXPECT_TRUE(node->GetFloatProperty("opacity", opacity));
+  EXPECT_EQ(opacity, 0.5f) << "half transparent over the organ";
 
-  // Hiding the points hides the plane.
+  // Hiding the points hides the plane; showing them shows it again.
   pointSetNode->SetVisibility(false);
   EXPECT_FALSE(node->IsVisible(nullptr));
+  pointSetNode->SetVisibility(true);
+  EXPECT_TRUE(node->IsVisible(nullptr));
 
   // A second preparation (another tool's plane object) finds the node and does not refit.
   const auto fitted = plane->GetTPSGeometry()->GetMTime();
@@ -131,11 +139,62 @@ TEST_F(DeformablePlaneTest, PlaneFollowsAMovedLandmark)
   EXPECT_NEAR(surface->HeightAbove(moved), 0.0, 1e-6);
   EXPECT_EQ(surface->GetTargetLandmarks().size(), 5u);
 
-  // With fewer than three points the surface is the flat parameter plane.
-  for (unsigned int id : { 0u, 1u, 2u, 3u })
+  // With fewer than three points there is no surface: the plane is hidden.
+  EXPECT_TRUE(plane->GetTPSGeometryDataNode()->IsVisible(nullptr));
+  for (unsigned int id : { 0u, 1u })
     pointSet->RemovePoint(id);
   plane->UpdatePlane();
-  EXPECT_NEAR(surface->HeightAbove(moved), plane->GetPlane()->SignedDistance(moved), 1e-9);
+  EXPECT_TRUE(plane->IsFitted());
+  pointSet->RemovePoint(2);
+  plane->UpdatePlane();
+  EXPECT_FALSE(plane->IsFitted());
+  EXPECT_FALSE(plane->GetTPSGeometryDataNode()->IsVisible(nullptr));
+}
+
+TEST_F(DeformablePlaneTest, StartsHiddenAndDrawsTheSurfaceThatCuts)
+{
+  auto empty = PointSet::New();
+  auto emptyNode = DataNode::New();
+  emptyNode->SetData(empty);
+  storage->Add(emptyNode);
+  // A curved organ-wide set of points, added one by one as clicks add them.
+  const Point3D points[] = { MakePoint(20, 2, 2), MakePoint(24, 27, 3), MakePoint(18, 4, 17), MakePoint(23, 26, 18),
+                             MakePoint(15, 14, 10) };
+  auto plane = DeformablePlane::New();
+  plane->PreparePlane(storage, emptyNode, empty, image);
+  ASSERT_TRUE(plane->IsGood());
+  DataNode * node = plane->GetTPSGeometryDataNode();
+  EXPECT_FALSE(node->IsVisible(nullptr)) << "no plane before there are points";
+  for (unsigned int i = 0; i < 5; ++i)
+  {
+    empty->InsertPoint(i, points[i]);
+    plane->UpdatePlane();
+    EXPECT_EQ(node->IsVisible(nullptr), i >= 2) << i + 1 << " points";
+  }
+  // The drawn surface is the one a cut with the same points uses.
+  const std::vector<Point3D> landmarks(std::begin(points), std::end(points));
+  const auto proposal = PlanningSteps::ProposeByPlane(image, landmarks, false);
+  const ThinPlateSplineCurvedGeometry * drawn = plane->GetTPSGeometry();
+  EXPECT_NEAR(std::abs(drawn->GetUpVector() * proposal.surface->GetUpVector()), 1.0, 1e-9);
+  for (int x = 0; x < 40; x += 7)
+    for (int y = 0; y < 30; y += 6)
+      for (int z = 0; z < 20; z += 5)
+      {
+        const Point3D p = MakePoint(x, y, z);
+        EXPECT_NEAR(drawn->HeightAbove(p), proposal.surface->HeightAbove(p), 1e-9) << p;
+      }
+  // Its mesh is the saved cutting surface's.
+  const auto mesh = drawn->CreateSurfaceMesh(20, 20);
+  const auto cut = proposal.surface->CreateSurfaceMesh(20, 20);
+  ASSERT_EQ(mesh->GetNumberOfPoints(), cut->GetNumberOfPoints());
+  for (vtkIdType id = 0; id < mesh->GetNumberOfPoints(); id += 13)
+  {
+    double a[3], b[3];
+    mesh->GetPoint(id, a);
+    cut->GetPoint(id, b);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(a[k], b[k], 1e-9);
+  }
 }
 
 TEST_F(DeformablePlaneTest, FlipPlaneSidesTurnsTheSharedInvertNormalsRound)

@@ -271,7 +271,8 @@ main(int argc, char * argv[])
   window.resize(1200, 900);
   window.show();
   std::string error;
-  if (!window.OpenFiles(files, error))
+  // A plan a crash left is offered first; restored, it takes the files' place.
+  if (!window.OpenFilesOrRecovery(files, error))
   {
     plugins->Stop();
     return Fail(error);

@@ -245,6 +245,8 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 
   Step(8, "volumetry");
   auto volumetry = ResectionVolumetry::New();
+  // The largest body weights at the report's remnant-to-body-weight threshold.
+  volumetry->SetMinimumLivermass(VolumetryReport::RemnantThresholds{}.MinimumLivermass());
   volumetry->SetRPDescriptor(couinaud->GetRPDescriptor());
   const VolumetryReport byCouinaud = VolumetryReport::Of(*volumetry);
   volumetry->SetRPDescriptor(status->GetRPDescriptor());

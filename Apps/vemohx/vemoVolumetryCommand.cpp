@@ -20,14 +20,16 @@ void
 VolumetryCommand::PrintHelp(std::ostream & out)
 {
   out << "Usage: vemohx volumetry PROPOSAL.json [--json] [--density D]\n"
-         "         [--minimum-livermass M] [--correction-factor C]\n"
-         "         [--regression-factor R] [--regression-intercept I]\n"
+         "         [--min-remnant-bw-percent Q | --minimum-livermass M]\n"
+         "         [--correction-factor C] [--regression-factor R] [--regression-intercept I]\n"
          "\n"
          "Per resection type: the volume (ml), its share of the whole organ (%; for the\n"
          "remaining part the future remnant), the volume corrected by the factor C and by\n"
-         "the regression R*V+I, and the largest body weight (kg) such a remnant supports\n"
-         "at the minimal liver mass ratio M and liver density D (g/ml).\n"
-         "Defaults: D 1.0, M 0.008, C 0.75, R 0.656, I 87.629.\n";
+         "the regression R*V+I, and the largest body weight (kg) at which such a remnant\n"
+         "still weighs Q % of the body weight (the remnant-to-body-weight threshold of\n"
+         "`vemohx report` and the workbench; M is the same as a ratio, Q/100), at liver\n"
+         "density D (g/ml).\n"
+         "Defaults: D 1.0, Q 0.5 (M 0.005), C 0.75, R 0.656, I 87.629.\n";
 }
 
 int
@@ -37,6 +39,7 @@ VolumetryCommand::Run(const std::vector<std::string> & arguments, std::ostream &
                    { { "--json", 0 },
                      { "--density", 1 },
                      { "--minimum-livermass", 1 },
+                     { "--min-remnant-bw-percent", 1 },
                      { "--correction-factor", 1 },
                      { "--regression-factor", 1 },
                      { "--regression-intercept", 1 } });
@@ -46,7 +49,19 @@ VolumetryCommand::Run(const std::vector<std::string> & arguments, std::ostream &
     return line.Has(name) ? CommandLine::ToReal(name, line.Get(name)) : fallback;
   };
   volumetry->SetLiverDensity(real("--density", volumetry->GetLiverDensity()));
-  volumetry->SetMinimumLivermass(real("--minimum-livermass", volumetry->GetMinimumLivermass()));
+  if (line.Has("--minimum-livermass") && line.Has("--min-remnant-bw-percent"))
+  {
+    throw UsageError("options '--minimum-livermass' and '--min-remnant-bw-percent' set the same threshold: give one");
+  }
+  VolumetryReport::RemnantThresholds thresholds;
+  thresholds.minimumRemnantBodyWeightPercent =
+    real("--min-remnant-bw-percent", thresholds.minimumRemnantBodyWeightPercent);
+  if (line.Has("--min-remnant-bw-percent") &&
+      !(thresholds.minimumRemnantBodyWeightPercent > 0.0 && thresholds.minimumRemnantBodyWeightPercent <= 100.0))
+  {
+    throw UsageError("option '--min-remnant-bw-percent' needs a percentage above 0 and at most 100");
+  }
+  volumetry->SetMinimumLivermass(real("--minimum-livermass", thresholds.MinimumLivermass()));
   volumetry->SetCorrectionFactor(real("--correction-factor", volumetry->GetCorrectionFactor()));
   volumetry->SetRegressionFactor(real("--regression-factor", volumetry->GetRegressionFactor()));
   volumetry->SetRegressionIncercept(real("--regression-intercept", volumetry->GetRegressionIncercept()));

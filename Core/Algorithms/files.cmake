@@ -36,4 +36,6 @@ set(VEMO_AREA_SOURCES
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
   vemoPlanningSceneParts.cpp
+  vemoPlanningRoles.cpp
+  vemoPlanningPlausibility.cpp
 )

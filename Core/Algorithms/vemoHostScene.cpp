@@ -11,8 +11,10 @@
 #include "vemoDataNodeFactory.h"
 #include "vemoHXCoreObjectFactory.h"
 #include "vemoLogger.h"
+#include "vemoPlanningRoles.h"
 #include "vemoPointSet.h"
 #include "vemoSorvanSceneIO.h"
+#include "vemoSurface.h"
 #include "vemoVesselTreeData.h"
 #include "vemoXmlAttributes.h"
 
@@ -136,6 +138,7 @@ HostScene::AddProposal(DataStorage * storage,
   auto node = Add(storage, proposal->GetResectionImage(), name, parents);
   node->SetProperty("ResectionProposalDescriptor", descriptor);
   node->SetBoolProperty("visible", false);
+  PlanningRoles::Mark(node, PlanningRoles::Role::Proposal);
   auto fromProposal = DataStorage::SetOfObjects::New();
   fromProposal->push_back(node);
   for (unsigned int i = 0; i < proposal->GetNumberOfResectionSurfaces(); ++i)
@@ -147,9 +150,17 @@ HostScene::AddProposal(DataStorage * storage,
       continue; // an output left over from an earlier run
     }
     const auto & d = descriptor->GetLabelDescriptor(label);
-    auto surface = Add(storage, data, name + " " + d.name, fromProposal);
+    // The node gets a surface of its own sharing the points: as the
+    // generator's output the surface would take the label image's geometry
+    // (its pipeline's output information) whenever it is brought up to date,
+    // as a scene save does, and be drawn scaled by it, its points being in
+    // world coordinates already.
+    auto own = Surface::New();
+    own->SetVtkPolyData(data->GetVtkPolyData());
+    auto surface = Add(storage, own, name + " " + d.name, fromProposal);
     surface->SetColor(d.r, d.g, d.b);
     surface->SetFloatProperty("opacity", 0.5f);
+    PlanningRoles::Mark(surface, PlanningRoles::Role::Proposal);
   }
   return node;
 }
@@ -168,6 +179,7 @@ HostScene::AddPlaneProposal(DataStorage * storage,
   fromProposal->push_back(node);
   auto cut = Add(storage, mesh, name + " cutting surface", fromProposal);
   cut->SetColor(1.0f, 1.0f, 0.0f);
+  PlanningRoles::Mark(cut, PlanningRoles::Role::Proposal);
   cut->SetFloatProperty("opacity", 0.6f);
   auto points = PointSet::New();
   for (std::size_t i = 0; i < landmarks.size(); ++i)
@@ -176,6 +188,8 @@ HostScene::AddPlaneProposal(DataStorage * storage,
   }
   auto pointNode = Add(storage, points, name + " landmarks", fromProposal);
   pointNode->SetColor(1.0f, 1.0f, 0.0f);
+  // The points the proposal was cut with, kept with it: not landmarks to edit.
+  PlanningRoles::Mark(pointNode, PlanningRoles::Role::Proposal);
   return node;
 }
 

@@ -39,7 +39,8 @@ public:
    * the descriptor ("ResectionProposalDescriptor"), derived from `source` when
    * given, and one node per described surface, named after the proposal and
    * the label, in the label's colour at half opacity, derived from the
-   * proposal node. Returns the proposal node. */
+   * proposal node; all of them marked with the planning role "proposal".
+   * Returns the proposal node. */
   static DataNode::Pointer
   AddProposal(DataStorage * storage, ResectionProposalSource * proposal, const std::string & name, DataNode * source);
 

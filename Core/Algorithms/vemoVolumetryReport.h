@@ -45,6 +45,15 @@ struct VolumetryReport
   {
     double minimumRemnantPercent = 30.0;
     double minimumRemnantBodyWeightPercent = 0.5;
+
+    /** The remnant-to-body-weight threshold as the volumetry's minimal liver
+     * mass ratio (ResectionVolumetry::SetMinimumLivermass), so that the
+     * largest body weights are those at which the remnant meets it. */
+    double
+    MinimumLivermass() const
+    {
+      return minimumRemnantBodyWeightPercent / 100.0;
+    }
   };
 
   /** The remnant (the remaining part's row) against the thresholds. Without a

@@ -4,5 +4,6 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeDataVtkMapper3D.cpp
   vemoResectionScreenshotGenerator.cpp
   vemoPlanningScreenshots.cpp
+  vemoPlanningScreenshotSeries.cpp
   vemoPlanningReport.cpp
 )

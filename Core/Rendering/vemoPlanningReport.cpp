@@ -224,11 +224,7 @@ td.text { text-align: left; }
 } // namespace
 
 void
-PlanningReport::Write(DataStorage * storage,
-                      const PlanningSceneParts & parts,
-                      const Inputs & inputs,
-                      const std::string & fileName,
-                      const Options & options)
+PlanningReport::Check(const std::string & fileName, const Options & options)
 {
   if (!(options.bodyWeight >= 0.0) || !std::isfinite(options.bodyWeight))
   {
@@ -239,20 +235,59 @@ PlanningReport::Write(DataStorage * storage,
   {
     throw std::runtime_error("the remnant thresholds must be percentages above 0");
   }
-  // Checked before drawing: an output that cannot be written fails at once.
   AtomicOutput output(fileName);
   if (!output.GetProblem().empty())
   {
     throw std::runtime_error("cannot write " + fileName + ": " + output.GetProblem());
   }
+}
 
-  ScratchFolder pictures;
-  std::vector<std::string> proposalNames;
+std::vector<std::string>
+PlanningReport::PictureSeriesOf(const PlanningSceneParts & parts)
+{
+  std::vector<std::string> names;
   for (const auto & proposal : parts.proposals)
   {
-    proposalNames.push_back(proposal.name);
+    names.push_back(proposal.name);
   }
-  const auto files = PlanningScreenshots::Write(storage, parts, pictures.Path(), proposalNames, options.pictures);
+  return names;
+}
+
+void
+PlanningReport::Write(DataStorage * storage,
+                      const PlanningSceneParts & parts,
+                      const Inputs & inputs,
+                      const std::string & fileName,
+                      const Options & options)
+{
+  // Checked before drawing: an output that cannot be written fails at once.
+  Check(fileName, options);
+  ScratchFolder pictures;
+  const auto files =
+    PlanningScreenshots::Write(storage, parts, pictures.Path(), PictureSeriesOf(parts), options.pictures);
+  Inputs withPatient = inputs;
+  withPatient.patient = PlanningScreenshots::PatientOf(storage);
+  Compose(parts, withPatient, files, fileName, options);
+}
+
+void
+PlanningReport::Compose(const PlanningSceneParts & parts,
+                        const Inputs & inputs,
+                        const std::vector<std::string> & files,
+                        const std::string & fileName,
+                        const Options & options)
+{
+  Check(fileName, options);
+  if (files.size() != (parts.proposals.size() + 1) * ResectionScreenshotGenerator::GetViewNames().size())
+  {
+    throw std::runtime_error("the report needs six pictures of the anatomy and six of each proposal, not " +
+                             std::to_string(files.size()) + " pictures");
+  }
+  AtomicOutput output(fileName);
+  if (!output.GetProblem().empty())
+  {
+    throw std::runtime_error("cannot write " + fileName + ": " + output.GetProblem());
+  }
 
   const std::string sceneName = std::filesystem::path(inputs.sceneFile).filename().string();
   std::string html = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
@@ -261,7 +296,7 @@ PlanningReport::Write(DataStorage * storage,
   html += "<h1>Resection planning report</h1>\n";
   // Who the plan is for, as the DICOM data named the patient; nothing when
   // the data name nobody.
-  const PatientInfo patient = PlanningScreenshots::PatientOf(storage);
+  const PatientInfo & patient = inputs.patient;
   if (!patient.IsEmpty())
   {
     html += "<p class=\"patient\">";
@@ -289,6 +324,9 @@ PlanningReport::Write(DataStorage * storage,
           " % of the body weight. Figures below a threshold are marked.</p>\n";
 
   auto volumetry = ResectionVolumetry::New();
+  // The largest body weight is the one at which the remnant still makes the
+  // clinician's threshold of the body weight.
+  volumetry->SetMinimumLivermass(options.minimumRemnantBodyWeightPercent / 100.0);
   for (std::size_t p = 0; p < parts.proposals.size(); ++p)
   {
     const auto & proposal = parts.proposals[p];
@@ -317,7 +355,7 @@ PlanningReport::Write(DataStorage * storage,
             ", corrected volume 2 the volume times " + Short(volumetry->GetRegressionFactor()) + " plus " +
             Short(volumetry->GetRegressionIncercept()) +
             " ml; the largest body weight is the one at which the part still makes " +
-            Fixed(volumetry->GetMinimumLivermass() * 100.0, 1) + " % of the body weight (liver density " +
+            Fixed(volumetry->GetMinimumLivermass() * 100.0, 2) + " % of the body weight (liver density " +
             Short(volumetry->GetLiverDensity()) + " g/ml).</p>\n";
 
     html += "<h3>Volume per label</h3>\n<table class=\"labels\">\n<tr><th>label</th><th>name</th>"

@@ -28,6 +28,10 @@ namespace vemo
  * shown rounded; every figure cell also carries its full value in its
  * "data-value" attribute. The file is well-formed XML (XHTML).
  *
+ * The largest body weights and their note use the clinician's
+ * remnant-to-body-weight threshold as the minimal liver mass ratio, so the
+ * table, the note and the marks agree.
+ *
  * The file is written under a temporary name and renamed when complete.
  * Refuses (std::runtime_error) thresholds or a body weight that are not
  * positive numbers and an output that cannot be written; drawing errors pass
@@ -51,6 +55,8 @@ public:
   {
     std::string sceneFile;
     std::vector<std::string> dataFiles;
+    /** The patient shown at the top (Compose); Write takes it from the storage. */
+    PatientInfo patient;
   };
 
   static void
@@ -59,6 +65,28 @@ public:
         const Inputs & inputs,
         const std::string & fileName,
         const Options & options);
+
+  /** Refuses (std::runtime_error) options and an output file that Write
+   * would refuse, without drawing. */
+  static void
+  Check(const std::string & fileName, const Options & options);
+
+  /** The proposals whose pictures the report shows, in the order of the
+   * pictures after the anatomical series. */
+  static std::vector<std::string>
+  PictureSeriesOf(const PlanningSceneParts & parts);
+
+  /** Writes the report from pictures drawn before (PlanningScreenshots or
+   * PlanningScreenshotSeries for PictureSeriesOf(parts)): six per series,
+   * the anatomy first. Draws nothing, so it may run on any thread while the
+   * storage's nodes are left alone. Refuses as Write does, and a number of
+   * pictures that does not fit the parts. */
+  static void
+  Compose(const PlanningSceneParts & parts,
+          const Inputs & inputs,
+          const std::vector<std::string> & pictures,
+          const std::string & fileName,
+          const Options & options);
 };
 } // namespace vemo
 

@@ -14,10 +14,13 @@ namespace vemo
  *
  * Takes the storage, its parts (PlanningSceneParts), a folder and the names
  * of the proposals whose series are wanted. Draws off screen in a renderer of
- * its own (an X display is needed; a virtual one will do), white background.
- * The patient of the storage (PatientOf) is written in the upper-left corner
- * of every picture when known; pictures of data that name no patient carry
- * no corner text. Gives the files written: the anatomical series ("anatomy_VIEW.png"), then
+ * its own (an X display is needed; a virtual one will do), white background,
+ * all pictures in one call (PlanningScreenshotSeries draws them one by one) on
+ * the calling thread, which must be the one owning the drawing: a host with a
+ * window draws on its GUI thread. The patient of the storage (PatientOf) is
+ * written in the upper-left corner of every picture when known; pictures of
+ * data that name no patient carry no corner text.
+ * Gives the files written: the anatomical series ("anatomy_VIEW.png"), then
  * per proposal its series ("WORD_VIEW.png", WORD from FileWordOf). Refuses,
  * with std::runtime_error, an unknown proposal name and a size or
  * magnification out of range, before the folder is made (when missing); the generator's errors pass as

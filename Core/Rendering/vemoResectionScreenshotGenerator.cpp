@@ -197,6 +197,18 @@ ResectionScreenshotGenerator::PrepareDataObjects(const std::string & groupName)
 std::vector<std::string>
 ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
 {
+  std::vector<std::string> written;
+  for (int view = CameraController::Anterior; view <= CameraController::Caudal; ++view)
+  {
+    written.push_back(this->TakeScreenshot(fileWord, view - CameraController::Anterior));
+  }
+  m_WrittenFiles = written;
+  return m_WrittenFiles;
+}
+
+std::string
+ResectionScreenshotGenerator::TakeScreenshot(const std::string & fileWord, std::size_t viewIndex)
+{
   m_WrittenFiles.clear();
   if (!m_Renderer || !m_Writer)
   {
@@ -209,6 +221,10 @@ ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
   if (!m_LiverSurface || !m_LiverSurface->GetData())
   {
     vemoExceptionMacro(<< "no liver surface: the views are fitted to the liver");
+  }
+  if (viewIndex >= GetViewNames().size())
+  {
+    vemoExceptionMacro(<< "there is no view " << viewIndex);
   }
   const TimeGeometry * liverGeometry = m_LiverSurface->GetData()->GetTimeGeometry();
   if (m_MagnificationFactor == 0)
@@ -272,33 +288,28 @@ ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
     vtk->AddViewProp(corner);
   }
 
-  std::string prefix = m_TargetPath;
-  if (prefix.back() != '/')
+  std::string fileName = m_TargetPath;
+  if (fileName.back() != '/')
   {
-    prefix += "/";
+    fileName += "/";
   }
-  prefix += fileWord + "_";
-  std::string extension;
+  const auto standard = static_cast<CameraController::StandardView>(CameraController::Anterior + viewIndex);
+  fileName += fileWord + "_" + CameraController::GetStandardViewName(standard);
   if (vtkPNGWriter::SafeDownCast(m_Writer))
   {
-    extension = ".png";
+    fileName += ".png";
   }
   else if (vtkJPEGWriter::SafeDownCast(m_Writer))
   {
-    extension = ".jpg";
+    fileName += ".jpg";
   }
 
-  CameraController * camera = m_Renderer->GetCameraController();
   try
   {
-    for (int view = CameraController::Anterior; view <= CameraController::Caudal; ++view)
-    {
-      const auto standard = static_cast<CameraController::StandardView>(view);
-      camera->SetStandardView(standard);
-      manager->ForceImmediateUpdate(window);
-      source->Modified();
-      this->WriteOne(prefix + CameraController::GetStandardViewName(standard) + extension);
-    }
+    m_Renderer->GetCameraController()->SetStandardView(standard);
+    manager->ForceImmediateUpdate(window);
+    source->Modified();
+    this->WriteOne(fileName);
   }
   catch (...)
   {
@@ -308,7 +319,7 @@ ResectionScreenshotGenerator::TakeScreenshots(const std::string & fileWord)
   }
   m_Writer->SetInputConnection(nullptr);
   vtk->RemoveViewProp(corner);
-  return m_WrittenFiles;
+  return fileName;
 }
 
 void

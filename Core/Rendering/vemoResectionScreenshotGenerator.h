@@ -136,6 +136,11 @@ public:
    * written, in order. */
   virtual std::vector<std::string>
   TakeScreenshots(const std::string & fileWord);
+  /** Renders and writes one view (its index in GetViewNames()) with the file
+   * word; returns the file written. A series can so be drawn one view at a
+   * time, between events of the thread that owns the drawing. */
+  std::string
+  TakeScreenshot(const std::string & fileWord, std::size_t viewIndex);
 
   /** The files of the last TakeScreenshots, in order. */
   const std::vector<std::string> &

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <memory>
 #include <exception>
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QIcon>
@@ -19,6 +22,7 @@
 #include <itkMacro.h>
 
 #include "QvemoDataManagerView.h"
+#include "QvemoPlanningAutosave.h"
 #include "QvemoFunctionality.h"
 #include "QvemoProgressBarWidget.h"
 #include "QvemoStatusBar.h"
@@ -97,6 +101,13 @@ QvemoWorkbenchWindow::QvemoWorkbenchWindow(QWidget * parent)
 
   this->CreateMenus();
 
+  m_Autosave = new QvemoPlanningAutosave(m_DataStorage, this);
+  connect(m_Autosave, &QvemoPlanningAutosave::autosaved, this,
+          [this](const QString &, double seconds)
+          { this->statusBar()->showMessage(tr("Plan kept for recovery (%1 s)").arg(seconds, 0, 'f', 2), 3000); });
+  connect(m_Autosave, &QvemoPlanningAutosave::autosaveFailed, this,
+          [this](const QString & error) { this->statusBar()->showMessage(error, 10000); });
+
   // Draws what algorithms, interactions and other widgets asked to be drawn
   // (RenderingManager::RequestUpdate), once the event loop is idle.
   auto * renderTimer = new QTimer(this);
@@ -166,6 +177,7 @@ void
 QvemoWorkbenchWindow::SetSceneFunctions(SceneFunctions functions)
 {
   m_SceneFunctions = std::move(functions);
+  m_Autosave->SetSceneFunctions(m_SceneFunctions.load, m_SceneFunctions.save);
 }
 
 bool
@@ -195,6 +207,7 @@ QvemoWorkbenchWindow::ReadFile(const std::string & fileName, std::string & error
       error = fileName + ": scenes cannot be opened here";
       return false;
     }
+    const bool intoEmptyPlan = m_DataStorage->GetAll()->empty();
     try
     {
       m_SceneFunctions.load(m_DataStorage, fileName);
@@ -204,6 +217,7 @@ QvemoWorkbenchWindow::ReadFile(const std::string & fileName, std::string & error
       error = e.what();
       return false;
     }
+    m_Autosave->SceneOpened(QString::fromStdString(fileName), intoEmptyPlan);
     return true;
   }
 
@@ -232,6 +246,10 @@ QvemoWorkbenchWindow::ReadFile(const std::string & fileName, std::string & error
   static const float palette[][3] = { { 0.8f, 0.4f, 0.3f }, { 1.0f, 1.0f, 0.0f }, { 0.3f, 0.6f, 1.0f },
                                       { 0.3f, 1.0f, 0.3f }, { 1.0f, 0.5f, 0.0f }, { 0.8f, 0.3f, 1.0f } };
   static unsigned int masks = 0;
+  // Opened data is no work of the user's yet: the plan stays as saved as it was.
+  m_Autosave->BeginQuiet();
+  const std::unique_ptr<QvemoPlanningAutosave, void (*)(QvemoPlanningAutosave *)> quiet(
+    m_Autosave, [](QvemoPlanningAutosave * autosave) { autosave->EndQuiet(); });
   for (unsigned int i = 0; i < factory->GetNumberOfOutputs(); ++i)
   {
     vemo::DataNode * node = factory->GetOutput(i);
@@ -283,7 +301,36 @@ QvemoWorkbenchWindow::SaveScene(const std::string & fileName, std::string & erro
     error = e.what();
     return false;
   }
+  m_Autosave->SceneSaved(QString::fromStdString(fileName));
   return true;
+}
+
+bool
+QvemoWorkbenchWindow::OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error)
+{
+  std::vector<std::string> scenes;
+  std::copy_if(fileNames.begin(), fileNames.end(), std::back_inserter(scenes),
+               [this](const std::string & file) { return this->IsSceneFile(file); });
+  if (m_Autosave->OfferRestore(this, scenes))
+  {
+    this->InitializeViews();
+    this->statusBar()->showMessage(tr("The plan was restored from its automatic copy."), 10000);
+    return true;
+  }
+  return this->OpenFiles(fileNames, error);
+}
+
+void
+QvemoWorkbenchWindow::closeEvent(QCloseEvent * event)
+{
+  if (m_Autosave->MayClose(this))
+  {
+    event->accept();
+  }
+  else
+  {
+    event->ignore();
+  }
 }
 
 void

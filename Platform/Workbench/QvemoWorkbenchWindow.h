@@ -17,6 +17,7 @@ class QDockWidget;
 class QMenu;
 class QProgressBar;
 class QvemoDataManagerView;
+class QvemoPlanningAutosave;
 class QvemoStdMultiWidget;
 
 /** The main window of the workbench: the standard four views of one data
@@ -44,6 +45,11 @@ class QvemoStdMultiWidget;
  *
  * Views are drawn again when the framework's RenderingManager was asked to
  * (checked every 20 ms while the event loop runs).
+ *
+ * The plan is kept from being lost by its autosave (QvemoPlanningAutosave,
+ * see GetAutosave): the views' completed steps save it into a recovery
+ * folder, OpenFilesOrRecovery offers the copy a crash left, and closing the
+ * window with unsaved work asks Save / Discard / Cancel.
  *
  * Errors of opening and saving come back as text (OpenFile, SaveScene) and,
  * from the menus, in a message box and the status bar; the window keeps
@@ -89,6 +95,16 @@ public:
    * (the files before it stay open). */
   bool
   OpenFiles(const std::vector<std::string> & fileNames, std::string & error);
+  /** At start: offers to restore the plan a crash left (in the user's data
+   * folder or beside one of the scenes given); opens the files when there is
+   * none or the user declines (the restored plan takes their place). */
+  bool
+  OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error);
+  QvemoPlanningAutosave *
+  GetAutosave() const
+  {
+    return m_Autosave;
+  }
   /** Saves every node of the storage as a scene; false with a reason. */
   bool
   SaveScene(const std::string & fileName, std::string & error);
@@ -162,6 +178,11 @@ public Q_SLOTS:
   void
   SaveSceneDialog();
 
+protected:
+  /** Asks before unsaved work is closed (see QvemoPlanningAutosave::MayClose). */
+  void
+  closeEvent(QCloseEvent * event) override;
+
 private:
   /** OpenFile without the display choices made for what was opened. */
   bool
@@ -184,6 +205,7 @@ private:
   QMenu * m_ViewsMenu = nullptr;
   QProgressBar * m_ProgressBar = nullptr;
   QvemoDataManagerView * m_DataManager = nullptr;
+  QvemoPlanningAutosave * m_Autosave = nullptr;
 };
 
 #endif

@@ -19,6 +19,9 @@ list(APPEND VEMO_WORKBENCH_SOURCES
   QvemoProgressBarWidget.cpp
   QvemoStatusBar.cpp
   QvemoUndoRedoActions.cpp
+  QvemoQuestion.cpp
+  vemoPlanRecovery.cpp
+  QvemoPlanningAutosave.cpp
   # walkthrough scripts played through the window
   vemoWalkthroughScript.cpp
   QvemoScriptPlayer.cpp

@@ -2,7 +2,9 @@ set(VEMO_LIVERPLANNING_SOURCES
   src/internal/QvemoColourLegend.cpp
   src/internal/QvemoLandmarkList.cpp
   src/internal/QvemoLiverPlanningView.cpp
+  src/internal/QvemoPlanningChoices.cpp
   src/internal/QvemoPlanningInteraction.cpp
+  src/internal/QvemoPlanningPictures.cpp
   src/internal/QvemoSelectedVesselCount.cpp
   src/internal/vemoLiverPlanningPluginActivator.cpp
   src/internal/vemoNodeSelector.cpp

@@ -225,7 +225,8 @@ CheckPlan(const std::string & folder, const std::string & caseFolder, const std:
   const std::string scene = folder + "/scene/";
   const std::string liver = caseFolder + "/liver.nii.gz";
   RunCommand<vemo::ProposeCommand>({ "couinaud", "--organ", liver, "--tree", scene + "portal_mask tree.ves", "--margin",
-                                     scene + "safety margin (10 mm).pic", "--out", work + "/couinaud" });
+                                     scene + "safety margin (10 mm).pic", "--tumor", tumor, "--out",
+                                     work + "/couinaud" });
   ExpectSameVolumes(SceneVolumes(storage->GetNamedNode("Couinaud 10 mm")), CommandLineVolumes(work + "/couinaud"));
   // The cut resects the side of the page's tumour, as --tumor does.
   RunCommand<vemo::ProposeCommand>({ "plane", "--organ", liver, "--landmarks", scene + "plane cut landmarks.mps",
@@ -235,6 +236,41 @@ CheckPlan(const std::string & folder, const std::string & caseFolder, const std:
   const auto cut = CommandLineVolumes(work + "/plane");
   EXPECT_GT(cut.at("resected part"), 100.0) << "the four points cut the liver";
   EXPECT_GT(cut.at("remaining part"), 100.0) << "the four points cut the liver";
+  // The cut resects the side of the tumour: the tumour's voxels in the
+  // proposal's labels lie in the resected part, and those left in the
+  // remaining part are the millilitres proposal.json tells.
+  std::ifstream proposalFile(work + "/plane/proposal.json");
+  const Json plane = Json::parse(proposalFile);
+  ASSERT_TRUE(plane.contains("tumourInRemnantMl")) << "proposal.json tells the tumour left in the remnant";
+  const auto labels = vemo::IOUtil::ReadImage(work + "/plane/labels.nii.gz");
+  const auto tumourMask = vemo::IOUtil::ReadImage(tumor);
+  ASSERT_EQ(labels->GetNumberOfVoxelsPerVolume(), tumourMask->GetNumberOfVoxelsPerVolume());
+  std::map<int, int> typeOfLabel;
+  for (const Json & label : plane.at("labels"))
+  {
+    typeOfLabel[label.at("label").get<int>()] = label.at("resectionType").get<int>();
+  }
+  std::map<int, std::size_t> tumourVoxels; // by resection type
+  vemo::Index3D index;
+  for (index[2] = 0; index[2] < labels->GetDimension(2); ++index[2])
+  {
+    for (index[1] = 0; index[1] < labels->GetDimension(1); ++index[1])
+    {
+      for (index[0] = 0; index[0] < labels->GetDimension(0); ++index[0])
+      {
+        if (tumourMask->GetPixelValueByIndex(index) != 0.0)
+        {
+          ++tumourVoxels[typeOfLabel[static_cast<int>(labels->GetPixelValueByIndex(index))]];
+        }
+      }
+    }
+  }
+  const auto spacing = labels->GetGeometry()->GetSpacing();
+  const double voxelMl = spacing[0] * spacing[1] * spacing[2] / 1000.0;
+  using Parts = vemo::ResectionProposalDescriptorProperty;
+  EXPECT_GT(tumourVoxels[Parts::ResectedPart], tumourVoxels[Parts::RemainingPart]);
+  EXPECT_NEAR(plane.at("tumourInRemnantMl").get<double>(),
+              static_cast<double>(tumourVoxels[Parts::RemainingPart]) * voxelMl, 1e-6);
 }
 
 class WalkthroughTest : public vemo::TemporaryDirectoryTest

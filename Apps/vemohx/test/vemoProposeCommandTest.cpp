@@ -574,5 +574,45 @@ TEST(VolumetryCommand, RefusesImpossibleVolumesNamingTheFile)
   }
   fs::remove(file);
 }
+TEST(VolumetryCommand, LargestBodyWeightFollowsTheRemnantToBodyWeightThreshold)
+{
+  // A remnant of 1000 ml at 1 g/ml weighs 1 kg: it makes Q % of a body of 100/Q kg.
+  const fs::path file = fs::temp_directory_path() / ("vemohx-threshold-" + std::to_string(getpid()) + ".json");
+  std::ofstream(file) << "{\"name\": \"x\", \"labels\": [{\"label\": 1, \"name\": \"rest\", \"resectionType\": 2, "
+                         "\"volume\": 1000, \"color\": [1, 2, 3], \"surfaceIndex\": 0}]}";
+  const struct
+  {
+    std::vector<std::string> options;
+    double kilograms;
+  } cases[] = {
+    { {}, 1.0 / 0.005 },                                      // the default threshold of 0.5 %, as the report's
+    { { "--min-remnant-bw-percent", "1" }, 1.0 / 0.01 },
+    { { "--min-remnant-bw-percent", "0.8" }, 1.0 / 0.008 },
+    { { "--minimum-livermass", "0.004" }, 1.0 / 0.004 },      // the same threshold as a ratio
+  };
+  for (const auto & c : cases)
+  {
+    std::vector<std::string> arguments = { file.string(), "--json" };
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    std::ostringstream out;
+    ASSERT_EQ(VolumetryCommand::Run(arguments, out), 0);
+    const std::string json = out.str();
+    const auto at = json.find("\"maxBodyWeight\":");
+    ASSERT_NE(at, std::string::npos) << json;
+    EXPECT_NEAR(std::stod(json.substr(at + 16)), c.kilograms, 1e-9 * c.kilograms)
+      << (c.options.empty() ? std::string("defaults") : c.options.front());
+  }
+  std::ostringstream out;
+  for (const auto & bad : std::vector<std::vector<std::string>>{
+         { "--min-remnant-bw-percent", "0" },
+         { "--min-remnant-bw-percent", "101" },
+         { "--min-remnant-bw-percent", "1", "--minimum-livermass", "0.01" } })
+  {
+    std::vector<std::string> arguments = { file.string() };
+    arguments.insert(arguments.end(), bad.begin(), bad.end());
+    EXPECT_THROW(VolumetryCommand::Run(arguments, out), UsageError) << bad.back();
+  }
+  fs::remove(file);
+}
 } // namespace
 } // namespace vemo

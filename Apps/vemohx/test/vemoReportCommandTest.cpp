@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -170,12 +172,22 @@ protected:
 
 TEST_F(ReportCommandTest, FiguresMatchTheLabelImagesAndTheVolumetryCommand)
 {
-  if (!Run({ "--scene", scene, "--out", Path("report.html"), "--body-weight", "80" }))
+  // A remnant-to-body-weight threshold other than the default: the largest
+  // body weights, the note under the table and the marks all follow it.
+  const double threshold = 1.25;
+  if (!Run({ "--scene", scene, "--out", Path("report.html"), "--body-weight", "80", "--min-remnant-bw-percent",
+             "1.25" }))
   {
     GTEST_SKIP() << "no X display";
   }
   const TiXmlElement * body = Load(Path("report.html"));
   ASSERT_NE(body, nullptr);
+  {
+    std::ifstream in(Path("report.html"));
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("still makes 1.25 % of the body weight"), std::string::npos) << "the note under the table";
+    EXPECT_EQ(html.find("still makes 0.8"), std::string::npos);
+  }
   for (const auto & [name, folder] : { std::pair<std::string, std::string>{ "Couinaud proposal", "couinaud" },
                                        std::pair<std::string, std::string>{ "resection-status proposal", "status" } })
   {
@@ -209,9 +221,12 @@ TEST_F(ReportCommandTest, FiguresMatchTheLabelImagesAndTheVolumetryCommand)
     // The volumetry table: closed-form figures of the counted volumes, and
     // exactly the figures of `vemohx volumetry --json`.
     std::ostringstream json;
-    ASSERT_EQ(VolumetryCommand::Run({ Path("case/" + folder + "/proposal.json"), "--json" }, json), 0);
+    ASSERT_EQ(VolumetryCommand::Run(
+                { Path("case/" + folder + "/proposal.json"), "--json", "--min-remnant-bw-percent", "1.25" }, json),
+              0);
     const auto expected = nlohmann::json::parse(json.str());
     int typeRows = 0;
+    double remnantMaxBodyWeight = 0.0;
     for (const auto * row : All(section, "tr"))
     {
       const char * type = row->Attribute("data-type");
@@ -247,9 +262,13 @@ TEST_F(ReportCommandTest, FiguresMatchTheLabelImagesAndTheVolumetryCommand)
                                     v / organ * 100.0,
                                     v * 0.75,
                                     v * 0.656 + 87.629,
-                                    v / 0.008 / 1000.0,
-                                    v * 0.75 / 0.008 / 1000.0,
-                                    (v * 0.656 + 87.629) / 0.008 / 1000.0 };
+                                    v / (threshold / 100.0) / 1000.0,
+                                    v * 0.75 / (threshold / 100.0) / 1000.0,
+                                    (v * 0.656 + 87.629) / (threshold / 100.0) / 1000.0 };
+      if (std::string(row->FirstChildElement("td")->GetText()) == "remaining part")
+      {
+        remnantMaxBodyWeight = figures[4];
+      }
       for (std::size_t i = 0; i < 7; ++i)
       {
         EXPECT_NEAR(figures[i], closedForm[i], 1e-6 * std::abs(closedForm[i])) << keys[i];
@@ -273,7 +292,9 @@ TEST_F(ReportCommandTest, FiguresMatchTheLabelImagesAndTheVolumetryCommand)
       {
         ratio = true;
         EXPECT_NEAR(std::stod(p->Attribute("data-value")), remnant / 1000.0 / 80.0 * 100.0, 1e-6);
-        EXPECT_EQ(c.find("below") != std::string::npos, remnant / 1000.0 / 80.0 * 100.0 < 0.5);
+        EXPECT_EQ(c.find("below") != std::string::npos, remnant / 1000.0 / 80.0 * 100.0 < threshold);
+        // Marked exactly when the body weight is above the table's largest one.
+        EXPECT_EQ(c.find("below") != std::string::npos, 80.0 > remnantMaxBodyWeight) << remnantMaxBodyWeight;
       }
     }
     EXPECT_TRUE(share);

@@ -28,6 +28,7 @@
 #include <vtkLookupTable.h>
 #include <vtkRenderer.h>
 
+#include "QvemoQuestion.h"
 #include "QvemoStdMultiWidget.h"
 #include "QvemoFunctionality.h"
 #include "QvemoWorkbenchWindow.h"
@@ -85,6 +86,8 @@ vemo::VolumetryReport
 ReportOf(vemo::ResectionProposalSource * generator)
 {
   auto volumetry = vemo::ResectionVolumetry::New();
+  // The largest body weights at the page's remnant-to-body-weight threshold of 0.5 %.
+  volumetry->SetMinimumLivermass(0.005);
   volumetry->SetRPDescriptor(generator->GetRPDescriptor());
   return vemo::VolumetryReport::Of(*volumetry);
 }
@@ -514,7 +517,22 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   auto * generators = Child<QComboBox>("generatorCombo");
   generators->setCurrentIndex(generators->findData(QString("couinaud")));
   Child<QLineEdit>("proposalNameEdit")->setText("Couinaud 10 mm");
-  ASSERT_TRUE(RunStep("proposals", "proposeButton"));
+  {
+    // With one branch classified, the margin touches every segment the tree
+    // defines: the whole organ is resected, which the view asks about.
+    std::vector<QString> asked;
+    QvemoQuestion::SetAsker(
+      [&asked](QWidget *, const QvemoQuestion::Question & question)
+      {
+        asked.push_back(question.objectName);
+        return QMessageBox::Yes;
+      });
+    const bool proposed = RunStep("proposals", "proposeButton");
+    QvemoQuestion::SetAsker(nullptr);
+    ASSERT_TRUE(proposed);
+    EXPECT_EQ(asked, std::vector<QString>{ "implausibleProposalQuestion" });
+    EXPECT_EQ(Message("proposals").rfind("Proposal added, but check it:", 0), 0u) << Message("proposals");
+  }
   Shot("05-couinaud-proposal");
   const auto liver = vemo::IOUtil::ReadImage(Path("liver.nii.gz"));
   const auto margin = vemo::PlanningSteps::SafetyMargin(vemo::IOUtil::ReadImage(Path("tumor.nii.gz")), 10.0);

@@ -802,7 +802,7 @@ TEST_F(LiverPlanningViewTest, SceneSavedAndOpenedThroughTheInjectedChooser)
   EXPECT_TRUE(other.GetPageMessage("data").startsWith("Cannot open the scene"));
   EXPECT_EQ(storage->GetAll()->size(), count);
 }
-TEST_F(LiverPlanningViewTest, ScreenshotsAndReportWrittenOffTheGuiThread)
+TEST_F(LiverPlanningViewTest, ScreenshotsDrawnOnTheGuiThreadAndTheReportWrittenOffIt)
 {
   if (std::getenv("DISPLAY") == nullptr)
   {

@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBox>
 #include <QVBoxLayout>
@@ -29,6 +30,10 @@
 
 #include "QvemoColourLegend.h"
 #include "QvemoPlanningInteraction.h"
+#include "QvemoPlanningAutosave.h"
+#include "QvemoPlanningChoices.h"
+#include "QvemoPlanningPictures.h"
+#include "QvemoQuestion.h"
 #include "QvemoSelectedVesselCount.h"
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
@@ -36,7 +41,9 @@
 #include "vemoPageLayout.h"
 #include "vemoOperationEvent.h"
 #include "vemoPlanningJob.h"
+#include "vemoPlanningPlausibility.h"
 #include "vemoPlanningReport.h"
+#include "vemoPlanningRoles.h"
 #include "vemoPlanningSceneParts.h"
 #include "vemoPlanningScreenshots.h"
 #include "vemoPlanningSteps.h"
@@ -92,12 +99,42 @@ Number(double value, int decimals)
 {
   return QString::number(value, 'f', decimals);
 }
+
+using Role = vemo::PlanningRoles::Role;
+
+/** The default tier of the nodes of a planning role. */
+NodeSelector::Filter
+HasRole(Role role)
+{
+  return [role](const DataNode * node) { return vemo::PlanningRoles::Of(node) == role; };
+}
+
+const NodeSelector::Filter AnyNode = [](const DataNode *) { return true; };
+
+/** Trees named after the portal vein first: the supply areas' and proposals' default mode. */
+const NodeSelector::Filter PortalTree = [](const DataNode * node)
+{ return QString::fromStdString(node->GetName()).contains("portal", Qt::CaseInsensitive); };
+
+/** Asks through the workbench's question hook whether to go on with an
+ * implausible result; true for yes. */
+bool
+GoOnDespite(QWidget * parent, const QString & objectName, const QString & what, const QString & problems)
+{
+  QvemoQuestion::Question question;
+  question.objectName = objectName;
+  question.title = QObject::tr("Check the inputs");
+  question.text = QObject::tr("%1 looks implausible: %2.\n\nKeep it anyway?").arg(what, problems);
+  question.icon = QMessageBox::Warning;
+  return QvemoQuestion::Ask(parent, question) == QMessageBox::Yes;
+}
 } // namespace
 
 QvemoLiverPlanningView::QvemoLiverPlanningView()
   : m_Job(new vemo::PlanningJob(this))
+  , m_Pictures(new QvemoPlanningPictures(this))
 {
   connect(m_Job, &vemo::PlanningJob::finished, this, &QvemoLiverPlanningView::StepEnded);
+  connect(m_Pictures, &QvemoPlanningPictures::finished, this, &QvemoLiverPlanningView::PicturesEnded);
 }
 
 QvemoLiverPlanningView::~QvemoLiverPlanningView()
@@ -107,6 +144,7 @@ QvemoLiverPlanningView::~QvemoLiverPlanningView()
     storage->RemoveObserver(m_StorageObserver);
   }
   delete m_Interaction;
+  delete m_Pictures;
   delete m_Job;
   m_Job = nullptr;
 }
@@ -131,6 +169,10 @@ QvemoLiverPlanningView::SetDataStorage(vemo::DataStorage * storage)
     // The clicks act on the new storage's nodes.
     this->StdMultiWidgetAvailable(*m_MultiWidget);
   }
+  if (m_Choices)
+  {
+    m_Choices->SetDataStorage(storage);
+  }
   this->StorageChanged();
 }
 
@@ -147,9 +189,10 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   pages->setObjectName("pages");
   layout->addWidget(pages);
 
-  auto selector = [this](const QString & name, NodeSelector::Filter filter, const QString & word, const QString & tip)
+  auto selector = [this](const QString & name, NodeSelector::Filter filter, std::vector<NodeSelector::Filter> defaults,
+                         const QString & tip)
   {
-    auto * box = new NodeSelector(std::move(filter), word);
+    auto * box = new NodeSelector(std::move(filter), std::move(defaults));
     box->setObjectName(name);
     box->setToolTip(tip);
     m_Selectors.push_back(box);
@@ -201,7 +244,8 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   {
     auto * form = page("trees", tr("2. Vessel trees"));
     form->addRow(tr("Vessel mask"),
-                 selector("vesselMaskSelector", NodeSelector::IsImage, "vessel", tr("The mask to build a tree from")));
+                 selector("vesselMaskSelector", NodeSelector::IsImage, { HasRole(Role::VesselMask) },
+                          tr("The mask to build a tree from")));
     m_StartPoint = new QLineEdit;
     m_StartPoint->setObjectName("startPointEdit");
     m_StartPoint->setPlaceholderText(tr("automatic"));
@@ -226,7 +270,7 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     form->addRow(build);
 
     form->addRow(tr("Tree"),
-                 selector("pruneTreeSelector", NodeSelector::IsVesselTree, "", tr("The tree to prune and smooth")));
+                 selector("pruneTreeSelector", NodeSelector::IsVesselTree, { AnyNode }, tr("The tree to prune and smooth")));
     m_PruneSlider = new QSlider(Qt::Horizontal);
     m_PruneSlider->setObjectName("pruneSlider");
     m_PruneSlider->setRange(0, 500);
@@ -257,7 +301,7 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   {
     auto * form = page("classification", tr("3. Classification"));
     form->addRow(tr("Tree"),
-                 selector("classificationTreeSelector", NodeSelector::IsVesselTree, "", tr("The tree whose selected "
+                 selector("classificationTreeSelector", NodeSelector::IsVesselTree, { AnyNode }, tr("The tree whose selected "
                                                                                          "vessels are classified")));
     // How many vessels the palette below classifies, following every pick.
     m_SelectionCount = new QvemoSelectedVesselCount;
@@ -333,8 +377,8 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   // 4. Supply areas
   {
     auto * form = page("supply", tr("4. Supply areas"));
-    form->addRow(tr("Organ"), selector("supplyOrganSelector", NodeSelector::IsImage, "liver", tr("The organ mask")));
-    form->addRow(tr("Tree"), selector("supplyTreeSelector", NodeSelector::IsVesselTree, "portal", tr("The supplying tree")));
+    form->addRow(tr("Organ"), selector("supplyOrganSelector", NodeSelector::IsImage, { HasRole(Role::Organ) }, tr("The organ mask")));
+    form->addRow(tr("Tree"), selector("supplyTreeSelector", NodeSelector::IsVesselTree, { PortalTree, AnyNode }, tr("The supplying tree")));
     m_ModeCombo = new QComboBox;
     m_ModeCombo->setObjectName("supplyModeCombo");
     for (const auto & [mode, name] : SupplyModes)
@@ -355,7 +399,7 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   // 5. Safety margin
   {
     auto * form = page("margin", tr("5. Safety margin"));
-    form->addRow(tr("Tumour"), selector("marginTumorSelector", NodeSelector::IsImage, "tumo", tr("The tumour mask")));
+    form->addRow(tr("Tumour"), selector("marginTumorSelector", NodeSelector::IsImage, { HasRole(Role::Tumour) }, tr("The tumour mask")));
     m_MarginMm = new QDoubleSpinBox;
     m_MarginMm->setObjectName("marginSpin");
     m_MarginMm->setRange(0.5, 50.0);
@@ -370,15 +414,16 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   // 6. Proposals
   {
     auto * form = page("proposals", tr("6. Proposals"));
-    form->addRow(tr("Organ"), selector("proposalOrganSelector", NodeSelector::IsImage, "liver", tr("The organ mask")));
+    form->addRow(tr("Organ"), selector("proposalOrganSelector", NodeSelector::IsImage, { HasRole(Role::Organ) }, tr("The organ mask")));
     form->addRow(tr("Tree"),
-                 selector("proposalTreeSelector", NodeSelector::IsVesselTree, "portal", tr("The classified tree")));
+                 selector("proposalTreeSelector", NodeSelector::IsVesselTree, { PortalTree, AnyNode }, tr("The classified tree")));
     form->addRow(tr("Tumour"),
-                 selector("proposalTumorSelector", NodeSelector::IsImage, "tumo",
+                 selector("proposalTumorSelector", NodeSelector::IsImage, { HasRole(Role::Tumour) },
                           tr("The tumour mask: a cut resects the side holding it, and a proposal that leaves tumour "
                              "in the remnant is marked")));
     form->addRow(tr("Safety margin"),
-                 selector("proposalMarginSelector", NodeSelector::IsImage, "margin", tr("The safety margin mask")));
+                 selector("proposalMarginSelector", NodeSelector::IsImage, { HasRole(Role::Margin) },
+                          tr("The safety margin mask")));
     m_GeneratorCombo = new QComboBox;
     m_GeneratorCombo->setObjectName("generatorCombo");
     for (const auto & entry : vemo::ResectionProposalGeneratorRegistry::GetEntries())
@@ -395,7 +440,7 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     auto * proposeButton = button("proposeButton", tr("Propose"), tr("Runs the chosen generator"), true);
     connect(proposeButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::propose);
     form->addRow(proposeButton);
-    form->addRow(tr("Landmarks"), selector("landmarkSelector", NodeSelector::IsPointSet, "landmark",
+    form->addRow(tr("Landmarks"), selector("landmarkSelector", NodeSelector::IsPointSet, { HasRole(Role::Landmarks) },
                                            tr("The points the cutting surface passes through")));
     form->addRow(new QvemoLandmarkList(this->GetSelector("landmarkSelector")));
     m_PlaceLandmarks = button("placeLandmarksButton", tr("Place points"),
@@ -442,7 +487,7 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   {
     auto * form = page("volumetry", tr("7. Volumetry"));
     auto * proposals =
-      selector("volumetryProposalSelector", NodeSelector::IsProposal, "", tr("The proposal whose volumes are shown"));
+      selector("volumetryProposalSelector", NodeSelector::IsProposal, { AnyNode }, tr("The proposal whose volumes are shown"));
     form->addRow(tr("Proposal"), proposals);
     const vemo::VolumetryReport::RemnantThresholds defaults;
     auto spin = [](const QString & name, double low, double high, double value, const QString & suffix)
@@ -505,6 +550,8 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   m_Cancel->setEnabled(false);
   connect(m_Cancel, &QPushButton::clicked, this, &QvemoLiverPlanningView::cancelStep);
   layout->addWidget(m_Cancel);
+  m_Choices = new QvemoPlanningChoices(parent, this);
+  m_Choices->SetDataStorage(this->GetDataStorage());
   this->StorageChanged();
   this->SetBusy(m_Job->IsRunning());
   this->ShowInteractionMode();
@@ -815,10 +862,23 @@ QvemoLiverPlanningView::FollowSelector(const QString & selectorName,
           });
 }
 
+DataNode *
+QvemoLiverPlanningView::OrganForChecks() const
+{
+  for (const char * field : { "proposalOrganSelector", "supplyOrganSelector" })
+  {
+    if (DataNode * organ = this->Selected(field))
+    {
+      return organ;
+    }
+  }
+  return nullptr;
+}
+
 bool
 QvemoLiverPlanningView::IsStepRunning() const
 {
-  return m_Job->IsRunning();
+  return m_Job->IsRunning() || (m_Pictures && m_Pictures->IsRunning());
 }
 
 QString
@@ -865,6 +925,10 @@ QvemoLiverPlanningView::StorageChanged()
   this->UpdateDataSummary();
   this->updateComparison();
   this->updateVolumetry();
+  if (m_Choices)
+  {
+    m_Choices->StorageChanged();
+  }
 }
 
 void
@@ -920,7 +984,7 @@ QvemoLiverPlanningView::SetBusy(bool busy)
 void
 QvemoLiverPlanningView::RunStep(const QString & page, const std::function<std::function<void()>()> & work)
 {
-  if (m_Job->IsRunning())
+  if (this->IsStepRunning())
   {
     this->ShowMessage(page, tr("Another step is running: wait for it or cancel it."), true);
     return;
@@ -964,6 +1028,15 @@ QvemoLiverPlanningView::RunStep(const QString & page, const std::function<std::f
 void
 QvemoLiverPlanningView::cancelStep()
 {
+  if (m_Pictures && m_Pictures->IsRunning())
+  {
+    m_Pictures->Cancel();
+    if (m_Cancel)
+    {
+      m_Cancel->setEnabled(false);
+    }
+    return;
+  }
   if (!m_Job->IsRunning())
   {
     return;
@@ -997,7 +1070,24 @@ QvemoLiverPlanningView::StepEnded(const QString & name, bool succeeded, bool can
   {
     this->ShowMessage(name, this->GetPageMessage(name) + warningText, false);
   }
+  if (succeeded)
+  {
+    this->PlanStepDone(false);
+  }
   Q_EMIT stepFinished(name, succeeded);
+}
+
+void
+QvemoLiverPlanningView::PlanStepDone(bool changedInPlace)
+{
+  if (auto * autosave = QvemoPlanningAutosave::Of(this->GetDataStorage()))
+  {
+    if (changedInPlace)
+    {
+      autosave->PlanChanged();
+    }
+    autosave->StepCompleted();
+  }
 }
 
 // --- 1. Data ---------------------------------------------------------------
@@ -1013,9 +1103,14 @@ QvemoLiverPlanningView::openScene()
   }
   try
   {
+    const bool intoEmptyPlan = storage->GetAll()->empty();
     const auto loaded = vemo::HostScene::Load(storage, file.toStdString());
     m_SceneFile = file;
     m_SceneDataFiles = loaded.dataFiles;
+    if (auto * autosave = QvemoPlanningAutosave::Of(storage))
+    {
+      autosave->SceneOpened(file, intoEmptyPlan);
+    }
     this->ShowMessage("data", tr("Opened %1: %2 nodes.").arg(file).arg(loaded.nodes.size()), false);
   }
   catch (const std::exception & e)
@@ -1037,6 +1132,10 @@ QvemoLiverPlanningView::saveScene()
   {
     vemo::HostScene::Save(storage, file.toStdString());
     m_SceneFile = file;
+    if (auto * autosave = QvemoPlanningAutosave::Of(storage))
+    {
+      autosave->SceneSaved(file);
+    }
     this->ShowMessage("data", tr("Saved %1.").arg(file), false);
   }
   catch (const std::exception & e)
@@ -1067,13 +1166,31 @@ QvemoLiverPlanningView::buildTree()
     return;
   }
   vemo::Image::ConstPointer mask = static_cast<vemo::Image *>(maskNode->GetData());
+  // A tree of the organ mask is a fat blob: asked before the long skeletonization.
+  DataNode * organNode = this->OrganForChecks();
+  const QString problem = QString::fromStdString(vemo::PlanningPlausibility::VesselMaskProblem(
+    mask, vemo::PlanningRoles::Of(maskNode) == Role::Organ || maskNode == organNode,
+    organNode ? static_cast<vemo::Image *>(organNode->GetData()) : nullptr));
+  if (!problem.isEmpty() && !GoOnDespite(m_Parent, "implausibleTreeQuestion", tr("A tree of this mask"), problem))
+  {
+    this->ShowMessage("trees", tr("No tree built: %1.").arg(problem), true);
+    return;
+  }
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  QPointer<QvemoLiverPlanningView> self(this);
   this->RunStep("trees",
-                [mask, options, maskNode, storage]()
+                [mask, options, maskNode, storage, problem, self]()
                 {
                   vemo::VesselTreeData::Pointer tree = vemo::PlanningSteps::TreeFromMask(mask, options);
-                  return [tree, maskNode, storage]()
-                  { vemo::HostScene::Add(storage, tree, maskNode->GetName() + " tree", ParentsOf(maskNode)); };
+                  return [tree, maskNode, storage, problem, self]()
+                  {
+                    auto node = vemo::HostScene::Add(storage, tree, maskNode->GetName() + " tree", ParentsOf(maskNode));
+                    vemo::PlanningRoles::Mark(node, Role::VesselTree);
+                    if (self && !problem.isEmpty())
+                    {
+                      self->ShowMessage("trees", tr("Tree built, but check it: %1.").arg(problem), true);
+                    }
+                  };
                 });
 }
 
@@ -1165,6 +1282,8 @@ QvemoLiverPlanningView::applyPreview()
   m_PreviewSource = nullptr;
   this->StorageChanged();
   this->ShowMessage("trees", tr("The pruned and smoothed tree is kept."), false);
+  // The kept tree was a helper object until now.
+  this->PlanStepDone(true);
 }
 
 void
@@ -1262,6 +1381,7 @@ QvemoLiverPlanningView::Classify(Assign what)
   node->Modified();
   this->ShowMessage("classification",
                     count == 1 ? tr("1 vessel classified.") : tr("%1 vessels classified.").arg(count), false);
+  this->PlanStepDone(true);
 }
 
 void
@@ -1288,7 +1408,9 @@ QvemoLiverPlanningView::StepThroughHistory(bool back)
   if (!(back ? controller->Undo() : controller->Redo()))
   {
     this->ShowMessage("classification", back ? tr("Nothing to undo.") : tr("Nothing to redo."), false);
+    return;
   }
+  this->PlanStepDone(true);
 }
 
 // --- 4. Supply areas --------------------------------------------------------
@@ -1316,6 +1438,7 @@ QvemoLiverPlanningView::computeSupplyAreas()
                   return [areas, name, tree, mode, treeNode, storage, legend]()
                   {
                     auto node = vemo::HostScene::Add(storage, areas, name, ParentsOf(treeNode));
+                    vemo::PlanningRoles::Mark(node, Role::SupplyAreas);
                     // A label overlay coloured like the tree's classification,
                     // above the masks it covers.
                     node->SetBoolProperty("label", true);
@@ -1352,22 +1475,42 @@ QvemoLiverPlanningView::computeMargin()
   }
   const double millimetres = m_MarginMm->value();
   vemo::Image::ConstPointer tumor = static_cast<vemo::Image *>(tumorNode->GetData());
+  DataNode * organNode = this->OrganForChecks();
+  vemo::Image::ConstPointer organ = organNode ? static_cast<vemo::Image *>(organNode->GetData()) : nullptr;
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
   std::ostringstream name;
   name << "safety margin (" << millimetres << " mm)";
   const std::string marginName = name.str();
+  QPointer<QvemoLiverPlanningView> self(this);
   this->RunStep("margin",
-                [tumor, millimetres, marginName, tumorNode, storage]()
+                [tumor, organ, millimetres, marginName, tumorNode, storage, self]()
                 {
                   vemo::Image::Pointer margin = vemo::PlanningSteps::SafetyMargin(tumor, millimetres);
                   vemo::Surface::Pointer surface = vemo::PlanningSceneParts::SurfaceOfMask(margin, "safety margin");
-                  return [margin, surface, marginName, tumorNode, storage]()
+                  const QString problem =
+                    QString::fromStdString(vemo::PlanningPlausibility::MarginProblem(organ, margin));
+                  return [margin, surface, marginName, tumorNode, storage, problem, self]()
                   {
+                    if (!problem.isEmpty())
+                    {
+                      if (!self || !GoOnDespite(self->m_Parent, "implausibleMarginQuestion", tr("The safety margin"),
+                                                problem))
+                      {
+                        if (self)
+                        {
+                          self->ShowMessage("margin", tr("No margin added: %1.").arg(problem), true);
+                        }
+                        return;
+                      }
+                      self->ShowMessage("margin", tr("Margin added, but check it: %1.").arg(problem), true);
+                    }
                     auto node = vemo::HostScene::Add(storage, margin, marginName, ParentsOf(tumorNode));
+                    vemo::PlanningRoles::Mark(node, Role::Margin);
                     node->SetBoolProperty("binary", true);
                     node->SetBoolProperty("segmentation", true);
                     node->SetColor(1.0f, 0.5f, 0.0f);
                     auto surfaceNode = vemo::HostScene::Add(storage, surface, marginName + " surface", ParentsOf(node));
+                    vemo::PlanningRoles::Mark(surfaceNode, Role::Margin);
                     surfaceNode->SetColor(1.0f, 0.5f, 0.0f);
                     surfaceNode->SetOpacity(0.5f);
                   };
@@ -1437,7 +1580,17 @@ QvemoLiverPlanningView::propose()
                     tumours.push_back(tumour);
                   }
                   auto proposal = vemo::PlanningSteps::Propose(generator, organ, tree, margin, tumours);
-                  return [proposal, source, storage, name, self]()
+                  QStringList problems;
+                  for (const std::string & problem :
+                       { margin ? vemo::PlanningPlausibility::MarginProblem(organ, margin) : std::string(),
+                         vemo::PlanningPlausibility::ResectionProblem(proposal->GetRPDescriptor()) })
+                  {
+                    if (!problem.empty())
+                    {
+                      problems << QString::fromStdString(problem);
+                    }
+                  }
+                  return [proposal, source, storage, name, problems, self]()
                   {
                     if (self)
                     {
@@ -1446,10 +1599,31 @@ QvemoLiverPlanningView::propose()
                         throw std::runtime_error(problem.toStdString());
                       }
                     }
+                    if (!problems.isEmpty())
+                    {
+                      const QString text = problems.join("; ");
+                      if (!self || !GoOnDespite(self->m_Parent, "implausibleProposalQuestion", tr("The proposal"), text))
+                      {
+                        if (self)
+                        {
+                          self->ShowMessage("proposals", tr("No proposal added: %1.").arg(text), true);
+                        }
+                        return;
+                      }
+                    }
                     vemo::HostScene::AddProposal(storage, proposal, name.toStdString(), source);
                     if (self)
                     {
                       self->ShowTumourInRemnant(*proposal->GetRPDescriptor(), QString());
+                      if (!problems.isEmpty())
+                      {
+                        // Never "Done." after an implausible result: the warning, and the remnant's.
+                        const QString remnant = self->GetPageMessage("proposals");
+                        self->ShowMessage("proposals",
+                                          tr("Proposal added, but check it: %1.").arg(problems.join("; ")) +
+                                            (remnant.startsWith(tr("Done")) ? QString() : " " + remnant),
+                                          true);
+                      }
                     }
                   };
                 });
@@ -1611,8 +1785,11 @@ QvemoLiverPlanningView::updateVolumetry()
   }
   try
   {
-    // The module's constants, as the planning report uses them.
+    // The module's constants, as the planning report uses them; the largest
+    // body weight is the one at which the remnant meets the ratio threshold.
+    const vemo::VolumetryReport::RemnantThresholds thresholds{ m_MinimumRemnant->value(), m_MinimumRatio->value() };
     auto volumetry = vemo::ResectionVolumetry::New();
+    volumetry->SetMinimumLivermass(thresholds.MinimumLivermass());
     volumetry->SetRPDescriptor(descriptor);
     const auto report = vemo::VolumetryReport::Of(*volumetry);
     for (const auto & r : report.rows)
@@ -1630,8 +1807,8 @@ QvemoLiverPlanningView::updateVolumetry()
         m_Volumetry->setItem(row, static_cast<int>(c) + 1, item);
       }
     }
-    const vemo::VolumetryReport::RemnantCheck remnant = report.CheckRemnant(
-      volumetry->GetLiverDensity(), m_BodyWeight->value(), { m_MinimumRemnant->value(), m_MinimumRatio->value() });
+    const vemo::VolumetryReport::RemnantCheck remnant =
+      report.CheckRemnant(volumetry->GetLiverDensity(), m_BodyWeight->value(), thresholds);
     auto mark = [](QLabel * label, bool below)
     {
       label->setProperty("below", below);
@@ -1669,51 +1846,102 @@ QvemoLiverPlanningView::updateVolumetry()
 
 // --- 8. Screenshots and report ---------------------------------------------
 
-void
-QvemoLiverPlanningView::writeScreenshots()
+bool
+QvemoLiverPlanningView::DrawPictures(const vemo::PlanningSceneParts & parts,
+                                     const QString & folder,
+                                     const std::function<void(const QStringList & files)> & then)
 {
   auto * storage = this->GetDataStorage();
-  if (storage == nullptr)
+  if (storage == nullptr || !m_Pictures)
   {
-    return;
+    return false;
   }
-  const QString folder = this->ChooseDirectory(tr("Folder for the screenshots"));
-  if (folder.isEmpty())
+  if (this->IsStepRunning())
   {
-    return;
+    this->ShowMessage("output", tr("Another step is running: wait for it or cancel it."), true);
+    return false;
   }
-  vemo::PlanningSceneParts parts;
   try
   {
-    // Adds the surfaces of parts that are only masks: on the GUI thread.
-    parts = vemo::PlanningSceneParts::Find(storage);
+    m_Pictures->Start(storage, parts, folder, vemo::PlanningReport::PictureSeriesOf(parts),
+                      vemo::PlanningScreenshots::Options{});
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(e.GetDescription())), true);
+    return false;
   }
   catch (const std::exception & e)
   {
     this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
+    return false;
+  }
+  m_PicturesDone = then;
+  m_JobPage = "output";
+  this->ShowMessage("output", tr("Drawing the pictures..."), false);
+  this->SetBusy(true);
+  return true;
+}
+
+void
+QvemoLiverPlanningView::PicturesEnded(bool succeeded, bool cancelled, const QString & error, const QStringList & files)
+{
+  const auto then = std::move(m_PicturesDone);
+  m_PicturesDone = nullptr;
+  if (succeeded && then)
+  {
+    // The rest of the output (the report's text) follows as a step of its own.
+    this->SetBusy(false);
+    this->ShowMessage("output", tr("Running..."), false);
+    then(files);
+    if (m_Job->IsRunning())
+    {
+      return;
+    }
+  }
+  this->StepEnded("output", succeeded, cancelled, error);
+}
+
+/** The scene's parts for the pictures, or none with the reason on the page.
+ * Finding them adds the surfaces of parts that are only masks. */
+std::optional<vemo::PlanningSceneParts>
+QvemoLiverPlanningView::PartsForPictures()
+{
+  auto * storage = this->GetDataStorage();
+  if (storage == nullptr)
+  {
+    return std::nullopt;
+  }
+  try
+  {
+    return vemo::PlanningSceneParts::Find(storage);
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
+    return std::nullopt;
+  }
+}
+
+void
+QvemoLiverPlanningView::writeScreenshots()
+{
+  const QString folder = this->ChooseDirectory(tr("Folder for the screenshots"));
+  const auto parts = folder.isEmpty() ? std::nullopt : this->PartsForPictures();
+  if (!parts)
+  {
     return;
   }
-  std::vector<std::string> names;
-  for (const auto & proposal : parts.proposals)
-  {
-    names.push_back(proposal.name);
-  }
-  vemo::DataStorage::Pointer keep = storage;
   QPointer<QvemoLiverPlanningView> self(this);
-  this->RunStep("output",
-                [keep, parts, folder, names, self]()
-                {
-                  const auto files = vemo::PlanningScreenshots::Write(keep, parts, folder.toStdString(), names,
-                                                                      vemo::PlanningScreenshots::Options{});
-                  const std::size_t count = files.size();
-                  return [count, folder, self]()
-                  {
-                    if (self)
-                    {
-                      self->ShowMessage("output", tr("%1 screenshots written to %2.").arg(count).arg(folder), false);
-                    }
-                  };
-                });
+  this->DrawPictures(*parts, folder,
+                     [self, folder](const QStringList & files)
+                     {
+                       if (self)
+                       {
+                         self->ShowMessage("output",
+                                           tr("%1 screenshots written to %2.").arg(files.size()).arg(folder), false);
+                       }
+                     });
 }
 
 void
@@ -1729,16 +1957,6 @@ QvemoLiverPlanningView::writeReport()
   {
     return;
   }
-  vemo::PlanningSceneParts parts;
-  try
-  {
-    parts = vemo::PlanningSceneParts::Find(storage);
-  }
-  catch (const std::exception & e)
-  {
-    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
-    return;
-  }
   vemo::PlanningReport::Options options;
   options.bodyWeight = m_BodyWeight ? m_BodyWeight->value() : 0.0;
   if (m_MinimumRemnant && m_MinimumRatio)
@@ -1748,19 +1966,56 @@ QvemoLiverPlanningView::writeReport()
   }
   const vemo::PlanningReport::Inputs inputs{ m_SceneFile.isEmpty() ? std::string("(scene not saved)")
                                                                    : m_SceneFile.toStdString(),
-                                             m_SceneDataFiles };
-  vemo::DataStorage::Pointer keep = storage;
+                                             m_SceneDataFiles, vemo::PlanningScreenshots::PatientOf(storage) };
+  try
+  {
+    // An output that cannot be written fails before anything is drawn.
+    vemo::PlanningReport::Check(file.toStdString(), options);
+  }
+  catch (const std::exception & e)
+  {
+    const std::string problem = e.what();
+    this->RunStep("output", [problem]() -> std::function<void()> { throw std::runtime_error(problem); });
+    return;
+  }
+  // The pictures are drawn here on the GUI thread into a folder of their own;
+  // the report's text is put together on the worker.
+  auto pictures = std::make_shared<QTemporaryDir>();
+  if (!pictures->isValid())
+  {
+    this->ShowMessage("output", tr("Failed: no folder for the report's pictures"), true);
+    return;
+  }
+  const auto found = this->PartsForPictures();
+  if (!found)
+  {
+    return;
+  }
+  const vemo::PlanningSceneParts parts = *found;
   QPointer<QvemoLiverPlanningView> self(this);
-  this->RunStep("output",
-                [keep, parts, inputs, file, options, self]()
-                {
-                  vemo::PlanningReport::Write(keep, parts, inputs, file.toStdString(), options);
-                  return [file, self]()
-                  {
-                    if (self)
-                    {
-                      self->ShowMessage("output", tr("Report written to %1.").arg(file), false);
-                    }
-                  };
-                });
+  this->DrawPictures(parts, pictures->path(),
+                     [self, pictures, parts, inputs, file, options](const QStringList & files)
+                     {
+                       if (!self)
+                       {
+                         return;
+                       }
+                       std::vector<std::string> names;
+                       for (const QString & f : files)
+                       {
+                         names.push_back(f.toStdString());
+                       }
+                       self->RunStep("output",
+                                     [pictures, parts, inputs, file, options, names, self]()
+                                     {
+                                       vemo::PlanningReport::Compose(parts, inputs, names, file.toStdString(), options);
+                                       return [file, self]()
+                                       {
+                                         if (self)
+                                         {
+                                           self->ShowMessage("output", tr("Report written to %1.").arg(file), false);
+                                         }
+                                       };
+                                     });
+                     });
 }

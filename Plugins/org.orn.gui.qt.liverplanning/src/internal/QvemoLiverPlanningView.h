@@ -14,6 +14,7 @@
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataStorage.h"
 #include "vemoImage.h"
+#include "vemoPlanningSceneParts.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoTypes.h"
 #include "vemoVolumetryReport.h"
@@ -30,6 +31,8 @@ class QTableWidget;
 class QTimer;
 class QvemoColourLegend;
 class QvemoSelectedVesselCount;
+class QvemoPlanningChoices;
+class QvemoPlanningPictures;
 
 namespace vemo
 {
@@ -50,9 +53,11 @@ class PlanningJob;
  * Takes the workbench's data storage; every input is chosen in a combo box
  * of the storage's nodes of the fitting type that follows the storage's
  * changes. Gives new nodes in the storage. Long steps (skeletonization,
- * supply areas, margin, proposals, screenshots, report) run on a worker
- * thread one at a time with the framework's progress bar and a Cancel button;
- * their nodes are added on the GUI thread only when the step succeeded and
+ * supply areas, margin, proposals, the report's text) run on a worker
+ * thread one at a time with the framework's progress bar and a Cancel
+ * button; screenshots and the report's pictures are drawn on the GUI thread
+ * (which owns the OpenGL contexts), one picture per pass of the event loop,
+ * with the same bar and button. Their nodes are added on the GUI thread only when the step succeeded and
  * was not cancelled, so a failed or cancelled step leaves no part of its
  * result and keeps the earlier ones. A failure is shown on the step's page.
  * Refuses a proposal name that is empty or already used, and a step whose
@@ -211,6 +216,8 @@ public Q_SLOTS:
 private Q_SLOTS:
   void
   StepEnded(const QString & name, bool succeeded, bool cancelled, const QString & error);
+  void
+  PicturesEnded(bool succeeded, bool cancelled, const QString & error, const QStringList & files);
 
 private:
   enum class Assign
@@ -249,6 +256,19 @@ private:
   RunStep(const QString & page, const std::function<std::function<void()>()> & work);
   void
   SetBusy(bool busy);
+  std::optional<vemo::PlanningSceneParts>
+  PartsForPictures();
+  /** A step completed: the host's autosave keeps the plan (`changedInPlace`
+   * for changes of node data, which the storage does not see). */
+  void
+  PlanStepDone(bool changedInPlace);
+  /** Draws the screenshot series of the parts into the folder on the GUI
+   * thread, one picture per pass of the event loop (the thread that owns the
+   * OpenGL contexts), as a step of the output page; `then` gets the files. */
+  bool
+  DrawPictures(const vemo::PlanningSceneParts & parts,
+               const QString & folder,
+               const std::function<void(const QStringList & files)> & then);
   void
   Classify(Assign what);
   QString
@@ -260,6 +280,10 @@ private:
   ProposalNameProblem(const QString & name) const;
   vemo::DataNode *
   Selected(const QString & objectName) const;
+  /** The organ the plausibility checks compare with: the chosen organ of the
+   * proposals page, else of the supply areas page; null without one. */
+  vemo::DataNode *
+  OrganForChecks() const;
   /** The Proposals page's tumour mask, never the organ itself; null when none is chosen. */
   vemo::Image::ConstPointer
   ProposalTumour(const vemo::DataNode * organNode);
@@ -308,6 +332,9 @@ private:
   QPointer<QvemoSelectedVesselCount> m_SelectionCount;
 
   vemo::PlanningJob * m_Job = nullptr;
+  QvemoPlanningPictures * m_Pictures = nullptr;
+  QPointer<QvemoPlanningChoices> m_Choices;
+  std::function<void(const QStringList &)> m_PicturesDone;
   QString m_JobPage;
   FileChooser m_FileChooser;
   DirectoryChooser m_DirectoryChooser;

@@ -1,5 +1,7 @@
 #include "vemoNodeSelector.h"
 
+#include <algorithm>
+
 #include <QSignalBlocker>
 
 #include "vemoImage.h"
@@ -8,12 +10,42 @@
 
 namespace vemo
 {
-NodeSelector::NodeSelector(Filter filter, const QString & preferredWord, QWidget * parent)
+NodeSelector::NodeSelector(Filter filter, std::vector<Filter> defaultTiers, QWidget * parent)
   : QComboBox(parent)
   , m_Filter(std::move(filter))
-  , m_PreferredWord(preferredWord)
+  , m_DefaultTiers(std::move(defaultTiers))
 {
   this->addItem(tr("(none)"));
+  connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, &NodeSelector::ChoiceChanged);
+  connect(this, qOverload<int>(&QComboBox::activated), this, &NodeSelector::ChoiceChanged);
+}
+
+void
+NodeSelector::ChoiceChanged(int)
+{
+  // Any change of the shown entry but the box's own is the user's choice.
+  if (!m_Refreshing)
+  {
+    m_UserChoice = true;
+  }
+}
+
+DataNode *
+NodeSelector::DefaultAmong(const std::vector<DataNode::Pointer> & nodes) const
+{
+  for (const auto & tier : m_DefaultTiers)
+  {
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
+    {
+      bool helper = false;
+      (*node)->GetBoolProperty("helper object", helper);
+      if (!helper && tier(*node))
+      {
+        return *node;
+      }
+    }
+  }
+  return nullptr;
 }
 
 void
@@ -32,28 +64,21 @@ NodeSelector::Refresh(const DataStorage * storage)
       }
     }
   }
+  const bool keep = m_UserChoice && (chosen.IsNull() || std::find(nodes.begin(), nodes.end(), chosen) != nodes.end());
+  m_UserChoice = keep;
+  const DataNode * shown = keep ? chosen.GetPointer() : this->DefaultAmong(nodes);
   int index = 0;
-  for (std::size_t i = 0; i < nodes.size() && index == 0; ++i)
+  for (std::size_t i = 0; i < nodes.size() && index == 0 && shown != nullptr; ++i)
   {
-    if (nodes[i] == chosen)
+    if (nodes[i] == shown)
     {
       index = static_cast<int>(i) + 1;
     }
-  }
-  for (std::size_t i = 0; i < nodes.size() && index == 0 && !m_PreferredWord.isEmpty(); ++i)
-  {
-    if (QString::fromStdString(nodes[i]->GetName()).contains(m_PreferredWord, Qt::CaseInsensitive))
-    {
-      index = static_cast<int>(i) + 1;
-    }
-  }
-  if (index == 0 && !nodes.empty())
-  {
-    index = 1;
   }
   const bool changed = chosen.GetPointer() != (index > 0 ? nodes[index - 1].GetPointer() : nullptr);
   {
     const QSignalBlocker blocker(this);
+    m_Refreshing = true;
     this->clear();
     this->addItem(tr("(none)"));
     for (const auto & node : nodes)
@@ -62,10 +87,13 @@ NodeSelector::Refresh(const DataStorage * storage)
     }
     m_Nodes = std::move(nodes);
     this->setCurrentIndex(index);
+    m_Refreshing = false;
   }
   if (changed)
   {
+    m_Refreshing = true;
     Q_EMIT currentIndexChanged(index);
+    m_Refreshing = false;
   }
 }
 
@@ -88,6 +116,7 @@ NodeSelector::SetSelectedNode(const DataNode * node)
     if (m_Nodes[i] == node)
     {
       this->setCurrentIndex(static_cast<int>(i) + 1);
+      m_UserChoice = true;
       return true;
     }
   }

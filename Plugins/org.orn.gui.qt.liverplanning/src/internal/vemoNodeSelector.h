@@ -13,12 +13,15 @@ namespace vemo
 /** A combo box of the data storage's nodes that a filter accepts, by name, in
  * storage order, with an entry "(none)" first.
  *
- * Takes a filter on nodes; Refresh() reads the storage again (the view calls
- * it whenever the storage changes) and keeps the chosen node chosen while it
- * is still there; a node that was removed is dropped and the choice falls
- * back to the first node whose name contains the preferred word (case
- * ignored), else to the first node, else to "(none)". Holds references to
- * the listed nodes until the next Refresh(). GUI thread only. */
+ * Takes a filter on nodes and the default rule: tiers of the nodes that may
+ * be chosen by default (for example the nodes whose planning role is a
+ * margin). Refresh() reads the storage again (the view calls it whenever the
+ * storage changes). A choice made by the user (or by SetSelectedNode), "(none)"
+ * included, stays while its node is there. Otherwise the box shows the default:
+ * the newest (last in the storage) listed node of the first tier that holds
+ * one, helper objects left out, else "(none)": never a node of another kind
+ * just because it is there. Holds references to the listed nodes until the
+ * next Refresh(). GUI thread only. */
 class NodeSelector : public QComboBox
 {
   Q_OBJECT
@@ -26,7 +29,7 @@ class NodeSelector : public QComboBox
 public:
   using Filter = std::function<bool(const DataNode *)>;
 
-  NodeSelector(Filter filter, const QString & preferredWord, QWidget * parent = nullptr);
+  NodeSelector(Filter filter, std::vector<Filter> defaultTiers, QWidget * parent = nullptr);
 
   void
   Refresh(const DataStorage * storage);
@@ -35,9 +38,20 @@ public:
   DataNode *
   GetSelectedNode() const;
 
-  /** Chooses the node when it is listed; returns false otherwise. */
+  /** Chooses the node when it is listed, as the user's choice; returns false otherwise. */
   bool
   SetSelectedNode(const DataNode * node);
+
+  /** True while the user's choice (not the default) is shown. */
+  bool
+  IsUserChoice() const
+  {
+    return m_UserChoice;
+  }
+
+  /** The default the rule gives among the nodes (in storage order), or null. */
+  DataNode *
+  DefaultAmong(const std::vector<DataNode::Pointer> & nodes) const;
 
   /** The listed nodes, in storage order. */
   const std::vector<DataNode::Pointer> &
@@ -57,9 +71,14 @@ public:
   IsPointSet(const DataNode * node);
 
 private:
+  void
+  ChoiceChanged(int index);
+
   Filter m_Filter;
-  QString m_PreferredWord;
+  std::vector<Filter> m_DefaultTiers;
   std::vector<DataNode::Pointer> m_Nodes;
+  bool m_UserChoice = false;
+  bool m_Refreshing = false;
 };
 } // namespace vemo
 

@@ -1,0 +1,338 @@
+#include "QvemoPlanningAutosave.h"
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <map>
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "QvemoQuestion.h"
+#include "vemoPlanRecovery.h"
+
+namespace
+{
+std::map<const vemo::DataStorage *, QvemoPlanningAutosave *> &
+Instances()
+{
+  static std::map<const vemo::DataStorage *, QvemoPlanningAutosave *> instances;
+  return instances;
+}
+
+bool
+IsHelper(const vemo::DataNode * node)
+{
+  bool helper = false;
+  return node != nullptr && node->GetBoolProperty("helper object", helper) && helper;
+}
+} // namespace
+
+QvemoPlanningAutosave::QvemoPlanningAutosave(vemo::DataStorage * storage, QObject * parent)
+  : QObject(parent)
+  , m_Storage(storage)
+{
+  if (m_Storage)
+  {
+    Instances()[m_Storage] = this;
+    m_AddedObserver = m_Storage->AddNodeAddedObserver(
+      [this](vemo::DataNode * node)
+      {
+        if (!IsHelper(node))
+        {
+          this->PlanChanged();
+        }
+      });
+    m_RemovedObserver = m_Storage->AddNodeRemovedObserver(
+      [this](vemo::DataNode * node)
+      {
+        if (!IsHelper(node))
+        {
+          this->PlanChanged();
+        }
+      });
+  }
+}
+
+QvemoPlanningAutosave::~QvemoPlanningAutosave()
+{
+  if (m_Storage)
+  {
+    m_Storage->RemoveNodeAddedObserver(m_AddedObserver);
+    m_Storage->RemoveNodeRemovedObserver(m_RemovedObserver);
+    auto found = Instances().find(m_Storage);
+    if (found != Instances().end() && found->second == this)
+    {
+      Instances().erase(found);
+    }
+  }
+}
+
+QvemoPlanningAutosave *
+QvemoPlanningAutosave::Of(const vemo::DataStorage * storage)
+{
+  const auto found = Instances().find(storage);
+  return found != Instances().end() ? found->second : nullptr;
+}
+
+void
+QvemoPlanningAutosave::SetSceneFunctions(SceneFunction load, SceneFunction save)
+{
+  m_Load = std::move(load);
+  m_Save = std::move(save);
+}
+
+void
+QvemoPlanningAutosave::SetFileChooser(FileChooser chooser)
+{
+  m_FileChooser = std::move(chooser);
+}
+
+void
+QvemoPlanningAutosave::PlanChanged()
+{
+  if (m_Quiet == 0)
+  {
+    m_Dirty = true;
+  }
+}
+
+bool
+QvemoPlanningAutosave::HasPlan() const
+{
+  if (!m_Storage)
+  {
+    return false;
+  }
+  const auto all = m_Storage->GetAll();
+  for (const auto & node : *all)
+  {
+    if (!IsHelper(node))
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+QString
+QvemoPlanningAutosave::TargetFolder() const
+{
+  if (!m_SceneFile.isEmpty())
+  {
+    return QString::fromStdString(vemo::PlanRecovery::FolderBeside(m_SceneFile.toStdString()));
+  }
+  return m_SessionFolder;
+}
+
+void
+QvemoPlanningAutosave::StepCompleted()
+{
+  if (!m_Dirty || !m_Save || !m_Storage)
+  {
+    return;
+  }
+  if (!this->HasPlan())
+  {
+    // Nothing left to lose.
+    this->CloseRecovery();
+    return;
+  }
+  if (m_SceneFile.isEmpty() && m_SessionFolder.isEmpty())
+  {
+    m_SessionFolder = QString::fromStdString(vemo::PlanRecovery::NewSessionFolder());
+  }
+  QStringList folders = { this->TargetFolder() };
+  if (!m_SceneFile.isEmpty())
+  {
+    // A scene's folder that cannot be written: the user's data folder takes the copy.
+    if (m_SessionFolder.isEmpty())
+    {
+      m_SessionFolder = QString::fromStdString(vemo::PlanRecovery::NewSessionFolder());
+    }
+    folders << m_SessionFolder;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  QString error;
+  for (const QString & folder : folders)
+  {
+    try
+    {
+      vemo::DataStorage::Pointer storage = m_Storage;
+      const SceneFunction save = m_Save;
+      vemo::PlanRecovery::Save(folder.toStdString(),
+                               [storage, save](const std::string & file) { save(storage, file); },
+                               m_SceneFile.toStdString());
+      m_LastSaveSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (!m_RecoveryFolder.isEmpty() && m_RecoveryFolder != folder)
+      {
+        vemo::PlanRecovery::Close(m_RecoveryFolder.toStdString());
+      }
+      m_RecoveryFolder = folder;
+      Q_EMIT autosaved(folder, m_LastSaveSeconds);
+      return;
+    }
+    catch (const std::exception & e)
+    {
+      error = QString::fromStdString(e.what());
+    }
+  }
+  Q_EMIT autosaveFailed(error);
+}
+
+void
+QvemoPlanningAutosave::SceneOpened(const QString & file, bool intoEmptyPlan)
+{
+  if (!intoEmptyPlan)
+  {
+    m_Dirty = true;
+    return;
+  }
+  this->CloseRecovery();
+  m_SceneFile = QFileInfo(file).absoluteFilePath();
+  m_Dirty = false;
+}
+
+void
+QvemoPlanningAutosave::SceneSaved(const QString & file)
+{
+  this->CloseRecovery();
+  m_SceneFile = QFileInfo(file).absoluteFilePath();
+  m_Dirty = false;
+}
+
+void
+QvemoPlanningAutosave::CloseRecovery()
+{
+  if (!m_RecoveryFolder.isEmpty())
+  {
+    vemo::PlanRecovery::Close(m_RecoveryFolder.toStdString());
+  }
+  m_RecoveryFolder.clear();
+}
+
+bool
+QvemoPlanningAutosave::OfferRestore(QWidget * parent, const std::vector<std::string> & sceneFiles)
+{
+  if (!m_Load || !m_Storage)
+  {
+    return false;
+  }
+  std::vector<std::string> folders = { vemo::PlanRecovery::UserFolder() };
+  for (const std::string & scene : sceneFiles)
+  {
+    folders.push_back(vemo::PlanRecovery::FolderBeside(scene));
+  }
+  const auto found = vemo::PlanRecovery::FindUnclosed(folders);
+  if (found.empty())
+  {
+    return false;
+  }
+  const auto & newest = found.front();
+  const QString when =
+    QDateTime::fromSecsSinceEpoch(newest.savedAt).toString(Qt::SystemLocaleShortDate);
+  QvemoQuestion::Question question;
+  question.objectName = "restorePlanQuestion";
+  question.title = tr("Restore the plan");
+  question.text =
+    tr("The workbench was not closed properly. The plan %1 was saved automatically at %2.\n\n"
+       "Restore it? No discards that copy.")
+      .arg(newest.originalScene.empty() ? tr("(not yet saved as a scene)")
+                                        : QString::fromStdString(newest.originalScene),
+           when);
+  question.buttons = QMessageBox::Yes | QMessageBox::No;
+  question.defaultButton = QMessageBox::Yes;
+  if (QvemoQuestion::Ask(parent, question) != QMessageBox::Yes)
+  {
+    vemo::PlanRecovery::Close(newest.folder);
+    return false;
+  }
+  this->BeginQuiet();
+  try
+  {
+    m_Load(m_Storage, newest.sceneFile);
+  }
+  catch (const std::exception & e)
+  {
+    this->EndQuiet();
+    QvemoQuestion::Question failed;
+    failed.objectName = "restoreFailedMessage";
+    failed.title = tr("Restore the plan");
+    failed.text = tr("The plan could not be restored: %1\nIts copy stays in %2.")
+                    .arg(QString::fromStdString(e.what()), QString::fromStdString(newest.folder));
+    failed.buttons = QMessageBox::Ok;
+    failed.defaultButton = QMessageBox::Ok;
+    failed.icon = QMessageBox::Warning;
+    QvemoQuestion::Ask(parent, failed);
+    return false;
+  }
+  this->EndQuiet();
+  // The copy is this session's now: kept up to date in its folder, the plan
+  // still unsaved until the user saves it.
+  m_SceneFile = QString::fromStdString(newest.originalScene);
+  if (m_SceneFile.isEmpty())
+  {
+    m_SessionFolder = QString::fromStdString(newest.folder);
+  }
+  m_RecoveryFolder = QString::fromStdString(newest.folder);
+  m_Dirty = true;
+  this->StepCompleted();
+  return true;
+}
+
+bool
+QvemoPlanningAutosave::MayClose(QWidget * parent)
+{
+  if (!m_Dirty || !this->HasPlan() || !m_AskOnClose)
+  {
+    this->CloseRecovery();
+    return true;
+  }
+  QvemoQuestion::Question question;
+  question.objectName = "unsavedPlanQuestion";
+  question.title = tr("Unsaved plan");
+  question.text = tr("The plan has changes that are not saved as a scene. Save them before closing?");
+  question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+  question.defaultButton = QMessageBox::Save;
+  question.icon = QMessageBox::Warning;
+  switch (QvemoQuestion::Ask(parent, question))
+  {
+    case QMessageBox::Discard:
+      this->CloseRecovery();
+      return true;
+    case QMessageBox::Save:
+      break;
+    default:
+      return false;
+  }
+  QString file = m_SceneFile;
+  if (file.isEmpty())
+  {
+    file = m_FileChooser ? m_FileChooser(parent)
+                         : QFileDialog::getSaveFileName(parent, tr("Save scene"), QString(), tr("Scenes (*.rs)"));
+    if (file.isEmpty())
+    {
+      return false;
+    }
+  }
+  try
+  {
+    m_Save(m_Storage, file.toStdString());
+  }
+  catch (const std::exception & e)
+  {
+    QvemoQuestion::Question failed;
+    failed.objectName = "saveFailedMessage";
+    failed.title = tr("Save scene");
+    failed.text = tr("The plan could not be saved: %1").arg(QString::fromStdString(e.what()));
+    failed.buttons = QMessageBox::Ok;
+    failed.defaultButton = QMessageBox::Ok;
+    failed.icon = QMessageBox::Warning;
+    QvemoQuestion::Ask(parent, failed);
+    return false;
+  }
+  this->SceneSaved(file);
+  return true;
+}

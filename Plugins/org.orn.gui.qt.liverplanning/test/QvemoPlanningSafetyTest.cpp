@@ -268,7 +268,8 @@ protected:
     m_Window->SetSceneFunctions(
       { [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Load(storage, file); },
         [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Save(storage, file); },
-        { ".rs" } });
+        { ".rs" },
+        [](const vemo::DataStorage * storage) { return vemo::HostScene::Snapshot(storage); } });
     m_Window->resize(1260, 980);
     m_Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Window.get()));
@@ -793,6 +794,7 @@ TEST_F(PlanningWindowTest, EveryStepIsKeptForRecoveryAndACrashedPlanIsRestoredWh
   Choose("marginTumorSelector", "tumor");
   Child<QDoubleSpinBox>("marginSpin")->setValue(7.5);
   ASSERT_TRUE(RunStep("margin", "computeMarginButton"));
+  autosave->WaitForSave();
   const std::string recovery = SessionRecovery();
   ASSERT_FALSE(recovery.empty()) << "kept in the user's data folder after the step";
   EXPECT_TRUE(fs::exists(fs::path(recovery) / "plan.rs"));
@@ -823,6 +825,7 @@ TEST_F(PlanningWindowTest, EveryStepIsKeptForRecoveryAndACrashedPlanIsRestoredWh
   EXPECT_DOUBLE_EQ(Child<QDoubleSpinBox>("marginSpin")->value(), 7.5);
   EXPECT_EQ(Shown("marginTumorSelector"), "tumor");
   EXPECT_TRUE(m_Window->GetAutosave()->IsDirty()) << "restored, not saved";
+  m_Window->GetAutosave()->WaitForSave();
   EXPECT_EQ(SessionRecovery(), recovery) << "the copy is this session's now";
   EXPECT_NE(ReadText((fs::path(recovery) / "recovery.json").string()).find(std::to_string(getpid())),
             std::string::npos);
@@ -868,6 +871,7 @@ TEST_F(PlanningWindowTest, APlanWithASceneKeepsItsCopyBesideItAndQuittingAsks)
 
   Choose("marginTumorSelector", "tumor");
   ASSERT_TRUE(RunStep("margin", "computeMarginButton"));
+  m_Window->GetAutosave()->WaitForSave();
   EXPECT_TRUE(fs::exists(fs::path(beside) / "plan.rs")) << "the copy beside the scene";
   EXPECT_EQ(Shown("proposalMarginSelector"), "safety margin (10 mm)") << "the new margin is the default";
   Choose("proposalMarginSelector", "(none)");
@@ -877,6 +881,7 @@ TEST_F(PlanningWindowTest, APlanWithASceneKeepsItsCopyBesideItAndQuittingAsks)
 
   Child<QDoubleSpinBox>("marginSpin")->setValue(5.0);
   ASSERT_TRUE(RunStep("margin", "computeMarginButton"));
+  m_Window->GetAutosave()->WaitForSave();
   ASSERT_TRUE(fs::exists(beside));
   {
     ScriptedAnswers answers({ { "unsavedPlanQuestion", QMessageBox::Cancel } });

@@ -217,7 +217,8 @@ main(int argc, char * argv[])
   window.SetPluginFramework(plugins);
   window.SetSceneFunctions({ [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Load(storage, file); },
                              [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Save(storage, file); },
-                             { ".rs" } });
+                             { ".rs" },
+                             [](const vemo::DataStorage * storage) { return vemo::HostScene::Snapshot(storage); } });
 
   try
   {

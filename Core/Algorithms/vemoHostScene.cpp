@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "vemoSorvanSceneIO.h"
 #include "vemoSurface.h"
 #include "vemoVesselTreeData.h"
+#include "vemoVesselTreeTools.h"
 #include "vemoXmlAttributes.h"
 
 namespace vemo
@@ -191,6 +193,56 @@ HostScene::AddPlaneProposal(DataStorage * storage,
   // The points the proposal was cut with, kept with it: not landmarks to edit.
   PlanningRoles::Mark(pointNode, PlanningRoles::Role::Proposal);
   return node;
+}
+
+DataStorage::Pointer
+HostScene::Snapshot(const DataStorage * storage)
+{
+  auto copy = DataStorage::New();
+  if (storage == nullptr)
+  {
+    return copy;
+  }
+  std::map<const DataNode *, DataNode::Pointer> copies;
+  const auto all = storage->GetAll();
+  for (const auto & node : *all)
+  {
+    auto twin = DataNode::New();
+    BaseData * data = node->GetData();
+    if (const auto * tree = dynamic_cast<const VesselTreeData *>(data))
+    {
+      auto trees = VesselTreeData::New();
+      for (unsigned int t = 0; t < tree->GetTimeSteps(); ++t)
+      {
+        trees->SetVesselTreeData(VesselTreeTools::Clone(tree->GetVesselTreeData(static_cast<int>(t))),
+                                 static_cast<int>(t));
+      }
+      twin->SetData(trees);
+    }
+    else if (const auto * points = dynamic_cast<const PointSet *>(data))
+    {
+      itk::LightObject::Pointer cloned = points->Clone();
+      twin->SetData(dynamic_cast<PointSet *>(cloned.GetPointer()));
+    }
+    else
+    {
+      twin->SetData(data);
+    }
+    itk::LightObject::Pointer properties = node->GetPropertyList()->Clone();
+    twin->GetPropertyList()->ConcatenatePropertyList(dynamic_cast<PropertyList *>(properties.GetPointer()), true);
+    auto parents = DataStorage::SetOfObjects::New();
+    const auto sources = storage->GetSources(node);
+    for (const auto & source : *sources)
+    {
+      if (const auto found = copies.find(source); found != copies.end())
+      {
+        parents->push_back(found->second);
+      }
+    }
+    copy->Add(twin, parents);
+    copies[node] = twin;
+  }
+  return copy;
 }
 
 HostScene::LoadedScene

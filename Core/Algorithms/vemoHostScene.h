@@ -72,6 +72,15 @@ public:
   static LoadedScene
   Load(DataStorage * storage, const std::string & sceneFile);
 
+  /** A copy of the storage to save while the user goes on working: new
+   * nodes in the same order and relations, with copies of their properties,
+   * of vessel trees and of point sets (the data the user edits in place), and
+   * the other data (images, surfaces) shared, as no step changes them in
+   * place. Made on the thread that owns the storage; the copy may then be
+   * saved on another thread. */
+  static DataStorage::Pointer
+  Snapshot(const DataStorage * storage);
+
   /** Saves every node of the storage as a scene file with its data files in
    * the scene file's folder. Throws std::runtime_error when something could
    * not be written. */

@@ -6,6 +6,7 @@
 #include <map>
 
 #include <QDateTime>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -33,6 +34,7 @@ QvemoPlanningAutosave::QvemoPlanningAutosave(vemo::DataStorage * storage, QObjec
   : QObject(parent)
   , m_Storage(storage)
 {
+  connect(&m_Watcher, &QFutureWatcher<Saved>::finished, this, &QvemoPlanningAutosave::SaveEnded);
   if (m_Storage)
   {
     Instances()[m_Storage] = this;
@@ -57,6 +59,8 @@ QvemoPlanningAutosave::QvemoPlanningAutosave(vemo::DataStorage * storage, QObjec
 
 QvemoPlanningAutosave::~QvemoPlanningAutosave()
 {
+  m_Watcher.disconnect(this);
+  m_Watcher.waitForFinished();
   if (m_Storage)
   {
     m_Storage->RemoveNodeAddedObserver(m_AddedObserver);
@@ -133,53 +137,111 @@ QvemoPlanningAutosave::StepCompleted()
   {
     return;
   }
+  if (m_Saving)
+  {
+    // One save at a time: this step's state is saved when the running one ends.
+    m_SaveAgain = true;
+    return;
+  }
   if (!this->HasPlan())
   {
     // Nothing left to lose.
     this->CloseRecovery();
     return;
   }
-  if (m_SceneFile.isEmpty() && m_SessionFolder.isEmpty())
+  if (m_SessionFolder.isEmpty())
   {
     m_SessionFolder = QString::fromStdString(vemo::PlanRecovery::NewSessionFolder());
   }
+  // A scene's folder that cannot be written: the user's data folder takes the copy.
   QStringList folders = { this->TargetFolder() };
   if (!m_SceneFile.isEmpty())
   {
-    // A scene's folder that cannot be written: the user's data folder takes the copy.
-    if (m_SessionFolder.isEmpty())
-    {
-      m_SessionFolder = QString::fromStdString(vemo::PlanRecovery::NewSessionFolder());
-    }
     folders << m_SessionFolder;
   }
-  const auto started = std::chrono::steady_clock::now();
-  QString error;
-  for (const QString & folder : folders)
+  const std::string originalScene = m_SceneFile.toStdString();
+  const SceneFunction save = m_Save;
+  auto work = [folders, originalScene, save](vemo::DataStorage::Pointer storage) -> Saved
   {
-    try
+    const auto started = std::chrono::steady_clock::now();
+    Saved saved;
+    for (const QString & folder : folders)
     {
-      vemo::DataStorage::Pointer storage = m_Storage;
-      const SceneFunction save = m_Save;
-      vemo::PlanRecovery::Save(folder.toStdString(),
-                               [storage, save](const std::string & file) { save(storage, file); },
-                               m_SceneFile.toStdString());
-      m_LastSaveSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      if (!m_RecoveryFolder.isEmpty() && m_RecoveryFolder != folder)
+      try
       {
-        vemo::PlanRecovery::Close(m_RecoveryFolder.toStdString());
+        vemo::PlanRecovery::Save(folder.toStdString(),
+                                 [storage, save](const std::string & file) { save(storage, file); }, originalScene);
+        saved.folder = folder;
+        saved.error.clear();
+        break;
       }
-      m_RecoveryFolder = folder;
-      Q_EMIT autosaved(folder, m_LastSaveSeconds);
-      return;
+      catch (const std::exception & e)
+      {
+        saved.error = QString::fromStdString(e.what());
+      }
     }
-    catch (const std::exception & e)
-    {
-      error = QString::fromStdString(e.what());
-    }
+    saved.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return saved;
+  };
+  m_Saving = true;
+  m_SaveAgain = false;
+  if (m_Snapshot)
+  {
+    // The copy is taken here, where the storage lives; the writing goes on while the user works.
+    const vemo::DataStorage::Pointer snapshot = m_Snapshot(m_Storage);
+    m_Watcher.setFuture(QtConcurrent::run([work, snapshot]() { return work(snapshot); }));
+    return;
   }
-  Q_EMIT autosaveFailed(error);
+  QFutureInterface<Saved> done;
+  done.reportStarted();
+  const Saved saved = work(m_Storage);
+  done.reportResult(saved);
+  done.reportFinished();
+  m_Watcher.setFuture(done.future());
+  m_Watcher.waitForFinished();
+  this->SaveEnded();
+}
+
+void
+QvemoPlanningAutosave::SaveEnded()
+{
+  if (!m_Saving)
+  {
+    return;
+  }
+  m_Saving = false;
+  const Saved saved = m_Watcher.result();
+  if (saved.folder.isEmpty())
+  {
+    Q_EMIT autosaveFailed(saved.error);
+  }
+  else
+  {
+    m_LastSaveSeconds = saved.seconds;
+    if (!m_RecoveryFolder.isEmpty() && m_RecoveryFolder != saved.folder)
+    {
+      vemo::PlanRecovery::Close(m_RecoveryFolder.toStdString());
+    }
+    m_RecoveryFolder = saved.folder;
+    Q_EMIT autosaved(saved.folder, saved.seconds);
+  }
+  if (m_SaveAgain)
+  {
+    m_SaveAgain = false;
+    this->StepCompleted();
+  }
+}
+
+void
+QvemoPlanningAutosave::WaitForSave()
+{
+  if (m_Saving)
+  {
+    m_Watcher.waitForFinished();
+    // The result is taken now, not when the event loop delivers it.
+    m_SaveAgain = false;
+    this->SaveEnded();
+  }
 }
 
 void
@@ -206,6 +268,8 @@ QvemoPlanningAutosave::SceneSaved(const QString & file)
 void
 QvemoPlanningAutosave::CloseRecovery()
 {
+  // A save still running would put the copy back after it is removed.
+  this->WaitForSave();
   if (!m_RecoveryFolder.isEmpty())
   {
     vemo::PlanRecovery::Close(m_RecoveryFolder.toStdString());

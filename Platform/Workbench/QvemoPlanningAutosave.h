@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 
@@ -23,9 +24,11 @@ class QWidget;
  * (SceneOpened) make it saved and remove the recovery. StepCompleted() saves
  * the unsaved plan into the recovery folder: beside the plan's scene file once
  * it has one (falling back to the user's data folder when that folder cannot
- * be written), before that in the user's data folder. The save runs on the
- * GUI thread (the scene functions read nodes the GUI changes); its duration
- * is kept (GetLastSaveSeconds). OfferRestore() asks at start whether to load
+ * be written), before that in the user's data folder. With a snapshot
+ * function (SetSnapshotFunction: a copy of the storage that the GUI does not
+ * change) the copy is taken on the GUI thread and saved on a worker, one save
+ * at a time (a step completed meanwhile saves again afterwards); without one
+ * the save runs on the GUI thread. Its duration is kept (GetLastSaveSeconds). OfferRestore() asks at start whether to load
  * the newest unclosed recovery; MayClose() asks Save / Discard / Cancel when
  * there is unsaved work. Every question goes through QvemoQuestion ("restorePlanQuestion",
  * "unsavedPlanQuestion"). Views find the instance of their storage with Of().
@@ -48,6 +51,20 @@ public:
 
   void
   SetSceneFunctions(SceneFunction load, SceneFunction save);
+  using SnapshotFunction = std::function<vemo::DataStorage::Pointer(const vemo::DataStorage *)>;
+  void
+  SetSnapshotFunction(SnapshotFunction snapshot)
+  {
+    m_Snapshot = std::move(snapshot);
+  }
+  /** Waits for a save running on the worker. */
+  void
+  WaitForSave();
+  bool
+  IsSaving() const
+  {
+    return m_Saving;
+  }
   /** Replaces the save dialog of MayClose (tests, scripted use); empty restores it. */
   void
   SetFileChooser(FileChooser chooser);
@@ -123,6 +140,15 @@ Q_SIGNALS:
   autosaveFailed(const QString & error);
 
 private:
+  /** What a save on the worker gives back: the folder written or the error. */
+  struct Saved
+  {
+    QString folder;
+    QString error;
+    double seconds = 0.0;
+  };
+  void
+  SaveEnded();
   QString
   TargetFolder() const;
   bool
@@ -133,6 +159,10 @@ private:
   int m_RemovedObserver = 0;
   SceneFunction m_Load;
   SceneFunction m_Save;
+  SnapshotFunction m_Snapshot;
+  QFutureWatcher<Saved> m_Watcher;
+  bool m_Saving = false;
+  bool m_SaveAgain = false;
   FileChooser m_FileChooser;
   QString m_SceneFile;
   QString m_RecoveryFolder;

@@ -178,6 +178,7 @@ QvemoWorkbenchWindow::SetSceneFunctions(SceneFunctions functions)
 {
   m_SceneFunctions = std::move(functions);
   m_Autosave->SetSceneFunctions(m_SceneFunctions.load, m_SceneFunctions.save);
+  m_Autosave->SetSnapshotFunction(m_SceneFunctions.snapshot);
 }
 
 bool

@@ -67,6 +67,9 @@ public:
     std::function<void(vemo::DataStorage *, const std::string &)> save;
     /** File name endings of scenes (compared ignoring ASCII case), e.g. ".rs". */
     std::vector<std::string> extensions;
+    /** A copy of the storage that the automatic save writes on a worker while
+     * the user goes on; without one it saves on the GUI thread. */
+    std::function<vemo::DataStorage::Pointer(const vemo::DataStorage *)> snapshot;
   };
 
   explicit QvemoWorkbenchWindow(QWidget * parent = nullptr);

@@ -268,7 +268,8 @@ protected:
     m_Window->SetSceneFunctions(
       { [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Load(storage, file); },
         [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Save(storage, file); },
-        { ".rs" } });
+        { ".rs" },
+        [](const vemo::DataStorage * storage) { return vemo::HostScene::Snapshot(storage); } });
     m_Window->resize(1260, 980);
     m_Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Window.get()));
@@ -697,6 +698,53 @@ TEST_F(PlanningWindowTest, ImplausibleStepsAskFirstAndNeverSayDone)
     EXPECT_NE(Message("proposals").find("resects"), std::string::npos) << Message("proposals");
     EXPECT_TRUE(Child<QLabel>("proposalsMessage")->property("error").toBool()) << "shown as a warning";
   }
+
+  // A cut two voxels inside the organ's end away from the tumour: the side
+  // holding the tumour is resected, nearly the whole organ.
+  {
+    const auto liverImage = vemo::PhantomData::ToImage(s_Phantom->volume, s_Phantom->volume.liver);
+    const unsigned int * dims = liverImage->GetDimensions();
+    int lowest = static_cast<int>(dims[0]);
+    for (unsigned int z = 0; z < dims[2]; ++z)
+      for (unsigned int y = 0; y < dims[1]; ++y)
+        for (unsigned int x = 0; x < dims[0]; ++x)
+        {
+          vemo::Index3D index;
+          index[0] = x;
+          index[1] = y;
+          index[2] = z;
+          if (liverImage->GetPixelValueByIndex(index) > 0 && static_cast<int>(x) < lowest)
+          {
+            lowest = static_cast<int>(x);
+          }
+        }
+    auto corner = [&](int x, int y, int z)
+    {
+      vemo::Index3D index;
+      index[0] = x;
+      index[1] = y;
+      index[2] = z;
+      vemo::Point3D world;
+      liverImage->GetGeometry()->IndexToWorld(index, world);
+      return world;
+    };
+    const int cut = lowest + 2;
+    auto points = vemo::PointSet::New();
+    points->SetPoint(0, corner(cut, 0, 0));
+    points->SetPoint(1, corner(cut, static_cast<int>(dims[1]) - 1, 0));
+    points->SetPoint(2, corner(cut, 0, static_cast<int>(dims[2]) - 1));
+    vemo::HostScene::Add(Storage(), points, "cutting landmarks");
+    Draw();
+    Choose("landmarkSelector", "cutting landmarks");
+    Choose("proposalTumorSelector", "tumor");
+    Child<QLineEdit>("proposalNameEdit")->setText("thin slice kept");
+    ScriptedAnswers answers({ { "implausibleProposalQuestion", QMessageBox::Yes } });
+    ASSERT_TRUE(RunStep("proposals", "cutButton"));
+    EXPECT_EQ(answers.asked, std::vector<QString>{ "implausibleProposalQuestion" }) << Message("proposals");
+    EXPECT_NE(Storage()->GetNamedNode("thin slice kept"), nullptr);
+    EXPECT_EQ(Message("proposals").rfind("Proposal added, but check it: the proposal resects", 0), 0u)
+      << Message("proposals");
+  }
 }
 
 // --- Volumetry against its threshold ------------------------------------------
@@ -793,6 +841,7 @@ TEST_F(PlanningWindowTest, EveryStepIsKeptForRecoveryAndACrashedPlanIsRestoredWh
   Choose("marginTumorSelector", "tumor");
   Child<QDoubleSpinBox>("marginSpin")->setValue(7.5);
   ASSERT_TRUE(RunStep("margin", "computeMarginButton"));
+  autosave->WaitForSave();
   const std::string recovery = SessionRecovery();
   ASSERT_FALSE(recovery.empty()) << "kept in the user's data folder after the step";
   EXPECT_TRUE(fs::exists(fs::path(recovery) / "plan.rs"));
@@ -823,6 +872,7 @@ TEST_F(PlanningWindowTest, EveryStepIsKeptForRecoveryAndACrashedPlanIsRestoredWh
   EXPECT_DOUBLE_EQ(Child<QDoubleSpinBox>("marginSpin")->value(), 7.5);
   EXPECT_EQ(Shown("marginTumorSelector"), "tumor");
   EXPECT_TRUE(m_Window->GetAutosave()->IsDirty()) << "restored, not saved";
+  m_Window->GetAutosave()->WaitForSave();
   EXPECT_EQ(SessionRecovery(), recovery) << "the copy is this session's now";
   EXPECT_NE(ReadText((fs::path(recovery) / "recovery.json").string()).find(std::to_string(getpid())),
             std::string::npos);
@@ -868,6 +918,7 @@ TEST_F(PlanningWindowTest, APlanWithASceneKeepsItsCopyBesideItAndQuittingAsks)
 
   Choose("marginTumorSelector", "tumor");
   ASSERT_TRUE(RunStep("margin", "computeMarginButton"));
+  m_Window->GetAutosave()->WaitForSave();
   EXPECT_TRUE(fs::exists(fs::path(beside) / "plan.rs")) << "the copy beside the scene";
   EXPECT_EQ(Shown("proposalMarginSelector"), "safety margin (10 mm)") << "the new margin is the default";
   Choose("proposalMarginSelector", "(none)");
@@ -877,6 +928,7 @@ TEST_F(PlanningWindowTest, APlanWithASceneKeepsItsCopyBesideItAndQuittingAsks)
 
   Child<QDoubleSpinBox>("marginSpin")->setValue(5.0);
   ASSERT_TRUE(RunStep("margin", "computeMarginButton"));
+  m_Window->GetAutosave()->WaitForSave();
   ASSERT_TRUE(fs::exists(beside));
   {
     ScriptedAnswers answers({ { "unsavedPlanQuestion", QMessageBox::Cancel } });

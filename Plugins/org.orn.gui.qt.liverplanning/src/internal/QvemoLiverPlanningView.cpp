@@ -1664,20 +1664,40 @@ QvemoLiverPlanningView::proposeByPlane()
                     tumours.push_back(tumour);
                   }
                   auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip, tumours, margin);
-                  return [proposal, organ, landmarks, organNode, storage, name, self]()
+                  const QString problem = QString::fromStdString(
+                    vemo::PlanningPlausibility::ResectionProblem(proposal.generator->GetRPDescriptor()));
+                  return [proposal, organ, landmarks, organNode, storage, name, problem, self]()
                   {
                     if (self)
                     {
-                      if (const QString problem = self->ProposalNameProblem(name); !problem.isEmpty())
+                      if (const QString nameProblem = self->ProposalNameProblem(name); !nameProblem.isEmpty())
                       {
-                        throw std::runtime_error(problem.toStdString());
+                        throw std::runtime_error(nameProblem.toStdString());
                       }
+                    }
+                    if (!problem.isEmpty() &&
+                        (!self || !GoOnDespite(self->m_Parent, "implausibleProposalQuestion", tr("The cut"), problem)))
+                    {
+                      if (self)
+                      {
+                        self->ShowMessage("proposals", tr("No proposal added: %1.").arg(problem), true);
+                      }
+                      return;
                     }
                     vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
                     if (self)
                     {
                       self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(),
                                                 QString::fromStdString(proposal.sideText));
+                      if (!problem.isEmpty())
+                      {
+                        // Never "Done." after an implausible result.
+                        const QString remnant = self->GetPageMessage("proposals");
+                        self->ShowMessage("proposals",
+                                          tr("Proposal added, but check it: %1.").arg(problem) +
+                                            (remnant.startsWith(tr("Done")) ? QString() : " " + remnant),
+                                          true);
+                      }
                     }
                   };
                 });

@@ -90,11 +90,12 @@ signals:
 public slots:
   void pushBtnChooseInput();
   void pushBtnChooseReference();
-  void pushBtnChooseOutput();
   void pushBtnValidate();
   float checkCover(vemo::PointSet::Pointer CT_decimated, vemo::PointSet::Pointer reconstr_pointset);
 
 private slots:
+  /** Asks for the folder the reports are written to (never the reference folder). */
+  void pushBtnChooseOutput();
   void ValidationEnded();
   /** Shows the surfaces of a table row's dataset only, with its legend, and frames the views. */
   void ShowDataset(int row);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <QApplication>
@@ -154,7 +155,7 @@ ExpectSameVolumes(const std::map<std::string, double> & shown, const std::map<st
 void
 CheckPlan(const std::string & folder, const std::string & caseFolder, const std::string & work)
 {
-  for (int shot = 1; shot <= 7; ++shot)
+  for (int shot = 1; shot <= 8; ++shot)
   {
     char name[8];
     std::snprintf(name, sizeof(name), "%02d-", shot);
@@ -236,6 +237,39 @@ CheckPlan(const std::string & folder, const std::string & caseFolder, const std:
   const auto cut = CommandLineVolumes(work + "/plane");
   EXPECT_GT(cut.at("resected part"), 100.0) << "the four points cut the liver";
   EXPECT_GT(cut.at("remaining part"), 100.0) << "the four points cut the liver";
+  // Page 8: the six views of the anatomy and of each proposal, named as
+  // vemohx screenshots names them, and a report that names both proposals
+  // with the remaining volumes vemohx volumetry gives.
+  std::set<std::string> expectedShots;
+  std::set<std::string> writtenShots;
+  for (const char * part : { "anatomy", "Couinaud_10_mm", "plane_cut" })
+  {
+    for (const char * view : { "anterior", "posterior", "sinister", "dexter", "cranial", "caudal" })
+    {
+      expectedShots.insert(std::string(part) + "_" + view + ".png");
+    }
+  }
+  for (const auto & entry : std::filesystem::directory_iterator(folder + "/screenshots"))
+  {
+    writtenShots.insert(entry.path().filename().string());
+    EXPECT_FALSE(QImage(QString::fromStdString(entry.path().string())).isNull()) << entry.path();
+  }
+  EXPECT_EQ(writtenShots, expectedShots);
+  {
+    std::ifstream reportFile(folder + "/report.html");
+    const std::string report((std::istreambuf_iterator<char>(reportFile)), std::istreambuf_iterator<char>());
+    for (const char * proposal : { "Couinaud 10 mm", "plane cut" })
+    {
+      EXPECT_NE(report.find(proposal), std::string::npos) << proposal;
+    }
+    for (const char * proposal : { "/couinaud", "/plane" })
+    {
+      char remnant[32];
+      std::snprintf(remnant, sizeof(remnant), "%.1f ml", CommandLineVolumes(work + proposal).at("remaining part"));
+      EXPECT_NE(report.find(remnant), std::string::npos) << "the report shows the remnant " << remnant;
+    }
+  }
+
   // The cut resects the side of the tumour: the tumour's voxels in the
   // proposal's labels lie in the resected part, and those left in the
   // remaining part are the millilitres proposal.json tells.

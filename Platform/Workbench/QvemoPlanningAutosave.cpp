@@ -59,8 +59,10 @@ QvemoPlanningAutosave::QvemoPlanningAutosave(vemo::DataStorage * storage, QObjec
 
 QvemoPlanningAutosave::~QvemoPlanningAutosave()
 {
+  // Ending without a crash: the copy goes (a closed window asked already).
+  this->WaitForSave();
   m_Watcher.disconnect(this);
-  m_Watcher.waitForFinished();
+  this->CloseRecovery();
   if (m_Storage)
   {
     m_Storage->RemoveNodeAddedObserver(m_AddedObserver);

@@ -30,7 +30,8 @@ class QWidget;
  * at a time (a step completed meanwhile saves again afterwards); without one
  * the save runs on the GUI thread. Its duration is kept (GetLastSaveSeconds). OfferRestore() asks at start whether to load
  * the newest unclosed recovery; MayClose() asks Save / Discard / Cancel when
- * there is unsaved work. Every question goes through QvemoQuestion ("restorePlanQuestion",
+ * there is unsaved work; destroyed, it removes the recovery (only a crash
+ * leaves one). Every question goes through QvemoQuestion ("restorePlanQuestion",
  * "unsavedPlanQuestion"). Views find the instance of their storage with Of().
  * GUI thread only. */
 class QvemoPlanningAutosave : public QObject

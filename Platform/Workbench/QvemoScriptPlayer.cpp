@@ -403,7 +403,8 @@ QvemoScriptPlayer::QvemoScriptPlayer(QvemoWorkbenchWindow * window, vemo::Walkth
   : QObject(parent)
   , m_Window(window)
   , m_Script(script)
-{}
+{
+}
 
 QvemoScriptPlayer::~QvemoScriptPlayer()
 {
@@ -432,10 +433,9 @@ QvemoScriptPlayer::Fail(const QString & reason)
   {
     return;
   }
-  m_Failure = m_Current != nullptr ? QString("line %1: %2: %3")
-                                       .arg(m_Current->line)
-                                       .arg(QString::fromStdString(m_Current->text), reason)
-                                   : "before the first action: " + reason;
+  m_Failure = m_Current != nullptr
+                ? QString("line %1: %2: %3").arg(m_Current->line).arg(QString::fromStdString(m_Current->text), reason)
+                : "before the first action: " + reason;
 }
 
 void
@@ -486,11 +486,12 @@ QvemoScriptPlayer::PlayNext()
       if (!answers->empty())
       {
         const Answer & left = answers->front();
-        this->Finish(1, QString("line %1: %2: %3")
-                          .arg(left.line)
-                          .arg(left.text,
-                               answers == &m_FileAnswers ? QString("no file dialog asked for this answer")
-                                                         : QString("no question was asked for this answer")));
+        this->Finish(1,
+                     QString("line %1: %2: %3")
+                       .arg(left.line)
+                       .arg(left.text,
+                            answers == &m_FileAnswers ? QString("no file dialog asked for this answer")
+                                                      : QString("no question was asked for this answer")));
         return;
       }
     }
@@ -708,7 +709,8 @@ QvemoScriptPlayer::FindButton(const QList<QWidget *> & candidates, const QString
   }
   if (found.size() > 1)
   {
-    this->Fail(QString("%1 %2s %3 are shown: name the field of its row after it").arg(found.size()).arg(what, Quoted(text)));
+    this->Fail(
+      QString("%1 %2s %3 are shown: name the field of its row after it").arg(found.size()).arg(what, Quoted(text)));
     return nullptr;
   }
   if (found.isEmpty())
@@ -755,8 +757,13 @@ QvemoScriptPlayer::Mouse(QWidget * widget,
                          Qt::MouseButtons buttons,
                          Qt::KeyboardModifiers modifiers)
 {
-  QMouseEvent event(static_cast<QEvent::Type>(type), QPointF(position), QPointF(widget->mapTo(widget->window(), position)),
-                    QPointF(widget->mapToGlobal(position)), button, buttons, modifiers);
+  QMouseEvent event(static_cast<QEvent::Type>(type),
+                    QPointF(position),
+                    QPointF(widget->mapTo(widget->window(), position)),
+                    QPointF(widget->mapToGlobal(position)),
+                    button,
+                    buttons,
+                    modifiers);
   QApplication::sendEvent(widget, &event);
 }
 
@@ -991,8 +998,8 @@ QvemoScriptPlayer::ShowPage(const QString & title)
   if (shown.empty())
   {
     this->Fail(hidden ? "the page " + Quoted(title) + " is not shown (open its view first)"
-                      : "no page " + Quoted(title) + (titles.isEmpty() ? QString(" in the window")
-                                                                       : " (the pages are " + Listing(titles) + ")"));
+                      : "no page " + Quoted(title) +
+                          (titles.isEmpty() ? QString(" in the window") : " (the pages are " + Listing(titles) + ")"));
     return;
   }
   const Page page = shown.front();
@@ -1209,8 +1216,11 @@ QvemoScriptPlayer::Tick(const QString & text, bool on)
       {
         continue;
       }
-      const QModelIndexList found = view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
-                                                         text, -1, Qt::MatchExactly | Qt::MatchRecursive);
+      const QModelIndexList found = view->model()->match(view->model()->index(0, 0, view->rootIndex()),
+                                                         Qt::DisplayRole,
+                                                         text,
+                                                         -1,
+                                                         Qt::MatchExactly | Qt::MatchRecursive);
       for (const QModelIndex & index : found)
       {
         if ((view->model()->flags(index) & Qt::ItemIsUserCheckable) == 0)
@@ -1222,9 +1232,8 @@ QvemoScriptPlayer::Tick(const QString & text, bool on)
           this->Fail("the check box of " + Quoted(text) + " is disabled");
           return;
         }
-        const auto checked = [&view, index]() {
-          return view->model()->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
-        };
+        const auto checked = [&view, index]()
+        { return view->model()->data(index, Qt::CheckStateRole).toInt() == Qt::Checked; };
         if (checked() == on)
         {
           return;
@@ -1547,7 +1556,8 @@ QvemoScriptPlayer::eventFilter(QObject * watched, QEvent * event)
     {
       // Answered from the dialog's own event loop, once it runs.
       QPointer<QDialog> shown(dialog);
-      QTimer::singleShot(0, this,
+      QTimer::singleShot(0,
+                         this,
                          [this, shown]()
                          {
                            if (shown && shown->isVisible())
@@ -1584,7 +1594,8 @@ QvemoScriptPlayer::AnswerFileDialog(QFileDialog * dialog)
   QPointer<QFileDialog> alive(dialog);
   if (m_FileAnswers.empty() || this->Failed())
   {
-    this->Fail("the file dialog " + Quoted(dialog->windowTitle()) + " asked for a file, but no answer was given before");
+    this->Fail("the file dialog " + Quoted(dialog->windowTitle()) +
+               " asked for a file, but no answer was given before");
     dialog->reject();
     return;
   }
@@ -1659,8 +1670,10 @@ QvemoScriptPlayer::AnswerQuestion(QMessageBox * box)
   const std::vector<QMessageBox::StandardButton> yes = { QMessageBox::Yes,   QMessageBox::Ok,       QMessageBox::Save,
                                                          QMessageBox::Apply, QMessageBox::YesToAll, QMessageBox::Open,
                                                          QMessageBox::Retry };
-  const std::vector<QMessageBox::StandardButton> no = { QMessageBox::No,    QMessageBox::Discard, QMessageBox::Cancel,
-                                                        QMessageBox::Close, QMessageBox::Abort,   QMessageBox::NoToAll };
+  const std::vector<QMessageBox::StandardButton> no = {
+    QMessageBox::No,    QMessageBox::Discard, QMessageBox::Cancel,
+    QMessageBox::Close, QMessageBox::Abort,   QMessageBox::NoToAll
+  };
   QAbstractButton * button = nullptr;
   for (QMessageBox::StandardButton standard : answer.yes ? yes : no)
   {
@@ -1669,10 +1682,10 @@ QvemoScriptPlayer::AnswerQuestion(QMessageBox * box)
   for (QAbstractButton * candidate : box->buttons())
   {
     const QMessageBox::ButtonRole role = box->buttonRole(candidate);
-    const bool fits = answer.yes ? (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole ||
-                                    role == QMessageBox::ApplyRole)
-                                 : (role == QMessageBox::NoRole || role == QMessageBox::RejectRole ||
-                                    role == QMessageBox::DestructiveRole);
+    const bool fits =
+      answer.yes
+        ? (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole || role == QMessageBox::ApplyRole)
+        : (role == QMessageBox::NoRole || role == QMessageBox::RejectRole || role == QMessageBox::DestructiveRole);
     button = button == nullptr && fits ? candidate : button;
   }
   if (button == nullptr || !button->isVisible())

@@ -41,9 +41,9 @@ const VerbForm Verbs[] = {
   { "expect-message", Verb::ExpectMessage, "expect-message TEXT" },
 };
 
-const char * const NamedKeys[] = { "Up",   "Down",  "Left",   "Right",  "PageUp",    "PageDown", "Home",
-                                   "End",  "Space", "Return", "Enter",  "Escape",    "Tab",      "Backspace",
-                                   "Delete", "Plus", "Minus" };
+const char * const NamedKeys[] = { "Up",   "Down",      "Left",   "Right",  "PageUp", "PageDown",
+                                   "Home", "End",       "Space",  "Return", "Enter",  "Escape",
+                                   "Tab",  "Backspace", "Delete", "Plus",   "Minus" };
 
 bool
 IsKeyName(const std::string & name)
@@ -212,7 +212,8 @@ ParseAction(const std::vector<std::string> & words, int line, const std::string 
   action.text = text;
   const std::vector<std::string> args(words.begin() + 1, words.end());
   const std::size_t count = args.size();
-  const auto expect = [&](bool fits) {
+  const auto expect = [&](bool fits)
+  {
     if (!fits)
     {
       throw Error(line, std::string("wrong number of words: ") + form->usage);

@@ -114,7 +114,8 @@ public:
     Error(int line, const std::string & message)
       : std::runtime_error("line " + std::to_string(line) + ": " + message)
       , m_Line(line)
-    {}
+    {
+    }
     int
     GetLine() const
     {

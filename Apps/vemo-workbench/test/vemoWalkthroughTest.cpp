@@ -119,9 +119,10 @@ std::map<std::string, double>
 SceneVolumes(DataNode * node)
 {
   std::map<std::string, double> volumes;
-  auto * descriptor = node != nullptr ? dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(
-                                          node->GetProperty("ResectionProposalDescriptor"))
-                                      : nullptr;
+  auto * descriptor =
+    node != nullptr
+      ? dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(node->GetProperty("ResectionProposalDescriptor"))
+      : nullptr;
   EXPECT_NE(descriptor, nullptr) << "no proposal";
   if (descriptor == nullptr)
   {
@@ -174,8 +175,8 @@ CheckPlan(const std::string & folder, const std::string & caseFolder, const std:
 
   auto storage = vemo::DataStorage::New();
   ASSERT_NO_THROW(vemo::HostScene::Load(storage, folder + "/scene/plan.rs"));
-  for (const char * node : { "liver", "tumor", "portal_mask", "portal_mask tree", "safety margin (10 mm)",
-                             "Couinaud 10 mm", "plane cut" })
+  for (const char * node :
+       { "liver", "tumor", "portal_mask", "portal_mask tree", "safety margin (10 mm)", "Couinaud 10 mm", "plane cut" })
   {
     EXPECT_NE(storage->GetNamedNode(node), nullptr) << node;
   }
@@ -225,13 +226,29 @@ CheckPlan(const std::string & folder, const std::string & caseFolder, const std:
   // The proposals from the scene's own files, by the command line.
   const std::string scene = folder + "/scene/";
   const std::string liver = caseFolder + "/liver.nii.gz";
-  RunCommand<vemo::ProposeCommand>({ "couinaud", "--organ", liver, "--tree", scene + "portal_mask tree.ves", "--margin",
-                                     scene + "safety margin (10 mm).pic", "--tumor", tumor, "--out",
+  RunCommand<vemo::ProposeCommand>({ "couinaud",
+                                     "--organ",
+                                     liver,
+                                     "--tree",
+                                     scene + "portal_mask tree.ves",
+                                     "--margin",
+                                     scene + "safety margin (10 mm).pic",
+                                     "--tumor",
+                                     tumor,
+                                     "--out",
                                      work + "/couinaud" });
   ExpectSameVolumes(SceneVolumes(storage->GetNamedNode("Couinaud 10 mm")), CommandLineVolumes(work + "/couinaud"));
   // The cut resects the side of the page's tumour, as --tumor does.
-  RunCommand<vemo::ProposeCommand>({ "plane", "--organ", liver, "--landmarks", scene + "plane cut landmarks.mps",
-                                     "--tumor", tumor, "--margin", scene + "safety margin (10 mm).pic", "--out",
+  RunCommand<vemo::ProposeCommand>({ "plane",
+                                     "--organ",
+                                     liver,
+                                     "--landmarks",
+                                     scene + "plane cut landmarks.mps",
+                                     "--tumor",
+                                     tumor,
+                                     "--margin",
+                                     scene + "safety margin (10 mm).pic",
+                                     "--out",
                                      work + "/plane" });
   ExpectSameVolumes(SceneVolumes(storage->GetNamedNode("plane cut")), CommandLineVolumes(work + "/plane"));
   const auto cut = CommandLineVolumes(work + "/plane");
@@ -304,7 +321,8 @@ CheckPlan(const std::string & folder, const std::string & caseFolder, const std:
   using Parts = vemo::ResectionProposalDescriptorProperty;
   EXPECT_GT(tumourVoxels[Parts::ResectedPart], tumourVoxels[Parts::RemainingPart]);
   EXPECT_NEAR(plane.at("tumourInRemnantMl").get<double>(),
-              static_cast<double>(tumourVoxels[Parts::RemainingPart]) * voxelMl, 1e-6);
+              static_cast<double>(tumourVoxels[Parts::RemainingPart]) * voxelMl,
+              1e-6);
 }
 
 class WalkthroughTest : public vemo::TemporaryDirectoryTest
@@ -368,7 +386,8 @@ protected:
   static QStringList
   CaseFiles(const std::string & folder)
   {
-    return { QString::fromStdString(folder + "/liver.nii.gz"), QString::fromStdString(folder + "/tumor.nii.gz"),
+    return { QString::fromStdString(folder + "/liver.nii.gz"),
+             QString::fromStdString(folder + "/tumor.nii.gz"),
              QString::fromStdString(folder + "/portal_mask.nii.gz") };
   }
 };
@@ -395,7 +414,8 @@ TEST(WalkthroughScriptFile, ReadmeShowsTheActionsOfTheScriptFileInItsOrder)
   for (const auto & action : shown->GetActions())
   {
     next = std::find_if(next, file->GetActions().end(), [&action](const auto & a) { return a.text == action.text; });
-    ASSERT_NE(next, file->GetActions().end()) << "the README's \"" << action.text << "\" is not in the file in this order";
+    ASSERT_NE(next, file->GetActions().end())
+      << "the README's \"" << action.text << "\" is not in the file in this order";
     ++next;
   }
 }
@@ -425,26 +445,31 @@ TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheDemoCaseThroughTheWindow)
   // Every picture's views: their cameras and places when it was taken.
   std::map<std::string, WindowState> shots;
   QvemoScriptPlayer player(window.get(), script);
-  QObject::connect(&player, &QvemoScriptPlayer::actionPlayed, [&](int line) {
-    for (const auto & action : script->GetActions())
-    {
-      if (action.line == line && action.verb == vemo::WalkthroughScript::Verb::Shot)
-      {
-        WindowState state;
-        for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
-        {
-          QWidget * widget = window->GetStdMultiWidget()->GetRenderWidget(v);
-          state[v].camera = vtkSmartPointer<vtkCamera>::New();
-          state[v].camera->DeepCopy(window->GetStdMultiWidget()->GetRenderer(v)->GetVtkRenderer()->GetActiveCamera());
-          state[v].area = QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
-        }
-        shots[std::filesystem::path(action.words.front()).stem().string()] = state;
-      }
-    }
-  });
+  QObject::connect(&player,
+                   &QvemoScriptPlayer::actionPlayed,
+                   [&](int line)
+                   {
+                     for (const auto & action : script->GetActions())
+                     {
+                       if (action.line == line && action.verb == vemo::WalkthroughScript::Verb::Shot)
+                       {
+                         WindowState state;
+                         for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+                         {
+                           QWidget * widget = window->GetStdMultiWidget()->GetRenderWidget(v);
+                           state[v].camera = vtkSmartPointer<vtkCamera>::New();
+                           state[v].camera->DeepCopy(
+                             window->GetStdMultiWidget()->GetRenderer(v)->GetVtkRenderer()->GetActiveCamera());
+                           state[v].area = QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+                         }
+                         shots[std::filesystem::path(action.words.front()).stem().string()] = state;
+                       }
+                     }
+                   });
   player.Start();
   std::string error;
-  ASSERT_TRUE(window->OpenFiles({ demo + "/liver.nii.gz", demo + "/tumor.nii.gz", demo + "/portal_mask.nii.gz" }, error))
+  ASSERT_TRUE(
+    window->OpenFiles({ demo + "/liver.nii.gz", demo + "/tumor.nii.gz", demo + "/portal_mask.nii.gz" }, error))
     << error;
   ASSERT_TRUE(QTest::qWaitFor([&player]() { return player.IsFinished(); }, 240000)) << "the walkthrough did not end";
   ASSERT_EQ(player.GetExitStatus(), 0) << player.GetError().toStdString();
@@ -477,8 +502,8 @@ TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheDemoCaseThroughTheWindow)
         {
           for (int dx = -1; dx <= 1; ++dx)
           {
-            nearest = std::min(nearest, ChromaDistance(image.pixelColor(pixel + QPoint(dx, dy)), colour[0], colour[1],
-                                                       colour[2]));
+            nearest = std::min(
+              nearest, ChromaDistance(image.pixelColor(pixel + QPoint(dx, dy)), colour[0], colour[1], colour[2]));
           }
         }
         return nearest;
@@ -523,8 +548,7 @@ TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheDemoCaseThroughTheWindow)
   // lines and the vessel mask) shows the supply areas' colour of its label
   // laid over the liver's colour.
   {
-    const auto * vessels =
-      static_cast<vemo::Image *>(window->GetDataStorage()->GetNamedNode("portal_mask")->GetData());
+    const auto * vessels = static_cast<vemo::Image *>(window->GetDataStorage()->GetNamedNode("portal_mask")->GetData());
     float liverColour[3];
     window->GetDataStorage()->GetNamedNode("liver")->GetColor(liverColour, nullptr);
     const QImage shot = picture("04-supply-areas");
@@ -592,8 +616,7 @@ TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheDemoCaseThroughTheWindow)
 TEST_F(WalkthroughTest, ReadmeWalkthroughPlansTheLargePhantomThroughTheProgram)
 {
   RunCommand<vemo::PhantomCommand>({ "--out", Path("large"), "--size", "large" });
-  const auto [status, errors] =
-    RunProgram(QStringList{ "--play", WALKTHROUGH_SCRIPT } + CaseFiles(Path("large")), 240);
+  const auto [status, errors] = RunProgram(QStringList{ "--play", WALKTHROUGH_SCRIPT } + CaseFiles(Path("large")), 240);
   ASSERT_EQ(status, 0) << errors;
   CheckPlan(Path("walkthrough"), Path("large"), Path(""));
 }
@@ -603,11 +626,12 @@ TEST_F(WalkthroughTest, AnswersAndConfirmationsFillTheDialogsTheProgramOpens)
   // The scene saved, opened again, then saved over itself with the question
   // answered yes, the liver hidden by its box in the Data Manager.
   const std::string demo = DemoCase();
-  WriteBytes(Path("save.play"), "answer plans/plan.rs\nmenu File \"Save scene\"\n"
-                                "menu File \"Close all data\"\n"
-                                "answer plans/plan.rs\nmenu File \"Open scene\"\n"
-                                "tick liver off\n"
-                                "answer plans/plan.rs\nconfirm yes\nmenu File \"Save scene\"\n");
+  WriteBytes(Path("save.play"),
+             "answer plans/plan.rs\nmenu File \"Save scene\"\n"
+             "menu File \"Close all data\"\n"
+             "answer plans/plan.rs\nmenu File \"Open scene\"\n"
+             "tick liver off\n"
+             "answer plans/plan.rs\nconfirm yes\nmenu File \"Save scene\"\n");
   const auto [status, errors] =
     RunProgram(QStringList{ "--play", QString::fromStdString(Path("save.play")) } + CaseFiles(demo), 60);
   ASSERT_EQ(status, 0) << errors;
@@ -633,28 +657,41 @@ TEST_F(WalkthroughTest, ScriptsStopAtTheActionThatCannotBeDoneNamingItsLine)
     const char * says;
   };
   const Stop stops[] = {
-    { "view \"Liver Planning\"\npage \"Vessel trees\"\npress \"Build forest\"\n", 1,
+    { "view \"Liver Planning\"\npage \"Vessel trees\"\npress \"Build forest\"\n",
+      1,
       "line 3: press \"Build forest\": no button \"Build forest\"" },
-    { "view \"Liver Planning\"\npage Data\nchoose \"Vessel mask\" portal_mask\n", 1,
+    { "view \"Liver Planning\"\npage Data\nchoose \"Vessel mask\" portal_mask\n",
+      1,
       "line 3: choose \"Vessel mask\" portal_mask: the field \"Vessel mask\" is not shown" },
-    { "view \"Liver Planning\"\npage \"Vessel trees\"\nchoose \"Vessel mask\" portal_vein\n", 1,
+    { "view \"Liver Planning\"\npage \"Vessel trees\"\nchoose \"Vessel mask\" portal_vein\n",
+      1,
       "offers no \"portal_vein\"" },
-    { "view \"Liver Planning\"\n# the step buttons are enabled, Cancel is not\npress Cancel\n", 1,
+    { "view \"Liver Planning\"\n# the step buttons are enabled, Cancel is not\npress Cancel\n",
+      1,
       "line 3: press Cancel: the button \"Cancel\" is disabled" },
-    { "view \"Reconstruction Planning\"\n", 1, "line 1: view \"Reconstruction Planning\": the menu \"Views\" has no item" },
-    { "menu File \"Save scene\"\n", 1, "line 1: menu File \"Save scene\": the file dialog \"Save scene\" asked for a file" },
+    { "view \"Reconstruction Planning\"\n",
+      1,
+      "line 1: view \"Reconstruction Planning\": the menu \"Views\" has no item" },
+    { "menu File \"Save scene\"\n",
+      1,
+      "line 1: menu File \"Save scene\": the file dialog \"Save scene\" asked for a file" },
     { "answer plan.rs\n", 1, "line 1: answer plan.rs: no file dialog asked for this answer" },
     { "view \"Liver Planning\"\npage Proposals\nset Name \"\"x\n", 2, "line 3: " },
-    { "view \"Liver Planning\"\npage Proposals\nchoose Generator \"Couinaud segments\"\npress Propose\n", 1,
+    { "view \"Liver Planning\"\npage Proposals\nchoose Generator \"Couinaud segments\"\npress Propose\n",
+      1,
       "line 4: press Propose: the window says: Give the proposal a name." },
     { "click axial 0 0 900\n", 1, "line 1: click axial 0 0 900: the point 0 0 900 lies outside the slices" },
-    { "view \"Liver Planning\"\nexpect-message \"Tree built\"\n", 1, "line 2: expect-message \"Tree built\": no shown text" },
+    { "view \"Liver Planning\"\nexpect-message \"Tree built\"\n",
+      1,
+      "line 2: expect-message \"Tree built\": no shown text" },
     { "frobnicate\n", 2, "line 1: unknown action" },
     { nullptr, 2, "cannot read the script" },
     // Saving over a scene asks first: without a confirm the question stops the walkthrough.
-    { "answer plan.rs\nmenu File \"Save scene\"\nanswer plan.rs\nmenu File \"Save scene\"\n", 1,
+    { "answer plan.rs\nmenu File \"Save scene\"\nanswer plan.rs\nmenu File \"Save scene\"\n",
+      1,
       "line 4: menu File \"Save scene\": the program asked" },
-    { "answer plan.rs\nmenu File \"Save scene\"\nanswer plan.rs\nconfirm no\nmenu File \"Save scene\"\n", 1,
+    { "answer plan.rs\nmenu File \"Save scene\"\nanswer plan.rs\nconfirm no\nmenu File \"Save scene\"\n",
+      1,
       "line 5: menu File \"Save scene\": the file dialog \"Save scene\" did not take" },
     { "confirm yes\nview \"Liver Planning\"\n", 1, "line 1: confirm yes: no question was asked" },
   };

@@ -850,9 +850,14 @@ TEST_F(PlanningWindowTest, EveryStepIsKeptForRecoveryAndACrashedPlanIsRestoredWh
   const auto names = NodeNames();
   EXPECT_EQ(names.count("safety margin (7.5 mm)"), 1u);
 
-  // A crash: the window goes without closing, the process that kept the copy is gone.
+  // A crash: the copy stays as it was (a window that ends removes it), and the
+  // process that kept it is gone.
+  const std::string left = Path("left-by-crash");
+  fs::copy(recovery, left, fs::copy_options::recursive);
   m_Window->hide();
   StopWindow();
+  EXPECT_FALSE(fs::exists(recovery)) << "a window that ends removes its copy";
+  fs::rename(left, recovery);
   std::ofstream(fs::path(recovery) / "recovery.json")
     << "{\"pid\": " << DeadProcessId() << ", \"scene\": \"\", \"savedAt\": 1700000000}";
 

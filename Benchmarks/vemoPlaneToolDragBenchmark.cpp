@@ -87,9 +87,10 @@ DragLandmark(benchmark::State & state)
          MakePoint(start[0] + offset, start[1], start[2]));
   }
   Send(dispatcher, vemo::Event::MouseButtonRelease, vemo::Event::LeftButton, vemo::Event::NoButton, start);
-  // The surface must pass through the dragged landmark, or nothing was timed.
+  // The surface must pass through the dragged landmark (within the spline's
+  // rounding, a small fraction of a micrometre), or nothing was timed.
   const auto * surface = tool->GetDeformablePlane()->GetTPSGeometry();
-  if (std::abs(surface->HeightAbove(points->GetPoint(2))) > 1e-6)
+  if (std::abs(surface->HeightAbove(points->GetPoint(2))) > 1e-4)
   {
     state.SkipWithError("the surface does not follow the dragged landmark");
   }

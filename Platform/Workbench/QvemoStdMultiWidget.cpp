@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QEvent>
 #include <QGridLayout>
@@ -365,6 +366,10 @@ QvemoStdMultiWidget::~QvemoStdMultiWidget()
 {
   m_Monitor->RemoveNodeChangedObserver(m_MonitorObserver);
   m_Monitor->SetDataStorage(nullptr);
+  if (m_DataStorage)
+  {
+    m_DataStorage->RemoveNodeAddedObserver(m_AddedObserver);
+  }
   for (View * view : m_Views)
   {
     view->window->RemoveObserver(view->startObserver);
@@ -375,10 +380,49 @@ QvemoStdMultiWidget::~QvemoStdMultiWidget()
   }
 }
 
+namespace
+{
+/** Gives a node without a "layer" one above the highest of the others, when any has one. */
+void
+LayOnTop(vemo::DataStorage * storage, vemo::DataNode * node)
+{
+  int layer = 0;
+  if (node == nullptr || node->GetIntProperty("layer", layer))
+  {
+    return;
+  }
+  bool layered = false;
+  int highest = 0;
+  const auto nodes = storage->GetAll();
+  for (const auto & other : *nodes)
+  {
+    int otherLayer = 0;
+    if (other.GetPointer() != node && other->GetIntProperty("layer", otherLayer))
+    {
+      highest = layered ? std::max(highest, otherLayer) : otherLayer;
+      layered = true;
+    }
+  }
+  if (layered && highest < std::numeric_limits<int>::max())
+  {
+    node->SetIntProperty("layer", std::max(highest + 1, 0));
+  }
+}
+} // namespace
+
 void
 QvemoStdMultiWidget::SetDataStorage(vemo::DataStorage * storage)
 {
+  if (m_DataStorage)
+  {
+    m_DataStorage->RemoveNodeAddedObserver(m_AddedObserver);
+  }
   m_DataStorage = storage;
+  if (storage != nullptr)
+  {
+    m_AddedObserver =
+      storage->AddNodeAddedObserver([storage](vemo::DataNode * node) { LayOnTop(storage, node); });
+  }
   m_Monitor->SetDataStorage(storage);
   m_PatientText = QString::fromStdString(vemo::PatientInfo::Of(storage).GetText());
   for (View * view : m_Views)

@@ -81,6 +81,15 @@ class vtkRenderer;
  * the RenderingManager by others. The 3D view prepares slow data (mask
  * surfaces) in background and is drawn again once it is ready.
  *
+ * Stacking: slice views lay masks and labels by their "layer" (no layer
+ * counts as 0). Once nodes of the storage carry layers (the Data Manager
+ * writes them when its rows are reordered; scenes keep them), a node added
+ * without one would fall under those above 0, hidden by an opaque mask, even
+ * though the step that made it sets its display properties only after adding
+ * it. So a node added without a "layer" while others have one is given one
+ * above the highest (at least 0): the newest picture shows on top, as it does
+ * among equal layers. A layer set later (by the step, the user) wins.
+ *
  * Views are numbered 0 axial, 1 sagittal, 2 coronal, 3 3D. Index arguments
  * outside 0..3 give null or are ignored. */
 class QvemoStdMultiWidget : public QWidget
@@ -266,6 +275,8 @@ private:
   int m_Maximised = -1;
   vemo::DataStorageMonitor::Pointer m_Monitor;
   int m_MonitorObserver = 0;
+  /** Gives nodes added to the storage a "layer" on top (see the class doc). */
+  int m_AddedObserver = 0;
   QString m_PatientText;
   /** A right-button drag: where it started and the window then. */
   bool m_LevelWindowDrag = false;

@@ -20,7 +20,9 @@
 #include <QSignalSpy>
 #include <QSurfaceFormat>
 #include <QTableWidget>
+#include <QAction>
 #include <QTest>
+#include <QTreeView>
 #include <QToolBox>
 #include <QVTKOpenGLNativeWidget.h>
 
@@ -612,5 +614,148 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   Choose("volumetryProposalSelector", "plane cut");
   EXPECT_EQ(ShownTable(), plane);
   Shot("10-scene-reopened");
+}
+TEST_F(LiverPlanningSessionTest, ComputedMarginShowsAsARingAroundTheTumourInTheAxialSlice)
+{
+  const int axial = QvemoStdMultiWidget::Axial;
+  std::string error;
+  ASSERT_TRUE(m_Window->OpenFiles({ Path("liver.nii.gz"), Path("tumor.nii.gz"), Path("portal_mask.nii.gz") }, error))
+    << error;
+  ASSERT_TRUE(m_Window->OpenView("org.orn.views.liverplanning", error)) << error;
+  m_View = dynamic_cast<QObject *>(m_Window->GetOpenView("org.orn.views.liverplanning"));
+  ASSERT_NE(m_View, nullptr);
+  Views()->SetWidgetPlanesVisibility(false);
+
+  // The tumour brought to the top of the Data Manager's list (what a drag of
+  // its row does): the list writes a "layer" to every node, so a node added
+  // later is laid among masks that have layers.
+  {
+    QWidget * manager = nullptr;
+    for (QWidget * widget : m_Window->findChildren<QWidget *>())
+    {
+      manager = std::strcmp(widget->metaObject()->className(), "QvemoDataManagerView") == 0 ? widget : manager;
+    }
+    ASSERT_NE(manager, nullptr);
+    QTreeView * list = manager->findChild<QTreeView *>();
+    ASSERT_NE(list, nullptr);
+    const auto found =
+      list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "tumor", 1, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << "the Data Manager lists the tumour";
+    ASSERT_TRUE(QMetaObject::invokeMethod(manager, "MoveNode", Q_ARG(int, found.front().row()), Q_ARG(int, 0)));
+    this->Draw();
+    int tumourLayer = 0;
+    int liverLayer = 0;
+    ASSERT_TRUE(Storage()->GetNamedNode("tumor")->GetIntProperty("layer", tumourLayer));
+    ASSERT_TRUE(Storage()->GetNamedNode("liver")->GetIntProperty("layer", liverLayer));
+    ASSERT_GT(tumourLayer, liverLayer);
+  }
+
+  // The axial slice through the tumour's centre.
+  DataNode * tumorNode = Storage()->GetNamedNode("tumor");
+  ASSERT_NE(tumorNode, nullptr);
+  const auto * tumor = static_cast<vemo::Image *>(tumorNode->GetData());
+  Point3D centre = MakePoint(0, 0, 0);
+  std::size_t count = 0;
+  for (unsigned int z = 0; z < tumor->GetDimension(2); ++z)
+  {
+    for (unsigned int y = 0; y < tumor->GetDimension(1); ++y)
+    {
+      for (unsigned int x = 0; x < tumor->GetDimension(0); ++x)
+      {
+        vemo::Index3D index;
+        index[0] = x;
+        index[1] = y;
+        index[2] = z;
+        if (tumor->GetPixelValueByIndex(index) >= 1.0)
+        {
+          Point3D world;
+          tumor->GetGeometry()->IndexToWorld(index, world);
+          for (int i = 0; i < 3; ++i)
+          {
+            centre[i] += world[i];
+          }
+          ++count;
+        }
+      }
+    }
+  }
+  ASSERT_GT(count, 0u) << "the phantom has a tumour";
+  for (int i = 0; i < 3; ++i)
+  {
+    centre[i] /= static_cast<double>(count);
+  }
+  Views()->MoveCrosshair(centre);
+  const QImage before = ViewPicture(axial);
+
+  // The page's button, then the axial view as it is drawn without more input.
+  Choose("marginTumorSelector", "tumor");
+  Child<QDoubleSpinBox>("marginSpin")->setValue(10.0);
+  ASSERT_TRUE(RunStep("margin", "computeMarginButton"));
+  DataNode * marginNode = Storage()->GetNamedNode("safety margin (10 mm)");
+  ASSERT_NE(marginNode, nullptr);
+  QTest::qWait(3 * QvemoStdMultiWidget::PollInterval);
+  const QImage after = Views()->GetRenderWidget(axial)->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+
+  // The centres of the shown slice's voxels in the margin but not in the
+  // tumour (voxels several pixels wide), off the crosshair's lines, show the
+  // margin's colour laid over what was there before.
+  const auto * margin = static_cast<vemo::Image *>(marginNode->GetData());
+  float rgb[3] = { 0.0f, 0.0f, 0.0f };
+  ASSERT_TRUE(marginNode->GetColor(rgb));
+  float alpha = 1.0f;
+  marginNode->GetOpacity(alpha);
+  vemo::Index3D cross;
+  margin->GetGeometry()->WorldToIndex(Views()->GetCrosshairPosition(), cross);
+  const auto ringOnly = [&](vemo::Index3D index)
+  {
+    if (!margin->IsIndexInside(index) || margin->GetPixelValueByIndex(index) < 1.0)
+    {
+      return false;
+    }
+    Point3D world;
+    margin->GetGeometry()->IndexToWorld(index, world);
+    vemo::Index3D inTumour;
+    tumor->GetGeometry()->WorldToIndex(world, inTumour);
+    return !tumor->IsIndexInside(inTumour) || tumor->GetPixelValueByIndex(inTumour) < 1.0;
+  };
+  int checked = 0;
+  int wrong = 0;
+  for (long a = -12; a <= 12; ++a)
+  {
+    for (long b = -12; b <= 12; ++b)
+    {
+      vemo::Index3D index = cross;
+      index[0] += a;
+      index[1] += b;
+      if (a == 0 || b == 0 || !ringOnly(index))
+      {
+        continue;
+      }
+      Point3D world;
+      margin->GetGeometry()->IndexToWorld(index, world);
+      const QPoint pixel = PixelOf(axial, world);
+      if (!after.rect().contains(pixel))
+      {
+        continue;
+      }
+      const QColor under = before.pixelColor(pixel);
+      const QColor seen = after.pixelColor(pixel);
+      const double below[3] = { under.redF(), under.greenF(), under.blueF() };
+      const double got[3] = { seen.redF(), seen.greenF(), seen.blueF() };
+      bool same = true;
+      for (int k = 0; k < 3; ++k)
+      {
+        same = same && std::abs(got[k] - (alpha * rgb[k] + (1.0 - alpha) * below[k])) <= 4.0 / 255.0;
+      }
+      if (!same && wrong++ < 3)
+      {
+        ADD_FAILURE() << "margin voxel " << index[0] << ", " << index[1] << ", " << index[2] << " at pixel "
+                      << pixel.x() << ", " << pixel.y() << " shows " << seen.name().toStdString();
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10) << "margin voxels around the tumour in the slice";
+  EXPECT_EQ(wrong, 0) << "of " << checked;
 }
 } // namespace

@@ -589,6 +589,36 @@ TEST_F(StdMultiWidgetTest, EveryChangeOfDataIsDrawnWithoutAnyInput)
   }
 }
 
+TEST_F(StdMultiWidgetTest, AMaskMadeAfterItIsAddedShowsAboveLayeredMasks)
+{
+  // Layers as the Data Manager writes them when its rows are reordered.
+  storage->GetNamedNode("body")->SetIntProperty("layer", 0);
+  storage->GetNamedNode("tumour")->SetIntProperty("layer", 3);
+  const Point3D tumour = P(TumourCentre[0], TumourCentre[1], TumourCentre[2]);
+  widget->MoveCrosshair(tumour);
+  Grab();
+  CountDrawings();
+  // A step's result: added first, made a coloured mask afterwards.
+  auto margin = DataNode::New();
+  margin->SetName("margin");
+  margin->SetData(MakeImage(true));
+  const int before = drawings[QvemoStdMultiWidget::Axial];
+  storage->Add(margin);
+  margin->SetBoolProperty("binary", true);
+  margin->SetColor(1.0f, 0.0f, 1.0f);
+  ASSERT_TRUE(WaitForDrawing(QvemoStdMultiWidget::Axial, before)) << "drawn by itself";
+  QTest::qWait(3 * QvemoStdMultiWidget::PollInterval);
+  const QPoint pixel = PixelOf(QvemoStdMultiWidget::Axial, Along(tumour, { 1, 0, 0 }, 5, { 0, -1, 0 }, 5));
+  const Rgb colour = ColourAt(GrabAsDrawn(), pixel);
+  const Rgb expected = { 255, 0, 255 };
+  for (int channel = 0; channel < 3; ++channel)
+  {
+    EXPECT_NEAR(colour[channel], expected[channel], 2) << "channel " << channel;
+  }
+  int layer = 0;
+  EXPECT_TRUE(margin->GetIntProperty("layer", layer) && layer > 3) << "laid above the tumour";
+}
+
 TEST_F(StdMultiWidgetTest, SliceViewsCarryNameOrientationLettersSliceAndWindow)
 {
   // The screen side a patient axis points to, worked out by projecting points

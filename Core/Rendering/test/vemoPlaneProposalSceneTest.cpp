@@ -9,6 +9,7 @@
 #include "vemoBaseRenderer.h"
 #include "vemoHostScene.h"
 #include "vemoPointSet.h"
+#include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoScenePngWriter.h"
 #include "vemoSurface.h"
 #include "vemoTemporaryDirectory.h"
@@ -48,7 +49,11 @@ protected:
     m_Landmarks = { At(20, 8, 8), At(20, 32, 8), At(20, 8, 32), At(20, 32, 32), At(24, 20, 20) };
     auto storage = DataStorage::New();
     auto organNode = HostScene::Add(storage, organ, "liver");
-    const auto proposal = PlanningSteps::ProposeByPlane(organ, m_Landmarks, false);
+    // A tumour block in the organ at x 10 to 12, on the resected side of the cut.
+    auto tumour = TestImages::Make<unsigned char>(40, 40, 40, [](int x, int y, int z) {
+      return x >= 10 && x <= 12 && y >= 18 && y <= 21 && z >= 18 && z <= 21 ? 1.0 : 0.0;
+    });
+    const auto proposal = PlanningSteps::ProposeByPlane(organ, m_Landmarks, false, { tumour.GetPointer() });
     HostScene::AddPlaneProposal(storage, proposal, organ, m_Landmarks, "cut", organNode);
     HostScene::Save(storage, Path("case.rs"));
 
@@ -68,6 +73,13 @@ TEST_F(PlaneProposalSceneTest, SceneKeepsTheCutAndItsPoints)
   ASSERT_NE(cutNode, nullptr);
   ASSERT_NE(pointNode, nullptr);
   ASSERT_NE(m_Loaded->GetNamedNode("cut"), nullptr);
+
+  // The proposal keeps the tumour it leaves in the remnant: none.
+  auto * descriptor = dynamic_cast<ResectionProposalDescriptorProperty *>(
+    m_Loaded->GetNamedNode("cut")->GetProperty("ResectionProposalDescriptor"));
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_TRUE(descriptor->HasTumourInRemnant());
+  EXPECT_EQ(descriptor->GetTumourInRemnantMl(), 0.0);
 
   auto * points = dynamic_cast<PointSet *>(pointNode->GetData());
   ASSERT_NE(points, nullptr);

@@ -18,6 +18,14 @@ namespace
 {
 constexpr int NodeRole = Qt::UserRole + 1;
 
+/** Nodes kept in the plan but not for the user to see or edit (bool "hidden object"). */
+bool
+IsHidden(const vemo::DataNode * node)
+{
+  bool hidden = false;
+  return node->GetBoolProperty("hidden object", hidden) && hidden;
+}
+
 int
 LayerOf(const vemo::DataNode * node)
 {
@@ -102,7 +110,11 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
   m_Monitor->SetRequestsRendering(false);
   m_Monitor->AddNodeChangedObserver([this](vemo::DataNode * node) {
     const int row = this->GetRow(node);
-    if (row >= 0)
+    if (row >= 0 && IsHidden(node))
+    {
+      this->RemoveRow(node);
+    }
+    else if (row >= 0)
     {
       this->FillRow(row);
     }
@@ -227,7 +239,7 @@ QvemoDataManagerView::GetRow(const vemo::DataNode * node) const
 void
 QvemoDataManagerView::AddRow(vemo::DataNode * node)
 {
-  if (!node || this->GetRow(node) >= 0)
+  if (!node || IsHidden(node) || this->GetRow(node) >= 0)
   {
     return;
   }

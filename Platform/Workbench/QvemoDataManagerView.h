@@ -35,6 +35,9 @@ class QModelIndex;
  * column takes the width the colour and opacity leave, until the user sizes
  * it by hand (the list then scrolls sideways when needed). A name too long
  * for it is shortened in its middle; its tooltip is the whole name.
+ * Nodes with the bool property "hidden object" true (kept in the plan and
+ * saved with scenes, but nothing for the user to edit) are not listed; a
+ * listed node that gets it later leaves the list with the next poll.
  * GUI thread only. */
 class QvemoDataManagerView : public QWidget
 {

@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -169,6 +171,33 @@ TEST_F(DataManagerViewTest, ReorderingWritesLayersTopRowHighest)
   // The moved row still edits its node.
   model->item(2, QvemoDataManagerView::NameColumn)->setText("portal vein");
   EXPECT_EQ(vessels->GetName(), "portal vein");
+}
+
+TEST_F(DataManagerViewTest, HiddenObjectsAreNotListed)
+{
+  // Added hidden: never listed.
+  auto choices = MakeNode("planning choices");
+  choices->SetBoolProperty("hidden object", true);
+  storage->Add(choices);
+  EXPECT_EQ(view.GetRow(choices), -1);
+  // "hidden object" false lists the node like any other.
+  auto shown = MakeNode("shown");
+  shown->SetBoolProperty("hidden object", false);
+  storage->Add(shown);
+  EXPECT_GE(view.GetRow(shown), 0);
+  // Hidden after it was listed: leaves the list with the next poll.
+  ASSERT_GE(view.GetRow(vessels), 0);
+  vessels->SetBoolProperty("hidden object", true);
+  QElapsedTimer clock;
+  clock.start();
+  while (view.GetRow(vessels) >= 0 && clock.elapsed() < 2000)
+  {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(view.GetRow(vessels), -1);
+  EXPECT_EQ(RowNames(view), (std::vector<std::string>{ "tumour", "liver", "shown" }));
+  EXPECT_TRUE(storage->Exists(vessels)) << "only the list leaves it out";
 }
 
 TEST_F(DataManagerViewTest, RemoveTakesTheSelectedNodesOutOfTheStorage)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBox>
+#include <QTreeView>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -964,5 +966,21 @@ TEST_F(PlanningWindowTest, APlanWithASceneKeepsItsCopyBesideItAndQuittingAsks)
   EXPECT_EQ(Shown("vesselMaskSelector"), "tumor") << "the user's choice, not the default";
   EXPECT_EQ(Shown("proposalMarginSelector"), "(none)") << "the user's choice of nothing";
   EXPECT_EQ(Shown("supplyOrganSelector"), "liver") << "a default shown again";
+
+  // The choices' node is in the plan, but the Data Manager does not list it.
+  ASSERT_NE(m_Window->GetDataStorage()->GetNamedNode("planning choices"), nullptr);
+  QTreeView * list = nullptr;
+  for (QWidget * widget : m_Window->findChildren<QWidget *>())
+  {
+    if (std::strcmp(widget->metaObject()->className(), "QvemoDataManagerView") == 0)
+    {
+      list = widget->findChild<QTreeView *>();
+    }
+  }
+  ASSERT_NE(list, nullptr);
+  const auto * model = list->model();
+  EXPECT_TRUE(model->match(model->index(0, 0), Qt::DisplayRole, "planning choices", 1, Qt::MatchExactly).isEmpty());
+  EXPECT_FALSE(model->match(model->index(0, 0), Qt::DisplayRole, "tumor", 1, Qt::MatchExactly).isEmpty())
+    << "the other nodes are listed";
 }
 } // namespace

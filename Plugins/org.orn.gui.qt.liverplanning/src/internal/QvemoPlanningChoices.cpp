@@ -91,6 +91,8 @@ QvemoPlanningChoices::StorageChanged()
     if (IsChoicesNode(node) && node != m_Node && node != m_Arrived)
     {
       // A scene brought its choices: put into the fields once it is loaded whole.
+      // (Scenes saved before the node was hidden from the Data Manager bring it listed.)
+      node->SetBoolProperty("hidden object", true);
       m_Arrived = node;
       QTimer::singleShot(0, this,
                          [this]()
@@ -114,6 +116,8 @@ QvemoPlanningChoices::Node()
     auto node = vemo::DataNode::New();
     node->SetName(Marker);
     node->SetBoolProperty(Marker, true);
+    // Saved with the plan, but not listed in the Data Manager.
+    node->SetBoolProperty("hidden object", true);
     node->SetVisibility(false);
     m_Node = node;
     m_Storage->Add(node);

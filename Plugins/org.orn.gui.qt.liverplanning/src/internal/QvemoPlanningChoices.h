@@ -18,7 +18,8 @@ class QWidget;
  * Takes the widget holding the pages and the storage. The choices are
  * properties ("choice OBJECTNAME") of one node without data, "planning
  * choices" (bool property "planning choices" true), made when the user first
- * changes a field; scenes save it like any node. When a scene brings such a
+ * changes a field; scenes save it like any node. It is a "hidden object":
+ * the Data Manager does not list it. When a scene brings such a
  * node, its choices are put into the fields once the scene is loaded (the
  * next pass of the event loop) and it becomes the node the fields write to;
  * an earlier one is removed. GUI thread only. */

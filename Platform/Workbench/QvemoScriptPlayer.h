@@ -235,7 +235,6 @@ private:
   std::deque<Answer> m_FileAnswers;
   std::deque<Answer> m_Confirmations;
   std::set<QObject *> m_WatchedViews;
-  std::set<QDialog *> m_HandledDialogs;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <itkCreateObjectFunction.h>
 #include <itkVersion.h>
 
+#include "vemoDicomSegmentationReader.h"
 #include "vemoFileWriterRegistry.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
@@ -37,6 +38,8 @@ HXFileIOFactory::RegisterWriter(const char * overrideName, const char * descript
 
 HXFileIOFactory::HXFileIOFactory()
 {
+  // Before the framework's DICOM series reader, which also accepts these files.
+  RegisterReader<DicomSegmentationReader>("vemoDicomSegmentationReader", "vemo DICOM segmentation IO");
   RegisterReader<VesselTreeVtpReader>("vemoVesselTreeVtpReader", "vemo vessel tree poly data IO");
   RegisterReader<VesselTreeSwcReader>("vemoVesselTreeSwcReader", "vemo vessel tree SWC IO");
   RegisterReader<VesselTreeTreReader>("vemoVesselTreeTreReader", "vemo vessel tree MetaIO tube IO");

@@ -12,7 +12,9 @@ namespace vemo
  *
  * Readers, as overrides of "vemoIOAdapter": VesselTreeVtpReader (a ".vtp"
  * holding a vessel tree), VesselTreeSwcReader (".swc"), VesselTreeTreReader
- * (".tre") and SegmentationNrrdReader (".seg.nrrd", before the framework's NRRD reader). Writers, as
+ * (".tre"), SegmentationNrrdReader (".seg.nrrd", before the framework's NRRD reader) and
+ * DicomSegmentationReader (DICOM segmentation files, before the framework's DICOM series
+ * reader). Writers, as
  * overrides of FileWriterRegistry::OverrideName: VesselTreeFileWriter (".ves"),
  * VesselTreeVtpWriter, VesselTreeSwcWriter, VesselTreeTreWriter and SegmentationNrrdWriter
  * (".seg.nrrd").

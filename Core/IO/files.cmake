@@ -14,6 +14,7 @@ set(VEMO_AREA_SOURCES
   vemoMaskFile.cpp
   vemoSegmentationFile.cpp
   vemoDicomSegmentationReader.cpp
+  vemoDicomSegmentationWriter.cpp
   vemoDicomLabColor.cpp
   vemoHXFileIOFactory.cpp
   vemoVesselTreeDataSerializer.cpp

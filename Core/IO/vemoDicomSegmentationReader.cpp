@@ -24,6 +24,7 @@
 #include "vemoDicomLabColor.h"
 #include "vemoExceptionText.h"
 #include "vemoImageFileHeaderCheck.h"
+#include "vemoIsolatedScan.h"
 #include "vemoLogger.h"
 #include "vemoPatientInfo.h"
 #include "vemoStandardStreamCapture.h"
@@ -998,11 +999,37 @@ ToImage(const Volume & volume)
 
 /** Parses the file with the DICOM library and gives the description
  * (Encode). The library stops the process on some damaged files (its
- * assertions): this is the one place that hands it the file. */
+ * assertions) and allocates the lengths a header declares: it gets the file
+ * only in a child process (IsolatedScan), which may grow by a margin plus
+ * eight times the file (the data set, the description and the pixel data
+ * they copy). */
 std::string
 ParseWithLibrary(const std::string & fileName, const std::string & segmentName, bool withFrames)
 {
-  return Encode(Parse(fileName, segmentName, withFrames));
+  std::error_code error;
+  const std::uint64_t fileBytes = std::filesystem::file_size(fileName, error);
+  auto scan = IsolatedScan::New();
+  scan->SetAllowance([fileBytes](std::size_t) { return IsolatedScan::DefaultAllowance + 8 * fileBytes; });
+  const auto outcomes = scan->Run(1,
+                                  [&](std::size_t, const IsolatedScan::Send & send)
+                                  { send(Encode(Parse(fileName, segmentName, withFrames))); });
+  const IsolatedScan::Outcome & outcome = outcomes.front();
+  switch (outcome.failure)
+  {
+    case IsolatedScan::Failure::None:
+      break;
+    case IsolatedScan::Failure::Error:
+      throw Fault(outcome.reason);
+    case IsolatedScan::Failure::Memory:
+      throw Fault("the file declares more data than it holds (reading it " + outcome.reason + ")");
+    default:
+      throw Fault("the DICOM library fails on it (damaged, or no DICOM file): " + outcome.reason);
+  }
+  if (outcome.records.size() != 1)
+  {
+    throw Fault("the reading process sent a damaged description");
+  }
+  return outcome.records.front();
 }
 
 /** Parses the file and fills the chosen segments' voxels; a fault becomes

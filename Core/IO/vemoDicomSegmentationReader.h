@@ -50,7 +50,13 @@ namespace vemo
  * axes or spacing, off the normal of their plane or unevenly spaced, pixel
  * data shorter than the frames need, more than
  * ImageFileHeaderCheck::MaxVoxelBytes of voxels for a segment, and a
- * segment name that is not in the file (the message lists the names). */
+ * segment name that is not in the file (the message lists the names).
+ *
+ * The DICOM library stops the process on some damaged files and allocates
+ * what a header declares: it reads the file only in a child process
+ * (IsolatedScan), which sends back the segments, grids and the frames'
+ * pixel data; a child that is stopped, or grows beyond a margin plus eight
+ * times the file, refuses the file. */
 class DicomSegmentationReader
   : public ImageSource
   , public FileReader

@@ -4,6 +4,7 @@
 #include <itkVersion.h>
 
 #include "vemoDicomSegmentationReader.h"
+#include "vemoDicomSegmentationWriter.h"
 #include "vemoFileWriterRegistry.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
@@ -49,6 +50,7 @@ HXFileIOFactory::HXFileIOFactory()
   RegisterWriter<VesselTreeSwcWriter>("vemoVesselTreeSwcWriter", "vemo vessel tree SWC writer");
   RegisterWriter<VesselTreeTreWriter>("vemoVesselTreeTreWriter", "vemo vessel tree MetaIO tube writer");
   RegisterWriter<SegmentationNrrdWriter>("vemoSegmentationNrrdWriter", "vemo segmentation NRRD writer");
+  RegisterWriter<DicomSegmentationWriter>("vemoDicomSegmentationWriter", "vemo DICOM segmentation writer");
 }
 
 const char *

@@ -269,6 +269,8 @@ TEST_F(DicomSegmentationReaderTest, RefusesDamagedSegmentations)
     { "fractional-no-maximum", "Maximum Fractional Value" },
     { "compressed", "compressed frames" },
     { "not-segmentation", "is no segmentation" },
+    { "declared-length", "cannot read DICOM segmentation" },
+    { "cut-short", "cannot read DICOM segmentation" },
   };
   for (const auto & c : cases)
   {

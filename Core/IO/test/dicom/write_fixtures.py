@@ -163,6 +163,17 @@ def hostile(folder):
     variants['not-segmentation'] = ct
     for name, ds in variants.items():
         save(ds, os.path.join(folder, name + '.dcm'))
+    # Byte damage: pixel data declaring 4 GB, and a file cut inside its per-frame sequence.
+    whole = os.path.join(folder, 'whole.dcm')
+    save(segmentation(segments, frames), whole)
+    with open(whole, 'rb') as f:
+        data = f.read()
+    pixel_data = data.index(b'\xe0\x7f\x10\x00OB\x00\x00')
+    with open(os.path.join(folder, 'declared-length.dcm'), 'wb') as f:
+        f.write(data[:pixel_data + 8] + b'\xf0\xff\xff\xff' + data[pixel_data + 12:])
+    with open(os.path.join(folder, 'cut-short.dcm'), 'wb') as f:
+        f.write(data[:data.index(b'\x00\x52\x30\x92') + 200])
+    os.remove(whole)
 
 
 def ct_series(folder):

@@ -51,6 +51,16 @@ struct SegmentToWrite
   unsigned char label = 0;
   std::string name;
   std::array<double, 3> color{ { 0.5, 0.5, 0.5 } };
+  /** The image the segment's voxels are in: those equal to `label`, or
+   * (`mask`) all above 0. */
+  const unsigned char * voxels = nullptr;
+  bool mask = false;
+
+  bool
+  Inside(std::size_t i) const
+  {
+    return mask ? voxels[i] != 0 : voxels[i] == label;
+  }
 };
 
 // What the writer reads from each file of a reference series (in this order).
@@ -485,6 +495,12 @@ DicomSegmentationWriter::SetInput(const Image * labels)
   this->SetNthInput(0, const_cast<Image *>(labels));
 }
 
+void
+DicomSegmentationWriter::SetInput(unsigned int index, const Image * mask)
+{
+  this->SetNthInput(index, const_cast<Image *>(mask));
+}
+
 const Image *
 DicomSegmentationWriter::GetInput()
 {
@@ -556,6 +572,28 @@ DicomSegmentationWriter::Write(const Image * labels,
 }
 
 void
+DicomSegmentationWriter::WriteMasks(const std::vector<const Image *> & masks,
+                                    const std::string & fileName,
+                                    const std::string & referenceSeries)
+{
+  auto writer = DicomSegmentationWriter::New();
+  for (unsigned int i = 0; i < masks.size(); ++i)
+  {
+    writer->SetInput(i, masks[i]);
+  }
+  writer->SetReferenceSeries(referenceSeries);
+  writer->SetFileName(fileName);
+  try
+  {
+    writer->Update();
+  }
+  catch (const itk::ExceptionObject & e)
+  {
+    throw std::runtime_error(ExceptionText(e));
+  }
+}
+
+void
 DicomSegmentationWriter::GenerateData()
 {
   this->SetSuccess(false);
@@ -565,11 +603,19 @@ DicomSegmentationWriter::GenerateData()
   {
     vemoExceptionMacro(<< "no file name given");
   }
-  if (!labels || labels->GetDimension() != 3 || labels->GetPixelType().GetComponentType() != PixelType::UChar ||
-      !labels->IsInitialized())
+  std::vector<const Image *> inputs;
+  for (itk::ProcessObject::DataObjectPointerArraySizeType i = 0; i < this->GetNumberOfIndexedInputs(); ++i)
   {
-    vemoExceptionMacro(<< "cannot write DICOM segmentation \"" << fileName
-                       << "\": the labels must be a 3D unsigned 8-bit image");
+    inputs.push_back(dynamic_cast<const Image *>(this->itk::ProcessObject::GetInput(i)));
+  }
+  for (const Image * input : inputs)
+  {
+    if (!input || input->GetDimension() != 3 || input->GetPixelType().GetComponentType() != PixelType::UChar ||
+        !input->IsInitialized())
+    {
+      vemoExceptionMacro(<< "cannot write DICOM segmentation \"" << fileName
+                         << "\": the labels must be a 3D unsigned 8-bit image");
+    }
   }
   const StandardStreamCapture capture("DICOM segmentation IO");
   try
@@ -602,24 +648,52 @@ DicomSegmentationWriter::GenerateData()
     const std::size_t slicePixels = std::size_t(grid.size[0]) * grid.size[1];
     const auto * voxels = static_cast<const unsigned char *>(const_cast<Image *>(labels)->GetData());
 
-    // The segments.
+    // The segments: one per mask, or the labels of one image.
+    std::vector<SegmentToWrite> segments;
+    for (std::size_t m = 0; inputs.size() > 1 && m < inputs.size(); ++m)
+    {
+      const Geometry3D * other = inputs[m]->GetGeometry(0);
+      const Matrix3D difference = other->GetIndexToWorldTransform()->GetMatrix() -
+                                  geometry->GetIndexToWorldTransform()->GetMatrix();
+      bool same = other->GetOrigin().EuclideanDistanceTo(origin) < 1e-6;
+      for (unsigned int a = 0; a < 3; ++a)
+      {
+        same = same && inputs[m]->GetDimension(a) == grid.size[a];
+        for (unsigned int b = 0; b < 3; ++b)
+        {
+          same = same && std::abs(difference[a][b]) < 1e-9;
+        }
+      }
+      if (!same)
+      {
+        throw Fault("the masks do not share one grid (mask " + std::to_string(m + 1) + " differs from the first)");
+      }
+      SegmentToWrite segment;
+      segment.name = "Segment " + std::to_string(m + 1);
+      itk::ExposeMetaData<std::string>(inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey,
+                                       segment.name);
+      itk::ExposeMetaData<std::array<double, 3>>(inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey,
+                                                 segment.color);
+      segment.voxels = static_cast<const unsigned char *>(const_cast<Image *>(inputs[m])->GetData());
+      segment.mask = true;
+      segments.push_back(segment);
+    }
     std::array<std::size_t, 256> counts{};
     for (std::size_t i = 0; i < slicePixels * grid.size[2]; ++i)
     {
       ++counts[voxels[i]];
     }
-    std::vector<SegmentToWrite> segments;
-    if (m_Descriptor)
+    if (inputs.size() == 1 && m_Descriptor)
     {
       for (const auto & d : m_Descriptor->GetLabelDesriptorSet())
       {
         if (d.label > 0 && d.label < 256)
         {
-          segments.push_back({ static_cast<unsigned char>(d.label), d.name, { { d.r, d.g, d.b } } });
+          segments.push_back({ static_cast<unsigned char>(d.label), d.name, { { d.r, d.g, d.b } }, voxels, false });
         }
       }
     }
-    else
+    else if (inputs.size() == 1)
     {
       std::string carriedName;
       std::array<double, 3> carriedColor{ { 0.5, 0.5, 0.5 } };
@@ -637,13 +711,19 @@ DicomSegmentationWriter::GenerateData()
         {
           segments.push_back({ static_cast<unsigned char>(label),
                                named ? carriedName : "Label " + std::to_string(label),
-                               carriedColor });
+                               carriedColor,
+                               voxels,
+                               false });
         }
       }
     }
     if (segments.empty())
     {
       throw Fault("the labels hold no segment (every voxel is 0 and no descriptor names one)");
+    }
+    if (segments.size() > 65535)
+    {
+      throw Fault("more than 65535 segments");
     }
 
     // The frames: (segment index, slice) of every slice holding a voxel of the segment.
@@ -653,8 +733,12 @@ DicomSegmentationWriter::GenerateData()
       const std::size_t before = frames.size();
       for (unsigned int k = 0; k < grid.size[2]; ++k)
       {
-        const unsigned char * slice = voxels + k * slicePixels;
-        if (std::find(slice, slice + slicePixels, segments[s].label) != slice + slicePixels)
+        std::size_t p = k * slicePixels;
+        while (p < (k + 1) * slicePixels && !segments[s].Inside(p))
+        {
+          ++p;
+        }
+        if (p < (k + 1) * slicePixels)
         {
           frames.emplace_back(s, k);
         }
@@ -868,11 +952,10 @@ DicomSegmentationWriter::GenerateData()
       perFrame.push_back(group);
 
       // One bit per pixel, least significant bit first, continuously across frames.
-      const unsigned char * slice = voxels + k * slicePixels;
       const std::uint64_t first = std::uint64_t(f) * slicePixels;
       for (std::size_t p = 0; p < slicePixels; ++p)
       {
-        if (slice[p] == segments[s].label)
+        if (segments[s].Inside(k * slicePixels + p))
         {
           pixels[(first + p) >> 3] = static_cast<char>(pixels[(first + p) >> 3] | (1 << ((first + p) & 7)));
         }

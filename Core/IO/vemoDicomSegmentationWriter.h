@@ -2,6 +2,7 @@
 #define vemoDicomSegmentationWriter_h
 
 #include <string>
+#include <vector>
 
 #include "vemoFileWriterWithInformation.h"
 #include "vemoImage.h"
@@ -21,7 +22,10 @@ namespace vemo
  * segmentation file does) gives its segment that name and colour. Segment
  * numbers run from 1 in that order (the label values themselves are not
  * kept); colours are stored as Recommended Display CIELab Values
- * (DicomLabColor).
+ * (DicomLabColor). Given several inputs (SetInput(index, mask), WriteMasks),
+ * each is one segment's mask instead (voxels above 0 inside; they may
+ * overlap), named and coloured by its node name and colour ("Segment N"
+ * without), all on one grid.
  *
  * One frame is written per segment and slice that holds a voxel of the
  * segment (a segment without voxels gets one empty frame on the first
@@ -42,7 +46,8 @@ namespace vemo
  * must lie on the series' grid (size, origin, axes and spacing).
  *
  * Refuses (itk::ExceptionObject naming the file): other images, a sheared
- * grid (axes that are not orthogonal), more than 65535 segments, a reference
+ * grid (axes that are not orthogonal), masks on different grids, more
+ * than 65535 segments, a reference
  * series that cannot be read, lies on another grid or is held in
  * multi-frame files. Label 0 is the background, also in a descriptor. The file is written under a
  * temporary name and renamed when complete. */
@@ -54,6 +59,9 @@ public:
 
   void
   SetInput(const Image * labels);
+  /** The mask of segment `index` (several inputs: one segment each). */
+  void
+  SetInput(unsigned int index, const Image * mask);
   const Image *
   GetInput();
 
@@ -90,6 +98,14 @@ public:
         const ResectionProposalDescriptorProperty * descriptor,
         const std::string & fileName,
         const std::string & referenceSeries = std::string());
+
+  /** Writes one segment per mask (named and coloured by its node name and
+   * colour), e.g. the outputs of a segmentation reader; throws
+   * std::runtime_error naming the file on failure. */
+  static void
+  WriteMasks(const std::vector<const Image *> & masks,
+             const std::string & fileName,
+             const std::string & referenceSeries = std::string());
 
 protected:
   DicomSegmentationWriter() = default;

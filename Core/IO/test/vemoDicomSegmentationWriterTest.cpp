@@ -93,6 +93,27 @@ ExpectFramesMatchLabels(const PydicomView & view, const Image * labels, const st
   }
 }
 
+/** The view with only the frames of one segment. */
+PydicomView
+FramesOf(const PydicomView & view, long segment)
+{
+  PydicomView only = view;
+  only.frames.clear();
+  only.inside.clear();
+  const std::size_t framePixels = std::size_t(view.rows) * view.columns;
+  for (std::size_t f = 0; f < view.frames.size(); ++f)
+  {
+    if (view.frames[f].segment == segment)
+    {
+      only.frames.push_back(view.frames[f]);
+      only.inside.insert(only.inside.end(), view.inside.begin() + f * framePixels,
+                         view.inside.begin() + (f + 1) * framePixels);
+    }
+  }
+  only.frameCount = static_cast<unsigned int>(only.frames.size());
+  return only;
+}
+
 /** Expects the mask our reader gives to be 1 exactly where the labels hold `label`. */
 void
 ExpectMaskMatchesLabels(const Image * mask, const Image * labels, int label)
@@ -291,6 +312,59 @@ TEST_F(DicomSegmentationWriterTest, ReferencesTheCtSeriesItLiesOn)
     const std::string message = ErrorOf([&] { writer->Update(); });
     EXPECT_NE(message.find(expected), std::string::npos) << message;
   }
+}
+
+TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)
+{
+  // Two masks on one grid that overlap in x = 2, each with its node name and colour.
+  const auto mask = [](int low, int high, const char * name, std::array<double, 3> colour)
+  {
+    auto image = TestImages::Make<unsigned char>(
+      4, 3, 3, [low, high](int x, int, int z) { return x >= low && x <= high && z >= 1 ? 1 : 0; });
+    image->GetGeometry(0)->SetSpacing(TestImages::MakeVector(0.5, 0.5, 1.5));
+    itk::EncapsulateMetaData<std::string>(image->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, name);
+    itk::EncapsulateMetaData<std::array<double, 3>>(image->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey,
+                                                    colour);
+    return image;
+  };
+  const auto liver = mask(0, 2, "Liver", { { 0.8, 0.4, 0.2 } });
+  const auto vessels = mask(2, 3, "Vessels", { { 0, 0, 1 } });
+  DicomSegmentationWriter::WriteMasks({ liver, vessels }, Path("masks.dcm"));
+
+  PydicomView view;
+  ASSERT_TRUE(ReadWithPydicom(Path("masks.dcm"), Path("frames.raw"), view));
+  ASSERT_EQ(view.segments.size(), 2u);
+  EXPECT_EQ(view.segments[1].label, "Vessels");
+  EXPECT_EQ(view.frameCount, 4u); // slices 1 and 2 of each
+  auto reader = DicomSegmentationReader::New();
+  reader->SetFileName(Path("masks.dcm"));
+  reader->Update();
+  ASSERT_EQ(reader->GetNumberOfOutputs(), 2u);
+  const Image * masks[2] = { liver, vessels };
+  const std::array<double, 3> colours[2] = { { { 0.8, 0.4, 0.2 } }, { { 0, 0, 1 } } };
+  for (unsigned int s = 0; s < 2; ++s)
+  {
+    ExpectFramesMatchLabels(FramesOf(view, view.segments[s].number), masks[s], { { view.segments[s].number, 1 } });
+    ExpectMaskMatchesLabels(reader->GetOutput(s), masks[s], 1);
+    for (int i = 0; i < 3; ++i)
+    {
+      EXPECT_NEAR(reader->GetSegments()[s].color[i], colours[s][i], 0.005);
+    }
+  }
+
+  // Masks on different grids are refused.
+  auto moved = mask(0, 1, "Moved", { { 1, 0, 0 } });
+  moved->GetGeometry(0)->Translate(TestImages::MakeVector(0, 0, 1));
+  const std::string message = ErrorOf(
+    [&]
+    {
+      auto writer = DicomSegmentationWriter::New();
+      writer->SetInput(0, liver);
+      writer->SetInput(1, moved);
+      writer->SetFileName(Path("refused.dcm"));
+      writer->Update();
+    });
+  EXPECT_NE(message.find("do not share one grid"), std::string::npos) << message;
 }
 
 TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriterRegistry)

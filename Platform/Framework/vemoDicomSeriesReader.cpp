@@ -637,6 +637,16 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
   itk::MetaDataDictionary & dictionary = this->GetOutput()->GetMetaDataDictionary();
   itk::EncapsulateMetaData<std::string>(dictionary, PatientInfo::NameKey, PatientInfo::ReadableName(first.patientName));
   itk::EncapsulateMetaData<std::string>(dictionary, PatientInfo::IdKey, first.patientId);
+  if (!m_SkippedFiles.empty())
+  {
+    std::string list;
+    for (const SkippedFile & skipped : m_SkippedFiles)
+    {
+      list += skipped.file + "\t" + skipped.reason + "\n";
+    }
+    itk::EncapsulateMetaData<std::string>(dictionary, SkippedFilesSummaryKey, this->GetSkippedFilesSummary());
+    itk::EncapsulateMetaData<std::string>(dictionary, SkippedFilesKey, list);
+  }
 }
 
 void

@@ -98,6 +98,13 @@ public:
   std::string
   GetSkippedFilesSummary() const;
 
+  /** Keys of the output image's meta data dictionary (strings) that carry
+   * the skipped files to hosts that read the image by file loading: the
+   * summary line (GetSkippedFilesSummary), and one line per skipped file,
+   * "FILE<TAB>REASON". Absent when no file was skipped. */
+  static constexpr const char * SkippedFilesSummaryKey = "vemo.DicomSkippedFilesSummary";
+  static constexpr const char * SkippedFilesKey = "vemo.DicomSkippedFiles";
+
 protected:
   DicomSeriesReader() = default;
   ~DicomSeriesReader() override = default;

@@ -179,11 +179,13 @@ for name, kind, command, decoder, exact in variants:
         # The decoder's values agree with what was written where the codec is lossless.
         difference = np.abs(expected - written[kind]).max()
         assert not exact or difference == 0, (name, difference)
-    # Near-lossless JPEG-LS keeps every stored value within 2 (times the slope);
-    # lossy JPEG 2000, checked against the written values, within a few percent of the range.
+        if name == "jpeg-ls-near":
+            # Near-lossless JPEG-LS keeps every stored value within its allowed error (2, times the slope 2).
+            assert difference <= 4, (name, difference)
+    # Lossy JPEG 2000, checked against the written values: within 1 % of their range.
     tolerance = 0
     if decoder == "written" and not exact:
-        tolerance = 0.05 * (written[kind].max() - written[kind].min())
+        tolerance = 0.01 * (written[kind].max() - written[kind].min())
     write_expected(name, expected, tolerance, decoder)
 
 # One enhanced multi-frame CT of the int16 series, as gdcmtar writes it
@@ -295,7 +297,8 @@ os.makedirs(os.path.join(media, "images"), exist_ok=True)
 copy_series(bases["uint12"], os.path.join(out, "outside"))
 for name in os.listdir(bases["int16"]):
     shutil.copy(os.path.join(bases["int16"], name), os.path.join(media, "images", name))
-os.symlink(os.path.join(out, "outside", "slice0.dcm"), os.path.join(media, "images", "link.dcm"))
+# Relative, so that the link holds when the folder is moved.
+os.symlink(os.path.join("..", "..", "outside", "slice0.dcm"), os.path.join(media, "images", "link.dcm"))
 meta = FileMetaDataset()
 meta.MediaStorageSOPClassUID = "1.2.840.10008.1.3.10"
 meta.MediaStorageSOPInstanceUID = generate_uid()

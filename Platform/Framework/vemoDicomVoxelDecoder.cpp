@@ -71,8 +71,10 @@ Saturated(double value)
   return static_cast<T>(value);
 }
 
-/** Converts `count` stored values at `from` into voxels at `to` (which may
- * be the same memory when S and T are of one size). */
+/** Converts `count` stored values at `from` into voxels at `to`. The two may
+ * overlap when `from` does not lie before `to` and T is at least as large as
+ * S: each value is read before its voxel is written, and voxel i ends before
+ * the values after i begin. */
 template<typename S, typename T>
 void
 Convert(const void * from, void * to, std::size_t count, const Conversion & conversion)
@@ -257,14 +259,17 @@ DicomVoxelDecoder::Decode(const std::string & fileName, const DicomFileInfo & in
   const std::size_t sliceBytes = sliceVoxels * target.type.GetSize();
   auto * volume = static_cast<unsigned char *>(target.volume);
 
-  // Straight into the volume when the frames are consecutive slices.
-  bool consecutive = bytes == target.type.GetSize();
+  // Straight into the volume when the frames are consecutive slices: into
+  // the end of their slices, so that converting front to back (to voxels at
+  // least as large as the stored ones) never overwrites a value not yet read.
+  bool consecutive = bytes <= target.type.GetSize();
   for (std::size_t f = 1; f < target.sliceOfFrame.size() && consecutive; ++f)
   {
     consecutive = target.sliceOfFrame[f] == target.sliceOfFrame[f - 1] + 1;
   }
   std::vector<char> buffer;
-  char * decoded = reinterpret_cast<char *>(volume + target.sliceOfFrame.front() * sliceBytes);
+  unsigned char * slices = volume + target.sliceOfFrame.front() * sliceBytes;
+  char * decoded = reinterpret_cast<char *>(slices + frames * (sliceBytes - sliceVoxels * bytes));
   if (!consecutive)
   {
     buffer.resize(image.GetBufferLength());
@@ -282,6 +287,7 @@ DicomVoxelDecoder::Decode(const std::string & fileName, const DicomFileInfo & in
   conversion.shift = format.GetHighBit() + 1 >= format.GetBitsStored() && format.GetHighBit() < format.GetBitsAllocated()
                        ? format.GetHighBit() + 1 - format.GetBitsStored()
                        : 0;
+  // Frame by frame, front to back (see above).
   for (std::size_t f = 0; f < frames; ++f)
   {
     const DicomFrameInfo & frame = info.frames.size() == frames ? info.frames[f] : info.frames.front();

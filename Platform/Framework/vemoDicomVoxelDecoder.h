@@ -15,10 +15,10 @@ namespace vemo
  * JPEG, JPEG-LS, JPEG 2000, RLE) straight into the volume being built: each
  * frame goes to its slice, with the bits outside Bits Stored masked (and the
  * sign extended) and its rescale slope and intercept applied, in the
- * volume's voxel type. When stored and volume voxels are of one size and the
- * file's frames are consecutive slices in order, the library decodes right
- * into the volume and the values are rescaled in place; otherwise through a
- * buffer of one file.
+ * volume's voxel type. When the file's frames are consecutive slices in
+ * order (and the volume's voxels at least as large as the stored ones), the
+ * library decodes right into the end of their slices and the values are
+ * converted in place; otherwise through a buffer of one file.
  *
  * Takes the file, what its scan found (DicomFileInfo) and the target; refuses
  * with an itk::ExceptionObject a file the library cannot decode, or whose

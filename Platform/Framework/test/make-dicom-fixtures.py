@@ -261,11 +261,18 @@ def damage_meta_group(file):
     open(file, "wb").write(data)
 
 
-# Cut short: the last 62 bytes of one uncompressed and one JPEG-LS slice.
-for name, source in [("cut-raw", "base-int16"), ("cut-jpeg-ls", "jpeg-ls")]:
+# Cut short: the last 62 bytes of one uncompressed and one JPEG-LS slice,
+# and the last 8 of a JPEG-LS slice (its sequence delimiter).
+for name, source, cut in [("cut-raw", "base-int16", 62), ("cut-jpeg-ls", "jpeg-ls", 62),
+                          ("cut-delimiter", "jpeg-ls", 8)]:
     copy_series(os.path.join(out, source), os.path.join(out, name))
     victim = os.path.join(out, name, "slice2.dcm")
-    os.truncate(victim, os.path.getsize(victim) - 62)
+    os.truncate(victim, os.path.getsize(victim) - cut)
+# A whole file whose pixel data element holds half the bytes its rows and columns need.
+copy_series(bases["int16"], os.path.join(out, "short-element"))
+short = pydicom.dcmread(os.path.join(out, "short-element", "slice2.dcm"))
+short.PixelData = short.PixelData[: len(short.PixelData) // 2]
+short.save_as(os.path.join(out, "short-element", "slice2.dcm"))
 
 # A folder as exports hold it: the series, and beside it files of other
 # kinds (pydicom's RT dose, structured report and segmentation, copied),

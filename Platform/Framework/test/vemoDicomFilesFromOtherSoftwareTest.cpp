@@ -278,6 +278,11 @@ TEST(DicomFilesFromOtherSoftwareTest, FilesCutShortAreRefusedNamingThem)
     { fixtures + "/cut-raw/slice0.dcm", { "cut-raw/slice2.dcm holds fewer bytes (6082)" } },
     { fixtures + "/cut-jpeg-ls",
       { "cut-jpeg-ls/slice2.dcm is damaged: fragment 1 of its compressed pixel data runs past the end of the file" } },
+    { fixtures + "/cut-delimiter",
+      { "cut-delimiter/slice2.dcm is damaged: the file ends before its compressed pixel data does" } },
+    { fixtures + "/short-element",
+      { "short-element/slice2.dcm is damaged: its pixel data holds 3072 bytes, fewer than the 6144 its rows, columns "
+        "and frames need" } },
   };
   const auto truncated = std::filesystem::temp_directory_path() / ("vemo-mr-truncated-" + std::to_string(getpid()));
   if (std::filesystem::exists(pydicomFiles))

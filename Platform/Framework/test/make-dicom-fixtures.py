@@ -242,6 +242,20 @@ def move_frame(ds, index, offset):
 
 
 write_enhanced_expected("enhanced-reversed", enhanced_variant("enhanced-reversed", reverse_frames), written["int16"])
+def rescale_per_frame(ds):
+    """Each frame its own intercept, not a whole number: the values become float."""
+    del ds.SharedFunctionalGroupsSequence[0].PixelValueTransformationSequence
+    for k, item in enumerate(ds.PerFrameFunctionalGroupsSequence):
+        transformation = pydicom.dataset.Dataset()
+        transformation.RescaleIntercept = -1000 + 0.5 * k
+        transformation.RescaleSlope = 2
+        transformation.RescaleType = "HU"
+        item.PixelValueTransformationSequence = pydicom.sequence.Sequence([transformation])
+
+
+rescaled = enhanced_variant("enhanced-rescale", rescale_per_frame)
+write_enhanced_expected("enhanced-rescale", rescaled,
+                        stored_values("int16").astype(np.float64) * 2 + (-1000 + 0.5 * np.arange(NZ))[:, None, None])
 enhanced_variant("enhanced-uneven", lambda ds: move_frame(ds, 2, (0, 0, 0.4)))
 enhanced_variant("enhanced-tilted", lambda ds: [move_frame(ds, k, (0.3 * k, 0, 0)) for k in range(NZ)])
 

@@ -11,10 +11,11 @@
 namespace vemo
 {
 /** Reads a DICOM segmentation object (SOP class 1.2.840.10008.5.1.4.1.1.66.4,
- * binary or fractional, uncompressed) as a segmentation.
+ * binary or fractional; frames of 8 bits may be compressed in any transfer
+ * syntax the DICOM library decodes) as a segmentation.
  *
  * Segments come from the Segment Sequence: the segment number is the label
- * value, the Segment Label the name ("Segment N" when empty; a label that an
+ * value, the Segment Label the name (as UTF-8, see Utf8Text; "Segment N" when empty; a label that an
  * earlier segment already has gets " (N)" appended, N the segment number),
  * the Recommended Display CIELab Value the colour (DicomLabColor; grey
  * without one). Every segment is a layer of its own, as segments may
@@ -39,7 +40,8 @@ namespace vemo
  * name and ID (PatientInfo::NameKey, IdKey).
  *
  * Refuses, with an itk::ExceptionObject naming the file and the fault: files
- * the DICOM library cannot read, other SOP classes, compressed frames, a
+ * the DICOM library cannot read, other SOP classes, compressed frames of one
+ * bit, a
  * voxel layout other than one sample of 1 bit (or 8 bits), a segmentation
  * type other than BINARY or FRACTIONAL, a fractional segmentation without a
  * positive Maximum Fractional Value, no segments, two segments of one

@@ -374,7 +374,7 @@ PutText(gdcm::DataSet & dataSet, const gdcm::Tag & tag, const gdcm::VR & vr, std
   dataSet.Replace(element);
 }
 
-template <typename T>
+template<typename T>
 void
 PutBinary(gdcm::DataSet & dataSet, const gdcm::Tag & tag, const gdcm::VR & vr, const std::vector<T> & values)
 {
@@ -535,8 +535,7 @@ bool
 DicomSegmentationWriter::CanWriteBaseDataType(BaseData * data)
 {
   const auto * image = dynamic_cast<const Image *>(data);
-  return image != nullptr && image->GetDimension() == 3 &&
-         image->GetPixelType().GetComponentType() == PixelType::UChar;
+  return image != nullptr && image->GetDimension() == 3 && image->GetPixelType().GetComponentType() == PixelType::UChar;
 }
 
 void
@@ -653,8 +652,8 @@ DicomSegmentationWriter::GenerateData()
     for (std::size_t m = 0; inputs.size() > 1 && m < inputs.size(); ++m)
     {
       const Geometry3D * other = inputs[m]->GetGeometry(0);
-      const Matrix3D difference = other->GetIndexToWorldTransform()->GetMatrix() -
-                                  geometry->GetIndexToWorldTransform()->GetMatrix();
+      const Matrix3D difference =
+        other->GetIndexToWorldTransform()->GetMatrix() - geometry->GetIndexToWorldTransform()->GetMatrix();
       bool same = other->GetOrigin().EuclideanDistanceTo(origin) < 1e-6;
       for (unsigned int a = 0; a < 3; ++a)
       {
@@ -670,10 +669,9 @@ DicomSegmentationWriter::GenerateData()
       }
       SegmentToWrite segment;
       segment.name = "Segment " + std::to_string(m + 1);
-      itk::ExposeMetaData<std::string>(inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey,
-                                       segment.name);
-      itk::ExposeMetaData<std::array<double, 3>>(inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey,
-                                                 segment.color);
+      itk::ExposeMetaData<std::string>(inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, segment.name);
+      itk::ExposeMetaData<std::array<double, 3>>(
+        inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey, segment.color);
       segment.voxels = static_cast<const unsigned char *>(const_cast<Image *>(inputs[m])->GetData());
       segment.mask = true;
       segments.push_back(segment);
@@ -832,7 +830,9 @@ DicomSegmentationWriter::GenerateData()
     PutText(ds, gdcm::Tag(0x0020, 0x0010), gdcm::VR::SH, ct[StudyId]);
     PutText(ds, gdcm::Tag(0x0020, 0x0011), gdcm::VR::IS, "300");
     PutText(ds, gdcm::Tag(0x0020, 0x0013), gdcm::VR::IS, "1");
-    PutText(ds, gdcm::Tag(0x0020, 0x0052), gdcm::VR::UI,
+    PutText(ds,
+            gdcm::Tag(0x0020, 0x0052),
+            gdcm::VR::UI,
             referenced && !ct[FrameOfReference].empty() ? ct[FrameOfReference] : uids.Generate());
     PutText(ds, gdcm::Tag(0x0020, 0x1040), gdcm::VR::LO, "");
 
@@ -907,9 +907,12 @@ DicomSegmentationWriter::GenerateData()
     // Shared functional groups: axes and spacing.
     gdcm::DataSet shared;
     gdcm::DataSet orientation;
-    PutText(orientation, gdcm::Tag(0x0020, 0x0037), gdcm::VR::DS,
-            Decimals({ grid.axes[0][0], grid.axes[0][1], grid.axes[0][2], grid.axes[1][0], grid.axes[1][1],
-                       grid.axes[1][2] }));
+    PutText(
+      orientation,
+      gdcm::Tag(0x0020, 0x0037),
+      gdcm::VR::DS,
+      Decimals(
+        { grid.axes[0][0], grid.axes[0][1], grid.axes[0][2], grid.axes[1][0], grid.axes[1][1], grid.axes[1][2] }));
     PutSequence(shared, gdcm::Tag(0x0020, 0x9116), { orientation });
     gdcm::DataSet measures;
     PutText(measures, gdcm::Tag(0x0018, 0x0050), gdcm::VR::DS, Decimal(grid.spacing[2]));
@@ -931,15 +934,17 @@ DicomSegmentationWriter::GenerateData()
         gdcm::DataSet source;
         PutText(source, gdcm::Tag(0x0008, 0x1150), gdcm::VR::UI, reference.slices[k][SopClass]);
         PutText(source, gdcm::Tag(0x0008, 0x1155), gdcm::VR::UI, reference.slices[k][SopInstance]);
-        PutSequence(source, gdcm::Tag(0x0040, 0xa170),
-                    { Code("121322", "DCM", "Source image for image processing operation") });
+        PutSequence(
+          source, gdcm::Tag(0x0040, 0xa170), { Code("121322", "DCM", "Source image for image processing operation") });
         gdcm::DataSet derivation;
         PutSequence(derivation, gdcm::Tag(0x0008, 0x2112), { source });
         PutSequence(derivation, gdcm::Tag(0x0008, 0x9215), { Code("113076", "DCM", "Segmentation") });
         PutSequence(group, gdcm::Tag(0x0008, 0x9124), { derivation });
       }
       gdcm::DataSet content;
-      PutBinary(content, gdcm::Tag(0x0020, 0x9157), gdcm::VR::UL,
+      PutBinary(content,
+                gdcm::Tag(0x0020, 0x9157),
+                gdcm::VR::UL,
                 std::vector<std::uint32_t>{ static_cast<std::uint32_t>(s + 1), k + 1 });
       PutSequence(group, gdcm::Tag(0x0020, 0x9111), { content });
       gdcm::DataSet position;

@@ -75,8 +75,8 @@ ExpectFramesMatchLabels(const PydicomView & view, const Image * labels, const st
         Point3D world;
         for (int a = 0; a < 3; ++a)
         {
-          world[a] = view.frames[f].position[a] + c * view.columnSpacing * view.row[a] +
-                     r * view.rowSpacing * view.column[a];
+          world[a] =
+            view.frames[f].position[a] + c * view.columnSpacing * view.row[a] + r * view.rowSpacing * view.column[a];
         }
         const int value = LabelAt(labels, world);
         misplaced += value < 0 ? 1 : 0;
@@ -106,8 +106,8 @@ FramesOf(const PydicomView & view, long segment)
     if (view.frames[f].segment == segment)
     {
       only.frames.push_back(view.frames[f]);
-      only.inside.insert(only.inside.end(), view.inside.begin() + f * framePixels,
-                         view.inside.begin() + (f + 1) * framePixels);
+      only.inside.insert(
+        only.inside.end(), view.inside.begin() + f * framePixels, view.inside.begin() + (f + 1) * framePixels);
     }
   }
   only.frameCount = static_cast<unsigned int>(only.frames.size());
@@ -186,18 +186,17 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
   for (const Case & c : cases)
   {
     SCOPED_TRACE(c.what);
-    auto labels = TestImages::Make<unsigned char>(
-      5,
-      4,
-      3,
-      [](int x, int y, int z)
-      {
-        if (x >= 1 && x <= 3 && y >= 2 && z <= 1)
-          return 3;
-        if (x == 4 && y == 0 && z == 2)
-          return 7;
-        return x == 0 && y == 0 && z == 0 ? 9 : 0;
-      });
+    auto labels = TestImages::Make<unsigned char>(5,
+                                                  4,
+                                                  3,
+                                                  [](int x, int y, int z)
+                                                  {
+                                                    if (x >= 1 && x <= 3 && y >= 2 && z <= 1)
+                                                      return 3;
+                                                    if (x == 4 && y == 0 && z == 2)
+                                                      return 7;
+                                                    return x == 0 && y == 0 && z == 0 ? 9 : 0;
+                                                  });
     Matrix3D matrix;
     const double spacing[3] = { 0.5, 0.75, 2 };
     for (int r = 0; r < 3; ++r)
@@ -208,15 +207,15 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
     origin[1] = 4.5;
     origin[2] = 10;
     labels->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
-    const auto descriptor =
-      Descriptor({ { 3, "Segment VIII", { { 0.25f, 0.5f, 1.0f } } }, { 7, "Remnant", { { 1.0f, 0.0f, 0.125f } } } });
+    const auto descriptor = Descriptor({ { 3, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder", { { 0.25f, 0.5f, 1.0f } } },
+                                         { 7, "Remnant", { { 1.0f, 0.0f, 0.125f } } } });
     const std::string file = Path("labels.dcm");
     DicomSegmentationWriter::Write(labels, descriptor, file);
 
     PydicomView view;
     ASSERT_TRUE(ReadWithPydicom(file, Path("frames.raw"), view));
     ASSERT_EQ(view.segments.size(), 2u);
-    EXPECT_EQ(view.segments[0].label, "Segment VIII");
+    EXPECT_EQ(view.segments[0].label, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder");
     EXPECT_EQ(view.segments[1].label, "Remnant");
     const float colours[2][3] = { { 0.25f, 0.5f, 1.0f }, { 1.0f, 0.0f, 0.125f } };
     for (int s = 0; s < 2; ++s)
@@ -235,7 +234,7 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
     reader->SetFileName(file);
     reader->Update();
     ASSERT_EQ(reader->GetNumberOfOutputs(), 2u);
-    EXPECT_EQ(reader->GetSegments()[0].name, "Segment VIII");
+    EXPECT_EQ(reader->GetSegments()[0].name, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder");
     EXPECT_EQ(reader->GetSegments()[1].name, "Remnant");
     ExpectMaskMatchesLabels(reader->GetOutput(0), labels, 3);
     ExpectMaskMatchesLabels(reader->GetOutput(1), labels, 7);
@@ -275,7 +274,9 @@ TEST_F(DicomSegmentationWriterTest, ReferencesTheCtSeriesItLiesOn)
     const char * expected;
   };
   const std::vector<Refusal> refusals = {
-    { "moved by 1 mm", [](Image * image) { image->GetGeometry(0)->Translate(TestImages::MakeVector(1, 0, 0)); }, 5,
+    { "moved by 1 mm",
+      [](Image * image) { image->GetGeometry(0)->Translate(TestImages::MakeVector(1, 0, 0)); },
+      5,
       "no slice of series" },
     { "one slice more", [](Image *) {}, 6, "no slice of series" },
     { "other pixel spacing",
@@ -285,7 +286,8 @@ TEST_F(DicomSegmentationWriterTest, ReferencesTheCtSeriesItLiesOn)
         spacing[0] *= 2;
         image->GetGeometry(0)->SetSpacing(spacing);
       },
-      5, "another pixel spacing" },
+      5,
+      "another pixel spacing" },
   };
   for (const auto & r : refusals)
   {
@@ -323,8 +325,8 @@ TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)
       4, 3, 3, [low, high](int x, int, int z) { return x >= low && x <= high && z >= 1 ? 1 : 0; });
     image->GetGeometry(0)->SetSpacing(TestImages::MakeVector(0.5, 0.5, 1.5));
     itk::EncapsulateMetaData<std::string>(image->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, name);
-    itk::EncapsulateMetaData<std::array<double, 3>>(image->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey,
-                                                    colour);
+    itk::EncapsulateMetaData<std::array<double, 3>>(
+      image->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey, colour);
     return image;
   };
   const auto liver = mask(0, 2, "Liver", { { 0.8, 0.4, 0.2 } });
@@ -374,8 +376,8 @@ TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriter
   auto two = TestImages::Make<unsigned char>(3, 2, 2, [](int x, int, int z) { return x == 0 ? 2 : (z == 1 ? 5 : 0); });
   auto one = TestImages::Make<unsigned char>(3, 2, 2, [](int x, int y, int) { return x == y ? 1 : 0; });
   itk::EncapsulateMetaData<std::string>(one->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, "Tumour");
-  itk::EncapsulateMetaData<std::array<double, 3>>(one->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey,
-                                                  { { 1, 1, 0 } });
+  itk::EncapsulateMetaData<std::array<double, 3>>(
+    one->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey, { { 1, 1, 0 } });
   struct Case
   {
     Image * labels;
@@ -412,8 +414,9 @@ TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriter
   sheared->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, zero);
   auto empty = TestImages::Make<unsigned char>(2, 2, 2, [](int, int, int) { return 0; });
   auto shorts = TestImages::Make<short>(2, 2, 2, [](int, int, int) { return 1; });
-  const std::vector<std::pair<Image *, std::string>> refusals = {
-    { sheared, "not orthogonal" }, { empty, "hold no segment" }, { shorts, "3D unsigned 8-bit" } };
+  const std::vector<std::pair<Image *, std::string>> refusals = { { sheared, "not orthogonal" },
+                                                                  { empty, "hold no segment" },
+                                                                  { shorts, "3D unsigned 8-bit" } };
   for (const auto & [image, expected] : refusals)
   {
     auto writer = DicomSegmentationWriter::New();

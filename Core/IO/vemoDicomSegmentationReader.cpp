@@ -30,6 +30,7 @@
 #include "vemoLogger.h"
 #include "vemoPatientInfo.h"
 #include "vemoStandardStreamCapture.h"
+#include "vemoUtf8Text.h"
 
 namespace vemo
 {
@@ -756,7 +757,8 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
     segment.id = std::to_string(number);
     segment.labelValue = number;
     segment.layer = static_cast<unsigned int>(parsed.segments.size());
-    segment.name = Text(item, SegmentLabelTag);
+    // Labels are often Latin-1 (character set ISO_IR 100): names are UTF-8.
+    segment.name = Utf8Text::OneLine(Text(item, SegmentLabelTag));
     if (segment.name.empty())
     {
       segment.name = "Segment " + std::to_string(number);

@@ -15,7 +15,7 @@ namespace vemo
  * syntax the DICOM library decodes) as a segmentation.
  *
  * Segments come from the Segment Sequence: the segment number is the label
- * value, the Segment Label the name ("Segment N" when empty; a label that an
+ * value, the Segment Label the name (as UTF-8, see Utf8Text; "Segment N" when empty; a label that an
  * earlier segment already has gets " (N)" appended, N the segment number),
  * the Recommended Display CIELab Value the colour (DicomLabColor; grey
  * without one). Every segment is a layer of its own, as segments may

@@ -207,15 +207,15 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
     origin[1] = 4.5;
     origin[2] = 10;
     labels->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
-    const auto descriptor =
-      Descriptor({ { 3, "Segment VIII", { { 0.25f, 0.5f, 1.0f } } }, { 7, "Remnant", { { 1.0f, 0.0f, 0.125f } } } });
+    const auto descriptor = Descriptor({ { 3, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder", { { 0.25f, 0.5f, 1.0f } } },
+                                         { 7, "Remnant", { { 1.0f, 0.0f, 0.125f } } } });
     const std::string file = Path("labels.dcm");
     DicomSegmentationWriter::Write(labels, descriptor, file);
 
     PydicomView view;
     ASSERT_TRUE(ReadWithPydicom(file, Path("frames.raw"), view));
     ASSERT_EQ(view.segments.size(), 2u);
-    EXPECT_EQ(view.segments[0].label, "Segment VIII");
+    EXPECT_EQ(view.segments[0].label, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder");
     EXPECT_EQ(view.segments[1].label, "Remnant");
     const float colours[2][3] = { { 0.25f, 0.5f, 1.0f }, { 1.0f, 0.0f, 0.125f } };
     for (int s = 0; s < 2; ++s)
@@ -234,7 +234,7 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
     reader->SetFileName(file);
     reader->Update();
     ASSERT_EQ(reader->GetNumberOfOutputs(), 2u);
-    EXPECT_EQ(reader->GetSegments()[0].name, "Segment VIII");
+    EXPECT_EQ(reader->GetSegments()[0].name, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder");
     EXPECT_EQ(reader->GetSegments()[1].name, "Remnant");
     ExpectMaskMatchesLabels(reader->GetOutput(0), labels, 3);
     ExpectMaskMatchesLabels(reader->GetOutput(1), labels, 7);

@@ -4,6 +4,7 @@ Usage:
   write_fixtures.py fractional SEG.dcm   a fractional segmentation (see below)
   write_fixtures.py hostile FOLDER       damaged segmentations, one per fault
   write_fixtures.py ct FOLDER            a CT series of 4 x 3 x 5 slices
+  write_fixtures.py latin1 SEG.dcm       one segment labelled "Gef\xe4\xdfe" in Latin-1 (ISO_IR 100)
 
 The fractional segmentation has frames of 4 columns x 3 rows, pixel spacing
 0.5 (rows) x 0.75 (columns), row axis +x, column axis -y (so the normal is
@@ -176,6 +177,12 @@ def hostile(folder):
     os.remove(whole)
 
 
+def latin1(path):
+    ds = segmentation([(1, 'Gef\xe4\xdfe', RED)], [(1, (0, 0, 0), np.ones((3, 4)))])
+    ds.SpecificCharacterSet = 'ISO_IR 100'
+    save(ds, path)
+
+
 def ct_series(folder):
     os.makedirs(folder, exist_ok=True)
     series = generate_uid()
@@ -218,4 +225,4 @@ def ct_series(folder):
 
 
 if __name__ == '__main__':
-    {'fractional': fractional, 'hostile': hostile, 'ct': ct_series}[sys.argv[1]](sys.argv[2])
+    {'fractional': fractional, 'hostile': hostile, 'ct': ct_series, 'latin1': latin1}[sys.argv[1]](sys.argv[2])

@@ -325,6 +325,7 @@ TEST_F(DicomSegmentationReaderTest, RefusesDamagedSegmentations)
     { "huge-grid", "bytes of voxels, more than" },
     { "no-segments", "describes no segment" },
     { "fractional-no-maximum", "Maximum Fractional Value" },
+    { "huge-fractional", "1 frames of 65535 x 65535 bytes are more than" },
     { "compressed", "compressed frames" },
     { "not-segmentation", "is no segmentation" },
     { "declared-length", "cannot read DICOM segmentation" },

@@ -152,6 +152,8 @@ def hostile(folder):
                                   data=b'\0' * (3 * 1000 * 1000 // 8)),
         'no-segments': segmentation([], frames),
         'fractional-no-maximum': segmentation(segments, frames, kind='FRACTIONAL', maximum=None),
+        'huge-fractional': segmentation(segments, frames[:1], kind='FRACTIONAL', rows=65535, columns=65535,
+                                        data=b'\0' * 16),
     }
     compressed = segmentation(segments, frames)
     compressed.file_meta.TransferSyntaxUID = RLELossless

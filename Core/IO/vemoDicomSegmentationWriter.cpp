@@ -696,7 +696,8 @@ DicomSegmentationWriter::GenerateData()
       std::string carriedName;
       std::array<double, 3> carriedColor{ { 0.5, 0.5, 0.5 } };
       const itk::MetaDataDictionary & carried = labels->GetMetaDataDictionary();
-      const bool named = std::count_if(counts.begin() + 1, counts.end(), [](std::size_t n) { return n > 0; }) == 1 &&
+      const auto labelCount = std::count_if(counts.begin() + 1, counts.end(), [](std::size_t n) { return n > 0; });
+      const bool named = labelCount <= 1 &&
                          itk::ExposeMetaData<std::string>(carried, DataNodeFactory::NodeNameKey, carriedName) &&
                          !carriedName.empty();
       if (named)
@@ -714,10 +715,15 @@ DicomSegmentationWriter::GenerateData()
                                false });
         }
       }
+      // An empty mask of a named segment stays that segment.
+      if (named && labelCount == 0)
+      {
+        segments.push_back({ 1, carriedName, carriedColor, voxels, false });
+      }
     }
     if (segments.empty())
     {
-      throw Fault("the labels hold no segment (every voxel is 0 and no descriptor names one)");
+      throw Fault("the labels hold no segment (every voxel is 0, and neither a descriptor nor a node name names one)");
     }
     if (segments.size() > 65535)
     {

@@ -19,7 +19,8 @@ namespace vemo
  * other than 0 in the image is a segment named "Label <value>", grey; an
  * image of one such label that carries a node name and colour
  * (DataNodeFactory::NodeNameKey, NodeColorKey, as a segment read from a
- * segmentation file does) gives its segment that name and colour. Segment
+ * segmentation file does) gives its segment that name and colour, also when
+ * it holds no voxel of it (an empty segment). Segment
  * numbers run from 1 in that order (the label values themselves are not
  * kept); colours are stored as Recommended Display CIELab Values
  * (DicomLabColor). Given several inputs (SetInput(index, mask), WriteMasks),

@@ -384,8 +384,12 @@ TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriter
     std::vector<std::string> names;
     std::array<double, 3> firstColour;
   };
+  // A named mask without voxels is an empty segment of that name.
+  auto none = TestImages::Make<unsigned char>(3, 2, 2, [](int, int, int) { return 0; });
+  itk::EncapsulateMetaData<std::string>(none->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, "Margin");
   const std::vector<Case> cases = { { two, { "Label 2", "Label 5" }, { { 0.5, 0.5, 0.5 } } },
-                                    { one, { "Tumour" }, { { 1, 1, 0 } } } };
+                                    { one, { "Tumour" }, { { 1, 1, 0 } } },
+                                    { none, { "Margin" }, { { 0.5, 0.5, 0.5 } } } };
   for (const auto & c : cases)
   {
     FileWriterRegistry::Write(c.labels, Path("out.dcm"));

@@ -152,8 +152,9 @@ write_expected("big-endian", decoded_by_pydicom(os.path.join(out, "big-endian"))
 
 # (variant, base, encoder command, independent decoder, exact: lossless)
 # gdcmconv -J -Y writes 12-bit data as 16-bit lossy JPEG, which no
-# independent decoder here reads; dcmtk's dcmcjpeg writes standard 12-bit
-# JPEG extended.
+# independent decoder here reads (and which GDCM decodes with values just
+# below 0 wrapped to 4095); dcmtk's dcmcjpeg writes standard 12-bit JPEG
+# extended.
 variants = [
     ("implicit", "int16", ["gdcmconv", "-M"], "pydicom", True),
     ("deflate", "int16", ["gdcmconv", "-d"], "pydicom", True),
@@ -182,7 +183,7 @@ for name, kind, command, decoder, exact in variants:
         if name == "jpeg-ls-near":
             # Near-lossless JPEG-LS keeps every stored value within its allowed error (2, times the slope 2).
             assert difference <= 4, (name, difference)
-    # Lossy JPEG 2000, checked against the written values: within 1 % of their range.
+    # Lossy codecs checked against the written values: within 1 % of their range.
     tolerance = 0
     if decoder == "written" and not exact:
         tolerance = 0.01 * (written[kind].max() - written[kind].min())

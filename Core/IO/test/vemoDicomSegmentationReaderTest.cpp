@@ -330,6 +330,7 @@ TEST_F(DicomSegmentationReaderTest, RefusesDamagedSegmentations)
     { "not-segmentation", "is no segmentation" },
     { "declared-length", "cannot read DICOM segmentation" },
     { "cut-short", "cannot read DICOM segmentation" },
+    { "library-abort", "cannot read DICOM segmentation" },
   };
   for (const auto & c : cases)
   {

@@ -172,7 +172,8 @@ def hostile(folder):
     variants['not-segmentation'] = ct
     for name, ds in variants.items():
         save(ds, os.path.join(folder, name + '.dcm'))
-    # Byte damage: pixel data declaring 4 GB, and a file cut inside its per-frame sequence.
+    # Byte damage: pixel data declaring 4 GB, a file cut inside its per-frame
+    # sequence, an element longer than the file.
     whole = os.path.join(folder, 'whole.dcm')
     save(segmentation(segments, frames), whole)
     with open(whole, 'rb') as f:
@@ -182,6 +183,11 @@ def hostile(folder):
         f.write(data[:pixel_data + 8] + b'\xf0\xff\xff\xff' + data[pixel_data + 12:])
     with open(os.path.join(folder, 'cut-short.dcm'), 'wb') as f:
         f.write(data[:data.index(b'\x00\x52\x30\x92') + 200])
+    # A Patient ID whose length (32772) runs past the end of the file: the
+    # DICOM library stops the process reading it (an assertion).
+    patient_id = data.index(b'\x10\x00\x20\x00LO')
+    with open(os.path.join(folder, 'library-abort.dcm'), 'wb') as f:
+        f.write(data[:patient_id + 7] + b'\x80' + data[patient_id + 8:])
     os.remove(whole)
 
 

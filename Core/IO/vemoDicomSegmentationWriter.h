@@ -43,15 +43,18 @@ namespace vemo
  * as DicomSeriesReader reads it) the object copies the series' patient and
  * study, takes its frame of reference, names the series in the Referenced
  * Series Sequence with all its instances, and each frame names the CT slice
- * it lies on as its source image (Derivation Image Sequence); the label image
- * must lie on the series' grid (size, origin, axes and spacing).
+ * it lies on as its source image (Derivation Image Sequence; in a multi-frame
+ * CT file, the file and the frame's number); the label image must lie on the
+ * series' slices (positions, axes, pixel spacing and size). The folder's files
+ * are read one by one in a child process (IsolatedScan): files that fail are
+ * passed over.
  *
  * Refuses (itk::ExceptionObject naming the file): other images, a sheared
- * grid (axes that are not orthogonal), masks on different grids, more
- * than 65535 segments, a reference
- * series that cannot be read, lies on another grid or is held in
- * multi-frame files. Label 0 is the background, also in a descriptor. The file is written under a
- * temporary name and renamed when complete. */
+ * grid (axes that are not orthogonal), masks on different grids, more than
+ * 65535 segments, labels without any segment, and a reference series that
+ * cannot be read or on whose slices the labels do not lie. Label 0 is the
+ * background, also in a descriptor. The file is written under a temporary
+ * name and renamed when complete. */
 class DicomSegmentationWriter : public FileWriterWithInformation
 {
 public:

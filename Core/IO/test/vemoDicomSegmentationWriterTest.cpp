@@ -6,11 +6,13 @@
 #include "vemoTestImages.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <itkMetaDataObject.h>
+#include <unistd.h>
 
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomLabColor.h"
@@ -314,6 +316,28 @@ TEST_F(DicomSegmentationWriterTest, ReferencesTheCtSeriesItLiesOn)
     const std::string message = ErrorOf([&] { writer->Update(); });
     EXPECT_NE(message.find(expected), std::string::npos) << message;
   }
+}
+
+TEST_F(DicomSegmentationWriterTest, ReferencesTheFramesOfAnEnhancedCt)
+{
+  // The CT series as one multi-frame file, as GDCM's gdcmtar makes it.
+  if (access("/usr/bin/gdcmtar", X_OK) != 0)
+  {
+    GTEST_SKIP() << "gdcmtar (libgdcm-tools) is needed";
+  }
+  std::string output;
+  ASSERT_EQ(SystemPython::Run({ Script("write_fixtures.py"), "enhanced", Path("enhanced") }, output), 0) << output;
+  const Image::Pointer ct = IOUtil::ReadImage(Path("enhanced"));
+  ASSERT_EQ(ct->GetDimension(2), 5u);
+  auto labels = TestImages::Make<unsigned char>(4, 3, 5, [](int x, int, int z) { return x == z % 4 ? 1 : 0; });
+  labels->GetGeometry(0)->SetIndexToWorldTransform(ct->GetGeometry(0)->GetIndexToWorldTransform());
+  DicomSegmentationWriter::Write(
+    labels, Descriptor({ { 1, "Liver", { { 1, 0, 0 } } } }), Path("seg.dcm"), Path("enhanced"));
+  PydicomView view;
+  ASSERT_TRUE(ReadWithPydicom(Path("seg.dcm"), Path("frames.raw"), view, Path("enhanced")));
+  EXPECT_EQ(view.fields["reference"], "ok");
+  EXPECT_EQ(view.frameCount, 5u);
+  ExpectFramesMatchLabels(view, labels, { { 1, 1 } });
 }
 
 TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)

@@ -4,6 +4,7 @@ Usage:
   write_fixtures.py fractional SEG.dcm   a fractional segmentation (see below)
   write_fixtures.py hostile FOLDER       damaged segmentations, one per fault
   write_fixtures.py ct FOLDER            a CT series of 4 x 3 x 5 slices
+  write_fixtures.py enhanced FOLDER      the CT series as one enhanced multi-frame CT (gdcmtar --enhance)
   write_fixtures.py latin1 SEG.dcm       one segment labelled "Gef\xe4\xdfe" in Latin-1 (ISO_IR 100)
 
 The fractional segmentation has frames of 4 columns x 3 rows, pixel spacing
@@ -12,8 +13,13 @@ The fractional segmentation has frames of 4 columns x 3 rows, pixel spacing
 and "Tumour" (sRGB blue) at z = 17 and 13, interleaved in the file; values
 0..200 of maximum 200, with 100 and 99 among them.
 """
+import contextlib
+import io
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 
 import numpy as np
 import pydicom
@@ -179,6 +185,18 @@ def hostile(folder):
     os.remove(whole)
 
 
+def enhanced(folder):
+    os.makedirs(folder, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        with contextlib.redirect_stdout(io.StringIO()):
+            ct_series(os.path.join(work, 'ct'))
+        subprocess.run(['gdcmtar', '--enhance', '-i', os.path.join(work, 'ct'), '-o', os.path.join(work, 'out')],
+                       check=True, stdout=subprocess.DEVNULL)
+        for parent, _, files in os.walk(os.path.join(work, 'out')):
+            if 'new.dcm' in files:
+                shutil.move(os.path.join(parent, 'new.dcm'), os.path.join(folder, 'enhanced.dcm'))
+
+
 def latin1(path):
     ds = segmentation([(1, 'Gef\xe4\xdfe', RED)], [(1, (0, 0, 0), np.ones((3, 4)))])
     ds.SpecificCharacterSet = 'ISO_IR 100'
@@ -227,4 +245,5 @@ def ct_series(folder):
 
 
 if __name__ == '__main__':
-    {'fractional': fractional, 'hostile': hostile, 'ct': ct_series, 'latin1': latin1}[sys.argv[1]](sys.argv[2])
+    {'fractional': fractional, 'hostile': hostile, 'ct': ct_series, 'latin1': latin1,
+     'enhanced': enhanced}[sys.argv[1]](sys.argv[2])

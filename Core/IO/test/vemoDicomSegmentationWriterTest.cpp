@@ -21,6 +21,7 @@
 #include "vemoFileWriterRegistry.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoIOUtil.h"
+#include "vemoRealLiverCase.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSegmentationFile.h"
 
@@ -391,6 +392,38 @@ TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)
       writer->Update();
     });
   EXPECT_NE(message.find("do not share one grid"), std::string::npos) << message;
+}
+
+TEST_F(DicomSegmentationWriterTest, RealLiverMasksReadBackAsOneSegmentation)
+{
+  // The liver, tumour and vessel masks of the real case (one grid), overlapping.
+  const char * names[] = { "liver", "tumor", "portal_mask", "hepatic_mask" };
+  std::vector<Image::Pointer> masks;
+  for (const char * name : names)
+  {
+    if (!RealLiverCase::Has(std::string(name) + ".nii.gz"))
+    {
+      GTEST_SKIP() << "the real liver case is not there";
+    }
+    masks.push_back(RealLiverCase::ReadImage(std::string(name) + ".nii.gz"));
+    itk::EncapsulateMetaData<std::string>(masks.back()->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, name);
+  }
+  DicomSegmentationWriter::WriteMasks({ masks[0], masks[1], masks[2], masks[3] }, Path("liver.dcm"));
+
+  PydicomView view;
+  ASSERT_TRUE(ReadWithPydicom(Path("liver.dcm"), Path("frames.raw"), view));
+  ASSERT_EQ(view.segments.size(), 4u);
+  auto reader = DicomSegmentationReader::New();
+  reader->SetFileName(Path("liver.dcm"));
+  reader->Update();
+  for (unsigned int s = 0; s < 4; ++s)
+  {
+    SCOPED_TRACE(names[s]);
+    EXPECT_EQ(view.segments[s].label, names[s]);
+    ExpectFramesMatchLabels(FramesOf(view, view.segments[s].number), masks[s], { { view.segments[s].number, 1 } });
+    ExpectMaskMatchesLabels(reader->GetOutput(s), masks[s], 1);
+    EXPECT_GT(CountLabel(masks[s], 1), 100u);
+  }
 }
 
 TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriterRegistry)

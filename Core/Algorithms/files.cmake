@@ -32,4 +32,7 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeComparison.cpp
   vemoPlanningRoles.cpp
   vemoPlanningPlausibility.cpp
+  vemoTumourDistanceMap.cpp
+  vemoVesselCrossings.cpp
+  vemoCombinedResectionRPG.cpp
 )

@@ -1,0 +1,3 @@
+set(VEMO_AREA_SOURCES
+  vemoPlanInProgress.cpp
+)

@@ -61,6 +61,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPicFileReader.cpp
   vemoImageFileHeaderCheck.cpp
   vemoItkImageFileReader.cpp
+  vemoIsolatedScan.cpp
   vemoDicomSeriesReader.cpp
   vemoPolyDataFileReading.cpp
   vemoSurfaceFileReader.cpp

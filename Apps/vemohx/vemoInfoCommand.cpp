@@ -7,10 +7,13 @@
 #include <ostream>
 #include <stdexcept>
 
+#include <itkMetaDataObject.h>
+
 #include "vemoCommandLine.h"
+#include "vemoDicomSeriesReader.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoMaskFile.h"
-#include "vemoSegmentationNrrdReader.h"
+#include "vemoSegmentationFile.h"
 
 namespace vemo
 {
@@ -71,16 +74,17 @@ InfoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const std::string file = MaskFile::FilePart(name);
   RegisterHXFileIOFactories();
   std::string segment = line.Get(CommandLine::SegmentOption.name);
-  if (SegmentationNrrdReader::CanReadFile(file, "", ""))
+  if (SegmentationFile::IsSegmentation(file))
   {
-    const auto segments = SegmentationNrrdReader::ReadSegmentList(file);
+    const auto segments = SegmentationFile::ReadSegmentList(file);
     out << "segments:\n";
     for (const auto & s : segments)
     {
       out << "  \"" << s.name << "\" label " << s.labelValue << " layer " << s.layer << " colour " << s.color[0] << " "
           << s.color[1] << " " << s.color[2] << "\n";
     }
-    // Without a name the geometry is that of the first segment (all share it).
+    // Without a name the geometry is that of the first segment (all of a
+    // ".seg.nrrd" share it; a DICOM segmentation's segments may differ).
     if (segment.empty() && name == file)
     {
       segment = segments.front().name;
@@ -110,6 +114,14 @@ InfoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     }
   }
   out << "\nvalue range: " << range.first << " " << range.second << "\n";
+  // The files of a DICOM folder left out, in one line.
+  std::string skipped;
+  if (itk::ExposeMetaData<std::string>(
+        image->GetMetaDataDictionary(), DicomSeriesReader::SkippedFilesSummaryKey, skipped) &&
+      !skipped.empty())
+  {
+    out << skipped << "\n";
+  }
   return 0;
 }
 } // namespace vemo

@@ -31,6 +31,10 @@ struct Conversion
   unsigned int shift = 0; ///< High Bit + 1 - Bits Stored
   bool isSigned = false;
   bool mask = false;      ///< Bits Stored < Bits Allocated
+  /** Decoded by a codec: values are aligned to the lowest bit, and an
+   * unsigned value beyond Bits Stored is the codec's overshoot (kept, as the
+   * library gives it), not bits of something else. */
+  bool decoded = false;
   double slope = 1.0;
   double intercept = 0.0;
 };
@@ -44,8 +48,17 @@ StoredValue(S raw, const Conversion & conversion)
     return static_cast<std::int64_t>(raw);
   }
   using U = typename std::make_unsigned<S>::type;
-  std::uint64_t bits = (static_cast<std::uint64_t>(static_cast<U>(raw)) >> conversion.shift) &
-                       ((std::uint64_t{ 1 } << conversion.bitsStored) - 1);
+  const auto word = static_cast<std::uint64_t>(static_cast<U>(raw));
+  if (conversion.decoded)
+  {
+    // A signed value the codec gave as Bits Stored bits, without its sign
+    // extended, is extended; every other value is taken as it is.
+    const bool pattern = conversion.isSigned && (word >> conversion.bitsStored) == 0 &&
+                         ((word >> (conversion.bitsStored - 1)) & 1) != 0;
+    return pattern ? static_cast<std::int64_t>(word) - (std::int64_t{ 1 } << conversion.bitsStored)
+                   : static_cast<std::int64_t>(raw);
+  }
+  std::uint64_t bits = (word >> conversion.shift) & ((std::uint64_t{ 1 } << conversion.bitsStored) - 1);
   std::int64_t value = static_cast<std::int64_t>(bits);
   if (conversion.isSigned && (bits >> (conversion.bitsStored - 1)) != 0)
   {
@@ -274,9 +287,10 @@ public:
   /** Converts the stored values into the volume's voxels, frame by frame,
    * front to back (see Destination). */
   void
-  Convert(unsigned int bitsAllocated, unsigned int bitsStored, unsigned int highBit, bool isSigned)
+  Convert(unsigned int bitsAllocated, unsigned int bitsStored, unsigned int highBit, bool isSigned, bool decoded)
   {
     Conversion conversion;
+    conversion.decoded = decoded;
     conversion.bitsStored = bitsStored;
     conversion.isSigned = isSigned;
     conversion.mask = bitsStored < bitsAllocated && bitsStored > 0;
@@ -334,7 +348,7 @@ ReadRaw(const std::string & fileName, const DicomFileInfo & info, StoredFrames &
       std::reverse(stored + i, stored + i + bytes);
     }
   }
-  frames.Convert(info.bitsAllocated, info.bitsStored, info.highBit, info.pixelRepresentation == 1);
+  frames.Convert(info.bitsAllocated, info.bitsStored, info.highBit, info.pixelRepresentation == 1, false);
 }
 
 /** Voxels the DICOM library decodes (compressed, deflated). */
@@ -369,8 +383,11 @@ ReadWithLibrary(const std::string & fileName, const DicomFileInfo & info, Stored
   {
     vemoGenericExceptionMacro(<< "the DICOM library cannot decode its pixel data");
   }
-  frames.Convert(
-    format.GetBitsAllocated(), format.GetBitsStored(), format.GetHighBit(), format.GetPixelRepresentation() == 1);
+  frames.Convert(format.GetBitsAllocated(),
+                 format.GetBitsStored(),
+                 format.GetHighBit(),
+                 format.GetPixelRepresentation() == 1,
+                 true);
 }
 } // namespace
 

@@ -14,9 +14,11 @@ namespace vemo
  * built: uncompressed voxels (in either byte order) read from where the
  * file's scan found them, all others decoded by the DICOM library (every
  * transfer syntax it decodes: deflate, JPEG, JPEG-LS, JPEG 2000, RLE). Each
- * frame goes to its slice, with the bits outside Bits Stored masked (and the
- * sign extended) and its rescale slope and intercept applied, in the
- * volume's voxel type. When the file's frames are consecutive slices in
+ * frame goes to its slice, with its rescale slope and intercept applied, in
+ * the volume's voxel type. Of uncompressed voxels only Bits Stored count
+ * (the others masked, the sign extended); of decoded ones, a signed value
+ * given as Bits Stored bits has its sign extended, and unsigned values
+ * beyond Bits Stored (a lossy codec's overshoot) are kept as decoded. When the file's frames are consecutive slices in
  * order (and the volume's voxels at least as large as the stored ones), the
  * library decodes right into the end of their slices and the values are
  * converted in place; otherwise through a buffer of one file.

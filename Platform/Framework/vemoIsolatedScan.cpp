@@ -250,6 +250,29 @@ public:
     }
   }
 
+  /** Children still running (when this process stops early, by an
+   * exception) are stopped and reaped, not left behind. */
+  ~Scheduler()
+  {
+    for (Worker & worker : m_Workers)
+    {
+      if (worker.pid > 0)
+      {
+        kill(worker.pid, SIGKILL);
+        while (waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+      }
+      if (worker.fd >= 0)
+      {
+        close(worker.fd);
+      }
+    }
+  }
+  Scheduler(const Scheduler &) = delete;
+  Scheduler &
+  operator=(const Scheduler &) = delete;
+
   std::vector<Outcome>
   Run()
   {

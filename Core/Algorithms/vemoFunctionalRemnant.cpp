@@ -1,6 +1,7 @@
 #include "vemoFunctionalRemnant.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -16,58 +17,47 @@ namespace
 {
 using NodeType = Node<VesselHandle>;
 
-/** What a voxel of the proposal is. */
-enum Voxel : std::uint8_t
+/** Per voxel value of a proposal: whether it is a remnant label. Labels are
+ * few: a table over the small values, a search for the others. */
+class RemnantLabels
 {
-  NotOrgan = 0,
-  Remnant = 1,
-  Resected = 2
-};
-
-/** The label of each voxel of the proposal as one of Voxel. */
-std::vector<std::uint8_t>
-VoxelKinds(const Image * proposal, const ResectionProposalDescriptorProperty & descriptor)
-{
-  std::vector<int> remnantLabels;
-  for (const auto & d : descriptor.GetLabelDesriptorSet())
+public:
+  explicit RemnantLabels(const ResectionProposalDescriptorProperty & descriptor)
   {
-    if (d.resectionType == ResectionProposalDescriptorProperty::RemainingPart && d.label != 0)
+    for (const auto & d : descriptor.GetLabelDesriptorSet())
     {
-      remnantLabels.push_back(d.label);
+      if (d.resectionType == ResectionProposalDescriptorProperty::RemainingPart && d.label != 0)
+      {
+        m_Labels.push_back(d.label);
+      }
     }
-  }
-  std::vector<std::uint8_t> kinds;
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(proposal, [&](auto * image) {
-    const auto * voxels = image->GetBufferPointer();
-    const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
-    kinds.resize(count);
-    // Labels are few: a table over the small values, a search for others.
-    std::array<std::uint8_t, 256> table{};
     for (int l = 1; l < 256; ++l)
     {
-      table[l] = std::find(remnantLabels.begin(), remnantLabels.end(), l) != remnantLabels.end() ? Remnant : Resected;
+      m_Table[l] = this->Search(l);
     }
-    for (std::size_t i = 0; i < count; ++i)
+  }
+
+  template <typename T>
+  bool
+  Contains(T value) const
+  {
+    if (value > 0 && value < 256 && static_cast<T>(static_cast<int>(value)) == value)
     {
-      const auto value = voxels[i];
-      if (value == 0)
-      {
-        kinds[i] = NotOrgan;
-      }
-      else if (value > 0 && value < 256 && static_cast<int>(value) == value)
-      {
-        kinds[i] = table[static_cast<int>(value)];
-      }
-      else
-      {
-        const int label = static_cast<int>(value);
-        kinds[i] = std::find(remnantLabels.begin(), remnantLabels.end(), label) != remnantLabels.end() ? Remnant
-                                                                                                        : Resected;
-      }
+      return m_Table[static_cast<int>(value)];
     }
-  });
-  return kinds;
-}
+    return static_cast<T>(static_cast<int>(value)) == value && this->Search(static_cast<int>(value));
+  }
+
+private:
+  bool
+  Search(int label) const
+  {
+    return std::find(m_Labels.begin(), m_Labels.end(), label) != m_Labels.end();
+  }
+
+  std::vector<int> m_Labels;
+  std::array<bool, 256> m_Table{};
+};
 } // namespace
 
 const char *
@@ -247,16 +237,51 @@ FunctionalRemnant::Compute()
   const std::size_t voxels = size[0] * size[1] * size[2];
   const double voxelMl = spacing[0] * spacing[1] * spacing[2] / 1000.0;
 
-  const std::vector<std::uint8_t> kinds = VoxelKinds(proposal, *m_Descriptor);
-  std::vector<std::uint8_t> remnant(voxels, 0);
+  // The output starts as the remnant mask (Functional on every remnant
+  // voxel; its fresh memory is zero elsewhere and stays untouched there),
+  // which the labeller takes as its mask; the losses are then filled in.
+  auto labels = Image::New();
+  labels->Initialize(MakePixelType<unsigned char>(), 3, proposal->GetDimensions());
+  labels->SetClonedGeometry(geometry);
+  auto * out = static_cast<std::uint8_t *>(labels->GetData());
+  const RemnantLabels remnantLabels(*m_Descriptor);
   Figures figures;
   std::size_t organVoxels = 0;
-  for (std::size_t i = 0; i < voxels; ++i)
-  {
-    organVoxels += kinds[i] != NotOrgan;
-    remnant[i] = kinds[i] == Remnant;
-    figures.remnantVoxels += remnant[i];
-  }
+  const std::size_t rowCount = size[1] * size[2];
+  std::vector<std::uint8_t> remnantRows(rowCount, 0);
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(proposal, [&](auto * image) {
+    const auto * voxels = image->GetBufferPointer();
+    for (std::size_t row = 0; row < rowCount; ++row)
+    {
+      const std::size_t first = row * size[0];
+      std::size_t inRemnant = 0;
+      for (std::size_t i = first; i < first + size[0]; ++i)
+      {
+        if (voxels[i] == 0)
+        {
+          continue;
+        }
+        ++organVoxels;
+        if (remnantLabels.Contains(voxels[i]))
+        {
+          out[i] = Functional;
+          ++inRemnant;
+        }
+      }
+      remnantRows[row] = inRemnant > 0;
+      figures.remnantVoxels += inRemnant;
+    }
+  });
+
+  // Whether a voxel is organ outside the remnant (the accessor shares the
+  // proposal's voxels, which outlive this call).
+  std::function<bool(std::size_t)> resectedVoxel;
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(proposal, [&](auto * image) {
+    const auto * voxels = image->GetBufferPointer();
+    resectedVoxel = [voxels, &remnantLabels](std::size_t i) {
+      return voxels[i] != 0 && !remnantLabels.Contains(voxels[i]);
+    };
+  });
 
   // The side of a sample: the cut's side test, or the voxel it lies in.
   std::function<bool(const Point3D &)> resected;
@@ -278,17 +303,26 @@ FunctionalRemnant::Compute()
           return false;
         }
       }
-      return kinds[index[0] + size[0] * (index[1] + size[1] * static_cast<std::size_t>(index[2]))] == Resected;
+      return resectedVoxel(index[0] + size[0] * (index[1] + size[1] * static_cast<std::size_t>(index[2])));
     };
   }
 
   // Per tree, the severed vessel (1-based, 0 when connected) of each remnant
   // voxel's nearest sample.
+  struct Free
+  {
+    void
+    operator()(std::uint32_t * p) const
+    {
+      std::free(p);
+    }
+  };
   struct TreeResult
   {
     Tree tree;
     SampleClassification samples;
-    std::vector<std::uint32_t> severed;
+    // Fresh zero memory: the labeller writes only remnant voxels.
+    std::unique_ptr<std::uint32_t, Free> severed;
   };
   std::vector<TreeResult> trees;
   for (const auto & [tree, handle] : { std::make_pair(Tree::Portal, m_Portal), std::make_pair(Tree::Hepatic, m_Hepatic) })
@@ -315,43 +349,49 @@ FunctionalRemnant::Compute()
     (tree == Tree::Portal ? figures.portalSamples : figures.hepaticSamples) = seeds.size();
     (tree == Tree::Portal ? figures.portalCutOffSamples : figures.hepaticCutOffSamples) = cutOff;
     (tree == Tree::Portal ? figures.hasPortal : figures.hasHepatic) = true;
-    r.severed.assign(voxels, 0);
-    NearestSeedLabeler::Label(remnant.data(), size, frameSpacing, seeds, seedLabels, r.severed.data(),
+    r.severed.reset(static_cast<std::uint32_t *>(std::calloc(std::max<std::size_t>(voxels, 1), sizeof(std::uint32_t))));
+    if (!r.severed)
+    {
+      throw std::runtime_error("cannot allocate the nearest samples of " + std::to_string(voxels) + " voxels");
+    }
+    NearestSeedLabeler::Label(out, size, frameSpacing, seeds, seedLabels, r.severed.get(),
                               m_NumberOfThreads, {}, NearestSeedLabeler::Output::Zeros);
     trees.push_back(std::move(r));
   }
 
-  auto labels = Image::New();
-  labels->Initialize(MakePixelType<unsigned char>(), 3, proposal->GetDimensions());
-  labels->SetClonedGeometry(geometry);
-  auto * out = static_cast<std::uint8_t *>(labels->GetData());
   std::vector<std::vector<std::size_t>> lostThrough(trees.size());
   for (std::size_t t = 0; t < trees.size(); ++t)
   {
     lostThrough[t].assign(trees[t].samples.vesselIds.size() + 1, 0);
   }
-  for (std::size_t i = 0; i < voxels; ++i)
+  for (std::size_t row = 0; row < rowCount; ++row)
   {
-    if (!remnant[i])
+    if (!remnantRows[row])
     {
-      out[i] = Outside;
       continue;
     }
-    bool noInflow = false;
-    bool noOutflow = false;
-    for (std::size_t t = 0; t < trees.size(); ++t)
+    for (std::size_t i = row * size[0]; i < (row + 1) * size[0]; ++i)
     {
-      const std::uint32_t severed = trees[t].severed[i];
-      if (severed != 0)
+      if (out[i] == Outside)
       {
-        ++lostThrough[t][severed];
-        (trees[t].tree == Tree::Portal ? noInflow : noOutflow) = true;
+        continue;
       }
+      bool noInflow = false;
+      bool noOutflow = false;
+      for (std::size_t t = 0; t < trees.size(); ++t)
+      {
+        const std::uint32_t severed = trees[t].severed.get()[i];
+        if (severed != 0)
+        {
+          ++lostThrough[t][severed];
+          (trees[t].tree == Tree::Portal ? noInflow : noOutflow) = true;
+        }
+      }
+      out[i] = noInflow ? (noOutflow ? NoInflowNoOutflow : NoInflow) : (noOutflow ? NoOutflow : Functional);
+      figures.functionalVoxels += !noInflow && !noOutflow;
+      figures.noInflowVoxels += noInflow;
+      figures.noOutflowVoxels += noOutflow;
     }
-    out[i] = noInflow ? (noOutflow ? NoInflowNoOutflow : NoInflow) : (noOutflow ? NoOutflow : Functional);
-    figures.functionalVoxels += !noInflow && !noOutflow;
-    figures.noInflowVoxels += noInflow;
-    figures.noOutflowVoxels += noOutflow;
   }
   for (std::size_t t = 0; t < trees.size(); ++t)
   {

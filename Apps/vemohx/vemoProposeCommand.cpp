@@ -74,7 +74,7 @@ ProposeCommand::PrintHelp(std::ostream & out)
          "without a tumour the side holding more safety-margin voxels (--margin);\n"
          "without either the smaller part. --flip resects the other side. The plane\n"
          "proposal also writes cutting_surface.vtp, the surface clipped to the organ's\n"
-         "bounds.\n"
+         "bounds, and cut.json, the points and the resected side (for `vemohx remnant`).\n"
          "\n"
          "With --tumor the cutting surface carries the point array \"TumourDistance\":\n"
          "the signed distance (mm) of each vertex from the tumour (negative where the\n"
@@ -213,6 +213,7 @@ ProposeCommand::RunPlane(const CommandLine & line, std::ostream & out)
   CutFeedbackSteps::Record(feedback, proposal.generator->GetRPDescriptor());
   PlanningSteps::WriteProposal(proposal.generator, directory);
   CutFeedbackSteps::WriteMesh(feedback, directory + "/cutting_surface.vtp");
+  PlanningSteps::WriteCut(proposal, directory);
 
   auto volumetry = ResectionVolumetry::New();
   volumetry->SetRPDescriptor(proposal.generator->GetRPDescriptor());

@@ -2,6 +2,7 @@ set(VEMO_AREA_SOURCES
   vemoPlanningSteps.cpp
   vemoCutFeedbackSteps.cpp
   vemoCombineSteps.cpp
+  vemoRemnantStep.cpp
   vemoVesselTreeSteps.cpp
   vemoHostScene.cpp
   vemoPlanningSceneParts.cpp
@@ -11,4 +12,5 @@ set(VEMO_AREA_SOURCES
   vemoPlanningScreenshotSeries.cpp
   vemoPlanningScreenshots.cpp
   vemoVesselTreePickingView.cpp
+  vemoPlanInProgress.cpp
 )

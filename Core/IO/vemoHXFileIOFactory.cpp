@@ -1,11 +1,6 @@
 #include "vemoHXFileIOFactory.h"
 
-#include <itkCreateObjectFunction.h>
-#include <itkVersion.h>
-
-#include "vemoFileWriterRegistry.h"
 #include "vemoFrameworkIOFactory.h"
-#include "vemoIOAdapter.h"
 #include "vemoSegmentationNrrdReader.h"
 #include "vemoSegmentationNrrdWriter.h"
 #include "vemoVesselTreeFileIOFactory.h"
@@ -19,23 +14,8 @@
 
 namespace vemo
 {
-template <typename TReader>
-void
-HXFileIOFactory::RegisterReader(const char * overrideName, const char * description)
-{
-  this->RegisterOverride(
-    "vemoIOAdapter", overrideName, description, true, itk::CreateObjectFunction<IOAdapter<TReader>>::New());
-}
-
-template <typename TWriter>
-void
-HXFileIOFactory::RegisterWriter(const char * overrideName, const char * description)
-{
-  this->RegisterOverride(
-    FileWriterRegistry::OverrideName, overrideName, description, true, itk::CreateObjectFunction<TWriter>::New());
-}
-
 HXFileIOFactory::HXFileIOFactory()
+  : IOFactory("HX file IO factory, allows loading and saving vessel trees in further formats and segmentations")
 {
   RegisterReader<VesselTreeVtpReader>("vemoVesselTreeVtpReader", "vemo vessel tree poly data IO");
   RegisterReader<VesselTreeSwcReader>("vemoVesselTreeSwcReader", "vemo vessel tree SWC IO");
@@ -46,18 +26,6 @@ HXFileIOFactory::HXFileIOFactory()
   RegisterWriter<VesselTreeSwcWriter>("vemoVesselTreeSwcWriter", "vemo vessel tree SWC writer");
   RegisterWriter<VesselTreeTreWriter>("vemoVesselTreeTreWriter", "vemo vessel tree MetaIO tube writer");
   RegisterWriter<SegmentationNrrdWriter>("vemoSegmentationNrrdWriter", "vemo segmentation NRRD writer");
-}
-
-const char *
-HXFileIOFactory::GetITKSourceVersion() const
-{
-  return ITK_SOURCE_VERSION;
-}
-
-const char *
-HXFileIOFactory::GetDescription() const
-{
-  return "HX file IO factory, allows loading and saving vessel trees in further formats and segmentations";
 }
 
 void

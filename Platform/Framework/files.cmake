@@ -76,6 +76,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoBasePropertySerializer.cpp
   vemoXmlAttributes.cpp
   vemoAtomicOutput.cpp
+  vemoIOFactory.cpp
   vemoImageWriter.cpp
   vemoSparseNrrdFile.cpp
   vemoSurfaceVtkWriter.cpp

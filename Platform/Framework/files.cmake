@@ -77,6 +77,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoXmlAttributes.cpp
   vemoAtomicOutput.cpp
   vemoIOFactory.cpp
+  vemoCommandLineParser.cpp
   vemoImageWriter.cpp
   vemoSparseNrrdFile.cpp
   vemoSurfaceVtkWriter.cpp

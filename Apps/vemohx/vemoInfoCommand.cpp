@@ -10,7 +10,7 @@
 #include "vemoCommandLine.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoMaskFile.h"
-#include "vemoSegmentationNrrdReader.h"
+#include "vemoSegmentationFile.h"
 
 namespace vemo
 {
@@ -71,16 +71,17 @@ InfoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const std::string file = MaskFile::FilePart(name);
   RegisterHXFileIOFactories();
   std::string segment = line.Get(CommandLine::SegmentOption.name);
-  if (SegmentationNrrdReader::CanReadFile(file, "", ""))
+  if (SegmentationFile::IsSegmentation(file))
   {
-    const auto segments = SegmentationNrrdReader::ReadSegmentList(file);
+    const auto segments = SegmentationFile::ReadSegmentList(file);
     out << "segments:\n";
     for (const auto & s : segments)
     {
       out << "  \"" << s.name << "\" label " << s.labelValue << " layer " << s.layer << " colour " << s.color[0] << " "
           << s.color[1] << " " << s.color[2] << "\n";
     }
-    // Without a name the geometry is that of the first segment (all share it).
+    // Without a name the geometry is that of the first segment (all of a
+    // ".seg.nrrd" share it; a DICOM segmentation's segments may differ).
     if (segment.empty() && name == file)
     {
       segment = segments.front().name;

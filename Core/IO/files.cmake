@@ -12,6 +12,10 @@ set(VEMO_AREA_SOURCES
   vemoSegmentationNrrdWriter.cpp
   vemoSegmentationNrrdReader.cpp
   vemoMaskFile.cpp
+  vemoSegmentationFile.cpp
+  vemoDicomSegmentationReader.cpp
+  vemoDicomSegmentationWriter.cpp
+  vemoDicomLabColor.cpp
   vemoHXFileIOFactory.cpp
   vemoVesselTreeDataSerializer.cpp
   vemoVesselTreeLookupTablePropertySerializer.cpp

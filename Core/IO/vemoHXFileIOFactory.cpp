@@ -1,5 +1,7 @@
 #include "vemoHXFileIOFactory.h"
 
+#include "vemoDicomSegmentationReader.h"
+#include "vemoDicomSegmentationWriter.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoSegmentationNrrdReader.h"
 #include "vemoSegmentationNrrdWriter.h"
@@ -17,6 +19,8 @@ namespace vemo
 HXFileIOFactory::HXFileIOFactory()
   : IOFactory("HX file IO factory, allows loading and saving vessel trees in further formats and segmentations")
 {
+  // Before the framework's DICOM series reader, which also accepts these files.
+  RegisterReader<DicomSegmentationReader>("vemoDicomSegmentationReader", "vemo DICOM segmentation IO");
   RegisterReader<VesselTreeVtpReader>("vemoVesselTreeVtpReader", "vemo vessel tree poly data IO");
   RegisterReader<VesselTreeSwcReader>("vemoVesselTreeSwcReader", "vemo vessel tree SWC IO");
   RegisterReader<VesselTreeTreReader>("vemoVesselTreeTreReader", "vemo vessel tree MetaIO tube IO");
@@ -26,6 +30,7 @@ HXFileIOFactory::HXFileIOFactory()
   RegisterWriter<VesselTreeSwcWriter>("vemoVesselTreeSwcWriter", "vemo vessel tree SWC writer");
   RegisterWriter<VesselTreeTreWriter>("vemoVesselTreeTreWriter", "vemo vessel tree MetaIO tube writer");
   RegisterWriter<SegmentationNrrdWriter>("vemoSegmentationNrrdWriter", "vemo segmentation NRRD writer");
+  RegisterWriter<DicomSegmentationWriter>("vemoDicomSegmentationWriter", "vemo DICOM segmentation writer");
 }
 
 void

@@ -3,6 +3,7 @@
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "vemoCommandLine.h"
@@ -56,6 +57,24 @@ TEST_F(InfoCommandTest, ListsTheSegmentsOfASegmentation)
   EXPECT_NE(out.str().find("\"Liver\" label 3 layer 0 colour 1 0.5 0\n"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("value range: 0 1\n"), std::string::npos) << out.str();
   EXPECT_THROW(InfoCommand::Run({}, out), UsageError);
+}
+
+TEST_F(InfoCommandTest, ListsTheSegmentsOfADicomSegmentation)
+{
+  // One liver slice of a binary segmentation another toolkit wrote (in pydicom's test files).
+  const std::string file = "/usr/lib/python3/dist-packages/pydicom/data/test_files/liver_1frame.dcm";
+  if (!std::filesystem::exists(file))
+  {
+    GTEST_SKIP() << file << " is not installed";
+  }
+  for (const std::string & name : { file, file + "#Liver" })
+  {
+    std::ostringstream out;
+    ASSERT_EQ(InfoCommand::Run({ name }, out), 0);
+    EXPECT_NE(out.str().find("segments:\n  \"Liver\" label 1 layer 0 colour "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("voxel type: unsigned char\nsize: 512 512 1\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("value range: 0 1\n"), std::string::npos) << out.str();
+  }
 }
 } // namespace
 } // namespace vemo

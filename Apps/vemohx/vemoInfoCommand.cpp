@@ -7,7 +7,10 @@
 #include <ostream>
 #include <stdexcept>
 
+#include <itkMetaDataObject.h>
+
 #include "vemoCommandLine.h"
+#include "vemoDicomSeriesReader.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoMaskFile.h"
 #include "vemoSegmentationFile.h"
@@ -111,6 +114,14 @@ InfoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     }
   }
   out << "\nvalue range: " << range.first << " " << range.second << "\n";
+  // The files of a DICOM folder left out, in one line.
+  std::string skipped;
+  if (itk::ExposeMetaData<std::string>(
+        image->GetMetaDataDictionary(), DicomSeriesReader::SkippedFilesSummaryKey, skipped) &&
+      !skipped.empty())
+  {
+    out << skipped << "\n";
+  }
   return 0;
 }
 } // namespace vemo

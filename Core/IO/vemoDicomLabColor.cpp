@@ -55,7 +55,8 @@ DicomLabColor::Scale(const Triple & lab)
 {
   const auto value = [](double v)
   { return static_cast<std::uint16_t>(std::lround(std::min(65535.0, std::max(0.0, std::isfinite(v) ? v : 0.0)))); };
-  return { { value(lab[0] * 65535.0 / 100.0), value((lab[1] + 128.0) * 65535.0 / 255.0),
+  return { { value(lab[0] * 65535.0 / 100.0),
+             value((lab[1] + 128.0) * 65535.0 / 255.0),
              value((lab[2] + 128.0) * 65535.0 / 255.0) } };
 }
 

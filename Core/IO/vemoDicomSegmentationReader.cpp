@@ -14,6 +14,8 @@
 #include <stdexcept>
 
 #include <gdcmDataSet.h>
+#include <gdcmImage.h>
+#include <gdcmImageReader.h>
 #include <gdcmReader.h>
 #include <gdcmSequenceOfItems.h>
 #include <gdcmTag.h>
@@ -28,6 +30,7 @@
 #include "vemoLogger.h"
 #include "vemoPatientInfo.h"
 #include "vemoStandardStreamCapture.h"
+#include "vemoUtf8Text.h"
 
 namespace vemo
 {
@@ -99,6 +102,9 @@ struct Parsed
   std::uint64_t bits = 1;
   std::uint64_t fractional = 0;
   std::uint64_t maximum = 1;
+  /** The bytes of uncompressed frame data the header declares (0 when it
+   * does not say), known also without the frames. */
+  std::uint64_t frameBytes = 0;
   /** Per chosen segment: its grid (voxels not yet filled) and its frames as
    * (frame index, slice). */
   std::vector<Volume> volumes;
@@ -148,7 +154,8 @@ class RecordReader
 public:
   explicit RecordReader(const std::string & bytes)
     : m_Bytes(bytes)
-  {}
+  {
+  }
   std::uint64_t
   Number()
   {
@@ -228,7 +235,8 @@ Encode(const Parsed & parsed)
   {
     out.Text(warning);
   }
-  for (const std::uint64_t n : { parsed.rows, parsed.columns, parsed.bits, parsed.fractional, parsed.maximum })
+  for (const std::uint64_t n :
+       { parsed.rows, parsed.columns, parsed.bits, parsed.fractional, parsed.maximum, parsed.frameBytes })
   {
     out.Number(n);
   }
@@ -290,7 +298,8 @@ Decode(const std::string & bytes)
   {
     warning = in.Text();
   }
-  for (std::uint64_t * n : { &parsed.rows, &parsed.columns, &parsed.bits, &parsed.fractional, &parsed.maximum })
+  for (std::uint64_t * n :
+       { &parsed.rows, &parsed.columns, &parsed.bits, &parsed.fractional, &parsed.maximum, &parsed.frameBytes })
   {
     *n = in.Number();
   }
@@ -607,8 +616,8 @@ SegmentGrid(const std::vector<FrameGeometry> & frames,
     }
     if (!SameSpacing(frame, first))
     {
-      throw Fault("the frames of segment \"" + name + "\" have different pixel spacings (" +
-                  FrameName(own.front()) + ", " + FrameName(f) + ")");
+      throw Fault("the frames of segment \"" + name + "\" have different pixel spacings (" + FrameName(own.front()) +
+                  ", " + FrameName(f) + ")");
     }
     const double distance = Dot(frame.position, normal);
     Vec3 offset;
@@ -618,8 +627,8 @@ SegmentGrid(const std::vector<FrameGeometry> & frames,
     }
     if (Norm(offset) > inPlaneTolerance)
     {
-      throw Fault("the frames of segment \"" + name + "\" do not lie along the normal of their plane (" +
-                  FrameName(f) + " is shifted by " + std::to_string(Norm(offset)) + " mm)");
+      throw Fault("the frames of segment \"" + name + "\" do not lie along the normal of their plane (" + FrameName(f) +
+                  " is shifted by " + std::to_string(Norm(offset)) + " mm)");
     }
     distances.push_back(distance);
   }
@@ -637,7 +646,7 @@ SegmentGrid(const std::vector<FrameGeometry> & frames,
     }
   }
   double spacing = first.spacingBetweenSlices > 0 ? first.spacingBetweenSlices
-                                                   : (first.sliceThickness > 0 ? first.sliceThickness : 1.0);
+                                                  : (first.sliceThickness > 0 ? first.sliceThickness : 1.0);
   if (distinct.size() > 1)
   {
     const auto multiples = [&distinct](double step)
@@ -663,8 +672,10 @@ SegmentGrid(const std::vector<FrameGeometry> & frames,
       spacing = smallest;
       if (!multiples(spacing))
       {
-        throw Fault("the frames of segment \"" + name + "\" are not evenly spaced (gaps that are no whole multiples "
-                    "of " + std::to_string(spacing) + " mm)");
+        throw Fault("the frames of segment \"" + name +
+                    "\" are not evenly spaced (gaps that are no whole multiples "
+                    "of " +
+                    std::to_string(spacing) + " mm)");
       }
     }
   }
@@ -686,8 +697,8 @@ SegmentGrid(const std::vector<FrameGeometry> & frames,
   sliceOf.clear();
   for (const double d : distances)
   {
-    sliceOf.push_back(static_cast<std::uint32_t>(
-      std::min(slices - 1, std::max(0.0, std::round((d - lowest) / spacing)))));
+    sliceOf.push_back(
+      static_cast<std::uint32_t>(std::min(slices - 1, std::max(0.0, std::round((d - lowest) / spacing)))));
   }
   return volume;
 }
@@ -716,10 +727,6 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
                 DicomSegmentationReader::SopClassUID + ")");
   }
   const gdcm::TransferSyntax & syntax = file.GetHeader().GetDataSetTransferSyntax();
-  if (syntax.IsEncapsulated())
-  {
-    throw Fault(std::string("compressed frames (transfer syntax ") + syntax.GetString() + ") are not supported");
-  }
 
   Parsed parsed;
   parsed.patientName = Text(dataSet, PatientNameTag);
@@ -743,7 +750,8 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
     const long number = UShort(item, SegmentNumberTag);
     if (number < 0)
     {
-      throw Fault("segment " + std::to_string(parsed.segments.size() + 1) + " of the Segment Sequence has no "
+      throw Fault("segment " + std::to_string(parsed.segments.size() + 1) +
+                  " of the Segment Sequence has no "
                   "Segment Number");
     }
     if (!indexOf.emplace(number, parsed.segments.size()).second)
@@ -754,7 +762,8 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
     segment.id = std::to_string(number);
     segment.labelValue = number;
     segment.layer = static_cast<unsigned int>(parsed.segments.size());
-    segment.name = Text(item, SegmentLabelTag);
+    // Labels are often Latin-1 (character set ISO_IR 100): names are UTF-8.
+    segment.name = Utf8Text::OneLine(Text(item, SegmentLabelTag));
     if (segment.name.empty())
     {
       segment.name = "Segment " + std::to_string(number);
@@ -789,6 +798,18 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
   }
   if (!withFrames)
   {
+    // What the frames will need, so that the pass that reads them may grow by that much.
+    std::vector<double> frames;
+    const long rows = UShort(dataSet, RowsTag);
+    const long columns = UShort(dataSet, ColumnsTag);
+    const long bits = UShort(dataSet, BitsAllocatedTag);
+    if (rows > 0 && columns > 0 && bits > 0 && bits <= 64 &&
+        (Text(dataSet, FramesTag).empty() || (Numbers(Text(dataSet, FramesTag), 1, frames) && frames[0] >= 1)))
+    {
+      const double count = frames.empty() ? 1.0 : std::min(frames[0], 1e12);
+      parsed.frameBytes =
+        static_cast<std::uint64_t>(std::min(double(rows) * double(columns) * count * double(bits) / 8.0, 1e15));
+    }
     return parsed;
   }
 
@@ -843,24 +864,63 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
     frameCount = static_cast<std::uint64_t>(numbers[0]);
   }
   const std::uint64_t framePixels = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);
+  if (bits == 8 && framePixels * frameCount > ImageFileHeaderCheck::MaxVoxelBytes)
+  {
+    throw Fault(std::to_string(frameCount) + " frames of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                " bytes are more than " + std::to_string(ImageFileHeaderCheck::MaxVoxelBytes));
+  }
 
   // The pixel data must hold every frame before anything is built for them.
   if (!dataSet.FindDataElement(PixelDataTag))
   {
     throw Fault("no Pixel Data");
   }
-  const gdcm::ByteValue * pixels = dataSet.GetDataElement(PixelDataTag).GetByteValue();
-  if (pixels == nullptr)
-  {
-    throw Fault("compressed or empty Pixel Data");
-  }
   const std::uint64_t needed = bits == 1 ? (framePixels * frameCount + 7) / 8 : framePixels * frameCount;
-  const std::uint64_t held = pixels->GetPointer() != nullptr ? static_cast<std::uint64_t>(pixels->GetLength()) : 0;
-  if (held < needed)
+  std::string decoded;
+  if (syntax.IsEncapsulated())
   {
-    throw Fault("the Pixel Data holds " + std::to_string(held) + " bytes, but " + std::to_string(frameCount) +
-                " frames of " + std::to_string(columns) + " x " + std::to_string(rows) + " need " +
-                std::to_string(needed));
+    // Compressed frames of 8 bits are decoded by the DICOM library; those of
+    // one bit would each start at a byte, unlike uncompressed ones, and no
+    // tool at hand writes them to check against.
+    if (bits != 8)
+    {
+      throw Fault(std::string("compressed frames of one bit (transfer syntax ") + syntax.GetString() +
+                  ") are not supported");
+    }
+    gdcm::ImageReader imageReader;
+    imageReader.SetFileName(fileName.c_str());
+    if (!imageReader.Read())
+    {
+      throw Fault(std::string("the DICOM library cannot read its compressed frames (transfer syntax ") +
+                  syntax.GetString() + ")");
+    }
+    const gdcm::Image & image = imageReader.GetImage();
+    const std::uint64_t length = image.GetBufferLength();
+    if (length < needed)
+    {
+      throw Fault("the compressed frames decode to " + std::to_string(length) + " bytes, but " +
+                  std::to_string(frameCount) + " frames of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                  " need " + std::to_string(needed));
+    }
+    decoded.resize(length);
+    if (!image.GetBuffer(&decoded[0]))
+    {
+      throw Fault(std::string("the DICOM library cannot decode its compressed frames (transfer syntax ") +
+                  syntax.GetString() + ")");
+    }
+  }
+  else
+  {
+    const gdcm::ByteValue * pixels = dataSet.GetDataElement(PixelDataTag).GetByteValue();
+    const std::uint64_t held =
+      pixels != nullptr && pixels->GetPointer() != nullptr ? static_cast<std::uint64_t>(pixels->GetLength()) : 0;
+    if (held < needed)
+    {
+      throw Fault("the Pixel Data holds " + std::to_string(held) + " bytes, but " + std::to_string(frameCount) +
+                  " frames of " + std::to_string(columns) + " x " + std::to_string(rows) + " need " +
+                  std::to_string(needed));
+    }
+    decoded.assign(pixels->GetPointer(), needed);
   }
 
   // Where each frame lies and which segment it shows.
@@ -873,8 +933,8 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
   }
   if (groupItems > frameCount)
   {
-    parsed.warnings.push_back(std::to_string(groupItems) + " per-frame descriptions for " +
-                              std::to_string(frameCount) + " frames; the extra ones are ignored");
+    parsed.warnings.push_back(std::to_string(groupItems) + " per-frame descriptions for " + std::to_string(frameCount) +
+                              " frames; the extra ones are ignored");
   }
   const auto shared = Items(dataSet, SharedGroupsTag, 1);
   const gdcm::DataSet noShared;
@@ -911,8 +971,11 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
   for (const std::uint64_t s : parsed.chosen)
   {
     std::vector<std::uint32_t> sliceOf;
-    parsed.volumes.push_back(SegmentGrid(frames, framesOf[s], parsed.segments[s].name,
-                                         static_cast<std::uint32_t>(columns), static_cast<std::uint32_t>(rows),
+    parsed.volumes.push_back(SegmentGrid(frames,
+                                         framesOf[s],
+                                         parsed.segments[s].name,
+                                         static_cast<std::uint32_t>(columns),
+                                         static_cast<std::uint32_t>(rows),
                                          sliceOf));
     parsed.frames.emplace_back();
     for (std::size_t i = 0; i < framesOf[s].size(); ++i)
@@ -920,7 +983,8 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
       parsed.frames.back().emplace_back(framesOf[s][i], sliceOf[i]);
     }
   }
-  parsed.pixels.assign(pixels->GetPointer(), needed);
+  decoded.resize(needed);
+  parsed.pixels = std::move(decoded);
   return parsed;
 }
 
@@ -1001,18 +1065,22 @@ ToImage(const Volume & volume)
  * (Encode). The library stops the process on some damaged files (its
  * assertions) and allocates the lengths a header declares: it gets the file
  * only in a child process (IsolatedScan), which may grow by a margin plus
- * eight times the file (the data set, the description and the pixel data
- * they copy). */
+ * eight times the file (the data set and the copies of the description)
+ * plus three times `frameBytes` (frames decoded from compressed data, and
+ * their copies). */
 std::string
-ParseWithLibrary(const std::string & fileName, const std::string & segmentName, bool withFrames)
+ParseWithLibrary(const std::string & fileName,
+                 const std::string & segmentName,
+                 bool withFrames,
+                 std::uint64_t frameBytes)
 {
   std::error_code error;
   const std::uint64_t fileBytes = std::filesystem::file_size(fileName, error);
   auto scan = IsolatedScan::New();
-  scan->SetAllowance([fileBytes](std::size_t) { return IsolatedScan::DefaultAllowance + 8 * fileBytes; });
-  const auto outcomes = scan->Run(1,
-                                  [&](std::size_t, const IsolatedScan::Send & send)
-                                  { send(Encode(Parse(fileName, segmentName, withFrames))); });
+  scan->SetAllowance([fileBytes, frameBytes](std::size_t)
+                     { return IsolatedScan::DefaultAllowance + 8 * fileBytes + 3 * frameBytes; });
+  const auto outcomes = scan->Run(
+    1, [&](std::size_t, const IsolatedScan::Send & send) { send(Encode(Parse(fileName, segmentName, withFrames))); });
   const IsolatedScan::Outcome & outcome = outcomes.front();
   switch (outcome.failure)
   {
@@ -1047,7 +1115,14 @@ ParseNamingFile(const std::string & fileName, const std::string & segmentName, b
   const StandardStreamCapture capture("DICOM segmentation IO");
   try
   {
-    Parsed parsed = Decode(ParseWithLibrary(fileName, segmentName, withFrames));
+    // The header first: it tells how much the frames need (at most the voxel
+    // limit: more is refused when the frames are read).
+    Parsed parsed = Decode(ParseWithLibrary(fileName, segmentName, false, 0));
+    if (withFrames)
+    {
+      const std::uint64_t frameBytes = std::min(parsed.frameBytes, ImageFileHeaderCheck::MaxVoxelBytes);
+      parsed = Decode(ParseWithLibrary(fileName, segmentName, true, frameBytes));
+    }
     if (withFrames)
     {
       parsed.volumes = FillVolumes(parsed);
@@ -1189,8 +1264,8 @@ DicomSegmentationReader::GenerateData()
     itk::MetaDataDictionary & dictionary = mask->GetMetaDataDictionary();
     itk::EncapsulateMetaData<std::string>(dictionary, DataNodeFactory::NodeNameKey, segment.name);
     itk::EncapsulateMetaData<std::array<double, 3>>(dictionary, DataNodeFactory::NodeColorKey, segment.color);
-    itk::EncapsulateMetaData<std::string>(dictionary, PatientInfo::NameKey,
-                                          PatientInfo::ReadableName(parsed.patientName));
+    itk::EncapsulateMetaData<std::string>(
+      dictionary, PatientInfo::NameKey, PatientInfo::ReadableName(parsed.patientName));
     itk::EncapsulateMetaData<std::string>(dictionary, PatientInfo::IdKey, parsed.patientId);
     Image * output = this->GetOutput(i);
     output->Graft(mask);

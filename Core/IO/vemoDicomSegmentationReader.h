@@ -11,10 +11,11 @@
 namespace vemo
 {
 /** Reads a DICOM segmentation object (SOP class 1.2.840.10008.5.1.4.1.1.66.4,
- * binary or fractional, uncompressed) as a segmentation.
+ * binary or fractional; frames of 8 bits may be compressed in any transfer
+ * syntax the DICOM library decodes) as a segmentation.
  *
  * Segments come from the Segment Sequence: the segment number is the label
- * value, the Segment Label the name ("Segment N" when empty; a label that an
+ * value, the Segment Label the name (as UTF-8, see Utf8Text; "Segment N" when empty; a label that an
  * earlier segment already has gets " (N)" appended, N the segment number),
  * the Recommended Display CIELab Value the colour (DicomLabColor; grey
  * without one). Every segment is a layer of its own, as segments may
@@ -39,7 +40,8 @@ namespace vemo
  * name and ID (PatientInfo::NameKey, IdKey).
  *
  * Refuses, with an itk::ExceptionObject naming the file and the fault: files
- * the DICOM library cannot read, other SOP classes, compressed frames, a
+ * the DICOM library cannot read, other SOP classes, compressed frames of one
+ * bit, a
  * voxel layout other than one sample of 1 bit (or 8 bits), a segmentation
  * type other than BINARY or FRACTIONAL, a fractional segmentation without a
  * positive Maximum Fractional Value, no segments, two segments of one
@@ -48,15 +50,17 @@ namespace vemo
  * describe, frames without position, orientation or pixel spacing,
  * non-finite or degenerate geometry, frames of one segment with different
  * axes or spacing, off the normal of their plane or unevenly spaced, pixel
- * data shorter than the frames need, more than
+ * data shorter than the frames need, more than ImageFileHeaderCheck::MaxVoxelBytes
+ * of 8-bit frames, more than
  * ImageFileHeaderCheck::MaxVoxelBytes of voxels for a segment, and a
  * segment name that is not in the file (the message lists the names).
  *
  * The DICOM library stops the process on some damaged files and allocates
- * what a header declares: it reads the file only in a child process
- * (IsolatedScan), which sends back the segments, grids and the frames'
- * pixel data; a child that is stopped, or grows beyond a margin plus eight
- * times the file, refuses the file. */
+ * what a header declares: it reads the file only in child processes
+ * (IsolatedScan), one for the header and one for the frames, which send back
+ * the segments, grids and the frames' pixel data; a child that is stopped,
+ * or grows beyond a margin plus eight times the file plus three times the
+ * frame data the header declares, refuses the file. */
 class DicomSegmentationReader
   : public ImageSource
   , public FileReader

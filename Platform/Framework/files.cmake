@@ -62,6 +62,10 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoImageFileHeaderCheck.cpp
   vemoItkImageFileReader.cpp
   vemoIsolatedScan.cpp
+  vemoDicomFileInfo.cpp
+  vemoDicomFileScan.cpp
+  vemoDicomSliceGeometry.cpp
+  vemoDicomVoxelDecoder.cpp
   vemoDicomSeriesReader.cpp
   vemoPolyDataFileReading.cpp
   vemoSurfaceFileReader.cpp

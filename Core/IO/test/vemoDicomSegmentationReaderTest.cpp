@@ -5,7 +5,10 @@
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
+#include <cstdlib>
 #include <functional>
+
+#include <unistd.h>
 #include <itkMetaDataObject.h>
 
 #include <string>
@@ -128,60 +131,103 @@ TEST_F(DicomSegmentationReaderTest, ReadsSegmentationsThatOtherToolkitsWrote)
 TEST_F(DicomSegmentationReaderTest, ReadsFractionalSegmentsEachOnItsOwnFrames)
 {
   WriteFixture("fractional", Path("fractional.dcm"));
-  PydicomView view;
-  ASSERT_TRUE(ReadWithPydicom(Path("fractional.dcm"), Path("frames.raw"), view));
-  auto reader = DicomSegmentationReader::New();
-  reader->SetFileName(Path("fractional.dcm"));
-  reader->Update();
-  ASSERT_EQ(reader->GetNumberOfOutputs(), 2u);
-  ASSERT_EQ(reader->GetSegments().size(), 2u);
-
-  // Both segments lie on frames along -z, 2 mm apart: "Liver" from z = 14
-  // down to 10, "Tumour" from 17 to 13 with no frame at 15.
-  struct Expected
+  // The same frames uncompressed and compressed by GDCM's converter; pydicom
+  // reads the uncompressed and RLE files itself, the JPEG file after dcmtk's
+  // dcmdjpeg has decoded it.
+  struct Variant
   {
-    const char * name;
-    long number;
-    double originZ;
-    DicomLabColor::Triple colour;
+    const char * what;
+    std::string command; ///< makes the file from fractional.dcm
+    std::string file;
+    std::string reference; ///< what pydicom reads
+    std::string transferSyntax;
   };
-  const Expected expected[] = { { "Liver", 1, 14, { { 1, 0, 0 } } }, { "Tumour", 2, 17, { { 0, 0, 1 } } } };
-  for (unsigned int s = 0; s < 2; ++s)
+  const std::string plain = Path("fractional.dcm");
+  std::vector<Variant> variants = { { "uncompressed", "", plain, plain, "1.2.840.10008.1.2.1" } };
+  if (access("/usr/bin/gdcmconv", X_OK) == 0)
   {
-    SCOPED_TRACE(expected[s].name);
-    const auto & segment = reader->GetSegments()[s];
-    EXPECT_EQ(segment.name, expected[s].name);
-    EXPECT_EQ(segment.labelValue, expected[s].number);
-    for (int i = 0; i < 3; ++i)
+    variants.push_back({ "RLE",
+                         "/usr/bin/gdcmconv -R '" + plain + "' '" + Path("rle.dcm") + "'",
+                         Path("rle.dcm"),
+                         Path("rle.dcm"),
+                         "1.2.840.10008.1.2.5" });
+    if (access("/usr/bin/dcmdjpeg", X_OK) == 0)
     {
-      EXPECT_NEAR(segment.color[i], expected[s].colour[i], 0.002);
+      variants.push_back({ "JPEG lossless",
+                           "/usr/bin/gdcmconv -J '" + plain + "' '" + Path("jpeg.dcm") + "' && /usr/bin/dcmdjpeg '" +
+                             Path("jpeg.dcm") + "' '" + Path("jpeg-decoded.dcm") + "'",
+                           Path("jpeg.dcm"),
+                           Path("jpeg-decoded.dcm"),
+                           "1.2.840.10008.1.2.4.70" });
     }
-    const Image * mask = reader->GetOutput(s);
-    ASSERT_EQ(mask->GetDimension(0), 4u);
-    ASSERT_EQ(mask->GetDimension(1), 3u);
-    ASSERT_EQ(mask->GetDimension(2), 3u);
-    const Geometry3D * geometry = mask->GetGeometry(0);
-    const double origin[3] = { 5, 8, expected[s].originZ };
-    const double spacing[3] = { 0.75, 0.5, 2 };
-    const double direction[3][3] = { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } };
-    for (int a = 0; a < 3; ++a)
-    {
-      EXPECT_NEAR(geometry->GetOrigin()[a], origin[a], 1e-9);
-      EXPECT_NEAR(geometry->GetSpacing()[a], spacing[a], 1e-9);
-      for (int b = 0; b < 3; ++b)
-      {
-        EXPECT_NEAR(geometry->GetDirection()[b][a], direction[a][b], 1e-9);
-      }
-    }
-    EXPECT_GT(ExpectMaskHoldsFrames(mask, view, expected[s].number), 0u);
   }
-  // Values of exactly half the maximum are inside, one below is not.
-  EXPECT_EQ(TestImages::At(reader->GetOutput(0), 0, 0, 2), 1);
-  EXPECT_EQ(TestImages::At(reader->GetOutput(0), 1, 0, 2), 0);
-  // No frame of "Tumour" lies at z = 15.
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(TestImages::At(reader->GetOutput(1), x, y, 1), 0);
+  for (const Variant & variant : variants)
+  {
+    SCOPED_TRACE(variant.what);
+    if (!variant.command.empty())
+    {
+      ASSERT_EQ(std::system(variant.command.c_str()), 0) << variant.command;
+    }
+    std::string syntax;
+    SystemPython::Run(
+      { "-c", "import pydicom,sys;print(pydicom.dcmread(sys.argv[1]).file_meta.TransferSyntaxUID)", variant.file },
+      syntax);
+    EXPECT_EQ(syntax, variant.transferSyntax + "\n");
+    PydicomView view;
+    ASSERT_TRUE(ReadWithPydicom(variant.reference, Path("frames.raw"), view));
+    auto reader = DicomSegmentationReader::New();
+    reader->SetFileName(variant.file);
+    reader->Update();
+    ASSERT_EQ(reader->GetNumberOfOutputs(), 2u);
+    ASSERT_EQ(reader->GetSegments().size(), 2u);
+
+    // Both segments lie on frames along -z, 2 mm apart: "Liver" from z = 14
+    // down to 10, "Tumour" from 17 to 13 with no frame at 15.
+    struct Expected
+    {
+      const char * name;
+      long number;
+      double originZ;
+      DicomLabColor::Triple colour;
+    };
+    const Expected expected[] = { { "Liver", 1, 14, { { 1, 0, 0 } } }, { "Tumour", 2, 17, { { 0, 0, 1 } } } };
+    for (unsigned int s = 0; s < 2; ++s)
+    {
+      SCOPED_TRACE(expected[s].name);
+      const auto & segment = reader->GetSegments()[s];
+      EXPECT_EQ(segment.name, expected[s].name);
+      EXPECT_EQ(segment.labelValue, expected[s].number);
+      for (int i = 0; i < 3; ++i)
+      {
+        EXPECT_NEAR(segment.color[i], expected[s].colour[i], 0.002);
+      }
+      const Image * mask = reader->GetOutput(s);
+      ASSERT_EQ(mask->GetDimension(0), 4u);
+      ASSERT_EQ(mask->GetDimension(1), 3u);
+      ASSERT_EQ(mask->GetDimension(2), 3u);
+      const Geometry3D * geometry = mask->GetGeometry(0);
+      const double origin[3] = { 5, 8, expected[s].originZ };
+      const double spacing[3] = { 0.75, 0.5, 2 };
+      const double direction[3][3] = { { 1, 0, 0 }, { 0, -1, 0 }, { 0, 0, -1 } };
+      for (int a = 0; a < 3; ++a)
+      {
+        EXPECT_NEAR(geometry->GetOrigin()[a], origin[a], 1e-9);
+        EXPECT_NEAR(geometry->GetSpacing()[a], spacing[a], 1e-9);
+        for (int b = 0; b < 3; ++b)
+        {
+          EXPECT_NEAR(geometry->GetDirection()[b][a], direction[a][b], 1e-9);
+        }
+      }
+      EXPECT_GT(ExpectMaskHoldsFrames(mask, view, expected[s].number), 0u);
+    }
+    // Values of exactly half the maximum are inside, one below is not.
+    EXPECT_EQ(TestImages::At(reader->GetOutput(0), 0, 0, 2), 1);
+    EXPECT_EQ(TestImages::At(reader->GetOutput(0), 1, 0, 2), 0);
+    // No frame of "Tumour" lies at z = 15.
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(TestImages::At(reader->GetOutput(1), x, y, 1), 0);
+  }
 }
 
 TEST_F(DicomSegmentationReaderTest, FileLoadingAndMasksNameTheSegments)
@@ -241,6 +287,18 @@ TEST_F(DicomSegmentationReaderTest, FileLoadingAndMasksNameTheSegments)
   const std::string ambiguous = error([&] { MaskFile::Read(file); });
   EXPECT_NE(ambiguous.find("holds 2 segments"), std::string::npos) << ambiguous;
   EXPECT_NE(ambiguous.find("\"Liver\", \"Tumour\""), std::string::npos) << ambiguous;
+  // A Latin-1 label gives a UTF-8 name.
+  WriteFixture("latin1", Path("latin1.dcm"));
+  EXPECT_EQ(SegmentationFile::ReadSegmentList(Path("latin1.dcm")).front().name,
+            "Gef\xc3\xa4\xc3\x9f"
+            "e");
+  EXPECT_EQ(TestImages::At(MaskFile::Read(Path("latin1.dcm") + "#Gef\xc3\xa4\xc3\x9f"
+                                                               "e"),
+                           3,
+                           2,
+                           0),
+            1);
+
   const std::string unknown = error([&] { MaskFile::Read(file + "#Spleen"); });
   EXPECT_NE(unknown.find("no segment named \"Spleen\""), std::string::npos) << unknown;
   EXPECT_NE(unknown.find("fractional.dcm"), std::string::npos) << unknown;
@@ -267,10 +325,12 @@ TEST_F(DicomSegmentationReaderTest, RefusesDamagedSegmentations)
     { "huge-grid", "bytes of voxels, more than" },
     { "no-segments", "describes no segment" },
     { "fractional-no-maximum", "Maximum Fractional Value" },
+    { "huge-fractional", "1 frames of 65535 x 65535 bytes are more than" },
     { "compressed", "compressed frames" },
     { "not-segmentation", "is no segmentation" },
     { "declared-length", "cannot read DICOM segmentation" },
     { "cut-short", "cannot read DICOM segmentation" },
+    { "library-abort", "cannot read DICOM segmentation" },
   };
   for (const auto & c : cases)
   {

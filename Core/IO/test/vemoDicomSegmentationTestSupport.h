@@ -171,8 +171,8 @@ ExpectMaskHoldsFrames(const Image * mask, const PydicomView & view, long segment
         Point3D world;
         for (int a = 0; a < 3; ++a)
         {
-          world[a] = view.frames[f].position[a] + c * view.columnSpacing * view.row[a] +
-                     r * view.rowSpacing * view.column[a];
+          world[a] =
+            view.frames[f].position[a] + c * view.columnSpacing * view.row[a] + r * view.rowSpacing * view.column[a];
         }
         ContinuousIndex3D index;
         geometry->WorldToIndex(world, index);

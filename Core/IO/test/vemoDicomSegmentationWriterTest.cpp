@@ -6,11 +6,13 @@
 #include "vemoTestImages.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <itkMetaDataObject.h>
+#include <unistd.h>
 
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomLabColor.h"
@@ -19,6 +21,7 @@
 #include "vemoFileWriterRegistry.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoIOUtil.h"
+#include "vemoRealLiverCase.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSegmentationFile.h"
 
@@ -75,8 +78,8 @@ ExpectFramesMatchLabels(const PydicomView & view, const Image * labels, const st
         Point3D world;
         for (int a = 0; a < 3; ++a)
         {
-          world[a] = view.frames[f].position[a] + c * view.columnSpacing * view.row[a] +
-                     r * view.rowSpacing * view.column[a];
+          world[a] =
+            view.frames[f].position[a] + c * view.columnSpacing * view.row[a] + r * view.rowSpacing * view.column[a];
         }
         const int value = LabelAt(labels, world);
         misplaced += value < 0 ? 1 : 0;
@@ -106,8 +109,8 @@ FramesOf(const PydicomView & view, long segment)
     if (view.frames[f].segment == segment)
     {
       only.frames.push_back(view.frames[f]);
-      only.inside.insert(only.inside.end(), view.inside.begin() + f * framePixels,
-                         view.inside.begin() + (f + 1) * framePixels);
+      only.inside.insert(
+        only.inside.end(), view.inside.begin() + f * framePixels, view.inside.begin() + (f + 1) * framePixels);
     }
   }
   only.frameCount = static_cast<unsigned int>(only.frames.size());
@@ -186,18 +189,17 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
   for (const Case & c : cases)
   {
     SCOPED_TRACE(c.what);
-    auto labels = TestImages::Make<unsigned char>(
-      5,
-      4,
-      3,
-      [](int x, int y, int z)
-      {
-        if (x >= 1 && x <= 3 && y >= 2 && z <= 1)
-          return 3;
-        if (x == 4 && y == 0 && z == 2)
-          return 7;
-        return x == 0 && y == 0 && z == 0 ? 9 : 0;
-      });
+    auto labels = TestImages::Make<unsigned char>(5,
+                                                  4,
+                                                  3,
+                                                  [](int x, int y, int z)
+                                                  {
+                                                    if (x >= 1 && x <= 3 && y >= 2 && z <= 1)
+                                                      return 3;
+                                                    if (x == 4 && y == 0 && z == 2)
+                                                      return 7;
+                                                    return x == 0 && y == 0 && z == 0 ? 9 : 0;
+                                                  });
     Matrix3D matrix;
     const double spacing[3] = { 0.5, 0.75, 2 };
     for (int r = 0; r < 3; ++r)
@@ -208,15 +210,15 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
     origin[1] = 4.5;
     origin[2] = 10;
     labels->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
-    const auto descriptor =
-      Descriptor({ { 3, "Segment VIII", { { 0.25f, 0.5f, 1.0f } } }, { 7, "Remnant", { { 1.0f, 0.0f, 0.125f } } } });
+    const auto descriptor = Descriptor({ { 3, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder", { { 0.25f, 0.5f, 1.0f } } },
+                                         { 7, "Remnant", { { 1.0f, 0.0f, 0.125f } } } });
     const std::string file = Path("labels.dcm");
     DicomSegmentationWriter::Write(labels, descriptor, file);
 
     PydicomView view;
     ASSERT_TRUE(ReadWithPydicom(file, Path("frames.raw"), view));
     ASSERT_EQ(view.segments.size(), 2u);
-    EXPECT_EQ(view.segments[0].label, "Segment VIII");
+    EXPECT_EQ(view.segments[0].label, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder");
     EXPECT_EQ(view.segments[1].label, "Remnant");
     const float colours[2][3] = { { 0.25f, 0.5f, 1.0f }, { 1.0f, 0.0f, 0.125f } };
     for (int s = 0; s < 2; ++s)
@@ -235,7 +237,7 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
     reader->SetFileName(file);
     reader->Update();
     ASSERT_EQ(reader->GetNumberOfOutputs(), 2u);
-    EXPECT_EQ(reader->GetSegments()[0].name, "Segment VIII");
+    EXPECT_EQ(reader->GetSegments()[0].name, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder");
     EXPECT_EQ(reader->GetSegments()[1].name, "Remnant");
     ExpectMaskMatchesLabels(reader->GetOutput(0), labels, 3);
     ExpectMaskMatchesLabels(reader->GetOutput(1), labels, 7);
@@ -275,7 +277,9 @@ TEST_F(DicomSegmentationWriterTest, ReferencesTheCtSeriesItLiesOn)
     const char * expected;
   };
   const std::vector<Refusal> refusals = {
-    { "moved by 1 mm", [](Image * image) { image->GetGeometry(0)->Translate(TestImages::MakeVector(1, 0, 0)); }, 5,
+    { "moved by 1 mm",
+      [](Image * image) { image->GetGeometry(0)->Translate(TestImages::MakeVector(1, 0, 0)); },
+      5,
       "no slice of series" },
     { "one slice more", [](Image *) {}, 6, "no slice of series" },
     { "other pixel spacing",
@@ -285,7 +289,8 @@ TEST_F(DicomSegmentationWriterTest, ReferencesTheCtSeriesItLiesOn)
         spacing[0] *= 2;
         image->GetGeometry(0)->SetSpacing(spacing);
       },
-      5, "another pixel spacing" },
+      5,
+      "another pixel spacing" },
   };
   for (const auto & r : refusals)
   {
@@ -314,6 +319,28 @@ TEST_F(DicomSegmentationWriterTest, ReferencesTheCtSeriesItLiesOn)
   }
 }
 
+TEST_F(DicomSegmentationWriterTest, ReferencesTheFramesOfAnEnhancedCt)
+{
+  // The CT series as one multi-frame file, as GDCM's gdcmtar makes it.
+  if (access("/usr/bin/gdcmtar", X_OK) != 0)
+  {
+    GTEST_SKIP() << "gdcmtar (libgdcm-tools) is needed";
+  }
+  std::string output;
+  ASSERT_EQ(SystemPython::Run({ Script("write_fixtures.py"), "enhanced", Path("enhanced") }, output), 0) << output;
+  const Image::Pointer ct = IOUtil::ReadImage(Path("enhanced"));
+  ASSERT_EQ(ct->GetDimension(2), 5u);
+  auto labels = TestImages::Make<unsigned char>(4, 3, 5, [](int x, int, int z) { return x == z % 4 ? 1 : 0; });
+  labels->GetGeometry(0)->SetIndexToWorldTransform(ct->GetGeometry(0)->GetIndexToWorldTransform());
+  DicomSegmentationWriter::Write(
+    labels, Descriptor({ { 1, "Liver", { { 1, 0, 0 } } } }), Path("seg.dcm"), Path("enhanced"));
+  PydicomView view;
+  ASSERT_TRUE(ReadWithPydicom(Path("seg.dcm"), Path("frames.raw"), view, Path("enhanced")));
+  EXPECT_EQ(view.fields["reference"], "ok");
+  EXPECT_EQ(view.frameCount, 5u);
+  ExpectFramesMatchLabels(view, labels, { { 1, 1 } });
+}
+
 TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)
 {
   // Two masks on one grid that overlap in x = 2, each with its node name and colour.
@@ -323,8 +350,8 @@ TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)
       4, 3, 3, [low, high](int x, int, int z) { return x >= low && x <= high && z >= 1 ? 1 : 0; });
     image->GetGeometry(0)->SetSpacing(TestImages::MakeVector(0.5, 0.5, 1.5));
     itk::EncapsulateMetaData<std::string>(image->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, name);
-    itk::EncapsulateMetaData<std::array<double, 3>>(image->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey,
-                                                    colour);
+    itk::EncapsulateMetaData<std::array<double, 3>>(
+      image->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey, colour);
     return image;
   };
   const auto liver = mask(0, 2, "Liver", { { 0.8, 0.4, 0.2 } });
@@ -367,6 +394,38 @@ TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)
   EXPECT_NE(message.find("do not share one grid"), std::string::npos) << message;
 }
 
+TEST_F(DicomSegmentationWriterTest, RealLiverMasksReadBackAsOneSegmentation)
+{
+  // The liver, tumour and vessel masks of the real case (one grid), overlapping.
+  const char * names[] = { "liver", "tumor", "portal_mask", "hepatic_mask" };
+  std::vector<Image::Pointer> masks;
+  for (const char * name : names)
+  {
+    if (!RealLiverCase::Has(std::string(name) + ".nii.gz"))
+    {
+      GTEST_SKIP() << "the real liver case is not there";
+    }
+    masks.push_back(RealLiverCase::ReadImage(std::string(name) + ".nii.gz"));
+    itk::EncapsulateMetaData<std::string>(masks.back()->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, name);
+  }
+  DicomSegmentationWriter::WriteMasks({ masks[0], masks[1], masks[2], masks[3] }, Path("liver.dcm"));
+
+  PydicomView view;
+  ASSERT_TRUE(ReadWithPydicom(Path("liver.dcm"), Path("frames.raw"), view));
+  ASSERT_EQ(view.segments.size(), 4u);
+  auto reader = DicomSegmentationReader::New();
+  reader->SetFileName(Path("liver.dcm"));
+  reader->Update();
+  for (unsigned int s = 0; s < 4; ++s)
+  {
+    SCOPED_TRACE(names[s]);
+    EXPECT_EQ(view.segments[s].label, names[s]);
+    ExpectFramesMatchLabels(FramesOf(view, view.segments[s].number), masks[s], { { view.segments[s].number, 1 } });
+    ExpectMaskMatchesLabels(reader->GetOutput(s), masks[s], 1);
+    EXPECT_GT(CountLabel(masks[s], 1), 100u);
+  }
+}
+
 TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriterRegistry)
 {
   // Without a descriptor: "Label N" per label, or the name and colour a single
@@ -374,16 +433,20 @@ TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriter
   auto two = TestImages::Make<unsigned char>(3, 2, 2, [](int x, int, int z) { return x == 0 ? 2 : (z == 1 ? 5 : 0); });
   auto one = TestImages::Make<unsigned char>(3, 2, 2, [](int x, int y, int) { return x == y ? 1 : 0; });
   itk::EncapsulateMetaData<std::string>(one->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, "Tumour");
-  itk::EncapsulateMetaData<std::array<double, 3>>(one->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey,
-                                                  { { 1, 1, 0 } });
+  itk::EncapsulateMetaData<std::array<double, 3>>(
+    one->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey, { { 1, 1, 0 } });
   struct Case
   {
     Image * labels;
     std::vector<std::string> names;
     std::array<double, 3> firstColour;
   };
+  // A named mask without voxels is an empty segment of that name.
+  auto none = TestImages::Make<unsigned char>(3, 2, 2, [](int, int, int) { return 0; });
+  itk::EncapsulateMetaData<std::string>(none->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, "Margin");
   const std::vector<Case> cases = { { two, { "Label 2", "Label 5" }, { { 0.5, 0.5, 0.5 } } },
-                                    { one, { "Tumour" }, { { 1, 1, 0 } } } };
+                                    { one, { "Tumour" }, { { 1, 1, 0 } } },
+                                    { none, { "Margin" }, { { 0.5, 0.5, 0.5 } } } };
   for (const auto & c : cases)
   {
     FileWriterRegistry::Write(c.labels, Path("out.dcm"));
@@ -412,8 +475,9 @@ TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriter
   sheared->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, zero);
   auto empty = TestImages::Make<unsigned char>(2, 2, 2, [](int, int, int) { return 0; });
   auto shorts = TestImages::Make<short>(2, 2, 2, [](int, int, int) { return 1; });
-  const std::vector<std::pair<Image *, std::string>> refusals = {
-    { sheared, "not orthogonal" }, { empty, "hold no segment" }, { shorts, "3D unsigned 8-bit" } };
+  const std::vector<std::pair<Image *, std::string>> refusals = { { sheared, "not orthogonal" },
+                                                                  { empty, "hold no segment" },
+                                                                  { shorts, "3D unsigned 8-bit" } };
   for (const auto & [image, expected] : refusals)
   {
     auto writer = DicomSegmentationWriter::New();

@@ -40,7 +40,7 @@ public:
     bool ends = false;
     /** Called with the option's values as it is read; throws a UsageError
      * for a value that does not fit. */
-    std::function<void(const std::vector<std::string> & values)> check;
+    std::function<void(const std::vector<std::string> & values)> check = nullptr;
   };
 
   struct Syntax

@@ -21,7 +21,6 @@
 #include <gdcmWriter.h>
 #include <itkMetaDataObject.h>
 
-#include "vemoAtomicOutput.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomLabColor.h"
 #include "vemoDicomSegmentationReader.h"
@@ -1085,22 +1084,18 @@ DicomSegmentationWriter::GenerateData()
     pixelData.SetByteValue(pixels.data(), static_cast<std::uint32_t>(pixels.size()));
     ds.Replace(pixelData);
 
-    AtomicOutput output(fileName);
-    if (!output.GetProblem().empty())
-    {
-      throw Fault(output.GetProblem());
-    }
+    // Encoded into memory: the DICOM library stops the process when its file
+    // stream fails (a full disk). The bytes are then written with every step
+    // checked, under a temporary name.
+    std::ostringstream encoded;
     gdcm::Writer writer;
     writer.SetFile(*file);
-    writer.SetFileName(output.GetTemporaryPath().c_str());
-    if (!writer.Write())
+    writer.SetStream(encoded);
+    if (!writer.Write() || !encoded)
     {
       throw Fault("the DICOM library cannot write the file");
     }
-    if (!output.Commit())
-    {
-      throw Fault(output.GetProblem());
-    }
+    this->WriteAtomically(fileName, CannotWrite("DICOM segmentation", fileName), encoded.str());
   }
   catch (const Fault & fault)
   {

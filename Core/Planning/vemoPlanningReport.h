@@ -25,8 +25,10 @@ namespace vemo
  * marked when below its threshold; with a portal or hepatic tree in the scene,
  * the functional remnant beside it (RemnantStep: the remnant that keeps its
  * inflow and outflow, its share and weight marked the same way, the volumes
- * that lose inflow or outflow and the largest severed vessels); then the
- * inputs (scene and data files,
+ * that lose inflow or outflow and the largest severed vessels); for a cut,
+ * its smallest distance to the tumour (marked below the safety margin) and
+ * the vessels it crosses, largest first; then a table of all proposals side
+ * by side; then the inputs (scene and data files,
  * voxel size, tree sizes) and the module's version. Pictures are embedded
  * as base64 PNG data; the file has no scripts and loads nothing. Figures are
  * shown rounded; every figure cell also carries its full value in its
@@ -51,6 +53,8 @@ public:
     double minimumRemnantPercent = VolumetryReport::RemnantThresholds{}.minimumRemnantPercent;
     /** The remnant's weight as a share of the body weight below which it is marked, in %. */
     double minimumRemnantBodyWeightPercent = VolumetryReport::RemnantThresholds{}.minimumRemnantBodyWeightPercent;
+    /** The safety margin (mm) a cut's distance to the tumour is judged against. */
+    double marginMm = 10.0;
     PlanningScreenshots::Options pictures;
   };
 

@@ -217,8 +217,11 @@ RemnantStep::ToJson(const Result & result)
   Json byVessel = Json::array();
   for (const auto & v : f.byVessel)
   {
-    byVessel.push_back({ { "tree", FunctionalRemnant::TreeName(v.tree) },
-                         { "vesselId", v.vesselId },
+    // Named as a proposal's "cutVessels" name the vessels a cut crosses:
+    // blood vessel type (1 hepatic, 2 portal) and vessel id.
+    byVessel.push_back({ { "type", v.tree == FunctionalRemnant::Tree::Portal ? 2 : 1 },
+                         { "vessel", v.vesselId },
+                         { "tree", FunctionalRemnant::TreeName(v.tree) },
                          { "loses", v.tree == FunctionalRemnant::Tree::Portal ? "inflow" : "outflow" },
                          { "volumeMl", v.millilitres },
                          { "percent", f.Percent(v.millilitres) } });

@@ -36,7 +36,9 @@
 #include "QvemoPlanningPictures.h"
 #include "QvemoQuestion.h"
 #include "QvemoSelectedVesselCount.h"
+#include "vemoCombineSteps.h"
 #include "vemoCutFeedbackSteps.h"
+#include "vemoFileWriterRegistry.h"
 #include "vemoDeformablePlane.h"
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
@@ -500,7 +502,26 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     m_Comparison->setHorizontalHeaderLabels(
       { tr("proposal"), tr("resected [ml]"), tr("resected [%]"), tr("remaining [ml]"), tr("remaining [%]") });
     m_Comparison->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Several resections of one plan: choose their rows, then "Combine".
+    m_Comparison->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_Comparison->setSelectionMode(QAbstractItemView::MultiSelection);
     form->addRow(m_Comparison);
+    auto * combine = button("combineButton", tr("Combine"),
+                            tr("One proposal of the chosen rows: the organ minus every part any of them resects; "
+                               "a part several resect goes to the upper row"),
+                            true);
+    connect(combine, &QPushButton::clicked, this, &QvemoLiverPlanningView::combineProposals);
+    form->addRow(combine);
+    auto * exportCut = button("exportCutButton", tr("Save cut..."),
+                              tr("Saves the chosen row's cutting surface as .stl, .obj or .vtp"), true);
+    connect(exportCut, &QPushButton::clicked, this, [this]() { this->exportProposal(true); });
+    auto * exportParts = button("exportPartsButton", tr("Save parts..."),
+                                tr("Saves the chosen row's parts as surfaces into a folder (.stl, .obj or .vtp)"), true);
+    connect(exportParts, &QPushButton::clicked, this, [this]() { this->exportProposal(false); });
+    auto * exportRow = new QHBoxLayout;
+    exportRow->addWidget(exportCut);
+    exportRow->addWidget(exportParts);
+    form->addRow(exportRow);
     finish(form, "proposals");
   }
   // 7. Volumetry
@@ -758,6 +779,138 @@ QvemoLiverPlanningView::ShowFlipOnPlane()
   {
     landmarkNode->SetBoolProperty("invert normals", m_Flip->isChecked());
     vemo::RenderingManager::GetInstance()->RequestUpdateAll();
+  }
+}
+
+std::vector<vemo::DataNode::Pointer>
+QvemoLiverPlanningView::ChosenProposals() const
+{
+  std::vector<vemo::DataNode::Pointer> nodes;
+  auto * storage = const_cast<QvemoLiverPlanningView *>(this)->GetDataStorage();
+  if (!m_Comparison || storage == nullptr)
+  {
+    return nodes;
+  }
+  std::vector<int> rows;
+  for (const QModelIndex & index : m_Comparison->selectionModel()->selectedRows())
+  {
+    rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  for (const int row : rows)
+  {
+    if (const auto * item = m_Comparison->item(row, 0))
+    {
+      if (vemo::DataNode * node = storage->GetNamedNode(item->text().toStdString()))
+      {
+        nodes.push_back(node);
+      }
+    }
+  }
+  return nodes;
+}
+
+void
+QvemoLiverPlanningView::combineProposals()
+{
+  const auto chosen = this->ChosenProposals();
+  vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
+  if (chosen.size() < 2 || !organNode)
+  {
+    this->ShowMessage("proposals", tr("Choose the organ and at least two proposals in the table first."), true);
+    return;
+  }
+  std::vector<vemo::CombineSteps::Input> inputs;
+  QStringList names;
+  for (const auto & node : chosen)
+  {
+    vemo::CombineSteps::Input input;
+    input.labels = dynamic_cast<vemo::Image *>(node->GetData());
+    input.descriptor =
+      dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(node->GetProperty("ResectionProposalDescriptor"));
+    input.name = node->GetName();
+    inputs.push_back(input);
+    names << QString::fromStdString(node->GetName());
+  }
+  const QString name = m_ProposalName && !m_ProposalName->text().trimmed().isEmpty()
+                         ? m_ProposalName->text().trimmed()
+                         : tr("combined: %1").arg(names.join(" + "));
+  if (const QString problem = this->ProposalNameProblem(name); !problem.isEmpty())
+  {
+    this->ShowMessage("proposals", problem, true);
+    return;
+  }
+  vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  this->RunStep("proposals",
+                [organ, inputs, organNode, storage, name]()
+                {
+                  auto generator = vemo::CombineSteps::Combine(organ, inputs);
+                  return [generator, organNode, storage, name]()
+                  { vemo::HostScene::AddProposal(storage, generator, name.toStdString(), organNode); };
+                });
+}
+
+void
+QvemoLiverPlanningView::exportProposal(bool cut)
+{
+  const auto chosen = this->ChosenProposals();
+  auto * storage = this->GetDataStorage();
+  if (chosen.size() != 1 || storage == nullptr)
+  {
+    this->ShowMessage("proposals", tr("Choose one proposal in the table first."), true);
+    return;
+  }
+  const vemo::DataNode::Pointer proposal = chosen.front();
+  const std::string name = proposal->GetName();
+  const QString filter = tr("Surfaces (*.stl *.obj *.vtp)");
+  try
+  {
+    if (cut)
+    {
+      vemo::DataNode * cutNode = storage->GetNamedNode(name + " cutting surface");
+      if (cutNode == nullptr)
+      {
+        this->ShowMessage("proposals", tr("This proposal has no cutting surface."), true);
+        return;
+      }
+      const QString file = this->ChooseFile(tr("Save the cutting surface"), filter, true);
+      if (file.isEmpty())
+      {
+        return;
+      }
+      vemo::FileWriterRegistry::Write(cutNode->GetData(), file.toStdString());
+      this->ShowMessage("proposals", tr("Cutting surface saved to %1.").arg(file), false);
+    }
+    else
+    {
+      const QString folder = this->ChooseDirectory(tr("Save the parts into a folder"));
+      if (folder.isEmpty())
+      {
+        return;
+      }
+      int saved = 0;
+      const auto below = storage->GetDerivations(proposal);
+      for (const auto & node : *below)
+      {
+        if (dynamic_cast<vemo::Surface *>(node->GetData()) == nullptr || node->GetName() == name + " cutting surface")
+        {
+          continue;
+        }
+        std::string file = node->GetName();
+        for (char & c : file)
+        {
+          c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        vemo::FileWriterRegistry::Write(node->GetData(), folder.toStdString() + "/" + file + ".stl");
+        ++saved;
+      }
+      this->ShowMessage("proposals", tr("%1 parts saved to %2 as .stl.").arg(saved).arg(folder), false);
+    }
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("proposals", QString::fromStdString(vemo::UserMessage::FromException(e)), true);
   }
 }
 

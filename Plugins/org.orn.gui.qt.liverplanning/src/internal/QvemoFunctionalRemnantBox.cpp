@@ -37,7 +37,11 @@ QvemoFunctionalRemnantBox::QvemoFunctionalRemnantBox(QWidget * parent)
   m_Ratio->setObjectName("functionalRatioLabel");
   m_Losses = new QLabel;
   m_Losses->setObjectName("functionalLossLabel");
-  m_Losses->setWordWrap(true);
+  // Long lines wrap: the page never scrolls sideways.
+  for (QLabel * label : { m_Share, m_Ratio, m_Losses })
+  {
+    label->setWordWrap(true);
+  }
   for (QWidget * w : { static_cast<QWidget *>(m_Button), static_cast<QWidget *>(m_Share),
                        static_cast<QWidget *>(m_Ratio), static_cast<QWidget *>(m_Losses) })
   {

@@ -12,6 +12,8 @@ set(VEMO_AREA_SOURCES
   vemoSegmentationNrrdWriter.cpp
   vemoSegmentationNrrdReader.cpp
   vemoMaskFile.cpp
+  vemoImageSummary.cpp
+  vemoFileConversion.cpp
   vemoHXFileIOFactory.cpp
   vemoVesselTreeDataSerializer.cpp
   vemoVesselTreeLookupTablePropertySerializer.cpp

@@ -20,13 +20,23 @@ find_package(ITK 5.2 REQUIRED COMPONENTS
 
 # DICOM series and MetaIO spatial objects: linked privately by the libraries
 # that read and write them, so the other targets keep their compile lines.
+# GDCM's package files report every command-line tool of the separate tools
+# package that is not installed, some thirty status lines that are no fault:
+# status messages stay quiet while ITK finds GDCM.
 set(_vemo_itk_libraries ${ITK_LIBRARIES})
+set(_vemo_message_log_level "${CMAKE_MESSAGE_LOG_LEVEL}")
+set(CMAKE_MESSAGE_LOG_LEVEL NOTICE)
 find_package(ITK 5.2 REQUIRED COMPONENTS
   ITKIOGDCM
   ITKGDCM
   ITKSpatialObjects
   ITKIOSpatialObjects
 )
+if(_vemo_message_log_level)
+  set(CMAKE_MESSAGE_LOG_LEVEL "${_vemo_message_log_level}")
+else()
+  unset(CMAKE_MESSAGE_LOG_LEVEL)
+endif()
 set(VEMO_ITK_FORMAT_LIBRARIES ${ITK_LIBRARIES})
 set(ITK_LIBRARIES ${_vemo_itk_libraries})
 

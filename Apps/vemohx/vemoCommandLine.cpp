@@ -233,8 +233,9 @@ const CommandLine::Option CommandLine::SegmentOption = { "--segment", 1 };
 
 const char * const CommandLine::MaskHelp =
   "A mask is an image whose voxels above 0 are inside, or one segment of a\n"
-  "segmentation: FILE.seg.nrrd#NAME, or FILE.seg.nrrd with --segment NAME (for\n"
-  "every such mask without #NAME; a segmentation of one segment needs no name).\n";
+  "segmentation (.seg.nrrd or DICOM SEG): FILE.seg.nrrd#NAME, SEG.dcm#NAME, or the\n"
+  "file with --segment NAME (for every such mask without #NAME; a segmentation of\n"
+  "one segment needs no name).\n";
 
 Image::Pointer
 CommandLine::RequireMask(const std::string & name) const

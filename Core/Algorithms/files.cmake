@@ -12,7 +12,6 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeToSmoothedVesselTreeFilter.cpp
   vemoVesselTreeToPointSetFilter.cpp
   vemoVesselTreeTypeToPointSetFilter.cpp
-  vemoVesselTreeSteps.cpp
   vemoResectionProposalSource.cpp
   vemoResectionProposalGeneratorBase.cpp
   vemoAddMarginToSegmentation.cpp
@@ -27,15 +26,10 @@ set(VEMO_AREA_SOURCES
   vemoPlaneBasedRPG.cpp
   vemoCuttingSurface.cpp
   vemoResectionProposalGeneratorRegistry.cpp
-  vemoPlanningSteps.cpp
   vemoSupplyAreaLegend.cpp
-  vemoHostScene.cpp
   vemoVolumetryReport.cpp
   vemoVesselTreeSummary.cpp
   vemoVesselTreeComparison.cpp
-  vemoHXCoreObjectFactory.cpp
-  vemoHXModule.cpp
-  vemoPlanningSceneParts.cpp
   vemoPlanningRoles.cpp
   vemoPlanningPlausibility.cpp
 )

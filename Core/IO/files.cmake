@@ -12,6 +12,10 @@ set(VEMO_AREA_SOURCES
   vemoSegmentationNrrdWriter.cpp
   vemoSegmentationNrrdReader.cpp
   vemoMaskFile.cpp
+  vemoSegmentationFile.cpp
+  vemoDicomSegmentationReader.cpp
+  vemoDicomSegmentationWriter.cpp
+  vemoDicomLabColor.cpp
   vemoImageSummary.cpp
   vemoFileConversion.cpp
   vemoHXFileIOFactory.cpp

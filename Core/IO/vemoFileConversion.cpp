@@ -18,7 +18,8 @@
 #include "vemoMaskFile.h"
 #include "vemoPointSet.h"
 #include "vemoResectionProposalDescriptorProperty.h"
-#include "vemoSegmentationNrrdReader.h"
+#include "vemoDicomSegmentationWriter.h"
+#include "vemoSegmentationFile.h"
 #include "vemoSegmentationNrrdWriter.h"
 #include "vemoSurface.h"
 #include "vemoVesselTreeData.h"
@@ -132,17 +133,69 @@ ReadAll(const std::string & fileName)
   return data;
 }
 
-void
-Write(BaseData * data, const std::string & output)
+/** What a writer of segmentations is given besides the labels. */
+struct SegmentationExtras
 {
+  /** Names and colours of the labels; null: none. */
+  const ResectionProposalDescriptorProperty * descriptor = nullptr;
+  /** One mask per segment instead of the labels, for a writer that keeps
+   * overlapping segments apart; empty: the labels. */
+  std::vector<const Image *> masks;
+  std::string referenceSeries;
+};
+
+/** Writes the data with the registered writer of the output name, giving a
+ * writer of segmentations the segments' descriptor, their masks and the
+ * reference series where it takes them. */
+void
+Write(BaseData * data, const std::string & output, const SegmentationExtras & extras = SegmentationExtras())
+{
+  const FileWriterWithInformation::Pointer writer = FileWriterRegistry::GetWriter(data, output);
+  auto * dicom = dynamic_cast<DicomSegmentationWriter *>(writer.GetPointer());
+  auto * nrrd = dynamic_cast<SegmentationNrrdWriter *>(writer.GetPointer());
+  if (!extras.referenceSeries.empty() && !dicom)
+  {
+    throw std::invalid_argument("--reference is for an output that refers to a DICOM series (a DICOM "
+                                "segmentation), not for " +
+                                output);
+  }
   try
   {
+    if (dicom)
+    {
+      dicom->SetReferenceSeries(extras.referenceSeries);
+      dicom->SetDescriptor(const_cast<ResectionProposalDescriptorProperty *>(extras.descriptor));
+      if (extras.masks.empty())
+      {
+        dicom->SetInput(static_cast<const Image *>(data));
+      }
+      for (unsigned int k = 0; k < extras.masks.size(); ++k)
+      {
+        dicom->SetInput(k, extras.masks[k]);
+      }
+      dicom->Update();
+      return;
+    }
+    if (nrrd && extras.descriptor)
+    {
+      nrrd->SetDescriptor(const_cast<ResectionProposalDescriptorProperty *>(extras.descriptor));
+      nrrd->DoWrite(data);
+      return;
+    }
     FileWriterRegistry::Write(data, output);
   }
   catch (const itk::ExceptionObject & e)
   {
     throw std::runtime_error(ExceptionTextNamingFile(e, output));
   }
+}
+
+/** Whether the output's format keeps overlapping segments apart (its writer takes one mask per segment). */
+bool
+HoldsOverlappingSegments(const std::string & output)
+{
+  return dynamic_cast<DicomSegmentationWriter *>(
+           FileWriterRegistry::GetWriter(OneVoxelImage(PixelType(PixelType::UChar)), output).GetPointer()) != nullptr;
 }
 
 /** Whether the output's format holds segment names: its writer of labels is
@@ -195,11 +248,13 @@ AsLabels(const Image * image)
 }
 
 FileConversion::Result
-ConvertImage(const std::string & input, Image * image, const std::string & output)
+ConvertImage(const std::string & input, Image * image, const std::string & output, const std::string & reference)
 {
+  SegmentationExtras extras;
+  extras.referenceSeries = reference;
   if (FileWriterRegistry::GetWriter(image, output))
   {
-    Write(image, output);
+    Write(image, output, extras);
     return { "image", "" };
   }
   // A writer of labels only (a segmentation format): an image of whole
@@ -216,7 +271,7 @@ ConvertImage(const std::string & input, Image * image, const std::string & outpu
                              std::to_string(image->GetDimension()) + "D image of " +
                              image->GetPixelType().GetTypeAsString() + " voxels that are not all such labels");
   }
-  Write(labels, output);
+  Write(labels, output, extras);
   return { "image", "" };
 }
 
@@ -262,14 +317,56 @@ struct SegmentMask
   Image::Pointer mask;
 };
 
-FileConversion::Result
-ConvertSegments(const std::string & input, const std::vector<SegmentMask> & segments, const std::string & output)
+std::string
+Counted(std::size_t count)
 {
+  return std::to_string(count) + (count == 1 ? " segment" : " segments");
+}
+
+/** Segments into a format that keeps each one's mask (overlaps included):
+ * they are numbered 1, 2, ... in file order. */
+FileConversion::Result
+ConvertSegmentMasks(const std::vector<SegmentMask> & segments, const std::string & output, const std::string & reference)
+{
+  SegmentationExtras extras;
+  extras.referenceSeries = reference;
+  std::string listed;
+  bool renumbered = false;
+  for (std::size_t k = 0; k < segments.size(); ++k)
+  {
+    // The writer names and colours each mask by the node name and colour it carries.
+    itk::MetaDataDictionary & dictionary = segments[k].mask->GetMetaDataDictionary();
+    itk::EncapsulateMetaData<std::string>(dictionary, DataNodeFactory::NodeNameKey, segments[k].name);
+    itk::EncapsulateMetaData<std::array<double, 3>>(dictionary, DataNodeFactory::NodeColorKey, segments[k].color);
+    extras.masks.push_back(segments[k].mask);
+    renumbered = renumbered || segments[k].labelValue != static_cast<long long>(k + 1);
+    listed += (k == 0 ? "" : ", ") + std::to_string(k + 1) + " \"" + segments[k].name + "\"";
+  }
+  Write(segments.front().mask, output, extras);
+  FileConversion::Result result{ "segmentation", "" };
+  if (renumbered)
+  {
+    result.note = Counted(segments.size()) + " written to " + output + " with the segment numbers " + listed +
+                  ": the format numbers segments from 1 and keeps no label values";
+  }
+  return result;
+}
+
+FileConversion::Result
+ConvertSegments(const std::string & input,
+                const std::vector<SegmentMask> & segments,
+                const std::string & output,
+                const std::string & reference)
+{
+  if (HoldsOverlappingSegments(output))
+  {
+    return ConvertSegmentMasks(segments, output, reference);
+  }
   const bool named = HoldsSegmentNames(output);
   if (segments.size() > 255)
   {
-    throw std::runtime_error("cannot convert " + input + " into " + output + ": " + std::to_string(segments.size()) +
-                             " segments are more than one label image of 8 bits holds");
+    throw std::runtime_error("cannot convert " + input + " into " + output + ": " + Counted(segments.size()) +
+                             " are more than one label image of 8 bits holds");
   }
   for (const SegmentMask & s : segments)
   {
@@ -287,12 +384,12 @@ ConvertSegments(const std::string & input, const std::vector<SegmentMask> & segm
   {
     const bool own = s.labelValue >= 1 && s.labelValue <= 255 &&
                      std::none_of(values.begin(), values.end(), [&](unsigned char v) { return v == s.labelValue; });
-    values.push_back(static_cast<unsigned char>(s.labelValue));
     if (!own)
     {
       values.clear();
       break;
     }
+    values.push_back(static_cast<unsigned char>(s.labelValue));
   }
   const bool renumbered = values.empty();
   if (renumbered)
@@ -352,40 +449,38 @@ ConvertSegments(const std::string & input, const std::vector<SegmentMask> & segm
     descriptor->AddLabelDescriptor(d);
     listed += (k == 0 ? "" : ", ") + std::to_string(values[k]) + " \"" + segments[k].name + "\"";
   }
-  itk::EncapsulateMetaData<ResectionProposalDescriptorProperty::Pointer>(
-    labels->GetMetaDataDictionary(), SegmentationNrrdWriter::LabelDescriptorKey, descriptor);
-
   if (!FileWriterRegistry::GetWriter(labels, output))
   {
     RefuseKind(input, "segmentation", output);
   }
-  Write(labels, output);
+  SegmentationExtras extras;
+  extras.descriptor = descriptor;
+  extras.referenceSeries = reference;
+  Write(labels, output, extras);
 
   FileConversion::Result result{ "segmentation", "" };
-  const std::string count_ = std::to_string(segments.size()) + (segments.size() == 1 ? " segment" : " segments");
   if (!named)
   {
-    result.note = count_ + " written to " + output + " as label values only (" + listed +
+    result.note = Counted(segments.size()) + " written to " + output + " as label values only (" + listed +
                   "): the format keeps no names and colours";
   }
   else if (renumbered)
   {
-    result.note = count_ + " written to " + output + " with new label values (" + listed +
+    result.note = Counted(segments.size()) + " written to " + output + " with new label values (" + listed +
                   "): their own were not distinct values from 1 to 255";
   }
   return result;
 }
 
 FileConversion::Result
-ConvertSegmentation(const std::string & input, const std::string & output, const std::string & segment)
+ConvertSegmentation(const std::string & input, const std::string & output, const FileConversion::Options & options)
 {
   const std::string file = MaskFile::FilePart(input);
-  const auto listed = SegmentationNrrdReader::ReadSegmentList(file);
   std::vector<SegmentMask> segments;
-  if (!segment.empty() || file != input)
+  if (!options.segment.empty() || file != input)
   {
     // One segment, as every command reads a mask.
-    const Image::Pointer mask = MaskFile::Read(input, segment);
+    const Image::Pointer mask = MaskFile::Read(input, options.segment);
     std::string name;
     itk::ExposeMetaData<std::string>(mask->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, name);
     std::array<double, 3> color{ { 0.5, 0.5, 0.5 } };
@@ -394,6 +489,7 @@ ConvertSegmentation(const std::string & input, const std::string & output, const
   }
   else
   {
+    const auto listed = SegmentationFile::ReadSegmentList(file);
     const std::vector<BaseData::Pointer> data = ReadAll(file);
     if (data.size() != listed.size())
     {
@@ -410,7 +506,7 @@ ConvertSegmentation(const std::string & input, const std::string & output, const
       segments.push_back({ listed[k].name, listed[k].labelValue, listed[k].color, mask });
     }
   }
-  return ConvertSegments(input, segments, output);
+  return ConvertSegments(input, segments, output, options.referenceSeries);
 }
 } // namespace
 
@@ -450,7 +546,7 @@ FileConversion::Convert(const std::string & input, const std::string & output, c
                                 ")");
   }
   const std::string file = MaskFile::FilePart(input);
-  const bool segmentation = SegmentationNrrdReader::CanReadFile(file, "", "");
+  const bool segmentation = SegmentationFile::IsSegmentation(file);
   if (!options.segment.empty() && !segmentation)
   {
     throw std::invalid_argument("--segment needs a segmentation, and " + input + " is none");
@@ -461,7 +557,7 @@ FileConversion::Convert(const std::string & input, const std::string & output, c
     {
       throw std::runtime_error(input + ": holds a segmentation, not " + WithArticle(options.kind));
     }
-    return ConvertSegmentation(input, output, options.segment);
+    return ConvertSegmentation(input, output, options);
   }
 
   const std::vector<BaseData::Pointer> data = ReadAll(input);
@@ -478,11 +574,15 @@ FileConversion::Convert(const std::string & input, const std::string & output, c
   }
   if (auto * image = dynamic_cast<Image *>(read))
   {
-    return ConvertImage(input, image, output);
+    return ConvertImage(input, image, output, options.referenceSeries);
   }
   if (!FileWriterRegistry::GetWriter(read, output))
   {
     RefuseKind(input, kind, output);
+  }
+  if (!options.referenceSeries.empty())
+  {
+    throw std::invalid_argument("--reference is for a segmentation or label image, not for " + WithArticle(kind));
   }
   Write(read, output);
   return { kind, "" };

@@ -14,16 +14,19 @@ namespace vemo
  * and writers; no list of formats is kept here. Writers put their file in
  * place under a temporary name and rename it (AtomicOutput).
  *
- * A segmentation (SegmentationNrrdReader's files) is converted segment by
- * segment into one label image of unsigned 8-bit voxels on the segments'
- * common grid: each segment keeps its label value when those are distinct
- * and from 1 to 255, otherwise the segments are numbered 1, 2, ... in file
- * order. The label image carries the names and colours
- * (SegmentationNrrdWriter::LabelDescriptorKey) for a writer of
- * segmentations; a format that holds any image (one whose writer also takes
- * a float image) keeps only the label values, which the conversion does
- * and says in its note. Options::segment (or "FILE#NAME") converts one
- * segment as a mask of 0 and 1 that carries its name and colour.
+ * A segmentation (SegmentationFile: ".seg.nrrd", DICOM SEG) is converted
+ * segment by segment. A writer that keeps each segment's mask apart (DICOM
+ * SEG: overlaps allowed) gets the masks with names and colours, numbered 1,
+ * 2, ... in file order, and the reference series (Options::referenceSeries).
+ * Any other target gets one label image of unsigned 8-bit voxels on the
+ * segments' common grid: each segment keeps its label value when those are
+ * distinct and from 1 to 255, otherwise the segments are numbered 1, 2, ...
+ * in file order; a writer of segmentations gets the names and colours as
+ * its descriptor, and a format that holds any image (one whose writer also
+ * takes a float image) keeps only the label values, which the conversion
+ * does and says in its note (as it says a renumbering). Options::segment
+ * (or "FILE#NAME") converts one segment as a mask of 0 and 1 that carries
+ * its name and colour.
  *
  * An image that no writer of the output name takes as it is, while one
  * writes labels there, is written as unsigned 8-bit labels when its values
@@ -32,7 +35,8 @@ namespace vemo
  * Refuses:
  * - with std::invalid_argument (a usage error): an output name that no
  *   registered writer writes (the message lists the possible extensions),
- *   Options::kind or Options::segment that does not fit the input;
+ *   Options::segment for an input that is no segmentation, and
+ *   Options::referenceSeries for an output that refers to no series;
  * - with std::runtime_error naming the file: what file loading refuses;
  *   data the output format cannot hold (a vessel tree into an image format,
  *   a 3D image into a 2D format, an image that is no label image into a
@@ -48,6 +52,9 @@ public:
     std::string segment;
     /** When not empty, the input must be of this kind (see Result::kind). */
     std::string kind;
+    /** A DICOM series (folder or file) that a DICOM segmentation output
+     * refers to and lies on; empty: none. Refused for other outputs. */
+    std::string referenceSeries;
   };
 
   struct Result

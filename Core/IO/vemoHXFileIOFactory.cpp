@@ -3,6 +3,8 @@
 #include <itkCreateObjectFunction.h>
 #include <itkVersion.h>
 
+#include "vemoDicomSegmentationReader.h"
+#include "vemoDicomSegmentationWriter.h"
 #include "vemoFileWriterRegistry.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
@@ -37,6 +39,8 @@ HXFileIOFactory::RegisterWriter(const char * overrideName, const char * descript
 
 HXFileIOFactory::HXFileIOFactory()
 {
+  // Before the framework's DICOM series reader, which also accepts these files.
+  RegisterReader<DicomSegmentationReader>("vemoDicomSegmentationReader", "vemo DICOM segmentation IO");
   RegisterReader<VesselTreeVtpReader>("vemoVesselTreeVtpReader", "vemo vessel tree poly data IO");
   RegisterReader<VesselTreeSwcReader>("vemoVesselTreeSwcReader", "vemo vessel tree SWC IO");
   RegisterReader<VesselTreeTreReader>("vemoVesselTreeTreReader", "vemo vessel tree MetaIO tube IO");
@@ -46,6 +50,7 @@ HXFileIOFactory::HXFileIOFactory()
   RegisterWriter<VesselTreeSwcWriter>("vemoVesselTreeSwcWriter", "vemo vessel tree SWC writer");
   RegisterWriter<VesselTreeTreWriter>("vemoVesselTreeTreWriter", "vemo vessel tree MetaIO tube writer");
   RegisterWriter<SegmentationNrrdWriter>("vemoSegmentationNrrdWriter", "vemo segmentation NRRD writer");
+  RegisterWriter<DicomSegmentationWriter>("vemoDicomSegmentationWriter", "vemo DICOM segmentation writer");
 }
 
 const char *

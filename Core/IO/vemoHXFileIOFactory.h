@@ -12,10 +12,12 @@ namespace vemo
  *
  * Readers, as overrides of "vemoIOAdapter": VesselTreeVtpReader (a ".vtp"
  * holding a vessel tree), VesselTreeSwcReader (".swc"), VesselTreeTreReader
- * (".tre") and SegmentationNrrdReader (".seg.nrrd", before the framework's NRRD reader). Writers, as
+ * (".tre"), SegmentationNrrdReader (".seg.nrrd", before the framework's NRRD reader) and
+ * DicomSegmentationReader (DICOM segmentation files, before the framework's DICOM series
+ * reader). Writers, as
  * overrides of FileWriterRegistry::OverrideName: VesselTreeFileWriter (".ves"),
- * VesselTreeVtpWriter, VesselTreeSwcWriter, VesselTreeTreWriter and SegmentationNrrdWriter
- * (".seg.nrrd").
+ * VesselTreeVtpWriter, VesselTreeSwcWriter, VesselTreeTreWriter, SegmentationNrrdWriter
+ * (".seg.nrrd") and DicomSegmentationWriter (label images as ".dcm").
  *
  * RegisterHXFileIOFactories() registers it at the front of ITK's factory
  * list, so that a vessel tree ".vtp" is read as a vessel tree before the

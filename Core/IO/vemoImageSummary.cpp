@@ -6,12 +6,14 @@
 #include <locale>
 #include <sstream>
 
+#include <itkMetaDataObject.h>
 #include <nlohmann/json.hpp>
 
 #include "vemoGeometry3D.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoMaskFile.h"
-#include "vemoSegmentationNrrdReader.h"
+#include "vemoDicomSeriesReader.h"
+#include "vemoSegmentationFile.h"
 
 namespace vemo
 {
@@ -91,9 +93,9 @@ ImageSummary::OfFile(const std::string & fileName, const std::string & segment)
   const std::string file = MaskFile::FilePart(fileName);
   std::vector<Segment> segments;
   std::string chosen = segment;
-  if (SegmentationNrrdReader::CanReadFile(file, "", ""))
+  if (SegmentationFile::IsSegmentation(file))
   {
-    for (const auto & s : SegmentationNrrdReader::ReadSegmentList(file))
+    for (const auto & s : SegmentationFile::ReadSegmentList(file))
     {
       segments.push_back({ s.name, s.labelValue, s.layer, s.color });
     }
@@ -102,8 +104,26 @@ ImageSummary::OfFile(const std::string & fileName, const std::string & segment)
       chosen = segments.front().name;
     }
   }
-  ImageSummary summary = Of(MaskFile::Read(fileName, chosen));
+  const Image::Pointer image = MaskFile::Read(fileName, chosen);
+  ImageSummary summary = Of(image);
   summary.segments = segments;
+  // The files of a DICOM folder the reader left out: one line each, "FILE<TAB>REASON".
+  const itk::MetaDataDictionary & dictionary = image->GetMetaDataDictionary();
+  itk::ExposeMetaData<std::string>(dictionary, DicomSeriesReader::SkippedFilesSummaryKey, summary.skippedSummary);
+  std::string listed;
+  if (itk::ExposeMetaData<std::string>(dictionary, DicomSeriesReader::SkippedFilesKey, listed))
+  {
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);)
+    {
+      const std::size_t tab = line.find('\t');
+      if (!line.empty())
+      {
+        summary.skippedFiles.push_back(
+          { line.substr(0, tab), tab == std::string::npos ? std::string() : line.substr(tab + 1) });
+      }
+    }
+  }
   return summary;
 }
 
@@ -152,9 +172,9 @@ ImageSummary::ToText() const
   {
     out << "infinite voxels: " << infiniteCount << "\n";
   }
-  if (!skippedFiles.empty())
+  if (!skippedSummary.empty())
   {
-    out << "skipped files: " << skippedFiles.size() << "\n";
+    out << skippedSummary << "\n";
   }
   return out.str();
 }

@@ -19,13 +19,15 @@ namespace vemo
  * finite voxel has no range (hasRange false). OfFile() reads a file the way
  * every command reads a mask (MaskFile: any image format, a DICOM series, a
  * segment of a segmentation, "FILE#SEGMENT") and adds the segments a
- * segmentation file describes; without a segment name a segmentation is
- * summarised by its first segment (all share the file's grid). Refuses what
+ * segmentation file describes (SegmentationFile) and the files of a DICOM
+ * folder the reader skipped; without a segment name a segmentation is
+ * summarised by its first segment. Refuses what
  * MaskFile refuses (std::runtime_error naming the file).
  *
  * ToText() gives one "name: value" line per field ("NaN voxels: N" and
  * "infinite voxels: N" only when N > 0; "value range: none" without a finite
- * voxel), ToJson() one JSON object with every field ("valueRange": null
+ * voxel; the skipped files' summary line when a DICOM reader skipped some,
+ * passed on in the image's meta-data dictionary), ToJson() one JSON object with every field ("valueRange": null
  * without a finite voxel; "nanCount", "infiniteCount", "segments" and
  * "skippedFiles" always, possibly empty). */
 struct ImageSummary
@@ -57,6 +59,8 @@ struct ImageSummary
   std::uint64_t infiniteCount = 0;
   std::vector<Segment> segments;
   std::vector<SkippedFile> skippedFiles;
+  /** One line: how many files were skipped and why (DicomSeriesReader); empty when none were. */
+  std::string skippedSummary;
 
   static ImageSummary
   Of(const Image * image);

@@ -2,35 +2,43 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 
 #include "vemoHXFileIOFactory.h"
 #include "vemoIOUtil.h"
-#include "vemoSegmentationNrrdReader.h"
+#include "vemoSegmentationFile.h"
 
 namespace vemo
 {
 namespace
 {
-const std::string SegmentationExtension = ".seg.nrrd";
-
-/** The position just after ".seg.nrrd" when it is followed by '#', else npos. */
-std::size_t
-FragmentStart(const std::string & fileName)
-{
-  std::string lower = fileName;
-  std::transform(
-    lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const std::size_t found = lower.rfind(SegmentationExtension + "#");
-  return found == std::string::npos ? std::string::npos : found + SegmentationExtension.size();
-}
+const std::string NrrdSegmentationExtension = ".seg.nrrd";
 } // namespace
 
 std::string
 MaskFile::FilePart(const std::string & fileName)
 {
-  const std::size_t fragment = FragmentStart(fileName);
-  return fragment == std::string::npos ? fileName : fileName.substr(0, fragment);
+  std::error_code error;
+  if (std::filesystem::exists(fileName, error))
+  {
+    return fileName;
+  }
+  // A segment is named after the first '#' that follows an existing file
+  // (segment names may hold '#' themselves).
+  for (std::size_t hash = fileName.find('#'); hash != std::string::npos; hash = fileName.find('#', hash + 1))
+  {
+    if (hash > 0 && std::filesystem::is_regular_file(fileName.substr(0, hash), error))
+    {
+      return fileName.substr(0, hash);
+    }
+  }
+  // A missing ".seg.nrrd" still names its segment, so that the error names the file.
+  std::string lower = fileName;
+  std::transform(
+    lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::size_t found = lower.rfind(NrrdSegmentationExtension + "#");
+  return found == std::string::npos ? fileName : fileName.substr(0, found + NrrdSegmentationExtension.size());
 }
 
 Image::Pointer
@@ -49,17 +57,18 @@ MaskFile::Read(const std::string & fileName, const std::string & segment)
     }
     name = named;
   }
-  if (!SegmentationNrrdReader::CanReadFile(file, "", ""))
+  if (!SegmentationFile::IsSegmentation(file))
   {
     if (!name.empty())
     {
-      throw std::runtime_error(file + ": only a segmentation (.seg.nrrd) has segments to choose from");
+      throw std::runtime_error(file +
+                               ": only a segmentation (.seg.nrrd or DICOM segmentation) has segments to choose from");
     }
     return IOUtil::ReadImage(file);
   }
   if (name.empty())
   {
-    const auto segments = SegmentationNrrdReader::ReadSegmentList(file);
+    const auto segments = SegmentationFile::ReadSegmentList(file);
     if (segments.size() != 1)
     {
       std::string known;
@@ -72,6 +81,6 @@ MaskFile::Read(const std::string & fileName, const std::string & segment)
     }
     name = segments.front().name;
   }
-  return SegmentationNrrdReader::ReadSegment(file, name);
+  return SegmentationFile::ReadSegment(file, name);
 }
 } // namespace vemo

@@ -7,6 +7,7 @@
 
 #include "vemoFileReader.h"
 #include "vemoImageSource.h"
+#include "vemoSegmentationFile.h"
 
 namespace vemo
 {
@@ -44,18 +45,8 @@ public:
   vemoClassMacro(SegmentationNrrdReader, ImageSource);
   vemoNewMacro(Self);
 
-  /** One segment as the file describes it. */
-  struct Segment
-  {
-    std::string id;
-    std::string name;
-    long long labelValue = 1;
-    unsigned int layer = 0;
-    std::array<double, 3> color{ { 0.5, 0.5, 0.5 } };
-    /** "i0 i1 j0 j1 k0 k1" as written; empty when the file has none. */
-    std::vector<long long> extent;
-    std::string tags;
-  };
+  /** One segment as the file describes it (all fields are used). */
+  using Segment = SegmentationFile::Segment;
 
   /** Far above what an editor writes; a hostile file cannot make the reader
    * scan the image for millions of segments. */

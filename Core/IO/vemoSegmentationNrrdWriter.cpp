@@ -150,16 +150,9 @@ SegmentationNrrdWriter::GenerateData()
   const auto boxes = LabelBoxes(image);
 
   ResectionProposalDescriptorProperty::LabelDescriptorSet segments;
-  ResectionProposalDescriptorProperty::Pointer carriedDescriptor;
   if (m_Descriptor)
   {
     segments = m_Descriptor->GetLabelDesriptorSet();
-  }
-  else if (itk::ExposeMetaData<ResectionProposalDescriptorProperty::Pointer>(
-             labels->GetMetaDataDictionary(), SegmentationNrrdWriter::LabelDescriptorKey, carriedDescriptor) &&
-           carriedDescriptor)
-  {
-    segments = carriedDescriptor->GetLabelDesriptorSet();
   }
   else
   {

@@ -22,9 +22,8 @@ namespace vemo
  * "Segmentation_ReferenceImageExtentOffset" ("0 0 0"). The voxels are
  * gzip-compressed; SegmentationNrrdReader reads the file back.
  *
- * The labels are those of the descriptor (SetDescriptor, else the one the
- * image carries under LabelDescriptorKey),
- * with their names and colours. Without a descriptor every label value other than 0 that
+ * The labels are those of the descriptor (SetDescriptor), with their names
+ * and colours. Without a descriptor every label value other than 0 that
  * occurs in the image becomes a segment named "Label <value>", grey; an
  * image of one such label that carries a node name and colour
  * (DataNodeFactory::NodeNameKey, NodeColorKey, as a segment read from a
@@ -42,12 +41,6 @@ public:
   SetInput(const Image * labels);
   const Image *
   GetInput();
-
-  /** A label image's meta-data dictionary may carry the descriptor of its
-   * labels (a ResectionProposalDescriptorProperty::Pointer) under this key;
-   * writers of segmentations name and colour the labels by it when they are
-   * given no descriptor of their own. */
-  static constexpr const char * LabelDescriptorKey = "vemo.LabelDescriptor";
 
   itkSetObjectMacro(Descriptor, ResectionProposalDescriptorProperty);
   itkGetModifiableObjectMacro(Descriptor, ResectionProposalDescriptorProperty);

@@ -1,6 +1,5 @@
 set(VEMO_AREA_SOURCES
   vemoVesselTreePicker.cpp
-  vemoVesselTreePickingView.cpp
   vemoYetAnotherVesselTreeInteractor.cpp
   vemoVesselCenterPickedEvent.cpp
   vemoVesselCenterPickedCommand.cpp

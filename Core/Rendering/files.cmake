@@ -3,7 +3,4 @@ set(VEMO_AREA_SOURCES
   vemoSurfaceBasedVesselTreeMapper3D.cpp
   vemoVesselTreeDataVtkMapper3D.cpp
   vemoResectionScreenshotGenerator.cpp
-  vemoPlanningScreenshots.cpp
-  vemoPlanningScreenshotSeries.cpp
-  vemoPlanningReport.cpp
 )

@@ -62,6 +62,11 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoImageFileHeaderCheck.cpp
   vemoImageGeometryLimits.cpp
   vemoItkImageFileReader.cpp
+  vemoIsolatedScan.cpp
+  vemoDicomFileInfo.cpp
+  vemoDicomFileScan.cpp
+  vemoDicomSliceGeometry.cpp
+  vemoDicomVoxelDecoder.cpp
   vemoDicomSeriesReader.cpp
   vemoPolyDataFileReading.cpp
   vemoSurfaceFileReader.cpp

@@ -1,83 +1,50 @@
 #include "vemoDicomSeriesReader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <functional>
-#include <cmath>
-#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <numeric>
+#include <set>
 #include <sstream>
+#include <thread>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gdcmScanner.h>
-#include <gdcmTag.h>
-#include <gdcmTransferSyntax.h>
-#include <itkGDCMImageIO.h>
-#include <itkGDCMSeriesFileNames.h>
-#include <itkImageSeriesReader.h>
 #include <itkMetaDataObject.h>
-#include <vnl/vnl_cross.h>
-#include <vnl/vnl_vector_fixed.h>
 
-#include "vemoExceptionText.h"
-#include "vemoImageCast.h"
+#include "vemoDicomFileScan.h"
+#include "vemoDicomSliceGeometry.h"
+#include "vemoDicomVoxelDecoder.h"
 #include "vemoImageFileHeaderCheck.h"
+#include "vemoIsolatedScan.h"
 #include "vemoLogger.h"
 #include "vemoPatientInfo.h"
 #include "vemoStandardStreamCapture.h"
 
 namespace vemo
 {
+/** A file and what scanning it gave. */
+struct DicomSeriesReader::Scanned
+{
+  std::string file;
+  bool scanned = false;
+  std::string failure; ///< why the scan failed
+  DicomFileInfo info;
+};
+
+/** The image files of one series instance UID and image size. */
+struct DicomSeriesReader::Series
+{
+  std::string key;
+  std::string uid;
+  bool localizer = false;
+  std::size_t slices = 0; ///< files times frames
+  std::vector<const Scanned *> files;
+};
+
 namespace
 {
-using Vector = vnl_vector_fixed<double, 3>;
-
-const gdcm::Tag SeriesUIDTag(0x0020, 0x000e);
-const gdcm::Tag PositionTag(0x0020, 0x0032);
-const gdcm::Tag OrientationTag(0x0020, 0x0037);
-const gdcm::Tag TiltTag(0x0018, 0x1120);
-const gdcm::Tag InterceptTag(0x0028, 0x1052);
-const gdcm::Tag SlopeTag(0x0028, 0x1053);
-const gdcm::Tag PatientNameTag(0x0010, 0x0010);
-const gdcm::Tag PatientIdTag(0x0010, 0x0020);
-
-std::string
-Trimmed(const char * text)
-{
-  std::string value = text != nullptr ? text : "";
-  const auto first = value.find_first_not_of(" \t\r\n");
-  const auto last = value.find_last_not_of(" \t\r\n");
-  return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
-}
-
-/** The numbers of a DICOM multi-valued decimal string ("a\b\c"); false when
- * one is missing, not a number or not finite. */
-bool
-Numbers(const std::string & text, std::size_t count, std::vector<double> & numbers)
-{
-  numbers.clear();
-  std::istringstream in(text);
-  for (std::string field; std::getline(in, field, '\\');)
-  {
-    field = Trimmed(field.c_str());
-    char * end = nullptr;
-    const double value = std::strtod(field.c_str(), &end);
-    if (field.empty() || *end != '\0' || !std::isfinite(value))
-    {
-      return false;
-    }
-    numbers.push_back(value);
-  }
-  return numbers.size() == count;
-}
+const char * const RtDoseStorage = "1.2.840.10008.5.1.4.1.1.481.2";
+const char * const SegmentationStorage = "1.2.840.10008.5.1.4.1.1.66.4";
 
 std::string
 Canonical(const std::string & path)
@@ -87,104 +54,144 @@ Canonical(const std::string & path)
   return error ? path : canonical.string();
 }
 
-template<typename T>
-Image::Pointer
-ReadSlices(const std::vector<std::string> & files, itk::GDCMImageIO * io, itk::Vector<double, 3> & spacing)
-{
-  using ImageType = itk::Image<T, 3>;
-  auto reader = itk::ImageSeriesReader<ImageType>::New();
-  reader->SetImageIO(io);
-  reader->SetFileNames(files);
-  reader->Update();
-  spacing = reader->GetOutput()->GetSpacing();
-  return ImportItkImage<T, 3>(reader->GetOutput());
-}
-
-/** Resident memory of this process now (from /proc), in bytes; 0 when unknown. */
-std::uint64_t
-ResidentBytes()
-{
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  std::uint64_t resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-/** The most this process was resident, in bytes. */
-std::uint64_t
-PeakResidentBytes()
-{
-  struct rusage usage
-  {
-  };
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-}
-
-/** Exit status of a child whose probe needed more memory than it allowed. */
-constexpr int MemoryExceeded = 3;
-
-/** Runs `probe` in a child process (fork); true when the child returned
- * from it, exceptions included, within the memory the probe allows (the
- * bytes the child may grow by, which the probe sets, also before it throws), false when the child was stopped
- * (a signal, an abort), reported an error, grew beyond that or had not ended
- * after five minutes; `memoryExceeded` tells the growth apart. When no child
- * can be made, `probe` is not run and the answer is true. */
 bool
-EndsNormallyInChildProcess(const std::function<void(std::uint64_t & allowed)> & probe, bool & memoryExceeded)
+StartsWith(const std::string & text, const std::string & start)
 {
-  memoryExceeded = false;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0)
+  return text.compare(0, start.size(), start) == 0;
+}
+
+/** What a SOP class is, for the reasons of skipped files. */
+std::string
+SopClassName(const std::string & uid)
+{
+  static const std::map<std::string, std::string> names = {
+    { RtDoseStorage, "RT Dose" },
+    { "1.2.840.10008.5.1.4.1.1.481.3", "RT Structure Set" },
+    { "1.2.840.10008.5.1.4.1.1.481.5", "RT Plan" },
+    { SegmentationStorage, "segmentation" },
+    { "1.2.840.10008.5.1.4.1.1.66", "raw data" },
+    { "1.2.840.10008.5.1.4.1.1.66.1", "spatial registration" },
+    { "1.2.840.10008.5.1.4.1.1.104.1", "encapsulated PDF" },
+    { "1.2.840.10008.1.3.10", "DICOMDIR" },
+  };
+  const auto found = names.find(uid);
+  if (found != names.end())
   {
-    return true;
+    return found->second;
   }
-  if (child == 0)
+  if (StartsWith(uid, "1.2.840.10008.5.1.4.1.1.88."))
   {
-    // Default actions, so that the child just ends on a fault.
-    for (const int signal : { SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL })
-    {
-      std::signal(signal, SIG_DFL);
-    }
-    const std::uint64_t before = ResidentBytes();
-    std::uint64_t allowed = 0;
-    try
-    {
-      probe(allowed);
-    }
-    catch (...)
-    {
-      // The parent reads again and reports the error.
-    }
-    const std::uint64_t peak = PeakResidentBytes();
-    _exit(before > 0 && peak > before && peak - before > allowed ? MemoryExceeded : 0);
+    return "structured report";
   }
-  // The child holds only the forking thread; should it wait on something
-  // another thread held at the fork, it is stopped after a generous time
-  // rather than freezing this process.
-  constexpr int limitSeconds = 300;
-  int status = 0;
-  for (int waited = 0;; ++waited)
+  if (StartsWith(uid, "1.2.840.10008.5.1.4.1.1.11."))
   {
-    const pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child)
+    return "presentation state";
+  }
+  return uid.empty() ? std::string("no SOP class") : "SOP class " + uid;
+}
+
+/** Image files whose voxels are no image to plan on: read by other readers (segmentations) or not at all. */
+bool
+IsImageStorage(const DicomFileInfo & info)
+{
+  return info.hasPixels && !info.isDirectory && info.sopClassUid != RtDoseStorage &&
+         info.sopClassUid != SegmentationStorage;
+}
+
+bool
+IsLocalizer(const DicomFileInfo & info)
+{
+  std::string type = info.imageType;
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+  return type.find("LOCALIZER") != std::string::npos;
+}
+
+/** The series key of an image file: series instance UID, size and whether it is a localizer. */
+std::string
+KeyOf(const DicomFileInfo & info)
+{
+  return info.seriesUid + "|" + std::to_string(info.columns) + "x" + std::to_string(info.rows) +
+         (IsLocalizer(info) ? "|localizer" : "");
+}
+
+std::size_t
+SliceCount(const DicomFileInfo & info)
+{
+  return std::max<std::size_t>(1, info.numberOfFrames);
+}
+
+/** `id` (components joined by '/') as a file inside `folder`; false, with
+ * the reason, when it would leave the folder or names no file. Components
+ * are matched regardless of case when the exact name is not there (media
+ * write them in capitals). */
+bool
+ResolveInside(const std::string & folder, const std::string & id, std::string & resolved, std::string & reason)
+{
+  std::vector<std::string> components;
+  std::istringstream in(id);
+  for (std::string component; std::getline(in, component, '/');)
+  {
+    if (component.empty() || component == "." || component == "..")
     {
-      break;
-    }
-    if ((ended < 0 && errno != EINTR) || waited >= limitSeconds * 100)
-    {
-      kill(child, SIGKILL);
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-      {
-      }
+      reason = "a reference of the DICOMDIR that leaves its folder (\"" + id + "\")";
       return false;
     }
-    usleep(10000);
+    components.push_back(component);
   }
-  memoryExceeded = WIFEXITED(status) && WEXITSTATUS(status) == MemoryExceeded;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::filesystem::path path(folder);
+  std::error_code error;
+  for (const std::string & component : components)
+  {
+    std::filesystem::path next = path / component;
+    if (!std::filesystem::exists(next, error))
+    {
+      std::string lower = component;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      for (const auto & entry : std::filesystem::directory_iterator(path, error))
+      {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (name == lower)
+        {
+          next = entry.path();
+          break;
+        }
+      }
+    }
+    path = next;
+  }
+  const std::string base = Canonical(folder);
+  const std::string real = Canonical(path.string());
+  if (!StartsWith(real, base + "/"))
+  {
+    reason = "a reference of the DICOMDIR to a file outside its folder (\"" + id + "\")";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(real, error))
+  {
+    reason = "a reference of the DICOMDIR to no file (\"" + id + "\")";
+    return false;
+  }
+  resolved = path.string();
+  return true;
+}
+
+/** The regular files of a folder (not its subfolders), sorted by name. */
+std::vector<std::string>
+FilesOf(const std::string & folder)
+{
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto & entry : std::filesystem::directory_iterator(folder, error))
+  {
+    std::error_code typeError;
+    if (entry.is_regular_file(typeError))
+    {
+      files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 } // namespace
 
@@ -211,9 +218,435 @@ DicomSeriesReader::CanReadFile(const std::string & fileName, const std::string &
   {
     return false;
   }
+  if (std::filesystem::path(fileName).filename() == "DICOMDIR")
+  {
+    return true;
+  }
   std::ifstream in(fileName, std::ios::binary);
   char preamble[132] = {};
   return in.read(preamble, sizeof(preamble)) && std::string(preamble + 128, 4) == "DICM";
+}
+
+std::string
+DicomSeriesReader::GetSkippedFilesSummary() const
+{
+  if (m_SkippedFiles.empty())
+  {
+    return std::string();
+  }
+  std::map<std::string, std::size_t> counts;
+  for (const SkippedFile & skipped : m_SkippedFiles)
+  {
+    ++counts[skipped.reason];
+  }
+  std::vector<std::pair<std::string, std::size_t>> ordered(counts.begin(), counts.end());
+  std::stable_sort(
+    ordered.begin(), ordered.end(), [](const auto & a, const auto & b) { return a.second > b.second; });
+  std::string text = std::to_string(m_SkippedFiles.size()) + (m_SkippedFiles.size() == 1 ? " file" : " files") +
+                     " skipped: ";
+  for (std::size_t i = 0; i < ordered.size(); ++i)
+  {
+    text += (i > 0 ? ", " : "") + std::to_string(ordered[i].second) + " " + ordered[i].first;
+  }
+  return text;
+}
+
+void
+DicomSeriesReader::Skip(const std::string & file, const std::string & reason, bool failure)
+{
+  m_SkippedFiles.push_back({ file, reason });
+  if (failure)
+  {
+    ornlog_at(Logger::Level::Warning, SourcePath(__FILE__), __LINE__, __func__)
+      << "DICOM: skipped " << file << ": " << reason;
+  }
+  else
+  {
+    ornlog_info << "DICOM: skipped " << file << ": " << reason;
+  }
+}
+
+std::vector<DicomSeriesReader::Scanned>
+DicomSeriesReader::ScanFiles(const std::vector<std::string> & files) const
+{
+  std::vector<Scanned> scanned(files.size());
+  auto scan = IsolatedScan::New();
+  // A header may declare lengths its file does not hold, and the library
+  // allocates them before it finds the file short: a small margin plus four
+  // times the file, no more.
+  std::vector<std::uint64_t> sizes(files.size(), 0);
+  for (std::size_t i = 0; i < files.size(); ++i)
+  {
+    std::error_code error;
+    sizes[i] = std::filesystem::file_size(files[i], error);
+    scanned[i].file = files[i];
+  }
+  scan->SetAllowance([&sizes](std::size_t i) { return (std::uint64_t{ 128 } << 20) + 4 * sizes[i]; });
+  scan->SetSecondsPerItem(60);
+  const auto outcomes = scan->Run(files.size(),
+                                  [&files](std::size_t i, const IsolatedScan::Send & send)
+                                  { send(DicomFileScan::Scan(files[i]).Encode()); });
+  for (std::size_t i = 0; i < files.size(); ++i)
+  {
+    const IsolatedScan::Outcome & outcome = outcomes[i];
+    if (outcome.Done() && outcome.records.size() == 1 && scanned[i].info.Decode(outcome.records.front()))
+    {
+      scanned[i].scanned = true;
+    }
+    else if (outcome.failure == IsolatedScan::Failure::Error)
+    {
+      std::string reason = outcome.reason;
+      const auto error = reason.find("itk::ERROR: ");
+      scanned[i].failure = error == std::string::npos ? reason : reason.substr(error + 12);
+    }
+    else if (outcome.failure == IsolatedScan::Failure::Memory)
+    {
+      scanned[i].failure = "the DICOM library fails on it (it declares more data than it holds)";
+    }
+    else
+    {
+      scanned[i].failure = "the DICOM library fails on it (" +
+                           (outcome.reason.empty() ? std::string("no answer") : outcome.reason) + ")";
+    }
+  }
+  return scanned;
+}
+
+std::vector<std::string>
+DicomSeriesReader::ReferencedFiles(const Scanned & directory)
+{
+  std::string folder = std::filesystem::path(directory.file).parent_path().string();
+  if (folder.empty())
+  {
+    folder = ".";
+  }
+  std::vector<std::string> files;
+  std::set<std::string> seen;
+  for (const std::string & id : directory.info.referencedFiles)
+  {
+    std::string resolved;
+    std::string reason;
+    if (!ResolveInside(folder, id, resolved, reason))
+    {
+      this->Skip(directory.file, reason, true);
+      continue;
+    }
+    if (seen.insert(Canonical(resolved)).second)
+    {
+      files.push_back(resolved);
+    }
+  }
+  return files;
+}
+
+std::vector<DicomSeriesReader::Series>
+DicomSeriesReader::CandidateSeries(const std::vector<Scanned> & scanned,
+                                   const std::string & named,
+                                   const std::string & path)
+{
+  // Image files by series key, in the order of the scan.
+  std::map<std::string, Series> groups;
+  std::vector<std::string> keys;
+  std::string namedKey;
+  const std::string namedCanonical = named.empty() ? std::string() : Canonical(named);
+  for (const Scanned & file : scanned)
+  {
+    const bool isNamed = !named.empty() && Canonical(file.file) == namedCanonical;
+    if (isNamed && !file.scanned)
+    {
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file.failure);
+    }
+    if (!file.scanned || !IsImageStorage(file.info))
+    {
+      if (isNamed)
+      {
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the file holds no image ("
+                           << SopClassName(file.info.sopClassUid) << ")");
+      }
+      continue;
+    }
+    const std::string key = KeyOf(file.info);
+    Series & series = groups[key];
+    if (series.files.empty())
+    {
+      keys.push_back(key);
+      series.key = key;
+      series.uid = file.info.seriesUid;
+      series.localizer = IsLocalizer(file.info);
+    }
+    series.files.push_back(&file);
+    series.slices += SliceCount(file.info);
+    if (isNamed)
+    {
+      namedKey = key;
+    }
+  }
+  for (const std::string & key : keys)
+  {
+    if (std::find(m_SeriesUIDs.begin(), m_SeriesUIDs.end(), groups[key].uid) == m_SeriesUIDs.end())
+    {
+      m_SeriesUIDs.push_back(groups[key].uid);
+    }
+  }
+  if (!namedKey.empty() && m_SeriesUID.empty())
+  {
+    return { groups[namedKey] };
+  }
+  // Series proper before localizers, more slices first, then by identifier.
+  std::vector<Series> candidates;
+  for (const std::string & key : keys)
+  {
+    if (m_SeriesUID.empty() || groups[key].uid == m_SeriesUID)
+    {
+      candidates.push_back(groups[key]);
+    }
+  }
+  std::sort(candidates.begin(),
+            candidates.end(),
+            [](const Series & a, const Series & b)
+            {
+              if (a.localizer != b.localizer)
+              {
+                return b.localizer;
+              }
+              return a.slices != b.slices ? a.slices > b.slices : a.key < b.key;
+            });
+  if (!m_SeriesUID.empty() && candidates.empty())
+  {
+    std::string known;
+    for (const auto & uid : m_SeriesUIDs)
+    {
+      known += (known.empty() ? "" : ", ") + uid;
+    }
+    vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": no series " << m_SeriesUID
+                       << " (the folder holds " << (known.empty() ? std::string("none") : known) << ")");
+  }
+  return candidates;
+}
+
+void
+DicomSeriesReader::SkipOthers(const std::vector<Scanned> & scanned, const Series & chosen, const std::string & path)
+{
+  // One log line per file, one per other series.
+  std::map<std::string, std::size_t> otherSeries;
+  for (const Scanned & file : scanned)
+  {
+    if (!file.scanned)
+    {
+      this->Skip(file.file, file.failure, true);
+    }
+    else if (file.info.isDirectory)
+    {
+      this->Skip(file.file, "a DICOMDIR", false);
+    }
+    else if (!file.info.hasPixels)
+    {
+      this->Skip(file.file, "no image (" + SopClassName(file.info.sopClassUid) + ")", false);
+    }
+    else if (!IsImageStorage(file.info))
+    {
+      this->Skip(file.file, SopClassName(file.info.sopClassUid) + " (no image series)", false);
+    }
+    else if (KeyOf(file.info) == chosen.key)
+    {
+      continue;
+    }
+    else if (file.info.seriesUid != chosen.uid)
+    {
+      m_SkippedFiles.push_back({ file.file, "another series" });
+      ++otherSeries[file.info.seriesUid];
+    }
+    else if (IsLocalizer(file.info))
+    {
+      this->Skip(file.file, "a localizer (scout) image", false);
+    }
+    else
+    {
+      this->Skip(file.file, "an image of another size than the series' slices", false);
+    }
+  }
+  for (const auto & other : otherSeries)
+  {
+    ornlog_info << "DICOM: skipped " << other.second << (other.second == 1 ? " file" : " files") << " of series "
+                << other.first << " in \"" << path << "\" (reading " << (chosen.uid.empty() ? "none" : chosen.uid)
+                << ")";
+  }
+}
+
+/** What reading a series takes: its slices in order, their geometry and the voxel type. */
+struct DicomSeriesReader::Plan
+{
+  std::vector<DicomSliceGeometry::Slice> slices;
+  DicomSliceGeometry geometry;
+  PixelType type;
+  std::uint64_t bytes = 0;
+};
+
+namespace
+{
+std::string
+WithoutErrorPrefix(const std::string & text)
+{
+  const auto error = text.find("itk::ERROR: ");
+  return error == std::string::npos ? text : text.substr(error + 12);
+}
+} // namespace
+
+void
+DicomSeriesReader::CheckPixelData(const Series & series, const std::string & path) const
+{
+  for (const Scanned * file : series.files)
+  {
+    const std::string format = DicomVoxelDecoder::FormatFault(file->info);
+    if (format.empty() && !file->info.pixelDataFault.empty())
+    {
+      const std::string & fault = file->info.pixelDataFault;
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file->file << " "
+                         << (StartsWith(fault, "holds") ? "" : "is damaged: ") << fault);
+    }
+  }
+}
+
+DicomSeriesReader::Plan
+DicomSeriesReader::PlanSeries(const Series & series) const
+{
+  // The files must hold their voxels in a form this reader takes.
+  const DicomFileInfo & first = series.files.front()->info;
+  Plan plan;
+  bool rescaleVaries = false;
+  for (std::size_t f = 0; f < series.files.size(); ++f)
+  {
+    const Scanned & file = *series.files[f];
+    const DicomFileInfo & info = file.info;
+    const std::string format = DicomVoxelDecoder::FormatFault(info);
+    if (!format.empty())
+    {
+      vemoGenericExceptionMacro(<< file.file << ": " << format);
+    }
+    if (info.bitsAllocated != first.bitsAllocated || info.pixelRepresentation != first.pixelRepresentation ||
+        info.bitsStored != first.bitsStored)
+    {
+      vemoGenericExceptionMacro(<< file.file << " stores its voxels in another format than " << series.files.front()->file);
+    }
+    if (info.numberOfFrames > 1 && (!info.functionalGroups || info.frames.size() != info.numberOfFrames))
+    {
+      vemoGenericExceptionMacro(<< file.file << " holds " << info.numberOfFrames
+                         << " frames without a position for each (single-frame slices or an enhanced multi-frame "
+                            "image expected)");
+    }
+    for (unsigned int k = 0; k < info.numberOfFrames; ++k)
+    {
+      DicomSliceGeometry::Slice slice;
+      slice.frame = info.frames[k];
+      slice.tilt = info.tilt;
+      slice.name = info.numberOfFrames > 1 ? file.file + ", frame " + std::to_string(k + 1) : file.file;
+      slice.file = f;
+      slice.index = k;
+      rescaleVaries = rescaleVaries || slice.frame.slope != first.frames.front().slope ||
+                      slice.frame.intercept != first.frames.front().intercept;
+      plan.slices.push_back(slice);
+    }
+  }
+  plan.geometry.Place(plan.slices);
+  plan.type = DicomVoxelDecoder::VoxelType(first, rescaleVaries);
+  plan.bytes = plan.type.GetSize();
+  for (const std::uint64_t extent : { std::uint64_t(first.columns), std::uint64_t(first.rows), std::uint64_t(plan.slices.size()) })
+  {
+    plan.bytes = plan.bytes > ImageFileHeaderCheck::MaxVoxelBytes ? plan.bytes : plan.bytes * extent;
+  }
+  if (plan.bytes > ImageFileHeaderCheck::MaxVoxelBytes)
+  {
+    vemoGenericExceptionMacro(<< plan.bytes << " bytes of voxels are more than " << ImageFileHeaderCheck::MaxVoxelBytes);
+  }
+  return plan;
+}
+
+void
+DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const std::string & path)
+{
+  const DicomFileInfo & first = series.files.front()->info;
+  const unsigned int dimensions[3] = { first.columns, first.rows, static_cast<unsigned int>(plan.slices.size()) };
+
+  // Where each frame goes; then the voxels, decoded once, in child
+  // processes, straight into the image's memory.
+  const std::size_t sliceVoxels = std::size_t(first.columns) * first.rows;
+  auto buffer = ImageDataBuffer::NewShared(static_cast<std::size_t>(plan.bytes));
+  std::vector<DicomVoxelDecoder::Target> targets(series.files.size());
+  for (std::size_t f = 0; f < series.files.size(); ++f)
+  {
+    targets[f].volume = buffer->GetPointer();
+    targets[f].type = plan.type;
+    targets[f].sliceVoxels = sliceVoxels;
+    targets[f].sliceOfFrame.assign(series.files[f]->info.numberOfFrames, 0);
+  }
+  for (std::size_t s = 0; s < plan.slices.size(); ++s)
+  {
+    targets[plan.slices[s].file].sliceOfFrame[plan.slices[s].index] = s;
+  }
+  auto decode = IsolatedScan::New();
+  decode->SetNumberOfProcesses(
+    series.files.size() > 2 ? std::min(2u, std::max(1u, std::thread::hardware_concurrency())) : 1u);
+  decode->SetAllowance(
+    [&series, sliceVoxels](std::size_t f)
+    {
+      std::error_code error;
+      const std::uint64_t size = std::filesystem::file_size(series.files[f]->file, error);
+      return (std::uint64_t{ 128 } << 20) + 4 * size + 16 * sliceVoxels * SliceCount(series.files[f]->info);
+    });
+  const auto outcomes =
+    decode->Run(series.files.size(),
+                [&](std::size_t f, const IsolatedScan::Send &)
+                { DicomVoxelDecoder::Decode(series.files[f]->file, series.files[f]->info, targets[f]); });
+  for (std::size_t f = 0; f < outcomes.size(); ++f)
+  {
+    if (!outcomes[f].Done())
+    {
+      const std::string reason = WithoutErrorPrefix(outcomes[f].reason);
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << series.files[f]->file << ": "
+                         << (outcomes[f].failure == IsolatedScan::Failure::Error
+                               ? reason
+                               : "the DICOM library fails on it while decoding (" + reason + ")"));
+    }
+  }
+
+  auto image = Image::New();
+  image->InitializeOnBuffer(plan.type, 3, dimensions, buffer);
+  Matrix3D matrix;
+  Point3D origin;
+  for (unsigned int r = 0; r < 3; ++r)
+  {
+    for (unsigned int c = 0; c < 3; ++c)
+    {
+      matrix[r][c] = plan.geometry.axes[c][r] * plan.geometry.spacing[c];
+    }
+    origin[r] = plan.geometry.origin[r];
+  }
+  image->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
+  image->GetTimeGeometry()->InitializeEvenlyTimed(image->GetGeometry(0), 1);
+  m_SliceFiles.clear();
+  for (const auto & slice : plan.slices)
+  {
+    const std::string & file = series.files[slice.file]->file;
+    if (m_SliceFiles.empty() || m_SliceFiles.back() != file)
+    {
+      m_SliceFiles.push_back(file);
+    }
+  }
+  this->GetOutput()->Graft(image);
+  // Who the series shows, for the views and pictures (see PatientInfo).
+  itk::MetaDataDictionary & dictionary = this->GetOutput()->GetMetaDataDictionary();
+  itk::EncapsulateMetaData<std::string>(dictionary, PatientInfo::NameKey, PatientInfo::ReadableName(first.patientName));
+  itk::EncapsulateMetaData<std::string>(dictionary, PatientInfo::IdKey, first.patientId);
+  if (!m_SkippedFiles.empty())
+  {
+    std::string list;
+    for (const SkippedFile & skipped : m_SkippedFiles)
+    {
+      list += skipped.file + "\t" + skipped.reason + "\n";
+    }
+    itk::EncapsulateMetaData<std::string>(dictionary, SkippedFilesSummaryKey, this->GetSkippedFilesSummary());
+    itk::EncapsulateMetaData<std::string>(dictionary, SkippedFilesKey, list);
+  }
 }
 
 void
@@ -226,6 +659,7 @@ DicomSeriesReader::GenerateData()
   }
   m_SeriesUIDs.clear();
   m_SliceFiles.clear();
+  m_SkippedFiles.clear();
   std::error_code error;
   const bool isFolder = std::filesystem::is_directory(path, error);
   if (!isFolder && !std::filesystem::is_regular_file(path, error))
@@ -237,398 +671,96 @@ DicomSeriesReader::GenerateData()
   {
     folder = ".";
   }
-  // GDCM reports what it does not like on the standard streams.
+  // The DICOM library reports what it does not like on the standard streams.
   const StandardStreamCapture capture("DICOM image IO");
-
-  // The DICOM library stops the whole process on some damaged files (its
-  // assertions), so the series is read once in a child process first; this
-  // process reads it only when that child ends normally.
-  // A header may declare element lengths the file does not hold, and the
-  // DICOM library allocates them before it finds the file short: the child
-  // may grow by a small margin plus four times the folder's files and the
-  // image read, no more.
-  const auto probe = [&](std::uint64_t & allowed)
-  {
-    std::uint64_t fileBytes = 0;
-    std::error_code error;
-    for (const auto & entry : std::filesystem::directory_iterator(folder, error))
-    {
-      std::error_code sizeError;
-      const std::uintmax_t size = entry.is_regular_file(sizeError) ? entry.file_size(sizeError) : 0;
-      fileBytes += sizeError ? 0 : size;
-    }
-    const std::uint64_t margin = std::uint64_t{ 128 } << 20;
-    allowed = margin + 4 * fileBytes;
-    this->ReadSeries(path, folder, isFolder, false);
-    if (const Image * image = this->GetOutput())
-    {
-      allowed += 4 * image->GetNumberOfVoxelsPerVolume() * image->GetPixelType().GetSize();
-    }
-  };
-  bool memoryExceeded = false;
-  if (!EndsNormallyInChildProcess(probe, memoryExceeded))
-  {
-    if (memoryExceeded)
-    {
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path
-                         << "\": a file of the folder declares more data than it holds");
-    }
-    vemoExceptionMacro(<< "cannot read DICOM series \"" << path
-                       << "\": the DICOM library fails on a file of the folder (damaged, or no DICOM), or did not "
-                          "finish within five minutes");
-  }
-  this->ReadSeries(path, folder, isFolder, true);
-}
-
-void
-DicomSeriesReader::ReadSeries(const std::string & path, const std::string & folder, bool isFolder, bool log)
-{
   try
   {
-    // The series of the folder.
-    auto names = itk::GDCMSeriesFileNames::New();
-    names->SetUseSeriesDetails(true);
-    names->SetRecursive(false);
-    names->SetDirectory(folder);
-    const std::vector<std::string> identifiers = names->GetSeriesUIDs();
-    if (identifiers.empty())
-    {
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the folder holds no DICOM series");
-    }
-    std::map<std::string, std::vector<std::string>> filesOf;
-    for (const std::string & identifier : identifiers)
-    {
-      filesOf[identifier] = names->GetFileNames(identifier);
-    }
-
-    // The series instance UID of each file.
-    std::vector<std::string> allFiles;
-    for (const auto & entry : filesOf)
-    {
-      allFiles.insert(allFiles.end(), entry.second.begin(), entry.second.end());
-    }
-    gdcm::Scanner scanner;
-    for (const gdcm::Tag & tag : { SeriesUIDTag, PositionTag, OrientationTag, TiltTag, InterceptTag, SlopeTag, PatientNameTag, PatientIdTag })
-    {
-      scanner.AddTag(tag);
-    }
-    if (!scanner.Scan(allFiles))
-    {
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the files cannot be scanned");
-    }
-    const auto value = [&scanner](const std::string & file, const gdcm::Tag & tag)
-    { return Trimmed(scanner.GetValue(file.c_str(), tag)); };
-    for (const auto & entry : filesOf)
-    {
-      const std::string uid = entry.second.empty() ? std::string() : value(entry.second.front(), SeriesUIDTag);
-      if (std::find(m_SeriesUIDs.begin(), m_SeriesUIDs.end(), uid) == m_SeriesUIDs.end())
-      {
-        m_SeriesUIDs.push_back(uid);
-      }
-    }
-
-    // The series to read.
-    std::string chosen;
-    const auto larger = [&filesOf](const std::string & a, const std::string & b)
-    { return b.empty() || filesOf[a].size() > filesOf[b].size(); };
-    if (!m_SeriesUID.empty())
-    {
-      for (const auto & entry : filesOf)
-      {
-        if (!entry.second.empty() && value(entry.second.front(), SeriesUIDTag) == m_SeriesUID &&
-            larger(entry.first, chosen))
-        {
-          chosen = entry.first;
-        }
-      }
-      if (chosen.empty())
-      {
-        std::string known;
-        for (const auto & uid : m_SeriesUIDs)
-        {
-          known += (known.empty() ? "" : ", ") + uid;
-        }
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": no series " << m_SeriesUID
-                           << " (the folder holds " << known << ")");
-      }
-    }
-    else if (!isFolder)
-    {
-      const std::string target = Canonical(path);
-      for (const auto & entry : filesOf)
-      {
-        for (const auto & file : entry.second)
-        {
-          if (Canonical(file) == target)
-          {
-            chosen = entry.first;
-          }
-        }
-      }
-      if (chosen.empty())
-      {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path
-                           << "\": the file belongs to no series of its folder");
-      }
-    }
-    else
-    {
-      for (const auto & entry : filesOf)
-      {
-        if (larger(entry.first, chosen))
-        {
-          chosen = entry.first;
-        }
-      }
-    }
-    std::vector<std::string> files = filesOf[chosen];
-    if (filesOf.size() > 1 && log)
-    {
-      ornlog_info << "\"" << path << "\" holds " << filesOf.size() << " series; reading "
-                  << value(files.front(), SeriesUIDTag) << " (" << files.size() << " slices)";
-    }
-
-    // What one slice is.
-    auto io = itk::GDCMImageIO::New();
-    io->SetFileName(files.front());
-    io->ReadImageInformation();
-    if (io->GetNumberOfComponents() != 1)
-    {
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << io->GetNumberOfComponents()
-                         << " components per voxel (one expected)");
-    }
-    if (io->GetNumberOfDimensions() > 2 && io->GetDimensions(2) > 1)
-    {
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files.front() << " holds "
-                         << io->GetDimensions(2) << " frames (single-frame slices expected)");
-    }
-    std::uint64_t bytes = io->GetComponentSize();
-    for (const std::uint64_t factor : { std::uint64_t(io->GetDimensions(0)),
-                                        std::uint64_t(io->GetNumberOfDimensions() > 1 ? io->GetDimensions(1) : 1),
-                                        std::uint64_t(files.size()) })
-    {
-      bytes = bytes > ImageFileHeaderCheck::MaxVoxelBytes ? bytes : bytes * factor;
-    }
-    if (bytes > ImageFileHeaderCheck::MaxVoxelBytes)
-    {
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << bytes
-                         << " bytes of voxels are more than " << ImageFileHeaderCheck::MaxVoxelBytes);
-    }
-    // Uncompressed pixel data must be in the files: a header that claims more
-    // would make the reader allocate (and fill) memory the files never held.
-    // The stored bits per voxel count, not those of the rescaled voxel type.
-    std::string syntax;
-    std::string bitsAllocated;
-    itk::ExposeMetaData<std::string>(io->GetMetaDataDictionary(), "0002|0010", syntax);
-    itk::ExposeMetaData<std::string>(io->GetMetaDataDictionary(), "0028|0100", bitsAllocated);
-    const gdcm::TransferSyntax transferSyntax(gdcm::TransferSyntax::GetTSType(Trimmed(syntax.c_str()).c_str()));
-    const long storedBits = std::strtol(Trimmed(bitsAllocated.c_str()).c_str(), nullptr, 10);
-    if (!transferSyntax.IsEncapsulated() && !transferSyntax.IsEncoded() && storedBits > 0 && storedBits <= 64)
-    {
-      const std::uint64_t sliceBytes = std::uint64_t(io->GetDimensions(0)) *
-                                       std::uint64_t(io->GetNumberOfDimensions() > 1 ? io->GetDimensions(1) : 1) *
-                                       std::uint64_t(storedBits) / 8;
-      for (const std::string & file : files)
-      {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(file, error);
-        if (error || size < sliceBytes)
-        {
-          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file << " holds fewer bytes ("
-                             << (error ? 0 : size) << ") than its " << sliceBytes << " bytes of pixel data");
-        }
-      }
-    }
-
-    // Geometry from the slices: one orientation, positions along its normal,
-    // evenly spaced.
-    Vector row(1, 0, 0);
-    Vector column(0, 1, 0);
-    Vector normal(0, 0, 1);
-    std::vector<double> numbers;
-    std::vector<std::pair<double, std::string>> ordered;
-    std::vector<Vector> positions;
-    bool rescaleVaries = false;
-    const std::string firstOrientation = value(files.front(), OrientationTag);
-    for (const std::string & file : files)
-    {
-      const std::string tilt = value(file, TiltTag);
-      if (!tilt.empty() && (!Numbers(tilt, 1, numbers) || std::abs(numbers[0]) > 1e-3))
-      {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": gantry tilt of " << tilt << " degrees in "
-                           << file << " (tilted series are not supported)");
-      }
-      rescaleVaries = rescaleVaries || value(file, InterceptTag) != value(files.front(), InterceptTag) ||
-                      value(file, SlopeTag) != value(files.front(), SlopeTag);
-    }
-    if (files.size() > 1 || !firstOrientation.empty())
-    {
-      if (!Numbers(firstOrientation, 6, numbers))
-      {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files.front()
-                           << " has no valid image orientation");
-      }
-      row = Vector(numbers[0], numbers[1], numbers[2]);
-      column = Vector(numbers[3], numbers[4], numbers[5]);
-      if (row.magnitude() < 1e-6 || column.magnitude() < 1e-6 ||
-          std::abs(dot_product(row.normalize(), column.normalize())) > 1e-3)
-      {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files.front()
-                           << " has an image orientation whose axes are not orthogonal");
-      }
-      normal = vnl_cross_3d(row, column);
-    }
-    for (const std::string & file : files)
-    {
-      std::vector<double> orientation;
-      if (files.size() > 1 &&
-          (!Numbers(value(file, OrientationTag), 6, orientation) ||
-           std::abs(dot_product(Vector(orientation[0], orientation[1], orientation[2]).normalize(), row)) < 1 - 1e-4 ||
-           std::abs(dot_product(Vector(orientation[3], orientation[4], orientation[5]).normalize(), column)) <
-             1 - 1e-4))
-      {
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file
-                           << " has another image orientation than the first slice");
-      }
-      const std::string position = value(file, PositionTag);
-      if (!Numbers(position, 3, numbers))
-      {
-        if (files.size() > 1)
-        {
-          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << file
-                             << " has no valid image position");
-        }
-        numbers = { 0.0, 0.0, 0.0 };
-      }
-      const Vector p(numbers[0], numbers[1], numbers[2]);
-      ordered.emplace_back(dot_product(p, normal), file);
-    }
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto & a, const auto & b) { return a.first < b.first; });
-    files.clear();
-    for (const auto & entry : ordered)
-    {
-      files.push_back(entry.second);
-      Numbers(value(entry.second, PositionTag), 3, numbers);
-      positions.emplace_back(numbers.size() == 3 ? Vector(numbers[0], numbers[1], numbers[2]) : Vector(0, 0, 0));
-    }
-    double sliceSpacing = 0.0;
-    Vector sliceAxis = normal;
-    if (files.size() > 1)
-    {
-      const double length = ordered.back().first - ordered.front().first;
-      sliceSpacing = length / static_cast<double>(files.size() - 1);
-      const double tolerance = std::max(MinimumSpacingTolerance, RelativeSpacingTolerance * sliceSpacing);
-      for (std::size_t i = 0; i + 1 < files.size(); ++i)
-      {
-        if (ordered[i + 1].first - ordered[i].first < MinimumSpacingTolerance)
-        {
-          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << files[i] << " and " << files[i + 1]
-                             << " lie at the same position");
-        }
-      }
-      for (std::size_t i = 0; i + 1 < files.size(); ++i)
-      {
-        const double step = ordered[i + 1].first - ordered[i].first;
-        if (std::abs(step - sliceSpacing) > tolerance)
-        {
-          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": non-uniform slice spacing (" << step
-                             << " mm between " << files[i] << " and " << files[i + 1] << ", " << sliceSpacing
-                             << " mm on average)");
-        }
-        const Vector lateral = positions[i + 1] - positions[i] - step * normal;
-        if (lateral.magnitude() > tolerance)
-        {
-          vemoExceptionMacro(<< "cannot read DICOM series \"" << path
-                             << "\": the slice positions do not run along "
-                                "the slice normal (gantry tilt; tilted series are not supported)");
-        }
-      }
-    }
-
-    // The voxels.
-    using C = itk::IOComponentEnum;
-    const C type = rescaleVaries ? C::FLOAT : io->GetComponentType();
-    itk::Vector<double, 3> itkSpacing;
-    Image::Pointer image;
-    const auto read = [&](auto zero)
-    {
-      using T = decltype(zero);
-      image = ReadSlices<T>(files, io, itkSpacing);
-    };
-    switch (type)
-    {
-      case C::CHAR:
-        read(char{});
-        break;
-      case C::UCHAR:
-        read(static_cast<unsigned char>(0));
-        break;
-      case C::SHORT:
-        read(short{});
-        break;
-      case C::USHORT:
-        read(static_cast<unsigned short>(0));
-        break;
-      case C::INT:
-        read(int{});
-        break;
-      case C::UINT:
-        read(static_cast<unsigned int>(0));
-        break;
-      case C::FLOAT:
-        read(float{});
-        break;
-      case C::DOUBLE:
-        read(double{});
-        break;
-      default:
-        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": unsupported voxel type "
-                           << io->GetComponentTypeAsString(io->GetComponentType()));
-    }
-    Vector3D spacing;
-    spacing[0] = itkSpacing[0];
-    spacing[1] = itkSpacing[1];
-    spacing[2] = files.size() > 1 ? sliceSpacing : itkSpacing[2];
-    Matrix3D matrix;
-    const Vector axes[3] = { row, column, sliceAxis };
-    for (unsigned int r = 0; r < 3; ++r)
-    {
-      for (unsigned int c = 0; c < 3; ++c)
-      {
-        if (!std::isfinite(spacing[c]) || spacing[c] <= 0.0)
-        {
-          vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": spacing " << c << " (" << spacing[c]
-                             << ") is not a positive finite number");
-        }
-        matrix[r][c] = axes[c][r] * spacing[c];
-      }
-    }
-    Point3D origin;
-    for (unsigned int a = 0; a < 3; ++a)
-    {
-      origin[a] = positions.front()[a];
-    }
-    image->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
-    image->GetTimeGeometry()->InitializeEvenlyTimed(image->GetGeometry(0), 1);
-    m_SliceFiles = files;
-    this->GetOutput()->Graft(image);
-    // Who the series shows, for the views and pictures (see PatientInfo).
-    itk::MetaDataDictionary & dictionary = this->GetOutput()->GetMetaDataDictionary();
-    itk::EncapsulateMetaData<std::string>(
-      dictionary, PatientInfo::NameKey, PatientInfo::ReadableName(value(files.front(), PatientNameTag)));
-    itk::EncapsulateMetaData<std::string>(dictionary, PatientInfo::IdKey, value(files.front(), PatientIdTag));
+    this->Read(path, folder, isFolder);
   }
   catch (const itk::ExceptionObject & exception)
   {
     const std::string description = exception.GetDescription();
-    if (description.find(path) != std::string::npos && description.find('\n') == std::string::npos)
+    if (description.find(path) != std::string::npos)
     {
       throw;
     }
-    ornlog_error << description;
-    std::string text = ExceptionText(exception);
-    vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << text.substr(0, text.find('\n')));
+    const auto error = description.find("itk::ERROR: ");
+    vemoExceptionMacro(<< "cannot read DICOM series \"" << path
+                       << "\": " << (error == std::string::npos ? description : description.substr(error + 12)));
   }
+}
+
+void
+DicomSeriesReader::Read(const std::string & path, const std::string & folder, bool isFolder)
+{
+
+  std::vector<Scanned> scanned = this->ScanFiles(FilesOf(folder));
+  std::string named = isFolder ? std::string() : path;
+  // A DICOMDIR stands for the files it references: when it is named, or
+  // when the folder holds no image besides it.
+  const Scanned * directory = nullptr;
+  bool hasImage = false;
+  for (const Scanned & file : scanned)
+  {
+    hasImage = hasImage || (file.scanned && IsImageStorage(file.info));
+    if (file.scanned && file.info.isDirectory &&
+        (directory == nullptr || (!isFolder && Canonical(file.file) == Canonical(path))))
+    {
+      directory = &file;
+    }
+  }
+  const bool namedDirectory = directory != nullptr && !isFolder && Canonical(directory->file) == Canonical(path);
+  if (directory != nullptr && (namedDirectory || (isFolder && !hasImage)))
+  {
+    const Scanned entry = *directory;
+    const std::vector<std::string> referenced = this->ReferencedFiles(entry);
+    if (referenced.empty())
+    {
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the DICOMDIR " << entry.file
+                         << " references no file inside its folder");
+    }
+    scanned = this->ScanFiles(referenced);
+    named.clear();
+  }
+  const std::vector<Series> candidates = this->CandidateSeries(scanned, named, path);
+  if (candidates.empty())
+  {
+    this->SkipOthers(scanned, Series(), path);
+    const std::string skipped = this->GetSkippedFilesSummary();
+    vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": the folder holds no DICOM series"
+                       << (skipped.empty() ? std::string() : " (" + skipped + ")"));
+  }
+  // The first series that can be placed in space as one volume; a damaged
+  // file of it is an error, not a reason to read another series.
+  std::string firstFault;
+  for (const Series & series : candidates)
+  {
+    this->CheckPixelData(series, path);
+    Plan plan;
+    try
+    {
+      plan = this->PlanSeries(series);
+    }
+    catch (const itk::ExceptionObject & exception)
+    {
+      const std::string fault = WithoutErrorPrefix(exception.GetDescription());
+      if (firstFault.empty())
+      {
+        firstFault = fault;
+      }
+      if (&series != &candidates.back())
+      {
+        ornlog_info << "DICOM: series " << series.uid << " (" << series.slices
+                    << " slices) in \"" << path << "\" is no volume (" << fault << "); trying the next";
+      }
+      continue;
+    }
+    this->SkipOthers(scanned, series, path);
+    this->ReadVoxels(series, plan, path);
+    return;
+  }
+  this->SkipOthers(scanned, candidates.front(), path);
+  vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << firstFault);
 }
 
 void
@@ -638,5 +770,6 @@ DicomSeriesReader::PrintSelf(std::ostream & os, itk::Indent indent) const
   os << indent << "FileName: " << this->GetFileName() << "\n";
   os << indent << "SeriesUID: " << m_SeriesUID << "\n";
   os << indent << "Slices: " << m_SliceFiles.size() << "\n";
+  os << indent << "SkippedFiles: " << m_SkippedFiles.size() << "\n";
 }
 } // namespace vemo

@@ -10,38 +10,45 @@
 namespace vemo
 {
 /** Reads a DICOM series as one 3D image, found by what the path is: a folder
- * (its files, not its subfolders), or one DICOM file (".dcm", ".dicom",
- * ".ima", or any file with the DICOM preamble), which stands for its series
- * in its folder.
+ * (its files, not its subfolders), one DICOM file (".dcm", ".dicom", ".ima",
+ * or any file with the DICOM preamble), which stands for its series in its
+ * folder, or a DICOMDIR, which stands for the files it references.
  *
- * The folder's files are grouped into series by ITK's GDCM series file names
- * (series instance UID and acquisition details). The series read is the one
- * of SetSeriesUID when set, else the one of the given file, else the one with
- * the most slices (of equal counts, the first by identifier); the others are
- * named in the log. Slices are ordered by their position along the normal of
- * their orientation, whatever their file names. The voxels carry each
- * slice's rescale slope and intercept (a series whose slices differ in them
- * is read as float). The geometry comes from the slices: origin from the
- * first slice's position, directions from the orientation and the slice
- * order, slice spacing from the positions.
+ * Every file is scanned on its own in a child process (IsolatedScan,
+ * DicomFileScan): a file the DICOM library fails on (an error, an abort, a
+ * run-away allocation, a hang) is skipped, as are files that hold no image of
+ * the series read (another series, RT dose, structured reports,
+ * segmentations, presentation states, localizers, images of another size, a
+ * DICOMDIR beside the images). Each skipped file gets one log line and is
+ * listed with its reason in GetSkippedFiles().
+ *
+ * The series read (files of one series instance UID and image size) is the
+ * one of SetSeriesUID when set, else the one of the given file, else the one
+ * with the most slices (files times frames; of equal counts, the first by
+ * identifier). A DICOMDIR's Referenced File IDs are read relative to its
+ * folder; IDs with "..", empty or absolute components, and files whose real
+ * path (symbolic links followed) lies outside that folder, are refused.
+ *
+ * Slices are single-frame files and the frames of multi-frame files (an
+ * enhanced CT or MR: per-frame positions from the Plane Position Sequence,
+ * orientation from the Plane Orientation and spacing from the Pixel Measures
+ * Sequence, per frame or shared); they are ordered by their position along
+ * the normal of their orientation (DicomSliceGeometry), whatever the file
+ * names or frame order. The voxels are decoded once, by the DICOM library in
+ * child processes straight into the image's memory (DicomVoxelDecoder), with
+ * every transfer syntax it decodes, and carry each slice's rescale slope and
+ * intercept: in the smallest integer type that holds them when slope and
+ * intercept are one pair of whole numbers, else as float.
  *
  * Refuses, with an itk::ExceptionObject naming the path and the fault: a
- * folder without a DICOM series, a series UID not found (the message lists
- * those there are), multi-frame files, more than one component per voxel,
- * slices of different sizes or orientations, slices without position or
+ * folder without a DICOM image series, a series UID not found (the message
+ * lists those there are), a file of the series whose pixel data lacks bytes
+ * or fragments (named), or that the library cannot decode, multi-frame files
+ * without per-frame positions, more than one component per voxel, slices of
+ * different orientations or pixel spacings, slices without position or
  * orientation, two slices at one position, gantry tilt (a tilt angle in the
- * files or positions that do not run along the normal) and non-uniform
- * slice spacing, more than ImageFileHeaderCheck::MaxVoxelBytes of
- * voxels, and uncompressed slices whose files are shorter than their pixel
- * data.
- *
- * The DICOM library stops the process (an assertion) on some damaged files,
- * so every read runs once in a child process first (fork); when the child
- * does not end normally, or grows by more than 128 MiB plus four times the
- * folder's files and the image read (a header declaring lengths its file
- * does not hold makes the library allocate them), the series is refused with
- * the same kind of error, and this process never hands the files to the
- * library. Reading therefore takes about twice the time of one pass. */
+ * files or positions that do not run along the normal) and non-uniform slice
+ * spacing, and more than ImageFileHeaderCheck::MaxVoxelBytes of voxels. */
 class DicomSeriesReader
   : public ImageSource
   , public FileReader
@@ -49,11 +56,6 @@ class DicomSeriesReader
 public:
   vemoClassMacro(DicomSeriesReader, ImageSource);
   vemoNewMacro(Self);
-
-  /** Slices whose spacing differs from the mean by more than this share of
-   * it (or by more than MinimumSpacingTolerance mm) make a series non-uniform. */
-  static constexpr double RelativeSpacingTolerance = 0.01;
-  static constexpr double MinimumSpacingTolerance = 0.01;
 
   /** True for a folder, for names ending in ".dcm", ".dicom" or ".ima" (any
    * case) and for regular files with "DICM" at byte 128. */
@@ -77,6 +79,32 @@ public:
     return m_SliceFiles;
   }
 
+  /** A file left out of the image, and why ("another series", "a localizer
+   * (scout) image", "the DICOM library fails on it (...)", ...). */
+  struct SkippedFile
+  {
+    std::string file;
+    std::string reason;
+  };
+  /** After an update: the files left out, in the order they were scanned. */
+  const std::vector<SkippedFile> &
+  GetSkippedFiles() const
+  {
+    return m_SkippedFiles;
+  }
+  /** One line: how many files were skipped and why, most frequent reason
+   * first ("3 files skipped: 2 another series, 1 RT Dose (no image)");
+   * empty when none were. */
+  std::string
+  GetSkippedFilesSummary() const;
+
+  /** Keys of the output image's meta data dictionary (strings) that carry
+   * the skipped files to hosts that read the image by file loading: the
+   * summary line (GetSkippedFilesSummary), and one line per skipped file,
+   * "FILE<TAB>REASON". Absent when no file was skipped. */
+  static constexpr const char * SkippedFilesSummaryKey = "vemo.DicomSkippedFilesSummary";
+  static constexpr const char * SkippedFilesKey = "vemo.DicomSkippedFiles";
+
 protected:
   DicomSeriesReader() = default;
   ~DicomSeriesReader() override = default;
@@ -86,14 +114,42 @@ protected:
   PrintSelf(std::ostream & os, itk::Indent indent) const override;
 
 private:
-  /** Reads the series of `path` into the output; `log` names the series
-   * chosen among several in the log. */
+  struct Scanned;
+  struct Series;
+  struct Plan;
+
+  /** Scans `files` one by one in child processes; a file that fails keeps its reason. */
+  std::vector<Scanned>
+  ScanFiles(const std::vector<std::string> & files) const;
+  /** The files a DICOMDIR references, inside its folder; the others are skipped. */
+  std::vector<std::string>
+  ReferencedFiles(const Scanned & directory);
+  /** Groups the scanned image files into series: the series of `named`
+   * (or of SetSeriesUID), else all, the one to prefer first. */
+  std::vector<Series>
+  CandidateSeries(const std::vector<Scanned> & scanned, const std::string & named, const std::string & path);
+  /** Records every scanned file that is not of `chosen` as skipped. */
   void
-  ReadSeries(const std::string & path, const std::string & folder, bool isFolder, bool log);
+  SkipOthers(const std::vector<Scanned> & scanned, const Series & chosen, const std::string & path);
+  /** Refuses a series with a file whose pixel data lacks bytes or fragments. */
+  void
+  CheckPixelData(const Series & series, const std::string & path) const;
+  /** Checks the series' voxel format and places its slices (throws what it refuses, without the path). */
+  Plan
+  PlanSeries(const Series & series) const;
+  /** Decodes the series into the output. */
+  void
+  ReadVoxels(const Series & series, const Plan & plan, const std::string & path);
+  /** Reads the series of `path` (a file or folder) into the output. */
+  void
+  Read(const std::string & path, const std::string & folder, bool isFolder);
+  void
+  Skip(const std::string & file, const std::string & reason, bool failure);
 
   std::string m_SeriesUID;
   std::vector<std::string> m_SeriesUIDs;
   std::vector<std::string> m_SliceFiles;
+  std::vector<SkippedFile> m_SkippedFiles;
 };
 } // namespace vemo
 

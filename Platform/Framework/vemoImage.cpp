@@ -12,6 +12,19 @@ Image::Image() = default;
 void
 Image::Initialize(const PixelType & type, unsigned int dimension, const unsigned int * dimensions, unsigned int channels)
 {
+  if (channels != 1)
+  {
+    vemoExceptionMacro(<< "only images of one channel are supported, not " << channels);
+  }
+  this->InitializeOnBuffer(type, dimension, dimensions, nullptr);
+}
+
+void
+Image::InitializeOnBuffer(const PixelType & type,
+                          unsigned int dimension,
+                          const unsigned int * dimensions,
+                          ImageDataBuffer * voxels)
+{
   if (dimension < 2 || dimension > MaxDimension)
   {
     vemoExceptionMacro(<< "an image must have 2 to " << MaxDimension << " dimensions, not " << dimension);
@@ -20,27 +33,35 @@ Image::Initialize(const PixelType & type, unsigned int dimension, const unsigned
   {
     vemoExceptionMacro(<< "no extents given");
   }
-  if (channels != 1)
-  {
-    vemoExceptionMacro(<< "only images of one channel are supported, not " << channels);
-  }
   std::array<unsigned int, MaxDimension> extents{ { 1, 1, 1, 1 } };
-  std::size_t voxels = 1;
+  std::size_t voxelCount = 1;
   for (unsigned int i = 0; i < dimension; ++i)
   {
     if (dimensions[i] == 0)
     {
       vemoExceptionMacro(<< "extent " << i << " of the image is 0");
     }
-    if (voxels > std::numeric_limits<std::size_t>::max() / type.GetSize() / dimensions[i])
+    if (voxelCount > std::numeric_limits<std::size_t>::max() / type.GetSize() / dimensions[i])
     {
       vemoExceptionMacro(<< "the image is too large");
     }
     extents[i] = dimensions[i];
-    voxels *= dimensions[i];
+    voxelCount *= dimensions[i];
   }
 
-  m_Buffer = ImageDataBuffer::New(voxels * type.GetSize());
+  if (voxels == nullptr)
+  {
+    m_Buffer = ImageDataBuffer::New(voxelCount * type.GetSize());
+  }
+  else if (voxels->GetSize() < voxelCount * type.GetSize())
+  {
+    vemoExceptionMacro(<< "a buffer of " << voxels->GetSize() << " bytes cannot hold the image's "
+                       << voxelCount * type.GetSize());
+  }
+  else
+  {
+    m_Buffer = voxels;
+  }
   m_PixelType = type;
   m_Dimension = dimension;
   m_Dimensions = extents;

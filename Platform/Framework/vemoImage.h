@@ -35,6 +35,15 @@ public:
    * the size overflows or cannot be allocated. */
   void
   Initialize(const PixelType & type, unsigned int dimension, const unsigned int * dimensions, unsigned int channels = 1);
+  /** As Initialize, with the voxels already in `voxels` (at least the
+   * image's bytes; e.g. a shared buffer a child process filled) instead of
+   * fresh zeroed ones: nothing is copied. Throws as Initialize, and when
+   * `voxels` is null or too small. */
+  void
+  InitializeOnBuffer(const PixelType & type,
+                     unsigned int dimension,
+                     const unsigned int * dimensions,
+                     ImageDataBuffer * voxels);
   /** Same pixel type and extents as `other`, with a clone of its geometry; zeroed voxels. */
   void
   Initialize(const Image * other);

@@ -16,7 +16,11 @@ namespace vemo
  * which are not written until a voxel is: an image that is filled right away
  * touches its memory once, not twice. Reference counted, so that ITK images and Pic
  * descriptors that refer to an image's voxels keep the memory alive even when
- * the image itself is gone or re-initialised. */
+ * the image itself is gone or re-initialised.
+ *
+ * A shared buffer (NewShared) is mapped so that child processes forked
+ * after it is made write into the same memory this process reads: a child
+ * can decode voxels straight into an image's final memory. */
 class ImageDataBuffer : public itk::LightObject
 {
 public:
@@ -24,6 +28,11 @@ public:
   /** A buffer of `bytes` zero bytes; throws itk::ExceptionObject when the memory cannot be had. */
   static Pointer
   New(std::size_t bytes);
+  /** A buffer of `bytes` zero bytes shared with the child processes forked
+   * after it (an anonymous shared mapping); throws itk::ExceptionObject when
+   * the memory cannot be had. */
+  static Pointer
+  NewShared(std::size_t bytes);
 
   void *
   GetPointer()
@@ -42,17 +51,16 @@ public:
   }
 
 protected:
-  explicit ImageDataBuffer(std::size_t bytes);
+  ImageDataBuffer(std::size_t bytes, bool shared);
   ~ImageDataBuffer() override = default;
 
 private:
+  /** Gives the memory back: unmaps `mappedBytes` of a shared buffer, frees the others. */
   struct Free
   {
+    std::size_t mappedBytes = 0;
     void
-    operator()(void * memory) const
-    {
-      std::free(memory);
-    }
+    operator()(void * memory) const;
   };
   std::unique_ptr<void, Free> m_Storage;
   std::size_t m_Size;

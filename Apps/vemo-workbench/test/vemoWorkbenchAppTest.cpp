@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -26,11 +27,14 @@
 #include "QvemoWorkbenchWindow.h"
 #include "vemoCameraProjection.h"
 #include "vemoDemoCommand.h"
+#include "vemoDicomSegmentationWriter.h"
 #include "vemoDicomTestSeries.h"
 #include "vemoHostScene.h"
+#include "vemoIOUtil.h"
 #include "vemoImage.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPointSet.h"
+#include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSliceNavigationController.h"
 
 // The workbench window and program on the demo case (the synthetic liver
@@ -506,6 +510,99 @@ TEST_F(WorkbenchAppTest, DicomFolderOpensAsTheGreyImageOfItsSeries)
       else
       {
         EXPECT_LT(seen[0], 55);
+      }
+    }
+  }
+}
+
+TEST_F(WorkbenchAppTest, DicomSegmentationOpensAsNamedColouredMasksOverItsSeries)
+{
+  // A CT series of air and a segmentation drawn on it, saved as DICOM SEG:
+  // "Liver" in one box of every slice, "Tumour" in another of slices 3 to 6.
+  TestDicom::SeriesLayout layout;
+  layout.columns = 32;
+  layout.rows = 24;
+  layout.spacingX = layout.spacingY = 0.8;
+  layout.origin = { { -5, 7, 40 } };
+  layout.slicePositions.clear();
+  for (int k = 0; k < 10; ++k)
+  {
+    layout.slicePositions.push_back(2.0 * k);
+  }
+  const std::string series = folder + "/seg-ct";
+  TestDicom::WriteSeries(series, layout, [](int, int, int) { return -1000.0; });
+  const auto liver = [](int x, int y, int) { return x >= 4 && x < 12 && y >= 4 && y < 12; };
+  const auto tumour = [](int x, int y, int k) { return x >= 18 && x < 24 && y >= 12 && y < 18 && k >= 3 && k <= 6; };
+  const Image::Pointer ct = IOUtil::ReadImage(series);
+  auto labels = Image::New();
+  const unsigned int size[3] = { layout.columns, layout.rows, 10 };
+  labels->Initialize(MakePixelType<unsigned char>(), 3, size);
+  labels->GetGeometry(0)->SetIndexToWorldTransform(ct->GetGeometry(0)->GetIndexToWorldTransform());
+  auto * voxel = static_cast<unsigned char *>(labels->GetData());
+  for (int k = 0; k < 10; ++k)
+    for (int y = 0; y < int(layout.rows); ++y)
+      for (int x = 0; x < int(layout.columns); ++x)
+        *voxel++ = liver(x, y, k) ? 1 : (tumour(x, y, k) ? 2 : 0);
+  auto descriptor = ResectionProposalDescriptorProperty::New();
+  ResectionProposalDescriptorProperty::LabelDescriptor d;
+  d.label = 1;
+  d.name = "Liver";
+  d.r = 0.8f;
+  d.g = 0.4f;
+  d.b = 0.3f;
+  descriptor->AddLabelDescriptor(d);
+  d.label = 2;
+  d.name = "Tumour";
+  d.r = 1.0f;
+  d.g = 1.0f;
+  d.b = 0.0f;
+  descriptor->AddLabelDescriptor(d);
+  const std::string segmentation = folder + "/segmentation.dcm";
+  DicomSegmentationWriter::Write(labels, descriptor, segmentation, series);
+
+  std::string error;
+  ASSERT_TRUE(window->OpenFiles({ series, segmentation }, error)) << error;
+  const auto nodes = window->GetDataStorage()->GetAll();
+  ASSERT_EQ(nodes->size(), 3u);
+  const std::map<std::string, Rgb> colours = { { "Liver", Rgb{ 204, 102, 76 } }, { "Tumour", Rgb{ 255, 255, 0 } } };
+  for (const auto & [name, colour] : colours)
+  {
+    DataNode * node = window->GetDataStorage()->GetNamedNode(name);
+    ASSERT_NE(node, nullptr) << name;
+    bool binary = false;
+    EXPECT_TRUE(node->GetBoolProperty("binary", binary) && binary) << name;
+    float rgb[3];
+    node->GetColor(rgb, nullptr);
+    for (int c = 0; c < 3; ++c)
+    {
+      EXPECT_NEAR(rgb[c] * 255.0f, colour[c], 1.5f) << name;
+    }
+  }
+
+  // The axial view of slice 5 shows each mask in its colour over the grey air;
+  // the crosshair's lines run through column 28 and row 21, away from them.
+  auto voxelCentre = [&](int x, int y, int k)
+  { return P(layout.origin[0] + x * 0.8, layout.origin[1] + y * 0.8, layout.origin[2] + 2.0 * k); };
+  Views()->MoveCrosshair(voxelCentre(28, 21, 5));
+  const QImage picture = Shot();
+  for (int x = 2; x < 26; x += 3)
+  {
+    for (int y = 2; y < 20; y += 3)
+    {
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      const Rgb seen = ColourAt(picture, PixelOf(QvemoStdMultiWidget::Axial, voxelCentre(x, y, 5)));
+      if (liver(x, y, 5) || tumour(x, y, 5))
+      {
+        const Rgb & expected = colours.at(liver(x, y, 5) ? "Liver" : "Tumour");
+        for (int c = 0; c < 3; ++c)
+        {
+          EXPECT_NEAR(seen[c], expected[c], 3);
+        }
+      }
+      else
+      {
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_EQ(seen[1], seen[2]);
       }
     }
   }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "vemoDicomTestSeries.h"
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -64,6 +66,52 @@ TEST_F(InfoCommandTest, ListsTheSegmentsOfASegmentation)
   EXPECT_NE(out.str().find("value range: 0 1\n"), std::string::npos) << out.str();
   EXPECT_THROW(InfoCommand::Run({}, out), UsageError);
 }
+
+TEST_F(InfoCommandTest, SaysInOneLineWhichFilesOfADicomFolderWereSkipped)
+{
+  TestDicom::SeriesLayout layout;
+  TestDicom::WriteSeries(Path("ct"), layout, [](int x, int y, int k) { return 10.0 * x + y - k; });
+  WriteBytes(Path("ct/notes.txt"), "exported by hand\n");
+  // A copy of a slice whose Transfer Syntax UID declares 65302 bytes: the
+  // DICOM library stops the process reading it.
+  std::string bytes = ReadBytes(Path("ct/img0.dcm"));
+  const std::size_t at = bytes.find(std::string("\x02\x00\x10\x00UI", 6));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 7] = '\xff';
+  WriteBytes(Path("ct/damaged.dcm"), bytes);
+
+  std::ostringstream out;
+  ASSERT_EQ(InfoCommand::Run({ Path("ct") }, out), 0);
+  EXPECT_NE(out.str().find("size: 4 3 5\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("\n2 files skipped: 1 the DICOM library cannot read it as DICOM, 1 the DICOM library fails "
+                           "on it (stopped by signal 6 (Aborted))\n"),
+            std::string::npos)
+    << out.str();
+  // Nothing skipped, nothing said.
+  TestDicom::WriteSeries(Path("clean"), layout, [](int x, int y, int k) { return 10.0 * x + y - k; });
+  std::ostringstream clean;
+  ASSERT_EQ(InfoCommand::Run({ Path("clean/img1.dcm") }, clean), 0);
+  EXPECT_EQ(clean.str().find("skipped"), std::string::npos) << clean.str();
+}
+
+TEST_F(InfoCommandTest, ListsTheSegmentsOfADicomSegmentation)
+{
+  // One liver slice of a binary segmentation another toolkit wrote (in pydicom's test files).
+  const std::string file = "/usr/lib/python3/dist-packages/pydicom/data/test_files/liver_1frame.dcm";
+  if (!std::filesystem::exists(file))
+  {
+    GTEST_SKIP() << file << " is not installed";
+  }
+  for (const std::string & name : { file, file + "#Liver" })
+  {
+    std::ostringstream out;
+    ASSERT_EQ(InfoCommand::Run({ name }, out), 0);
+    EXPECT_NE(out.str().find("segments:\n  \"Liver\" label 1 layer 0 colour "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("voxel type: unsigned char\nsize: 512 512 1\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("value range: 0 1\n"), std::string::npos) << out.str();
+  }
+}
+
 /** A NIfTI-1 file of float voxels written byte by byte: extents 3 x 2 x 2
  * (or as given), spacing 0.8 0.9 2.5, a quaternion form without rotation
  * placing voxel 0 at RAS (-5, 6.5, 100). */

@@ -187,8 +187,8 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
     EXPECT_NE(error.find("than its 8192 bytes of pixel data"), std::string::npos) << error; // 64 x 64 x 16 bits
   }
 
-  // A slice whose pixel data element declares 384 MiB: refused before this
-  // process reads it (the DICOM library would allocate the declared length).
+  // A slice whose pixel data element declares 384 MiB: refused before any
+  // process allocates the declared length.
   {
     WriteSeries("huge", SeriesLayout());
     const std::string file = Path("huge/img0.dcm");
@@ -203,7 +203,8 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
     auto reader = DicomSeriesReader::New();
     reader->SetFileName(Path("huge"));
     const std::string error = ErrorOf([&] { reader->Update(); });
-    EXPECT_NE(error.find("declares more data than it holds"), std::string::npos) << error;
+    EXPECT_NE(error.find("img0.dcm holds fewer bytes (24) than its 402653184 bytes of pixel data"), std::string::npos)
+      << error;
   }
 
   std::filesystem::create_directories(Path("empty"));
@@ -211,14 +212,14 @@ TEST_F(DicomSeriesReaderTest, RefusesSeriesItCannotPlaceInSpace)
   auto reader = DicomSeriesReader::New();
   reader->SetFileName(Path("empty"));
   EXPECT_NE(ErrorOf([&] { reader->Update(); }).find("holds no DICOM series"), std::string::npos);
-  // A file whose meta group stops the DICOM library with an assertion (found
-  // by fuzzing): refused, and this process goes on.
+  // A file whose meta group stopped the DICOM library with an assertion
+  // (found by fuzzing): skipped, the reason given, and this process goes on.
   std::filesystem::create_directories(Path("damaged"));
   std::filesystem::copy_file(std::string(VEMO_SOURCE_DIR) + "/Platform/Framework/test/data/damaged-meta-group.dcm",
                              Path("damaged/slice.dcm"));
   reader->SetFileName(Path("damaged"));
   const std::string damaged = ErrorOf([&] { reader->Update(); });
-  EXPECT_NE(damaged.find("fails on a file of the folder"), std::string::npos) << damaged;
+  EXPECT_NE(damaged.find("holds no DICOM series (1 file skipped: 1 the DICOM library"), std::string::npos) << damaged;
   EXPECT_NE(damaged.find(Path("damaged")), std::string::npos) << damaged;
   // A file that claims to be DICOM but is not.
   WriteBytes(Path("empty/broken.dcm"), std::string(128, '\0') + "DICM" + std::string(40, '\xff'));

@@ -27,7 +27,10 @@ HXCoreObjectFactory::HXCoreObjectFactory()
   m_FileWriters.push_back(VesselTreeFileWriter::New().GetPointer());
   if (!alreadyDone)
   {
-    ornlog_at(Logger::Level::Info, VEMO_SOURCE_PATH, 52, "HXCoreObjectFactory") << "HXCoreObjectFactory c'tor";
+    // The start-up record keeps the source path and line it has always
+    // carried (log readers match on them), wherever the file lives.
+    ornlog_at(Logger::Level::Info, "Core/Algorithms/vemoHXCoreObjectFactory", 52, "HXCoreObjectFactory")
+      << "HXCoreObjectFactory c'tor";
     this->RegisterIOFactories();
     this->CreateFileExtensionsMap();
     alreadyDone = true;

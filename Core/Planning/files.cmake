@@ -1,0 +1,12 @@
+set(VEMO_AREA_SOURCES
+  vemoPlanningSteps.cpp
+  vemoVesselTreeSteps.cpp
+  vemoHostScene.cpp
+  vemoPlanningSceneParts.cpp
+  vemoHXCoreObjectFactory.cpp
+  vemoHXModule.cpp
+  vemoPlanningReport.cpp
+  vemoPlanningScreenshotSeries.cpp
+  vemoPlanningScreenshots.cpp
+  vemoVesselTreePickingView.cpp
+)

@@ -1,0 +1,299 @@
+#include "vemoDicomVoxelDecoder.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include <gdcmImage.h>
+#include <gdcmImageReader.h>
+#include <gdcmPixelFormat.h>
+
+#include "vemoMacros.h"
+
+namespace vemo
+{
+namespace
+{
+bool
+IsWhole(double value)
+{
+  return std::isfinite(value) && value == std::round(value) && std::abs(value) < 1e15;
+}
+
+/** How stored values become voxel values. */
+struct Conversion
+{
+  unsigned int bitsStored = 16;
+  unsigned int shift = 0; ///< High Bit + 1 - Bits Stored
+  bool isSigned = false;
+  bool mask = false;      ///< Bits Stored < Bits Allocated
+  double slope = 1.0;
+  double intercept = 0.0;
+};
+
+template<typename S>
+std::int64_t
+StoredValue(S raw, const Conversion & conversion)
+{
+  if (!conversion.mask)
+  {
+    return static_cast<std::int64_t>(raw);
+  }
+  using U = typename std::make_unsigned<S>::type;
+  std::uint64_t bits = (static_cast<std::uint64_t>(static_cast<U>(raw)) >> conversion.shift) &
+                       ((std::uint64_t{ 1 } << conversion.bitsStored) - 1);
+  std::int64_t value = static_cast<std::int64_t>(bits);
+  if (conversion.isSigned && (bits >> (conversion.bitsStored - 1)) != 0)
+  {
+    value -= std::int64_t{ 1 } << conversion.bitsStored;
+  }
+  return value;
+}
+
+template<typename T>
+T
+Saturated(double value)
+{
+  if (std::is_floating_point<T>::value)
+  {
+    return static_cast<T>(value);
+  }
+  if (!(value > static_cast<double>(std::numeric_limits<T>::lowest())))
+  {
+    return std::numeric_limits<T>::lowest();
+  }
+  if (!(value < static_cast<double>(std::numeric_limits<T>::max())))
+  {
+    return std::numeric_limits<T>::max();
+  }
+  return static_cast<T>(value);
+}
+
+/** Converts `count` stored values at `from` into voxels at `to` (which may
+ * be the same memory when S and T are of one size). */
+template<typename S, typename T>
+void
+Convert(const void * from, void * to, std::size_t count, const Conversion & conversion)
+{
+  const bool whole = IsWhole(conversion.slope) && IsWhole(conversion.intercept) && std::is_integral<T>::value;
+  const auto slope = static_cast<std::int64_t>(conversion.slope);
+  const auto intercept = static_cast<std::int64_t>(conversion.intercept);
+  const auto * source = static_cast<const unsigned char *>(from);
+  auto * target = static_cast<unsigned char *>(to);
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    S raw;
+    std::memcpy(&raw, source + i * sizeof(S), sizeof(S));
+    const std::int64_t stored = StoredValue(raw, conversion);
+    T voxel;
+    if (whole)
+    {
+      voxel = Saturated<T>(static_cast<double>(stored * slope + intercept));
+    }
+    else
+    {
+      voxel = Saturated<T>(static_cast<double>(stored) * conversion.slope + conversion.intercept);
+    }
+    std::memcpy(target + i * sizeof(T), &voxel, sizeof(T));
+  }
+}
+
+template<typename S>
+void
+ConvertTo(const PixelType & type, const void * from, void * to, std::size_t count, const Conversion & conversion)
+{
+  switch (type.GetComponentType())
+  {
+    case PixelType::Char:
+      return Convert<S, char>(from, to, count, conversion);
+    case PixelType::UChar:
+      return Convert<S, unsigned char>(from, to, count, conversion);
+    case PixelType::Short:
+      return Convert<S, short>(from, to, count, conversion);
+    case PixelType::UShort:
+      return Convert<S, unsigned short>(from, to, count, conversion);
+    case PixelType::Int:
+      return Convert<S, int>(from, to, count, conversion);
+    case PixelType::UInt:
+      return Convert<S, unsigned int>(from, to, count, conversion);
+    case PixelType::Float:
+      return Convert<S, float>(from, to, count, conversion);
+    case PixelType::Double:
+      return Convert<S, double>(from, to, count, conversion);
+  }
+}
+
+void
+ConvertStored(unsigned int bytes,
+              bool isSigned,
+              const PixelType & type,
+              const void * from,
+              void * to,
+              std::size_t count,
+              const Conversion & conversion)
+{
+  if (bytes == 1)
+  {
+    return isSigned ? ConvertTo<std::int8_t>(type, from, to, count, conversion)
+                    : ConvertTo<std::uint8_t>(type, from, to, count, conversion);
+  }
+  if (bytes == 2)
+  {
+    return isSigned ? ConvertTo<std::int16_t>(type, from, to, count, conversion)
+                    : ConvertTo<std::uint16_t>(type, from, to, count, conversion);
+  }
+  return isSigned ? ConvertTo<std::int32_t>(type, from, to, count, conversion)
+                  : ConvertTo<std::uint32_t>(type, from, to, count, conversion);
+}
+} // namespace
+
+std::string
+DicomVoxelDecoder::FormatFault(const DicomFileInfo & info)
+{
+  if (info.samplesPerPixel != 1)
+  {
+    return std::to_string(info.samplesPerPixel) + " components per voxel (one expected)";
+  }
+  if (info.bitsAllocated != 8 && info.bitsAllocated != 16 && info.bitsAllocated != 32)
+  {
+    return std::to_string(info.bitsAllocated) + " bits per voxel (8, 16 or 32 expected)";
+  }
+  if (info.bitsStored == 0 || info.bitsStored > info.bitsAllocated || info.highBit >= info.bitsAllocated ||
+      info.highBit + 1 < info.bitsStored)
+  {
+    return std::to_string(info.bitsStored) + " bits stored with high bit " + std::to_string(info.highBit) + " in " +
+           std::to_string(info.bitsAllocated) + " bits";
+  }
+  if (info.rows == 0 || info.columns == 0 || info.numberOfFrames == 0)
+  {
+    return "no rows, columns or frames";
+  }
+  return std::string();
+}
+
+PixelType
+DicomVoxelDecoder::VoxelType(const DicomFileInfo & info, bool rescaleVaries)
+{
+  const double slope = info.frames.empty() ? 1.0 : info.frames.front().slope;
+  const double intercept = info.frames.empty() ? 0.0 : info.frames.front().intercept;
+  const bool isSigned = info.pixelRepresentation == 1;
+  if (rescaleVaries || !IsWhole(slope) || !IsWhole(intercept))
+  {
+    return PixelType(PixelType::Float);
+  }
+  if (slope == 1.0 && intercept == 0.0)
+  {
+    switch (info.bitsAllocated)
+    {
+      case 8:
+        return PixelType(isSigned ? PixelType::Char : PixelType::UChar);
+      case 16:
+        return PixelType(isSigned ? PixelType::Short : PixelType::UShort);
+      default:
+        return PixelType(isSigned ? PixelType::Int : PixelType::UInt);
+    }
+  }
+  // The rescaled range of the stored bits.
+  const unsigned int bits = std::min(32u, std::max(1u, info.bitsStored));
+  const double low = isSigned ? -std::ldexp(1.0, bits - 1) : 0.0;
+  const double high = isSigned ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
+  const double a = low * slope + intercept;
+  const double b = high * slope + intercept;
+  const double minimum = std::min(a, b);
+  const double maximum = std::max(a, b);
+  struct Candidate
+  {
+    PixelType::ComponentType type;
+    double low, high;
+  };
+  const Candidate candidates[] = {
+    { PixelType::UChar, 0, 255 },
+    { PixelType::Char, -128, 127 },
+    { PixelType::UShort, 0, 65535 },
+    { PixelType::Short, -32768, 32767 },
+    { PixelType::UInt, 0, 4294967295.0 },
+    { PixelType::Int, -2147483648.0, 2147483647.0 },
+  };
+  for (const Candidate & candidate : candidates)
+  {
+    if (minimum >= candidate.low && maximum <= candidate.high)
+    {
+      return PixelType(candidate.type);
+    }
+  }
+  return PixelType(PixelType::Double);
+}
+
+void
+DicomVoxelDecoder::Decode(const std::string & fileName, const DicomFileInfo & info, const Target & target)
+{
+  gdcm::ImageReader reader;
+  reader.SetFileName(fileName.c_str());
+  if (!reader.Read())
+  {
+    vemoGenericExceptionMacro(<< "the DICOM library cannot decode its pixel data");
+  }
+  const gdcm::Image & image = reader.GetImage();
+  const unsigned int * dimensions = image.GetDimensions();
+  const unsigned int frames = image.GetNumberOfDimensions() > 2 ? dimensions[2] : 1;
+  const gdcm::PixelFormat & format = image.GetPixelFormat();
+  if (dimensions[0] != info.columns || dimensions[1] != info.rows || frames != info.numberOfFrames ||
+      frames != target.sliceOfFrame.size() || format.GetSamplesPerPixel() != 1)
+  {
+    vemoGenericExceptionMacro(<< "its decoded image (" << dimensions[0] << " x " << dimensions[1] << " x " << frames
+                              << ", " << format.GetSamplesPerPixel()
+                              << " samples) differs from what its header declares");
+  }
+  const unsigned int bytes = format.GetBitsAllocated() / 8;
+  const std::size_t sliceVoxels = std::size_t(info.columns) * info.rows;
+  if ((bytes != 1 && bytes != 2 && bytes != 4) || format.GetBitsAllocated() % 8 != 0 ||
+      image.GetBufferLength() != sliceVoxels * frames * bytes || sliceVoxels != target.sliceVoxels)
+  {
+    vemoGenericExceptionMacro(<< "its decoded pixel data (" << image.GetBufferLength() << " bytes of "
+                              << format.GetBitsAllocated() << "-bit voxels) differs from what its header declares");
+  }
+  const std::size_t sliceBytes = sliceVoxels * target.type.GetSize();
+  auto * volume = static_cast<unsigned char *>(target.volume);
+
+  // Straight into the volume when the frames are consecutive slices.
+  bool consecutive = bytes == target.type.GetSize();
+  for (std::size_t f = 1; f < target.sliceOfFrame.size() && consecutive; ++f)
+  {
+    consecutive = target.sliceOfFrame[f] == target.sliceOfFrame[f - 1] + 1;
+  }
+  std::vector<char> buffer;
+  char * decoded = reinterpret_cast<char *>(volume + target.sliceOfFrame.front() * sliceBytes);
+  if (!consecutive)
+  {
+    buffer.resize(image.GetBufferLength());
+    decoded = buffer.data();
+  }
+  if (!image.GetBuffer(decoded))
+  {
+    vemoGenericExceptionMacro(<< "the DICOM library cannot decode its pixel data");
+  }
+
+  Conversion conversion;
+  conversion.bitsStored = format.GetBitsStored();
+  conversion.isSigned = format.GetPixelRepresentation() == 1;
+  conversion.mask = format.GetBitsStored() < format.GetBitsAllocated() && format.GetBitsStored() > 0;
+  conversion.shift = format.GetHighBit() + 1 >= format.GetBitsStored() && format.GetHighBit() < format.GetBitsAllocated()
+                       ? format.GetHighBit() + 1 - format.GetBitsStored()
+                       : 0;
+  for (std::size_t f = 0; f < frames; ++f)
+  {
+    const DicomFrameInfo & frame = info.frames.size() == frames ? info.frames[f] : info.frames.front();
+    conversion.slope = frame.slope;
+    conversion.intercept = frame.intercept;
+    ConvertStored(bytes,
+                  conversion.isSigned,
+                  target.type,
+                  decoded + f * sliceVoxels * bytes,
+                  volume + target.sliceOfFrame[f] * sliceBytes,
+                  sliceVoxels,
+                  conversion);
+  }
+}
+} // namespace vemo

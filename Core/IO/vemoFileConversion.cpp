@@ -1,6 +1,7 @@
 #include "vemoFileConversion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -252,14 +253,19 @@ ConvertImage(const std::string & input, Image * image, const std::string & outpu
 {
   SegmentationExtras extras;
   extras.referenceSeries = reference;
-  if (FileWriterRegistry::GetWriter(image, output))
+  // A name that a writer of labels takes over the writer of this image (a
+  // segmentation ".seg.nrrd" rather than a ".nrrd") asks for labels: an
+  // image of whole numbers from 0 to 255 is such a label image.
+  const auto imageWriter = FileWriterRegistry::GetWriter(image, output);
+  const auto labelWriter = FileWriterRegistry::GetWriter(OneVoxelImage(PixelType(PixelType::UChar)), output);
+  const bool labelsWanted =
+    labelWriter && (!imageWriter || std::string(labelWriter->GetNameOfClass()) != imageWriter->GetNameOfClass());
+  if (imageWriter && !labelsWanted)
   {
     Write(image, output, extras);
     return { "image", "" };
   }
-  // A writer of labels only (a segmentation format): an image of whole
-  // numbers from 0 to 255 is such a label image.
-  if (!FileWriterRegistry::GetWriter(OneVoxelImage(PixelType(PixelType::UChar)), output))
+  if (!labelsWanted)
   {
     RefuseKind(input, "image", output);
   }

@@ -70,11 +70,12 @@ ImageSummary::Of(const Image * image)
   const Matrix3D direction = geometry->GetDirection();
   for (unsigned int r = 0; r < 3; ++r)
   {
-    summary.spacing[r] = spacing[r];
-    summary.origin[r] = origin[r];
+    // + 0.0 turns -0 into 0.
+    summary.spacing[r] = spacing[r] + 0.0;
+    summary.origin[r] = origin[r] + 0.0;
     for (unsigned int c = 0; c < 3; ++c)
     {
-      summary.direction[3 * r + c] = direction[r][c];
+      summary.direction[3 * r + c] = direction[r][c] + 0.0;
     }
   }
   DispatchPixelType(image->GetPixelType(),

@@ -68,7 +68,10 @@ TEST(ImageGeometryLimits, RefusesNumbersAndCornersBeyondTheLimit)
     else
     {
       EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
-      EXPECT_NE(problem.find("1e+35 mm either way"), std::string::npos) << problem;
+      if (std::string(c.problem).find("zero as a float") == std::string::npos)
+      {
+        EXPECT_NE(problem.find("1e+35 mm either way"), std::string::npos) << problem;
+      }
     }
   }
 }

@@ -1,6 +1,8 @@
 // Clicks in the workbench's four views on the large phantom (512x512x256
 // voxels of 0.7 x 0.7 x 1.0 mm), through the liver-planning view as a user
-// drives it, in a real window with OpenGL (run under xvfb-run):
+// drives it, in a real window with OpenGL (run under xvfb-run). The window is
+// the workbench's main window with the plug-ins loaded from their files, as
+// the program starts them; the view is reached through its widgets only.
 // - ClickVesselToRecolouredDisplay: a left click on a vessel in the 3D view
 //   (select) or beside the tree (clear), the vessel-selection interactor's
 //   pick, the recolouring and the 3D view drawn to the end. Target: 100 ms.
@@ -19,77 +21,172 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSurfaceFormat>
 #include <QTest>
+#include <QToolBox>
 #include <QVTKOpenGLNativeWidget.h>
 
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 
-#include "QvemoLiverPlanningView.h"
-#include "QvemoPlanningInteraction.h"
 #include "QvemoStdMultiWidget.h"
+#include "QvemoWorkbenchWindow.h"
+#include "vemoBaseRenderer.h"
+#include "vemoClickTargets.h"
+#include "vemoDeformablePlane.h"
+#include "vemoGeometry2DData.h"
 #include "vemoHostScene.h"
 #include "vemoLiverPhantom.h"
-#include "vemoNodeSelector.h"
 #include "vemoPhantomData.h"
-#include "vemoPlanningClickTesting.h"
+#include "vemoPluginFramework.h"
 #include "vemoPointSet.h"
 #include "vemoRenderingManager.h"
+#include "vemoThinPlateSplineCurvedGeometry.h"
+#include "vemoUndoController.h"
 #include "vemoVesselTreeData.h"
 
 namespace
 {
 using namespace vemo::clicktesting;
 
-/** The large phantom's liver and portal tree in a shown multi-widget with the planning view on it. */
+/** The large phantom's liver and portal tree in the shown workbench window
+ * (its four-view widget 1200 x 900) with the planning view open beside it. */
 struct Session
 {
   Session()
   {
     phantom = vemo::LiverPhantom::Generate(vemo::PhantomParameters{ 1, vemo::PhantomSize::Large });
     vemo::HostScene::StartModule();
-    storage = vemo::DataStorage::New();
+    // The plug-ins from their files, as the workbench program starts them.
+    framework = vemo::PluginFramework::New();
+    window = std::make_unique<QvemoWorkbenchWindow>();
+    framework->SetDataStorage(window->GetDataStorage());
+    if (!framework->Install(LEGACY_PLUGIN) || !framework->Install(PLANNING_PLUGIN))
+    {
+      error = "the plug-ins could not be loaded";
+      return;
+    }
+    framework->Start();
+    window->SetPluginFramework(framework);
+    storage = window->GetDataStorage();
     const auto & volume = phantom.volume;
     liver = vemo::HostScene::Add(storage, vemo::PhantomData::ToImage(volume, volume.liver), "liver");
+    // A mask, as the window marks one opened from its file.
+    liver->SetBoolProperty("binary", true);
     tree = vemo::VesselTreeData::New();
     tree->SetVesselTreeData(vemo::PhantomData::ToVesselTree(phantom.portal), 0);
     treeNode = vemo::HostScene::Add(storage, tree, "portal vein");
-    widget = std::make_unique<QvemoStdMultiWidget>();
-    widget->resize(1200, 900);
-    widget->SetDataStorage(storage);
-    widget->show();
-    QTest::qWaitForWindowExposed(widget.get());
-    widget->InitializeViews();
-    widget->SetWidgetPlanesVisibility(false);
-    view = std::make_unique<QvemoLiverPlanningView>();
-    view->SetDataStorage(storage);
-    parent = std::make_unique<QWidget>();
-    view->CreatePartControl(parent.get());
-    view->StdMultiWidgetAvailable(*widget);
+    window->resize(1600, 1100);
+    window->show();
+    QTest::qWaitForWindowExposed(window.get());
+    if (!window->OpenView("org.orn.views.liverplanning", error))
+    {
+      return;
+    }
+    // The four views at the size they were measured at before: the window
+    // grows or shrinks by what they lack.
+    QApplication::processEvents();
+    const QSize lack = QSize(1200, 900) - Views()->size();
+    window->resize(window->size() + lack);
+    QApplication::processEvents();
+    window->InitializeViews();
+    Views()->SetWidgetPlanesVisibility(false);
     Draw();
   }
 
   ~Session()
   {
-    view.reset();
-    parent.reset();
-    widget.reset();
+    window.reset();
+    if (framework)
+    {
+      framework->Stop();
+    }
+    vemo::UndoController::GetInstance()->Clear();
   }
 
+  QvemoStdMultiWidget *
+  Views() const
+  {
+    return window->GetStdMultiWidget();
+  }
   QWidget *
   ThreeD() const
   {
-    return widget->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
+    return Views()->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
   }
   vtkCamera *
   Camera() const
   {
-    return widget->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetVtkRenderer()->GetActiveCamera();
+    return Views()->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetVtkRenderer()->GetActiveCamera();
+  }
+
+  /** A widget of the planning view by its object name, or null. */
+  template<class T>
+  T *
+  Child(const std::string & name) const
+  {
+    return window->findChild<T *>(QString::fromStdString(name));
+  }
+
+  /** Shows the page (as a click on its title does). */
+  bool
+  ShowPage(const std::string & page)
+  {
+    auto * pages = Child<QToolBox>("pages");
+    auto * widget = Child<QWidget>(page + "Page");
+    if (pages == nullptr || widget == nullptr)
+    {
+      return false;
+    }
+    pages->setCurrentWidget(widget);
+    QApplication::processEvents();
+    return true;
+  }
+
+  /** Chooses the node in the selector's list; false when it is not offered. */
+  bool
+  Choose(const std::string & selector, const std::string & nodeName)
+  {
+    auto * box = Child<QComboBox>(selector);
+    const int index = box != nullptr ? box->findText(QString::fromStdString(nodeName)) : -1;
+    if (index < 0)
+    {
+      return false;
+    }
+    box->setCurrentIndex(index);
+    return true;
+  }
+
+  /** Clicks the page's toggle button with the mouse until it is `on`; false
+   * when it is missing, hidden or does not turn so. */
+  bool
+  Toggle(const std::string & page, const std::string & button, bool on)
+  {
+    auto * b = Child<QPushButton>(button);
+    if (!ShowPage(page) || b == nullptr || !b->isVisible())
+    {
+      return false;
+    }
+    if (b->isChecked() != on)
+    {
+      QTest::mouseClick(b, Qt::LeftButton);
+      Draw();
+    }
+    return b->isChecked() == on;
+  }
+
+  std::string
+  Message(const std::string & page) const
+  {
+    auto * label = Child<QLabel>(page + "Message");
+    return label != nullptr ? label->text().toStdString() : std::string();
   }
 
   /** Handles the events and draws every window that asked for it, as the
@@ -101,7 +198,7 @@ struct Session
     vemo::RenderingManager::GetInstance()->ExecutePendingRequests();
     for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
     {
-      if (auto * gl = vtkOpenGLRenderWindow::SafeDownCast(widget->GetRenderWindow(v)))
+      if (auto * gl = vtkOpenGLRenderWindow::SafeDownCast(Views()->GetRenderWindow(v)))
       {
         gl->WaitForCompletion();
       }
@@ -109,13 +206,14 @@ struct Session
   }
 
   vemo::PhantomCase phantom;
-  vemo::DataStorage::Pointer storage;
+  vemo::PluginFramework::Pointer framework;
+  std::unique_ptr<QvemoWorkbenchWindow> window;
+  vemo::DataStorage * storage = nullptr;
   vemo::DataNode::Pointer liver;
   vemo::VesselTreeData::Pointer tree;
   vemo::DataNode::Pointer treeNode;
-  std::unique_ptr<QvemoStdMultiWidget> widget;
-  std::unique_ptr<QvemoLiverPlanningView> view;
-  std::unique_ptr<QWidget> parent;
+  /** Why the session cannot run, empty when it can. */
+  std::string error;
 };
 
 std::unique_ptr<Session> s_Session;
@@ -142,9 +240,18 @@ void
 ClickVesselToRecolouredDisplay(benchmark::State & state)
 {
   Session & s = GetSession();
+  if (!s.error.empty())
+  {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
   s.treeNode->SetVisibility(true);
-  s.view->GetSelector("classificationTreeSelector")->SetSelectedNode(s.treeNode);
-  s.view->pickVessels(true);
+  if (!s.ShowPage("classification") || !s.Choose("classificationTreeSelector", s.treeNode->GetName()) ||
+      !s.Toggle("classification", "pickVesselsButton", true))
+  {
+    state.SkipWithError("the classification page does not pick vessels in the 3D view");
+    return;
+  }
   s.Draw();
   const auto target = FindLoneVessel(s.phantom.portal, s.Camera(), s.ThreeD()->width(), s.ThreeD()->height());
   if (!target)
@@ -172,7 +279,7 @@ ClickVesselToRecolouredDisplay(benchmark::State & state)
     select = !select;
   }
   AddCpuCounter(state, cpuStart);
-  s.view->pickVessels(false);
+  s.Toggle("classification", "pickVesselsButton", false);
   state.counters["vessels"] = static_cast<double>(s.phantom.portal.vessels.size());
 }
 BENCHMARK(ClickVesselToRecolouredDisplay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
@@ -182,12 +289,17 @@ void
 DrawTreeFrame(benchmark::State & state)
 {
   Session & s = GetSession();
+  if (!s.error.empty())
+  {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
   s.treeNode->SetVisibility(true);
   s.Draw();
   const std::clock_t cpuStart = std::clock();
   for (auto _ : state)
   {
-    vemo::RenderingManager::GetInstance()->RequestUpdate(s.widget->GetRenderWindow(QvemoStdMultiWidget::ThreeD));
+    vemo::RenderingManager::GetInstance()->RequestUpdate(s.Views()->GetRenderWindow(QvemoStdMultiWidget::ThreeD));
     s.Draw();
   }
   AddCpuCounter(state, cpuStart);
@@ -198,9 +310,18 @@ void
 DragLandmarkFrame(benchmark::State & state)
 {
   Session & s = GetSession();
+  if (!s.error.empty())
+  {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
   // The vessels would stand in front of the liver's surface.
   s.treeNode->SetVisibility(false);
-  s.view->GetSelector("proposalOrganSelector")->SetSelectedNode(s.liver);
+  if (!s.ShowPage("proposals") || !s.Choose("proposalOrganSelector", s.liver->GetName()))
+  {
+    state.SkipWithError("the proposals page does not offer the liver");
+    return;
+  }
   // Each run places its own points: the ones of an earlier run go, with their plane.
   if (vemo::DataNode::Pointer old = s.storage->GetNamedNode("cutting landmarks"))
   {
@@ -211,7 +332,12 @@ DragLandmarkFrame(benchmark::State & state)
     }
     s.storage->Remove(old);
   }
-  s.view->placeLandmarks(true);
+  if (!s.Toggle("proposals", "placeLandmarksButton", true))
+  {
+    std::cerr << s.Message("proposals") << "\n";
+    state.SkipWithError("the proposals page does not place points");
+    return;
+  }
   s.Draw();
   const auto boundary = BoundaryVoxels(s.phantom.volume);
   const auto pixels = LiverPixels(boundary, s.Camera(), s.ThreeD()->width(), s.ThreeD()->height());
@@ -220,11 +346,13 @@ DragLandmarkFrame(benchmark::State & state)
     QTest::mouseClick(s.ThreeD(), Qt::LeftButton, Qt::ShiftModifier, pixel);
     s.Draw();
   }
-  auto * points = dynamic_cast<vemo::PointSet *>(s.view->GetSelector("landmarkSelector")->GetSelectedNode()->GetData());
+  // The clicks put the points into the page's new point set.
+  vemo::DataNode * pointNode = s.storage->GetNamedNode("cutting landmarks");
+  auto * points = pointNode != nullptr ? dynamic_cast<vemo::PointSet *>(pointNode->GetData()) : nullptr;
   if (points == nullptr || points->GetSize() != pixels.size())
   {
     std::cerr << "placed " << (points ? points->GetSize() : 0) << " of " << pixels.size() << " points ("
-              << s.view->GetPageMessage("proposals").toStdString() << ")\n";
+              << s.Message("proposals") << ")\n";
     state.SkipWithError("the landmarks were not placed");
     return;
   }
@@ -245,14 +373,18 @@ DragLandmarkFrame(benchmark::State & state)
   AddCpuCounter(state, cpuStart);
   QTest::mouseRelease(s.ThreeD(), Qt::LeftButton, Qt::NoModifier, from);
   s.Draw();
-  // The surface must pass through the dragged landmark, or no drag was timed.
-  const auto * surface = s.view->GetInteraction()->GetPlaneTool()->GetDeformablePlane()->GetTPSGeometry();
-  if (std::abs(surface->HeightAbove(points->GetPositions()[0])) > 1e-3)
+  // The surface (the curved plane's node below the points) must pass through
+  // the dragged landmark, or no drag was timed.
+  vemo::DataNode * planeNode = vemo::DeformablePlane::FindDeformablePlaneBelow(s.storage, pointNode);
+  auto * planeData = planeNode != nullptr ? dynamic_cast<vemo::Geometry2DData *>(planeNode->GetData()) : nullptr;
+  const auto * surface =
+    planeData != nullptr ? dynamic_cast<vemo::ThinPlateSplineCurvedGeometry *>(planeData->GetGeometry2D()) : nullptr;
+  if (surface == nullptr || std::abs(surface->HeightAbove(points->GetPositions()[0])) > 1e-3)
   {
     state.SkipWithError("the plane does not follow the dragged landmark");
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  s.view->placeLandmarks(false);
+  s.Toggle("proposals", "placeLandmarksButton", false);
 }
 BENCHMARK(DragLandmarkFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 } // namespace

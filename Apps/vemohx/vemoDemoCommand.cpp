@@ -11,7 +11,6 @@
 #include "vemoHostScene.h"
 #include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
-#include "vemoLookupTableProperty.h"
 #include "vemoPhantomCommand.h"
 #include "vemoPhantomData.h"
 #include "vemoPlanningReport.h"
@@ -44,13 +43,6 @@ Millilitres(double value)
   return text;
 }
 
-std::string
-Kilograms(double value)
-{
-  char text[32];
-  std::snprintf(text, sizeof(text), "%.1f kg", value);
-  return text;
-}
 /** Landmarks of a curved cut that takes the tumour with a wide margin: five
  * points on a surface across the liver, normal to x, 15 mm beyond the tumour
  * on the side of the liver's centre, bulging 6 mm further in the middle. */
@@ -128,19 +120,11 @@ SaveScene(Image * liver,
   binary(tumorNode, 1.0f, 1.0f, 0.0f);
   auto portalNode = HostScene::Add(storage, portal, "portal vein");
   auto hepaticNode = HostScene::Add(storage, hepatic, "hepatic veins");
-  auto fromPortal = DataStorage::SetOfObjects::New();
-  fromPortal->push_back(portalNode);
   // The supply areas as a coloured label overlay, shown on request.
-  auto areasNode = HostScene::Add(storage, areas, "supply areas by segment", fromPortal);
-  areasNode->SetProperty("LookupTable",
-                         LookupTableProperty::New(PlanningSteps::SupplyAreaColours(
-                           portal, portalNode, VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment)));
-  areasNode->SetIntProperty("layer", 10);
+  auto areasNode = HostScene::AddSupplyAreas(storage, areas, "supply areas by segment", portal, portalNode,
+                                             VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
   areasNode->SetVisibility(false);
-  auto fromTumor = DataStorage::SetOfObjects::New();
-  fromTumor->push_back(tumorNode);
-  auto marginNode = HostScene::Add(storage, margin, "safety margin (10 mm)", fromTumor);
-  binary(marginNode, 1.0f, 0.5f, 0.0f);
+  auto marginNode = HostScene::AddMargin(storage, margin, "safety margin (10 mm)", tumorNode);
   HostScene::AddProposal(storage, couinaud, "Couinaud proposal", marginNode);
   HostScene::AddProposal(storage, status, "resection-status proposal", hepaticNode);
   HostScene::AddPlaneProposal(storage, plane, liver, landmarks, "cutting-plane proposal", liverNode);
@@ -287,27 +271,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   }
   for (const auto * report : { &byCouinaud, &byStatus, &byPlane })
   {
-    out << "\n" << report->proposalName << "\n";
-    for (const int type : { ResectionProposalDescriptorProperty::ResectedPart,
-                            ResectionProposalDescriptorProperty::AreaAtRisk,
-                            ResectionProposalDescriptorProperty::RemainingPart })
-    {
-      const auto * row = report->Find(type);
-      if (!row)
-      {
-        continue;
-      }
-      char share[32];
-      std::snprintf(share, sizeof(share), "%.1f %%", row->sharePercent);
-      out << "  " << row->name << ": " << Millilitres(row->volume) << " (" << share << ")";
-      if (type == ResectionProposalDescriptorProperty::RemainingPart)
-      {
-        out << "; corrected " << Millilitres(row->correctedVolume1) << " / " << Millilitres(row->correctedVolume2)
-            << "; largest body weight " << Kilograms(row->maxBodyWeight) << " (corrected "
-            << Kilograms(row->maxBodyWeightCorrected1) << " / " << Kilograms(row->maxBodyWeightCorrected2) << ")";
-      }
-      out << "\n";
-    }
+    out << "\n" << report->ToText();
   }
   out << "\nPortal vein tree rebuilt from its mask, against the true tree\n";
   std::istringstream figures(comparison->GetFigures().ToText());

@@ -30,6 +30,7 @@
 #include "vemoLogger.h"
 #include "vemoPatientInfo.h"
 #include "vemoStandardStreamCapture.h"
+#include "vemoUtf8Text.h"
 
 namespace vemo
 {
@@ -101,6 +102,9 @@ struct Parsed
   std::uint64_t bits = 1;
   std::uint64_t fractional = 0;
   std::uint64_t maximum = 1;
+  /** The bytes of uncompressed frame data the header declares (0 when it
+   * does not say), known also without the frames. */
+  std::uint64_t frameBytes = 0;
   /** Per chosen segment: its grid (voxels not yet filled) and its frames as
    * (frame index, slice). */
   std::vector<Volume> volumes;
@@ -231,7 +235,8 @@ Encode(const Parsed & parsed)
   {
     out.Text(warning);
   }
-  for (const std::uint64_t n : { parsed.rows, parsed.columns, parsed.bits, parsed.fractional, parsed.maximum })
+  for (const std::uint64_t n :
+       { parsed.rows, parsed.columns, parsed.bits, parsed.fractional, parsed.maximum, parsed.frameBytes })
   {
     out.Number(n);
   }
@@ -293,7 +298,8 @@ Decode(const std::string & bytes)
   {
     warning = in.Text();
   }
-  for (std::uint64_t * n : { &parsed.rows, &parsed.columns, &parsed.bits, &parsed.fractional, &parsed.maximum })
+  for (std::uint64_t * n :
+       { &parsed.rows, &parsed.columns, &parsed.bits, &parsed.fractional, &parsed.maximum, &parsed.frameBytes })
   {
     *n = in.Number();
   }
@@ -756,7 +762,8 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
     segment.id = std::to_string(number);
     segment.labelValue = number;
     segment.layer = static_cast<unsigned int>(parsed.segments.size());
-    segment.name = Text(item, SegmentLabelTag);
+    // Labels are often Latin-1 (character set ISO_IR 100): names are UTF-8.
+    segment.name = Utf8Text::OneLine(Text(item, SegmentLabelTag));
     if (segment.name.empty())
     {
       segment.name = "Segment " + std::to_string(number);
@@ -791,6 +798,18 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
   }
   if (!withFrames)
   {
+    // What the frames will need, so that the pass that reads them may grow by that much.
+    std::vector<double> frames;
+    const long rows = UShort(dataSet, RowsTag);
+    const long columns = UShort(dataSet, ColumnsTag);
+    const long bits = UShort(dataSet, BitsAllocatedTag);
+    if (rows > 0 && columns > 0 && bits > 0 && bits <= 64 &&
+        (Text(dataSet, FramesTag).empty() || (Numbers(Text(dataSet, FramesTag), 1, frames) && frames[0] >= 1)))
+    {
+      const double count = frames.empty() ? 1.0 : std::min(frames[0], 1e12);
+      parsed.frameBytes =
+        static_cast<std::uint64_t>(std::min(double(rows) * double(columns) * count * double(bits) / 8.0, 1e15));
+    }
     return parsed;
   }
 
@@ -845,6 +864,11 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
     frameCount = static_cast<std::uint64_t>(numbers[0]);
   }
   const std::uint64_t framePixels = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);
+  if (bits == 8 && framePixels * frameCount > ImageFileHeaderCheck::MaxVoxelBytes)
+  {
+    throw Fault(std::to_string(frameCount) + " frames of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                " bytes are more than " + std::to_string(ImageFileHeaderCheck::MaxVoxelBytes));
+  }
 
   // The pixel data must hold every frame before anything is built for them.
   if (!dataSet.FindDataElement(PixelDataTag))
@@ -1041,15 +1065,20 @@ ToImage(const Volume & volume)
  * (Encode). The library stops the process on some damaged files (its
  * assertions) and allocates the lengths a header declares: it gets the file
  * only in a child process (IsolatedScan), which may grow by a margin plus
- * eight times the file (the data set, the description and the pixel data
- * they copy). */
+ * eight times the file (the data set and the copies of the description)
+ * plus three times `frameBytes` (frames decoded from compressed data, and
+ * their copies). */
 std::string
-ParseWithLibrary(const std::string & fileName, const std::string & segmentName, bool withFrames)
+ParseWithLibrary(const std::string & fileName,
+                 const std::string & segmentName,
+                 bool withFrames,
+                 std::uint64_t frameBytes)
 {
   std::error_code error;
   const std::uint64_t fileBytes = std::filesystem::file_size(fileName, error);
   auto scan = IsolatedScan::New();
-  scan->SetAllowance([fileBytes](std::size_t) { return IsolatedScan::DefaultAllowance + 8 * fileBytes; });
+  scan->SetAllowance([fileBytes, frameBytes](std::size_t)
+                     { return IsolatedScan::DefaultAllowance + 8 * fileBytes + 3 * frameBytes; });
   const auto outcomes = scan->Run(
     1, [&](std::size_t, const IsolatedScan::Send & send) { send(Encode(Parse(fileName, segmentName, withFrames))); });
   const IsolatedScan::Outcome & outcome = outcomes.front();
@@ -1086,7 +1115,14 @@ ParseNamingFile(const std::string & fileName, const std::string & segmentName, b
   const StandardStreamCapture capture("DICOM segmentation IO");
   try
   {
-    Parsed parsed = Decode(ParseWithLibrary(fileName, segmentName, withFrames));
+    // The header first: it tells how much the frames need (at most the voxel
+    // limit: more is refused when the frames are read).
+    Parsed parsed = Decode(ParseWithLibrary(fileName, segmentName, false, 0));
+    if (withFrames)
+    {
+      const std::uint64_t frameBytes = std::min(parsed.frameBytes, ImageFileHeaderCheck::MaxVoxelBytes);
+      parsed = Decode(ParseWithLibrary(fileName, segmentName, true, frameBytes));
+    }
     if (withFrames)
     {
       parsed.volumes = FillVolumes(parsed);

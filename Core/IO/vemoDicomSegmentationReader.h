@@ -15,7 +15,7 @@ namespace vemo
  * syntax the DICOM library decodes) as a segmentation.
  *
  * Segments come from the Segment Sequence: the segment number is the label
- * value, the Segment Label the name ("Segment N" when empty; a label that an
+ * value, the Segment Label the name (as UTF-8, see Utf8Text; "Segment N" when empty; a label that an
  * earlier segment already has gets " (N)" appended, N the segment number),
  * the Recommended Display CIELab Value the colour (DicomLabColor; grey
  * without one). Every segment is a layer of its own, as segments may
@@ -50,15 +50,17 @@ namespace vemo
  * describe, frames without position, orientation or pixel spacing,
  * non-finite or degenerate geometry, frames of one segment with different
  * axes or spacing, off the normal of their plane or unevenly spaced, pixel
- * data shorter than the frames need, more than
+ * data shorter than the frames need, more than ImageFileHeaderCheck::MaxVoxelBytes
+ * of 8-bit frames, more than
  * ImageFileHeaderCheck::MaxVoxelBytes of voxels for a segment, and a
  * segment name that is not in the file (the message lists the names).
  *
  * The DICOM library stops the process on some damaged files and allocates
- * what a header declares: it reads the file only in a child process
- * (IsolatedScan), which sends back the segments, grids and the frames'
- * pixel data; a child that is stopped, or grows beyond a margin plus eight
- * times the file, refuses the file. */
+ * what a header declares: it reads the file only in child processes
+ * (IsolatedScan), one for the header and one for the frames, which send back
+ * the segments, grids and the frames' pixel data; a child that is stopped,
+ * or grows beyond a margin plus eight times the file plus three times the
+ * frame data the header declares, refuses the file. */
 class DicomSegmentationReader
   : public ImageSource
   , public FileReader

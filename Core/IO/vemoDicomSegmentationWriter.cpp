@@ -87,10 +87,13 @@ enum Field
   StudyId,
   Accession,
   ReferringPhysician,
+  TagCount,
+  /** Multi-frame files: each frame's position ("x\\y\\z"), separated by ';'. */
+  FramePositions = TagCount,
   FieldCount
 };
 
-const gdcm::Tag FieldTags[FieldCount] = {
+const gdcm::Tag FieldTags[TagCount] = {
   { 0x0008, 0x0016 }, { 0x0008, 0x0018 }, { 0x0020, 0x000e }, { 0x0020, 0x000d }, { 0x0020, 0x0052 },
   { 0x0020, 0x0032 }, { 0x0020, 0x0037 }, { 0x0028, 0x0030 }, { 0x0028, 0x0010 }, { 0x0028, 0x0011 },
   { 0x0028, 0x0008 }, { 0x0008, 0x0005 }, { 0x0010, 0x0010 }, { 0x0010, 0x0020 }, { 0x0010, 0x0030 },
@@ -154,6 +157,84 @@ Numbers(const std::string & text, std::size_t count, std::vector<double> & numbe
   return numbers.size() == count;
 }
 
+/** Copies of the items of a sequence (at most `limit`). */
+std::vector<gdcm::DataSet>
+Items(const gdcm::DataSet & dataSet, const gdcm::Tag & tag, std::size_t limit)
+{
+  std::vector<gdcm::DataSet> items;
+  if (!dataSet.FindDataElement(tag) || dataSet.GetDataElement(tag).IsEmpty())
+  {
+    return items;
+  }
+  const gdcm::SmartPointer<gdcm::SequenceOfItems> sequence = dataSet.GetDataElement(tag).GetValueAsSQ();
+  for (std::size_t i = 1; sequence && i <= sequence->GetNumberOfItems() && items.size() < limit; ++i)
+  {
+    items.push_back(sequence->GetItem(i).GetNestedDataSet());
+  }
+  return items;
+}
+
+/** A field of a functional group macro: from the first frame's groups, else the shared ones. */
+std::string
+GroupField(const gdcm::DataSet & dataSet, const gdcm::Tag & macro, const gdcm::Tag & tag)
+{
+  for (const gdcm::Tag & groups : { gdcm::Tag(0x5200, 0x9230), gdcm::Tag(0x5200, 0x9229) })
+  {
+    for (const gdcm::DataSet & item : Items(dataSet, groups, 1))
+    {
+      for (const gdcm::DataSet & group : Items(item, macro, 1))
+      {
+        const std::string text = FieldText(group, tag);
+        if (!text.empty())
+        {
+          return text;
+        }
+      }
+    }
+  }
+  return std::string();
+}
+
+/** The fields of one file (see Field), sent as texts each ended by '\0'. */
+std::string
+FileRecord(const gdcm::DataSet & dataSet)
+{
+  Fields fields;
+  for (int f = 0; f < TagCount; ++f)
+  {
+    fields[f] = FieldText(dataSet, FieldTags[f]);
+  }
+  // A multi-frame file places and orients its frames in functional groups.
+  std::vector<double> frames;
+  if (Numbers(fields[Frames], 1, frames) && frames[0] > 1)
+  {
+    if (fields[Orientation].empty())
+    {
+      fields[Orientation] = GroupField(dataSet, gdcm::Tag(0x0020, 0x9116), FieldTags[Orientation]);
+    }
+    if (fields[PixelSpacing].empty())
+    {
+      fields[PixelSpacing] = GroupField(dataSet, gdcm::Tag(0x0028, 0x9110), FieldTags[PixelSpacing]);
+    }
+    for (const gdcm::DataSet & frame : Items(dataSet, gdcm::Tag(0x5200, 0x9230), std::size_t(frames[0])))
+    {
+      std::string position;
+      for (const gdcm::DataSet & group : Items(frame, gdcm::Tag(0x0020, 0x9113), 1))
+      {
+        position = FieldText(group, FieldTags[Position]);
+      }
+      fields[FramePositions] += (fields[FramePositions].empty() ? "" : ";") + position;
+    }
+  }
+  std::string record;
+  for (const std::string & field : fields)
+  {
+    record += field;
+    record += '\0';
+  }
+  return record;
+}
+
 /** The fields of every DICOM file of the folder that the DICOM library reads,
  * each read in a child process (IsolatedScan), so that a damaged file beside
  * the series fails alone. */
@@ -181,13 +262,7 @@ ScanFolder(const std::string & folder)
                                     {
                                       throw std::runtime_error("no DICOM file");
                                     }
-                                    std::string record;
-                                    for (const gdcm::Tag & tag : FieldTags)
-                                    {
-                                      record += FieldText(reader.GetFile().GetDataSet(), tag);
-                                      record += '\0';
-                                    }
-                                    send(record);
+                                    send(FileRecord(reader.GetFile().GetDataSet()));
                                   });
   std::vector<std::pair<std::string, Fields>> scanned;
   for (std::size_t i = 0; i < files.size(); ++i)
@@ -233,12 +308,21 @@ Dot(const Vec3 & a, const Vec3 & b)
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-/** The reference series: the fields of the CT file on each label slice, and
- * the fields of all its files. */
+/** An image of the reference series: a file, or a frame of a multi-frame file. */
+struct SourceImage
+{
+  /** Index into Reference::instances. */
+  std::size_t file = 0;
+  /** 1, 2, ... in a multi-frame file; 0 in a single-frame file. */
+  unsigned int frame = 0;
+  Vec3 position{ { 0, 0, 0 } };
+};
+
+/** The reference series: the fields of all its files, and the image on each label slice. */
 struct Reference
 {
-  std::vector<Fields> slices;
   std::vector<Fields> instances;
+  std::vector<SourceImage> slices;
 };
 
 /** Finds the series of the folder (or of the named file) that has a slice at
@@ -292,18 +376,39 @@ FindReference(const std::string & path, const Grid & grid)
   {
     Reference reference;
     reference.instances = files;
+    std::vector<SourceImage> images;
+    for (std::size_t i = 0; i < reference.instances.size(); ++i)
+    {
+      const Fields & fields = reference.instances[i];
+      std::vector<double> position;
+      if (!fields[FramePositions].empty())
+      {
+        std::istringstream frames(fields[FramePositions]);
+        unsigned int number = 0;
+        for (std::string text; std::getline(frames, text, ';');)
+        {
+          ++number;
+          if (Numbers(text, 3, position))
+          {
+            images.push_back({ i, number, { { position[0], position[1], position[2] } } });
+          }
+        }
+      }
+      else if (Numbers(fields[Position], 3, position))
+      {
+        images.push_back({ i, 0, { { position[0], position[1], position[2] } } });
+      }
+    }
     std::string why;
     for (unsigned int k = 0; k < grid.size[2] && why.empty(); ++k)
     {
       const Vec3 p = grid.SlicePosition(k);
-      const Fields * match = nullptr;
-      for (const Fields & fields : files)
+      const SourceImage * match = nullptr;
+      for (const SourceImage & image : images)
       {
-        std::vector<double> position;
-        if (Numbers(fields[Position], 3, position) &&
-            std::hypot(position[0] - p[0], position[1] - p[1], position[2] - p[2]) <= tolerance)
+        if (std::hypot(image.position[0] - p[0], image.position[1] - p[1], image.position[2] - p[2]) <= tolerance)
         {
-          match = &fields;
+          match = &image;
         }
       }
       if (match == nullptr)
@@ -312,28 +417,25 @@ FindReference(const std::string & path, const Grid & grid)
               std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
         break;
       }
+      const Fields & file = reference.instances[match->file];
       std::vector<double> orientation;
       std::vector<double> spacing;
-      if (!(*match)[Frames].empty() && (*match)[Frames] != "1")
-      {
-        why = "series " + uid + " is held in multi-frame files, which cannot be referenced slice by slice";
-      }
-      else if (!Numbers((*match)[Orientation], 6, orientation) ||
-               Dot({ { orientation[0], orientation[1], orientation[2] } }, grid.axes[0]) < 1 - 1e-4 ||
-               Dot({ { orientation[3], orientation[4], orientation[5] } }, grid.axes[1]) < 1 - 1e-4)
+      if (!Numbers(file[Orientation], 6, orientation) ||
+          Dot({ { orientation[0], orientation[1], orientation[2] } }, grid.axes[0]) < 1 - 1e-4 ||
+          Dot({ { orientation[3], orientation[4], orientation[5] } }, grid.axes[1]) < 1 - 1e-4)
       {
         why = "the slices of series " + uid + " have other axes than the labels";
       }
-      else if (!Numbers((*match)[PixelSpacing], 2, spacing) ||
+      else if (!Numbers(file[PixelSpacing], 2, spacing) ||
                std::abs(spacing[0] - grid.spacing[1]) > 1e-4 * grid.spacing[1] ||
                std::abs(spacing[1] - grid.spacing[0]) > 1e-4 * grid.spacing[0])
       {
         why = "the slices of series " + uid + " have another pixel spacing than the labels";
       }
-      else if ((*match)[Columns] != std::to_string(grid.size[0]) || (*match)[Rows] != std::to_string(grid.size[1]))
+      else if (file[Columns] != std::to_string(grid.size[0]) || file[Rows] != std::to_string(grid.size[1]))
       {
-        why = "the slices of series " + uid + " have " + (*match)[Columns] + " x " + (*match)[Rows] +
-              " pixels, the labels " + std::to_string(grid.size[0]) + " x " + std::to_string(grid.size[1]);
+        why = "the slices of series " + uid + " have " + file[Columns] + " x " + file[Rows] + " pixels, the labels " +
+              std::to_string(grid.size[0]) + " x " + std::to_string(grid.size[1]);
       }
       reference.slices.push_back(*match);
     }
@@ -696,7 +798,8 @@ DicomSegmentationWriter::GenerateData()
       std::string carriedName;
       std::array<double, 3> carriedColor{ { 0.5, 0.5, 0.5 } };
       const itk::MetaDataDictionary & carried = labels->GetMetaDataDictionary();
-      const bool named = std::count_if(counts.begin() + 1, counts.end(), [](std::size_t n) { return n > 0; }) == 1 &&
+      const auto labelCount = std::count_if(counts.begin() + 1, counts.end(), [](std::size_t n) { return n > 0; });
+      const bool named = labelCount <= 1 &&
                          itk::ExposeMetaData<std::string>(carried, DataNodeFactory::NodeNameKey, carriedName) &&
                          !carriedName.empty();
       if (named)
@@ -714,10 +817,15 @@ DicomSegmentationWriter::GenerateData()
                                false });
         }
       }
+      // An empty mask of a named segment stays that segment.
+      if (named && labelCount == 0)
+      {
+        segments.push_back({ 1, carriedName, carriedColor, voxels, false });
+      }
     }
     if (segments.empty())
     {
-      throw Fault("the labels hold no segment (every voxel is 0 and no descriptor names one)");
+      throw Fault("the labels hold no segment (every voxel is 0, and neither a descriptor nor a node name names one)");
     }
     if (segments.size() > 65535)
     {
@@ -759,7 +867,7 @@ DicomSegmentationWriter::GenerateData()
     }
     const bool referenced = !reference.slices.empty();
     const Fields none{};
-    const Fields & ct = referenced ? reference.slices.front() : none;
+    const Fields & ct = referenced ? reference.instances[reference.slices.front().file] : none;
 
     gdcm::UIDGenerator uids;
     // The writer holds the file by reference count: it must live on the heap.
@@ -932,8 +1040,13 @@ DicomSegmentationWriter::GenerateData()
       if (referenced)
       {
         gdcm::DataSet source;
-        PutText(source, gdcm::Tag(0x0008, 0x1150), gdcm::VR::UI, reference.slices[k][SopClass]);
-        PutText(source, gdcm::Tag(0x0008, 0x1155), gdcm::VR::UI, reference.slices[k][SopInstance]);
+        const SourceImage & image = reference.slices[k];
+        PutText(source, gdcm::Tag(0x0008, 0x1150), gdcm::VR::UI, reference.instances[image.file][SopClass]);
+        PutText(source, gdcm::Tag(0x0008, 0x1155), gdcm::VR::UI, reference.instances[image.file][SopInstance]);
+        if (image.frame > 0)
+        {
+          PutText(source, gdcm::Tag(0x0008, 0x1160), gdcm::VR::IS, std::to_string(image.frame));
+        }
         PutSequence(
           source, gdcm::Tag(0x0040, 0xa170), { Code("121322", "DCM", "Source image for image processing operation") });
         gdcm::DataSet derivation;

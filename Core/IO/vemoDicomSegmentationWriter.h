@@ -19,7 +19,8 @@ namespace vemo
  * other than 0 in the image is a segment named "Label <value>", grey; an
  * image of one such label that carries a node name and colour
  * (DataNodeFactory::NodeNameKey, NodeColorKey, as a segment read from a
- * segmentation file does) gives its segment that name and colour. Segment
+ * segmentation file does) gives its segment that name and colour, also when
+ * it holds no voxel of it (an empty segment). Segment
  * numbers run from 1 in that order (the label values themselves are not
  * kept); colours are stored as Recommended Display CIELab Values
  * (DicomLabColor). Given several inputs (SetInput(index, mask), WriteMasks),
@@ -42,15 +43,18 @@ namespace vemo
  * as DicomSeriesReader reads it) the object copies the series' patient and
  * study, takes its frame of reference, names the series in the Referenced
  * Series Sequence with all its instances, and each frame names the CT slice
- * it lies on as its source image (Derivation Image Sequence); the label image
- * must lie on the series' grid (size, origin, axes and spacing).
+ * it lies on as its source image (Derivation Image Sequence; in a multi-frame
+ * CT file, the file and the frame's number); the label image must lie on the
+ * series' slices (positions, axes, pixel spacing and size). The folder's files
+ * are read one by one in a child process (IsolatedScan): files that fail are
+ * passed over.
  *
  * Refuses (itk::ExceptionObject naming the file): other images, a sheared
- * grid (axes that are not orthogonal), masks on different grids, more
- * than 65535 segments, a reference
- * series that cannot be read, lies on another grid or is held in
- * multi-frame files. Label 0 is the background, also in a descriptor. The file is written under a
- * temporary name and renamed when complete. */
+ * grid (axes that are not orthogonal), masks on different grids, more than
+ * 65535 segments, labels without any segment, and a reference series that
+ * cannot be read or on whose slices the labels do not lie. Label 0 is the
+ * background, also in a descriptor. The file is written under a temporary
+ * name and renamed when complete. */
 class DicomSegmentationWriter : public FileWriterWithInformation
 {
 public:

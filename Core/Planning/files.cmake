@@ -9,4 +9,5 @@ set(VEMO_AREA_SOURCES
   vemoPlanningScreenshotSeries.cpp
   vemoPlanningScreenshots.cpp
   vemoVesselTreePickingView.cpp
+  vemoPlanInProgress.cpp
 )

@@ -12,6 +12,7 @@
 #include "vemoDataNodeFactory.h"
 #include "vemoHXCoreObjectFactory.h"
 #include "vemoLogger.h"
+#include "vemoLookupTableProperty.h"
 #include "vemoPlanningRoles.h"
 #include "vemoPointSet.h"
 #include "vemoSorvanSceneIO.h"
@@ -163,6 +164,59 @@ HostScene::AddProposal(DataStorage * storage,
     surface->SetColor(d.r, d.g, d.b);
     surface->SetFloatProperty("opacity", 0.5f);
     PlanningRoles::Mark(surface, PlanningRoles::Role::Proposal);
+  }
+  return node;
+}
+
+namespace
+{
+DataStorage::SetOfObjects::Pointer
+Below(DataNode * node)
+{
+  auto parents = DataStorage::SetOfObjects::New();
+  if (node != nullptr)
+  {
+    parents->push_back(node);
+  }
+  return parents;
+}
+} // namespace
+
+DataNode::Pointer
+HostScene::AddSupplyAreas(DataStorage * storage,
+                          Image * areas,
+                          const std::string & name,
+                          const VesselTreeData * tree,
+                          DataNode * treeNode,
+                          VascularSupplyAreasCalculator::CalculationMode mode)
+{
+  const LookupTable::Pointer colours = PlanningSteps::SupplyAreaColours(tree, treeNode, mode);
+  auto node = Add(storage, areas, name, Below(treeNode));
+  PlanningRoles::Mark(node, PlanningRoles::Role::SupplyAreas);
+  node->SetBoolProperty("label", true);
+  node->SetIntProperty("layer", 10);
+  node->SetProperty("LookupTable", LookupTableProperty::New(colours));
+  return node;
+}
+
+DataNode::Pointer
+HostScene::AddMargin(DataStorage * storage,
+                     Image * margin,
+                     const std::string & name,
+                     DataNode * tumourNode,
+                     Surface * surface)
+{
+  auto node = Add(storage, margin, name, Below(tumourNode));
+  PlanningRoles::Mark(node, PlanningRoles::Role::Margin);
+  node->SetBoolProperty("binary", true);
+  node->SetBoolProperty("segmentation", true);
+  node->SetColor(1.0f, 0.5f, 0.0f);
+  if (surface != nullptr)
+  {
+    auto surfaceNode = Add(storage, surface, name + " surface", Below(node));
+    PlanningRoles::Mark(surfaceNode, PlanningRoles::Role::Margin);
+    surfaceNode->SetColor(1.0f, 0.5f, 0.0f);
+    surfaceNode->SetOpacity(0.5f);
   }
   return node;
 }

@@ -44,6 +44,32 @@ public:
   static DataNode::Pointer
   AddProposal(DataStorage * storage, ResectionProposalSource * proposal, const std::string & name, DataNode * source);
 
+  /** Adds a supply-area label image as a node named `name` below the tree's
+   * node (when given), marked with the planning role "supply areas" and drawn
+   * as a label overlay ("label" on, "layer" 10, above the masks it covers)
+   * in the colours of the tree's classification for `mode`
+   * (PlanningSteps::SupplyAreaColours, kept as the node's "LookupTable").
+   * Returns the node. */
+  static DataNode::Pointer
+  AddSupplyAreas(DataStorage * storage,
+                 Image * areas,
+                 const std::string & name,
+                 const VesselTreeData * tree,
+                 DataNode * treeNode,
+                 VascularSupplyAreasCalculator::CalculationMode mode);
+
+  /** Adds a safety margin mask as a node named `name` below the tumour's
+   * node (when given): a binary segmentation in orange marked with the
+   * planning role "margin". With `surface` (the margin's surface, made
+   * beforehand) also a node "<name> surface" below it, orange, half
+   * transparent, with the same role. Returns the margin's node. */
+  static DataNode::Pointer
+  AddMargin(DataStorage * storage,
+            Image * margin,
+            const std::string & name,
+            DataNode * tumourNode,
+            Surface * surface = nullptr);
+
   /** Adds a proposal by a cutting surface as AddProposal does, and below the
    * proposal node the cutting surface clipped to the organ's voxels
    * (PlanningSteps::CuttingSurfaceMesh) as a yellow surface node

@@ -1,6 +1,7 @@
 #include "vemoVesselTreeSteps.h"
 
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 #include <vtkSmartPointer.h>
@@ -128,64 +129,110 @@ VesselTreeSteps::Classify(const VesselTreeHandle & tree,
       throw std::invalid_argument("the tree holds no vessel with id " + std::to_string(id));
     }
   }
-  Classified result;
-  result.tree = copy;
   // The operations a picking interactor sends: select the first vessel, add
   // the others to the selection. A vessel that is already selected (listed
-  // twice, or in the subtree of one before) is not toggled off again.
-  std::vector<VesselHandle> selected;
-  const auto select = [&]() {
-    data->SetActivationMode(subtree ? VesselTreeData::AM_SubTree : VesselTreeData::AM_Single, 0);
-    bool first = true;
-    for (int id : ids)
+  // twice) is not toggled off again.
+  data->SetActivationMode(VesselTreeData::AM_Single, 0);
+  bool first = true;
+  for (int id : ids)
+  {
+    if (!first && data->GetVesselById(id, 0)->getProperties().isActive())
     {
-      if (!first && data->GetVesselById(id, 0)->getProperties().isActive())
-      {
-        continue;
-      }
-      VesselTreeOperation pick(first ? VesselTreeOperation::OpPickVessel : VesselTreeOperation::OpTogglePick, id);
-      data->ExecuteOperation(&pick);
-      first = false;
+      continue;
     }
-    selected.clear();
-    for (int id : data->GetActiveVesselIds(0))
+    VesselTreeOperation pick(first ? VesselTreeOperation::OpPickVessel : VesselTreeOperation::OpTogglePick, id);
+    data->ExecuteOperation(&pick);
+    first = false;
+  }
+  const SelectionClassified classified = ClassifySelection(data, subtree, classification);
+  VesselTreeOperation clear(VesselTreeOperation::OpClearPick, VesselTreeData::ErrorId);
+  data->ExecuteOperation(&clear);
+  Classified result;
+  result.tree = copy;
+  result.selected = classified.selected;
+  result.withType = classified.withType;
+  result.withSegment = classified.withSegment;
+  result.withStatus = classified.withStatus;
+  return result;
+}
+
+VesselTreeSteps::SelectionClassified
+VesselTreeSteps::ClassifySelection(VesselTreeData * data, bool subtree, const Classification & classification)
+{
+  if (data == nullptr || !data->GetVesselTreeData(0))
+  {
+    throw std::invalid_argument("there is no vessel tree");
+  }
+  SelectionClassified result;
+  result.selection = data->GetActiveVesselIds(0);
+  if (result.selection.empty())
+  {
+    throw std::invalid_argument("no vessel is selected");
+  }
+  result.picked = data->GetPickedVesselId(0);
+  result.before = data->GetClassifications(0);
+
+  std::vector<int> chosen = result.selection;
+  if (subtree)
+  {
+    // The subtree of every selected vessel, as a pick in subtree mode selects it.
+    const auto mode = data->GetActivationMode(0);
+    std::set<int> all;
+    data->SetActivationMode(VesselTreeData::AM_SubTree, 0);
+    for (const int id : result.selection)
     {
-      selected.push_back(data->GetVesselById(id, 0));
+      data->SetPickedVesselId(id, 0);
+      const auto active = data->GetActiveVesselIds(0);
+      all.insert(active.begin(), active.end());
     }
-    result.selected = selected.size();
-  };
-  const auto countSelected = [&selected](auto carries) {
+    data->SetActivationMode(mode, 0);
+    chosen.assign(all.begin(), all.end());
+  }
+  result.selected = chosen.size();
+
+  // Classifying ends the selection: it is selected again before each value.
+  const auto classify = [&](auto assign, auto carries) {
+    data->RestoreSelection(result.picked, chosen, 0);
+    assign();
     std::size_t count = 0;
-    for (const VesselHandle & vessel : selected)
+    for (const int id : chosen)
     {
-      count += carries(vessel->getProperties()) ? 1 : 0;
+      count += carries(data->GetVesselById(id, 0)->getProperties()) ? 1 : 0;
     }
     return count;
   };
   if (classification.type)
   {
-    select();
-    data->SetBloodVesselTypeForActive(*classification.type, 0);
-    result.withType = countSelected(
-      [&](const VesselProperties & p) { return p.getBloodVesselType() == *classification.type; });
+    result.withType = classify([&] { data->SetBloodVesselTypeForActive(*classification.type, 0); },
+                               [&](const VesselProperties & p) { return p.getBloodVesselType() == *classification.type; });
   }
   if (classification.segment)
   {
-    select();
-    data->SetSegmentTypeForActive(*classification.segment, 0);
-    result.withSegment =
-      countSelected([&](const VesselProperties & p) { return p.getSegment() == *classification.segment; });
+    result.withSegment = classify([&] { data->SetSegmentTypeForActive(*classification.segment, 0); },
+                                  [&](const VesselProperties & p) { return p.getSegment() == *classification.segment; });
   }
   if (classification.status)
   {
-    select();
-    data->SetResectionStatusForActive(*classification.status, 0);
     result.withStatus =
-      countSelected([&](const VesselProperties & p) { return p.getResectionStatus() == *classification.status; });
+      classify([&] { data->SetResectionStatusForActive(*classification.status, 0); },
+               [&](const VesselProperties & p) { return p.getResectionStatus() == *classification.status; });
   }
-  VesselTreeOperation clear(VesselTreeOperation::OpClearPick, VesselTreeData::ErrorId);
-  data->ExecuteOperation(&clear);
+  // Without any value the selection still ends, as after a classification.
+  data->RestoreSelection(result.picked, {}, 0);
+  result.after = data->GetClassifications(0);
   return result;
+}
+
+std::unique_ptr<VesselTreeClassificationOperation>
+VesselTreeSteps::SelectionClassified::MakeUndo() const
+{
+  return std::make_unique<VesselTreeClassificationOperation>(before, picked, selection);
+}
+
+std::unique_ptr<VesselTreeClassificationOperation>
+VesselTreeSteps::SelectionClassified::MakeRedo() const
+{
+  return std::make_unique<VesselTreeClassificationOperation>(after, picked, std::vector<int>{});
 }
 
 PointSet::Pointer

@@ -2,10 +2,12 @@
 #define vemoVesselTreeSteps_h
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "vemoPointSet.h"
+#include "vemoVesselTreeClassificationOperation.h"
 #include "vemoVesselTreeData.h"
 
 namespace vemo
@@ -64,17 +66,51 @@ public:
   };
   /** Classifies vessels as a user does by clicking them: the first id is
    * picked (operation 705) and the others are added to the selection
-   * (operation 703), in subtree activation mode when `subtree` is set, and
-   * the data object's Set...ForActive calls classify the selection: type
-   * first, then segment, then status, picking again before each. A segment
-   * that does not fit a vessel's type leaves that vessel's segment as it was;
-   * a new type resets a segment it cannot carry. Refuses an empty id list and
-   * an id the tree does not hold (std::invalid_argument). */
+   * (operation 703), and ClassifySelection classifies that selection (with
+   * the subtree of every selected vessel when `subtree` is set). Refuses an
+   * empty id list and an id the tree does not hold (std::invalid_argument). */
   static Classified
   Classify(const VesselTreeHandle & tree,
            const std::vector<int> & ids,
            bool subtree,
            const Classification & classification);
+
+  /** What classifying a tree's selection did, with the states undo and redo
+   * put back. */
+  struct SelectionClassified
+  {
+    /** Vessels classified: the selection, with the subtrees when asked. */
+    std::size_t selected = 0;
+    /** How many of them carry the given type, segment and status afterwards. */
+    std::size_t withType = 0;
+    std::size_t withSegment = 0;
+    std::size_t withStatus = 0;
+    /** The picked vessel and the selected vessels (preorder) before. */
+    int picked = VesselTreeData::ErrorId;
+    std::vector<int> selection;
+    /** Every vessel's classification before and after. */
+    std::vector<VesselTreeClassificationOperation::Entry> before;
+    std::vector<VesselTreeClassificationOperation::Entry> after;
+
+    /** Puts the classifications and the selection back as they were. */
+    std::unique_ptr<VesselTreeClassificationOperation>
+    MakeUndo() const;
+    /** Classifies again: the classifications after, nothing selected. */
+    std::unique_ptr<VesselTreeClassificationOperation>
+    MakeRedo() const;
+  };
+
+  /** Classifies the vessels selected in the data object (time step 0), as
+   * the workbench's palette does after picking: with the subtree of every
+   * selected vessel when `subtree` is set (as a pick in subtree activation
+   * mode selects it), the data object's Set...ForActive calls give type
+   * first, then segment, then status, selecting again before each. A segment
+   * that does not fit a vessel's type leaves that vessel's segment as it
+   * was; a new type resets a segment it cannot carry. Afterwards nothing is
+   * selected; the picked id and the activation mode stay. Refuses a null
+   * data object and an empty selection (std::invalid_argument). */
+  static SelectionClassified
+  ClassifySelection(VesselTreeData * data, bool subtree, const Classification & classification);
 
   /** The distinct element positions of the vessels that the selection type of
    * VesselTreeTypeToPointSetFilter chooses. */

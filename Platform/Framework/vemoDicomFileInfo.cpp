@@ -145,6 +145,8 @@ DicomFileInfo::Encode() const
     w.Put(frame.slope);
     w.Put(frame.intercept);
   }
+  w.Put<std::uint64_t>(rawPixelOffset);
+  Put(w, bigEndian);
   Put(w, isDirectory);
   w.Put<std::uint64_t>(referencedFiles.size());
   for (const std::string & file : referencedFiles)
@@ -201,7 +203,7 @@ DicomFileInfo::Decode(const std::string & bytes)
       return false;
     }
   }
-  if (!r.Get(isDirectory) || !r.Get(count) || count > bytes.size())
+  if (!r.Get(rawPixelOffset) || !r.Get(bigEndian) || !r.Get(isDirectory) || !r.Get(count) || count > bytes.size())
   {
     return false;
   }

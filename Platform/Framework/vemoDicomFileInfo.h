@@ -52,6 +52,11 @@ struct DicomFileInfo
   bool functionalGroups = false;
   /** One per frame. */
   std::vector<DicomFrameInfo> frames;
+  /** Uncompressed pixel data that holds every byte it needs: where its
+   * value starts in the file (0: compressed, deflated or at fault) and
+   * whether its words are big endian. */
+  std::uint64_t rawPixelOffset = 0;
+  bool bigEndian = false;
   /** Why the pixel data cannot be read as it is (cut short, fragments
    * missing); empty when it holds what the header declares. */
   std::string pixelDataFault;

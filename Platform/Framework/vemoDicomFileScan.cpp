@@ -434,6 +434,11 @@ DicomFileScan::Scan(const std::string & fileName)
       info.pixelDataFault = "its pixel data holds " + std::to_string(length) + " bytes, fewer than the " +
                             std::to_string(RawPixelBytes(info)) + " its rows, columns and frames need";
     }
+    else
+    {
+      info.rawPixelOffset = valueStart;
+      info.bigEndian = syntax.GetSwapCode() == gdcm::SwapCode::BigEndian;
+    }
     return info;
   }
   if (valueStart == static_cast<std::uint64_t>(-1) && !deflated)

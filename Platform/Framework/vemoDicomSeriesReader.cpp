@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -283,9 +284,12 @@ DicomSeriesReader::ScanFiles(const std::vector<std::string> & files) const
   }
   scan->SetAllowance([&sizes](std::size_t i) { return (std::uint64_t{ 128 } << 20) + 4 * sizes[i]; });
   scan->SetSecondsPerItem(60);
+  const auto start = std::chrono::steady_clock::now();
   const auto outcomes = scan->Run(files.size(),
                                   [&files](std::size_t i, const IsolatedScan::Send & send)
                                   { send(DicomFileScan::Scan(files[i]).Encode()); });
+  ornlog_info << "DICOM: scanned " << files.size() << " files in "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s";
   for (std::size_t i = 0; i < files.size(); ++i)
   {
     const IsolatedScan::Outcome & outcome = outcomes[i];
@@ -593,10 +597,14 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
       const std::uint64_t size = std::filesystem::file_size(series.files[f]->file, error);
       return (std::uint64_t{ 128 } << 20) + 4 * size + 16 * sliceVoxels * SliceCount(series.files[f]->info);
     });
+  const auto start = std::chrono::steady_clock::now();
   const auto outcomes =
     decode->Run(series.files.size(),
                 [&](std::size_t f, const IsolatedScan::Send &)
                 { DicomVoxelDecoder::Decode(series.files[f]->file, series.files[f]->info, targets[f]); });
+  ornlog_info << "DICOM: decoded " << series.files.size() << " files (" << plan.bytes << " bytes of "
+              << plan.type.GetTypeAsString() << " voxels) in "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s";
   for (std::size_t f = 0; f < outcomes.size(); ++f)
   {
     if (!outcomes[f].Done())

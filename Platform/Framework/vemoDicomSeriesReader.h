@@ -20,30 +20,38 @@ namespace vemo
  * the series read (another series, RT dose, structured reports,
  * segmentations, presentation states, localizers, images of another size, a
  * DICOMDIR beside the images). Each skipped file gets one log line and is
- * listed with its reason in GetSkippedFiles().
+ * listed with its reason in GetSkippedFiles() (files of another series: one
+ * log line per series).
  *
  * The series read (files of one series instance UID and image size) is the
  * one of SetSeriesUID when set, else the one of the given file, else the one
  * with the most slices (files times frames; of equal counts, the first by
- * identifier). A DICOMDIR's Referenced File IDs are read relative to its
- * folder; IDs with "..", empty or absolute components, and files whose real
- * path (symbolic links followed) lies outside that folder, are refused.
+ * identifier) that can be placed as one volume: a larger series that cannot
+ * (projections at several orientations, say) is passed over with a log line.
+ * A DICOMDIR is followed when it is named, or when its folder holds no
+ * other image. Its Referenced File IDs are read relative to its folder; IDs
+ * with "..", empty or absolute components, and files whose real path
+ * (symbolic links followed) lies outside that folder, are refused.
  *
  * Slices are single-frame files and the frames of multi-frame files (an
  * enhanced CT or MR: per-frame positions from the Plane Position Sequence,
  * orientation from the Plane Orientation and spacing from the Pixel Measures
  * Sequence, per frame or shared); they are ordered by their position along
  * the normal of their orientation (DicomSliceGeometry), whatever the file
- * names or frame order. The voxels are decoded once, by the DICOM library in
- * child processes straight into the image's memory (DicomVoxelDecoder), with
- * every transfer syntax it decodes, and carry each slice's rescale slope and
- * intercept: in the smallest integer type that holds them when slope and
- * intercept are one pair of whole numbers, else as float.
+ * names or frame order. The voxels are decoded once, in child processes
+ * (two when there are more than two files) straight into the image's memory
+ * (DicomVoxelDecoder): uncompressed ones read where the scan found them, the
+ * others by the DICOM library, with every transfer syntax it decodes. They
+ * carry each slice's rescale slope and intercept: in the smallest integer
+ * type that holds them when slope and intercept are one pair of whole
+ * numbers, else as float.
  *
  * Refuses, with an itk::ExceptionObject naming the path and the fault: a
- * folder without a DICOM image series, a series UID not found (the message
- * lists those there are), a file of the series whose pixel data lacks bytes
- * or fragments (named), or that the library cannot decode, multi-frame files
+ * folder without a DICOM image series (the message says how many files were
+ * skipped and why), a named file that fails or holds no image, a series UID
+ * not found (the message lists those there are), a file of the series whose
+ * pixel data lacks bytes or fragments (named; no other series is read
+ * instead), or that the library cannot decode, multi-frame files
  * without per-frame positions, more than one component per voxel, slices of
  * different orientations or pixel spacings, slices without position or
  * orientation, two slices at one position, gantry tilt (a tilt angle in the

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -29,6 +31,10 @@ struct Conversion
   unsigned int shift = 0; ///< High Bit + 1 - Bits Stored
   bool isSigned = false;
   bool mask = false;      ///< Bits Stored < Bits Allocated
+  /** Decoded by a codec: values are aligned to the lowest bit, and an
+   * unsigned value beyond Bits Stored is the codec's overshoot (kept, as the
+   * library gives it), not bits of something else. */
+  bool decoded = false;
   double slope = 1.0;
   double intercept = 0.0;
 };
@@ -42,8 +48,17 @@ StoredValue(S raw, const Conversion & conversion)
     return static_cast<std::int64_t>(raw);
   }
   using U = typename std::make_unsigned<S>::type;
-  std::uint64_t bits = (static_cast<std::uint64_t>(static_cast<U>(raw)) >> conversion.shift) &
-                       ((std::uint64_t{ 1 } << conversion.bitsStored) - 1);
+  const auto word = static_cast<std::uint64_t>(static_cast<U>(raw));
+  if (conversion.decoded)
+  {
+    // A signed value the codec gave as Bits Stored bits, without its sign
+    // extended, is extended; every other value is taken as it is.
+    const bool pattern = conversion.isSigned && (word >> conversion.bitsStored) == 0 &&
+                         ((word >> (conversion.bitsStored - 1)) & 1) != 0;
+    return pattern ? static_cast<std::int64_t>(word) - (std::int64_t{ 1 } << conversion.bitsStored)
+                   : static_cast<std::int64_t>(raw);
+  }
+  std::uint64_t bits = (word >> conversion.shift) & ((std::uint64_t{ 1 } << conversion.bitsStored) - 1);
   std::int64_t value = static_cast<std::int64_t>(bits);
   if (conversion.isSigned && (bits >> (conversion.bitsStored - 1)) != 0)
   {
@@ -71,8 +86,10 @@ Saturated(double value)
   return static_cast<T>(value);
 }
 
-/** Converts `count` stored values at `from` into voxels at `to` (which may
- * be the same memory when S and T are of one size). */
+/** Converts `count` stored values at `from` into voxels at `to`. The two may
+ * overlap when `from` does not lie before `to` and T is at least as large as
+ * S: each value is read before its voxel is written, and voxel i ends before
+ * the values after i begin. */
 template<typename S, typename T>
 void
 Convert(const void * from, void * to, std::size_t count, const Conversion & conversion)
@@ -226,8 +243,117 @@ DicomVoxelDecoder::VoxelType(const DicomFileInfo & info, bool rescaleVaries)
   return PixelType(PixelType::Double);
 }
 
+namespace
+{
+/** The stored voxels of one file: their format, and where they are decoded to. */
+class StoredFrames
+{
+public:
+  StoredFrames(const DicomFileInfo & info, const DicomVoxelDecoder::Target & target)
+    : m_Info(info)
+    , m_Target(target)
+    , m_SliceVoxels(std::size_t(info.columns) * info.rows)
+  {}
+
+  /** Where `bytes`-byte stored values of every frame go, `length` bytes in
+   * all: straight into the volume when the frames are consecutive slices,
+   * into the end of their slices, so that converting front to back (to
+   * voxels at least as large as the stored ones) never overwrites a value not
+   * yet read; else into a buffer. */
+  char *
+  Destination(unsigned int bytes)
+  {
+    m_Bytes = bytes;
+    const std::size_t frames = m_Target.sliceOfFrame.size();
+    const std::size_t sliceBytes = m_SliceVoxels * m_Target.type.GetSize();
+    bool consecutive = bytes <= m_Target.type.GetSize();
+    for (std::size_t f = 1; f < frames && consecutive; ++f)
+    {
+      consecutive = m_Target.sliceOfFrame[f] == m_Target.sliceOfFrame[f - 1] + 1;
+    }
+    if (!consecutive)
+    {
+      m_Buffer.resize(m_SliceVoxels * frames * bytes);
+      m_Stored = m_Buffer.data();
+    }
+    else
+    {
+      unsigned char * slices = static_cast<unsigned char *>(m_Target.volume) + m_Target.sliceOfFrame.front() * sliceBytes;
+      m_Stored = reinterpret_cast<char *>(slices + frames * (sliceBytes - m_SliceVoxels * bytes));
+    }
+    return m_Stored;
+  }
+
+  /** Converts the stored values into the volume's voxels, frame by frame,
+   * front to back (see Destination). */
+  void
+  Convert(unsigned int bitsAllocated, unsigned int bitsStored, unsigned int highBit, bool isSigned, bool decoded)
+  {
+    Conversion conversion;
+    conversion.decoded = decoded;
+    conversion.bitsStored = bitsStored;
+    conversion.isSigned = isSigned;
+    conversion.mask = bitsStored < bitsAllocated && bitsStored > 0;
+    conversion.shift = highBit + 1 >= bitsStored && highBit < bitsAllocated ? highBit + 1 - bitsStored : 0;
+    const std::size_t frames = m_Target.sliceOfFrame.size();
+    const std::size_t sliceBytes = m_SliceVoxels * m_Target.type.GetSize();
+    auto * volume = static_cast<unsigned char *>(m_Target.volume);
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+      const DicomFrameInfo & frame = m_Info.frames.size() == frames ? m_Info.frames[f] : m_Info.frames.front();
+      conversion.slope = frame.slope;
+      conversion.intercept = frame.intercept;
+      ConvertStored(m_Bytes,
+                    conversion.isSigned,
+                    m_Target.type,
+                    m_Stored + f * m_SliceVoxels * m_Bytes,
+                    volume + m_Target.sliceOfFrame[f] * sliceBytes,
+                    m_SliceVoxels,
+                    conversion);
+    }
+  }
+
+  std::size_t
+  SliceVoxels() const
+  {
+    return m_SliceVoxels;
+  }
+
+private:
+  const DicomFileInfo & m_Info;
+  const DicomVoxelDecoder::Target & m_Target;
+  std::size_t m_SliceVoxels;
+  unsigned int m_Bytes = 1;
+  std::vector<char> m_Buffer;
+  char * m_Stored = nullptr;
+};
+
+/** Uncompressed voxels, read from where the scan found them. */
 void
-DicomVoxelDecoder::Decode(const std::string & fileName, const DicomFileInfo & info, const Target & target)
+ReadRaw(const std::string & fileName, const DicomFileInfo & info, StoredFrames & frames)
+{
+  const unsigned int bytes = info.bitsAllocated / 8;
+  const std::size_t length = frames.SliceVoxels() * info.numberOfFrames * bytes;
+  char * stored = frames.Destination(bytes);
+  std::ifstream in(fileName, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(info.rawPixelOffset));
+  if (!in.read(stored, static_cast<std::streamsize>(length)))
+  {
+    vemoGenericExceptionMacro(<< "it holds fewer bytes of pixel data than when it was scanned");
+  }
+  if (info.bigEndian && bytes > 1)
+  {
+    for (std::size_t i = 0; i < length; i += bytes)
+    {
+      std::reverse(stored + i, stored + i + bytes);
+    }
+  }
+  frames.Convert(info.bitsAllocated, info.bitsStored, info.highBit, info.pixelRepresentation == 1, false);
+}
+
+/** Voxels the DICOM library decodes (compressed, deflated). */
+void
+ReadWithLibrary(const std::string & fileName, const DicomFileInfo & info, StoredFrames & frames)
 {
   gdcm::ImageReader reader;
   reader.SetFileName(fileName.c_str());
@@ -237,63 +363,50 @@ DicomVoxelDecoder::Decode(const std::string & fileName, const DicomFileInfo & in
   }
   const gdcm::Image & image = reader.GetImage();
   const unsigned int * dimensions = image.GetDimensions();
-  const unsigned int frames = image.GetNumberOfDimensions() > 2 ? dimensions[2] : 1;
+  const unsigned int count = image.GetNumberOfDimensions() > 2 ? dimensions[2] : 1;
   const gdcm::PixelFormat & format = image.GetPixelFormat();
-  if (dimensions[0] != info.columns || dimensions[1] != info.rows || frames != info.numberOfFrames ||
-      frames != target.sliceOfFrame.size() || format.GetSamplesPerPixel() != 1)
+  if (dimensions[0] != info.columns || dimensions[1] != info.rows || count != info.numberOfFrames ||
+      format.GetSamplesPerPixel() != 1)
   {
-    vemoGenericExceptionMacro(<< "its decoded image (" << dimensions[0] << " x " << dimensions[1] << " x " << frames
+    vemoGenericExceptionMacro(<< "its decoded image (" << dimensions[0] << " x " << dimensions[1] << " x " << count
                               << ", " << format.GetSamplesPerPixel()
                               << " samples) differs from what its header declares");
   }
   const unsigned int bytes = format.GetBitsAllocated() / 8;
-  const std::size_t sliceVoxels = std::size_t(info.columns) * info.rows;
   if ((bytes != 1 && bytes != 2 && bytes != 4) || format.GetBitsAllocated() % 8 != 0 ||
-      image.GetBufferLength() != sliceVoxels * frames * bytes || sliceVoxels != target.sliceVoxels)
+      image.GetBufferLength() != frames.SliceVoxels() * count * bytes)
   {
     vemoGenericExceptionMacro(<< "its decoded pixel data (" << image.GetBufferLength() << " bytes of "
                               << format.GetBitsAllocated() << "-bit voxels) differs from what its header declares");
   }
-  const std::size_t sliceBytes = sliceVoxels * target.type.GetSize();
-  auto * volume = static_cast<unsigned char *>(target.volume);
-
-  // Straight into the volume when the frames are consecutive slices.
-  bool consecutive = bytes == target.type.GetSize();
-  for (std::size_t f = 1; f < target.sliceOfFrame.size() && consecutive; ++f)
-  {
-    consecutive = target.sliceOfFrame[f] == target.sliceOfFrame[f - 1] + 1;
-  }
-  std::vector<char> buffer;
-  char * decoded = reinterpret_cast<char *>(volume + target.sliceOfFrame.front() * sliceBytes);
-  if (!consecutive)
-  {
-    buffer.resize(image.GetBufferLength());
-    decoded = buffer.data();
-  }
-  if (!image.GetBuffer(decoded))
+  if (!image.GetBuffer(frames.Destination(bytes)))
   {
     vemoGenericExceptionMacro(<< "the DICOM library cannot decode its pixel data");
   }
+  frames.Convert(format.GetBitsAllocated(),
+                 format.GetBitsStored(),
+                 format.GetHighBit(),
+                 format.GetPixelRepresentation() == 1,
+                 true);
+}
+} // namespace
 
-  Conversion conversion;
-  conversion.bitsStored = format.GetBitsStored();
-  conversion.isSigned = format.GetPixelRepresentation() == 1;
-  conversion.mask = format.GetBitsStored() < format.GetBitsAllocated() && format.GetBitsStored() > 0;
-  conversion.shift = format.GetHighBit() + 1 >= format.GetBitsStored() && format.GetHighBit() < format.GetBitsAllocated()
-                       ? format.GetHighBit() + 1 - format.GetBitsStored()
-                       : 0;
-  for (std::size_t f = 0; f < frames; ++f)
+void
+DicomVoxelDecoder::Decode(const std::string & fileName, const DicomFileInfo & info, const Target & target)
+{
+  if (target.sliceOfFrame.size() != info.numberOfFrames || info.frames.empty() ||
+      target.sliceVoxels != std::size_t(info.columns) * info.rows || !FormatFault(info).empty())
   {
-    const DicomFrameInfo & frame = info.frames.size() == frames ? info.frames[f] : info.frames.front();
-    conversion.slope = frame.slope;
-    conversion.intercept = frame.intercept;
-    ConvertStored(bytes,
-                  conversion.isSigned,
-                  target.type,
-                  decoded + f * sliceVoxels * bytes,
-                  volume + target.sliceOfFrame[f] * sliceBytes,
-                  sliceVoxels,
-                  conversion);
+    vemoGenericExceptionMacro(<< "its frames do not match the volume they are read into");
+  }
+  StoredFrames frames(info, target);
+  if (info.rawPixelOffset > 0)
+  {
+    ReadRaw(fileName, info, frames);
+  }
+  else
+  {
+    ReadWithLibrary(fileName, info, frames);
   }
 }
 } // namespace vemo

@@ -10,15 +10,18 @@
 
 namespace vemo
 {
-/** Decodes the voxels of one DICOM file with the DICOM library (every
- * transfer syntax it decodes: uncompressed in either byte order, deflate,
- * JPEG, JPEG-LS, JPEG 2000, RLE) straight into the volume being built: each
- * frame goes to its slice, with the bits outside Bits Stored masked (and the
- * sign extended) and its rescale slope and intercept applied, in the
- * volume's voxel type. When stored and volume voxels are of one size and the
- * file's frames are consecutive slices in order, the library decodes right
- * into the volume and the values are rescaled in place; otherwise through a
- * buffer of one file.
+/** Decodes the voxels of one DICOM file straight into the volume being
+ * built: uncompressed voxels (in either byte order) read from where the
+ * file's scan found them, all others decoded by the DICOM library (every
+ * transfer syntax it decodes: deflate, JPEG, JPEG-LS, JPEG 2000, RLE). Each
+ * frame goes to its slice, with its rescale slope and intercept applied, in
+ * the volume's voxel type. Of uncompressed voxels only Bits Stored count
+ * (the others masked, the sign extended); of decoded ones, a signed value
+ * given as Bits Stored bits has its sign extended, and unsigned values
+ * beyond Bits Stored (a lossy codec's overshoot) are kept as decoded. When the file's frames are consecutive slices in
+ * order (and the volume's voxels at least as large as the stored ones), the
+ * library decodes right into the end of their slices and the values are
+ * converted in place; otherwise through a buffer of one file.
  *
  * Takes the file, what its scan found (DicomFileInfo) and the target; refuses
  * with an itk::ExceptionObject a file the library cannot decode, or whose

@@ -225,26 +225,102 @@ struct Worker
   std::string buffer;
   bool finished = false;
 };
-} // namespace
 
-std::vector<IsolatedScan::Outcome>
-IsolatedScan::Run(std::size_t count, const Work & work) const
+/** Runs the children of one IsolatedScan::Run and collects what they send. */
+class Scheduler
 {
-  std::vector<Outcome> outcomes(count);
-  if (count == 0)
+public:
+  using Outcome = IsolatedScan::Outcome;
+  using Failure = IsolatedScan::Failure;
+
+  Scheduler(std::size_t count,
+            std::size_t processes,
+            const IsolatedScan::Work & work,
+            IsolatedScan::Allowance allowance,
+            double secondsPerItem)
+    : m_Outcomes(count)
+    , m_Workers(processes)
+    , m_Work(work)
+    , m_Allowance(std::move(allowance))
+    , m_SecondsPerItem(secondsPerItem)
   {
-    return outcomes;
-  }
-  const Allowance allowance =
-    m_Allowance ? m_Allowance : Allowance([](std::size_t) { return std::uint64_t{ DefaultAllowance }; });
-  const std::size_t processes = std::max<std::size_t>(1, std::min<std::size_t>(m_NumberOfProcesses, count));
-  std::vector<Worker> workers(processes);
-  for (std::size_t item = 0; item < count; ++item)
-  {
-    workers[item % processes].items.push_back(item);
+    for (std::size_t item = 0; item < count; ++item)
+    {
+      m_Workers[item % processes].items.push_back(item);
+    }
   }
 
-  const auto start = [&](Worker & worker)
+  /** Children still running (when this process stops early, by an
+   * exception) are stopped and reaped, not left behind. */
+  ~Scheduler()
+  {
+    for (Worker & worker : m_Workers)
+    {
+      if (worker.pid > 0)
+      {
+        kill(worker.pid, SIGKILL);
+        while (waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+      }
+      if (worker.fd >= 0)
+      {
+        close(worker.fd);
+      }
+    }
+  }
+  Scheduler(const Scheduler &) = delete;
+  Scheduler &
+  operator=(const Scheduler &) = delete;
+
+  std::vector<Outcome>
+  Run()
+  {
+    for (Worker & worker : m_Workers)
+    {
+      this->Start(worker);
+    }
+    for (;;)
+    {
+      std::vector<pollfd> polled;
+      std::vector<Worker *> polledWorkers;
+      for (Worker & worker : m_Workers)
+      {
+        if (!worker.finished)
+        {
+          polled.push_back(pollfd{ worker.fd, POLLIN, 0 });
+          polledWorkers.push_back(&worker);
+        }
+      }
+      if (polled.empty())
+      {
+        return std::move(m_Outcomes);
+      }
+      // Short waits: memory and time are checked between them.
+      poll(polled.data(), polled.size(), 20);
+      for (Worker * worker : polledWorkers)
+      {
+        this->Check(*worker);
+      }
+    }
+  }
+
+private:
+  /** Fails the items of `worker` not yet begun: no child can work them. */
+  void
+  FailTheRest(Worker & worker, const std::string & reason)
+  {
+    for (; worker.next < worker.items.size(); ++worker.next)
+    {
+      m_Outcomes[worker.items[worker.next]].failure = Failure::NoChild;
+      m_Outcomes[worker.items[worker.next]].reason = reason;
+    }
+    worker.finished = true;
+  }
+
+  /** A new child for the worker's items from `next` on. */
+  void
+  Start(Worker & worker)
   {
     worker.working = false;
     worker.buffer.clear();
@@ -256,12 +332,7 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
     int fds[2];
     if (pipe(fds) != 0)
     {
-      for (; worker.next < worker.items.size(); ++worker.next)
-      {
-        outcomes[worker.items[worker.next]].failure = Failure::NoChild;
-        outcomes[worker.items[worker.next]].reason = std::string("no pipe to a child process: ") + strerror(errno);
-      }
-      worker.finished = true;
+      this->FailTheRest(worker, std::string("no pipe to a child process: ") + strerror(errno));
       return;
     }
     std::fflush(nullptr);
@@ -269,34 +340,31 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
     if (pid == 0)
     {
       close(fds[0]);
-      for (const Worker & other : workers)
+      for (const Worker & other : m_Workers)
       {
         if (other.fd >= 0)
         {
           close(other.fd);
         }
       }
-      RunChild(fds[1], worker.items, worker.next, work, allowance);
+      RunChild(fds[1], worker.items, worker.next, m_Work, m_Allowance);
     }
+    const int forkError = errno;
     close(fds[1]);
     if (pid < 0)
     {
       close(fds[0]);
-      for (; worker.next < worker.items.size(); ++worker.next)
-      {
-        outcomes[worker.items[worker.next]].failure = Failure::NoChild;
-        outcomes[worker.items[worker.next]].reason = std::string("no child process: ") + strerror(errno);
-      }
-      worker.finished = true;
+      this->FailTheRest(worker, std::string("no child process: ") + strerror(forkError));
       return;
     }
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     worker.pid = pid;
     worker.fd = fds[0];
-  };
+  }
 
-  // Handles the complete frames of a worker's buffer.
-  const auto parse = [&](Worker & worker)
+  /** Handles the complete frames of the worker's buffer. */
+  void
+  Parse(Worker & worker)
   {
     std::size_t at = 0;
     while (worker.buffer.size() - at >= FrameHeader)
@@ -312,46 +380,52 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
       const auto kind = static_cast<Frame>(worker.buffer[at]);
       std::string payload = worker.buffer.substr(at + FrameHeader, length);
       at += FrameHeader + length;
-      if (item >= count)
+      if (item < m_Outcomes.size())
       {
-        continue;
-      }
-      Outcome & outcome = outcomes[item];
-      switch (kind)
-      {
-        case Begin:
-          worker.working = true;
-          worker.current = item;
-          worker.begun = Clock::now();
-          worker.baseResident = 0;
-          if (payload.size() == 8)
-          {
-            std::memcpy(&worker.baseResident, payload.data(), 8);
-          }
-          while (worker.next < worker.items.size() && worker.items[worker.next] != item)
-          {
-            ++worker.next;
-          }
-          ++worker.next;
-          break;
-        case Record:
-          outcome.records.push_back(std::move(payload));
-          break;
-        case Done:
-          worker.working = false;
-          break;
-        case Failed:
-          worker.working = false;
-          outcome.failure = payload.empty() ? Failure::Error : static_cast<Failure>(payload[0]);
-          outcome.reason = payload.empty() ? std::string("an unknown error") : payload.substr(1);
-          break;
+        this->Handle(worker, kind, item, std::move(payload));
       }
     }
     worker.buffer.erase(0, at);
-  };
+  }
 
-  // Reads what the worker's pipe holds now; false at its end.
-  const auto drain = [&](Worker & worker)
+  void
+  Handle(Worker & worker, Frame kind, std::size_t item, std::string payload)
+  {
+    Outcome & outcome = m_Outcomes[item];
+    switch (kind)
+    {
+      case Begin:
+        worker.working = true;
+        worker.current = item;
+        worker.begun = Clock::now();
+        worker.baseResident = 0;
+        if (payload.size() == 8)
+        {
+          std::memcpy(&worker.baseResident, payload.data(), 8);
+        }
+        while (worker.next < worker.items.size() && worker.items[worker.next] != item)
+        {
+          ++worker.next;
+        }
+        ++worker.next;
+        break;
+      case Record:
+        outcome.records.push_back(std::move(payload));
+        break;
+      case Done:
+        worker.working = false;
+        break;
+      case Failed:
+        worker.working = false;
+        outcome.failure = payload.empty() ? Failure::Error : static_cast<Failure>(payload[0]);
+        outcome.reason = payload.empty() ? std::string("an unknown error") : payload.substr(1);
+        break;
+    }
+  }
+
+  /** Reads what the worker's pipe holds now; false at its end. */
+  bool
+  Drain(Worker & worker)
   {
     char chunk[65536];
     for (;;)
@@ -360,7 +434,7 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
       if (got > 0)
       {
         worker.buffer.append(chunk, static_cast<std::size_t>(got));
-        parse(worker);
+        this->Parse(worker);
         continue;
       }
       if (got < 0 && errno == EINTR)
@@ -369,11 +443,12 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
       }
       return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-  };
+  }
 
-  // The worker's child has ended with `status`: the item it was on, if
-  // any, failed; a new child goes on after that item.
-  const auto ended = [&](Worker & worker, int status)
+  /** The worker's child has ended with `status`: the item it was on, if
+   * any, failed; a new child goes on after that item. */
+  void
+  Ended(Worker & worker, int status)
   {
     close(worker.fd);
     worker.fd = -1;
@@ -387,7 +462,7 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
     }
     if (worker.working)
     {
-      Outcome & outcome = outcomes[worker.current];
+      Outcome & outcome = m_Outcomes[worker.current];
       if (WIFSIGNALED(status))
       {
         // The system stops children that run out of memory with SIGKILL.
@@ -401,11 +476,12 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
                          std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + " while working on it";
       }
     }
-    start(worker);
-  };
+    this->Start(worker);
+  }
 
-  // Stops the worker's child: the item it is on fails for `reason`.
-  const auto stop = [&](Worker & worker, Failure failure, const std::string & reason)
+  /** Stops the worker's child: the item it is on fails for `reason`. */
+  void
+  Stop(Worker & worker, Failure failure, const std::string & reason)
   {
     kill(worker.pid, SIGKILL);
     int status = 0;
@@ -415,74 +491,71 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
     close(worker.fd);
     worker.fd = -1;
     worker.pid = -1;
-    outcomes[worker.current].failure = failure;
-    outcomes[worker.current].reason = reason;
-    start(worker);
-  };
+    m_Outcomes[worker.current].failure = failure;
+    m_Outcomes[worker.current].reason = reason;
+    this->Start(worker);
+  }
 
-  for (Worker & worker : workers)
+  /** Takes what the worker's child sent; notices its end, and stops it when
+   * it takes too long or grows too much. */
+  void
+  Check(Worker & worker)
   {
-    start(worker);
-  }
-  const auto limit = std::chrono::duration<double>(std::max(0.0, m_SecondsPerItem));
-  for (;;)
-  {
-    std::vector<pollfd> polled;
-    std::vector<Worker *> polledWorkers;
-    for (Worker & worker : workers)
+    int status = 0;
+    if (!this->Drain(worker))
     {
-      if (!worker.finished)
+      while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR)
       {
-        polled.push_back(pollfd{ worker.fd, POLLIN, 0 });
-        polledWorkers.push_back(&worker);
       }
+      this->Ended(worker, status);
+      return;
     }
-    if (polled.empty())
+    // A child may have ended while another process (forked elsewhere)
+    // still holds its pipe open: its end is seen here.
+    if (waitpid(worker.pid, &status, WNOHANG) == worker.pid)
     {
-      break;
+      this->Drain(worker);
+      this->Ended(worker, status);
+      return;
     }
-    // Short waits: memory and time are checked between them.
-    poll(polled.data(), polled.size(), 20);
-    for (std::size_t i = 0; i < polled.size(); ++i)
+    if (!worker.working)
     {
-      Worker & worker = *polledWorkers[i];
-      int status = 0;
-      if (!drain(worker))
-      {
-        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-        ended(worker, status);
-        continue;
-      }
-      // A child may have ended while another process (forked elsewhere)
-      // still holds its pipe open: its end is seen here.
-      if (waitpid(worker.pid, &status, WNOHANG) == worker.pid)
-      {
-        drain(worker);
-        ended(worker, status);
-        continue;
-      }
-      if (!worker.working)
-      {
-        continue;
-      }
-      if (Clock::now() - worker.begun > limit)
-      {
-        stop(worker,
-             Failure::Timeout,
-             "did not finish within " + std::to_string(static_cast<long long>(std::ceil(m_SecondsPerItem))) + " s");
-        continue;
-      }
-      const std::uint64_t resident = ResidentBytes(worker.pid);
-      const std::uint64_t allowed = allowance(worker.current);
-      if (resident > worker.baseResident && resident - worker.baseResident > allowed)
-      {
-        stop(worker, Failure::Memory, "needs more than the " + std::to_string(allowed) + " bytes of memory allowed");
-      }
+      return;
+    }
+    if (Clock::now() - worker.begun > std::chrono::duration<double>(std::max(0.0, m_SecondsPerItem)))
+    {
+      this->Stop(worker,
+                 Failure::Timeout,
+                 "did not finish within " + std::to_string(static_cast<long long>(std::ceil(m_SecondsPerItem))) + " s");
+      return;
+    }
+    const std::uint64_t resident = ResidentBytes(worker.pid);
+    const std::uint64_t allowed = m_Allowance(worker.current);
+    if (resident > worker.baseResident && resident - worker.baseResident > allowed)
+    {
+      this->Stop(worker, Failure::Memory, "needs more than the " + std::to_string(allowed) + " bytes of memory allowed");
     }
   }
-  return outcomes;
+
+  std::vector<Outcome> m_Outcomes;
+  std::vector<Worker> m_Workers;
+  const IsolatedScan::Work & m_Work;
+  IsolatedScan::Allowance m_Allowance;
+  double m_SecondsPerItem;
+};
+} // namespace
+
+std::vector<IsolatedScan::Outcome>
+IsolatedScan::Run(std::size_t count, const Work & work) const
+{
+  if (count == 0)
+  {
+    return {};
+  }
+  const Allowance allowance =
+    m_Allowance ? m_Allowance : Allowance([](std::size_t) { return std::uint64_t{ DefaultAllowance }; });
+  const std::size_t processes = std::max<std::size_t>(1, std::min<std::size_t>(m_NumberOfProcesses, count));
+  return Scheduler(count, processes, work, allowance, m_SecondsPerItem).Run();
 }
 
 void

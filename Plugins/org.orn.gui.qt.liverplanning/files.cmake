@@ -9,6 +9,5 @@ set(VEMO_LIVERPLANNING_SOURCES
   src/internal/vemoLiverPlanningPluginActivator.cpp
   src/internal/vemoNodeSelector.cpp
   src/internal/vemoPageLayout.cpp
-  src/internal/vemoPlanningJob.cpp
   org_orn_gui_qt_liverplanning.qrc
 )

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -131,6 +132,86 @@ TEST(VesselTreeStepsClassify, SegmentsAndTypesFollowTheRulesOfTheClassification)
   EXPECT_EQ(result.withStatus, 2u);
 }
 
+/** The ids of the vessel and everything below it, by walking the whole tree
+ * and following each vessel's parents up to the root. */
+std::set<int>
+SubtreeByWalk(const VesselTreeHandle & tree, int top)
+{
+  std::map<int, int> parentOf;
+  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & v, const Vessel * parent) {
+    parentOf[v.getId()] = parent ? parent->getId() : -1;
+  });
+  std::set<int> below;
+  for (const auto & [id, parent] : parentOf)
+  {
+    for (int up = id; up != -1; up = parentOf.at(up))
+    {
+      if (up == top)
+      {
+        below.insert(id);
+        break;
+      }
+    }
+  }
+  return below;
+}
+
+/** The workbench's path (a selection in a data object, classified in place
+ * with undo and redo states) and the command line's path (ids) classify the
+ * same vessels, for inner vessels, leaves and the root, with and without
+ * their subtrees. */
+TEST(VesselTreeStepsClassify, TheSelectionPathAndTheIdPathAgreeAndUndoRestoresTheSelection)
+{
+  struct Case
+  {
+    std::vector<int> selection;
+    bool subtree;
+  };
+  const Case cases[] = {
+    { { 2 }, true }, { { 5 }, true }, { { 2, 6 }, true }, { { 1 }, true }, { { 3 }, true },
+    { { 2 }, false }, { { 4, 5 }, false },
+  };
+  for (const Case & c : cases)
+  {
+    std::set<int> expected;
+    for (const int id : c.selection)
+    {
+      const std::set<int> below = c.subtree ? SubtreeByWalk(MakeTree(), id) : std::set<int>{ id };
+      expected.insert(below.begin(), below.end());
+    }
+    VesselTreeSteps::Classification classification;
+    classification.status = C::RS_ToBeResected;
+
+    auto data = VesselTreeData::New();
+    data->SetVesselTreeData(MakeTree(), 0);
+    const auto original = data->GetClassifications(0);
+    data->RestoreSelection(c.selection.front(), c.selection, 0);
+    const auto classified = VesselTreeSteps::ClassifySelection(data, c.subtree, classification);
+    EXPECT_EQ(ToBeResected(data->GetVesselTreeData(0)), expected) << c.selection.front() << " " << c.subtree;
+    EXPECT_EQ(classified.selected, expected.size());
+    EXPECT_EQ(classified.withStatus, expected.size());
+    EXPECT_TRUE(data->GetActiveVesselIds(0).empty()) << "classifying ends the selection";
+    EXPECT_EQ(data->GetActivationMode(0), VesselTreeData::AM_Single) << "the pick mode stays";
+
+    const auto byIds = VesselTreeSteps::Classify(MakeTree(), c.selection, c.subtree, classification);
+    EXPECT_EQ(ToBeResected(byIds.tree), expected) << "the command line's path";
+    EXPECT_EQ(byIds.selected, classified.selected);
+
+    // Undo puts back every classification and the user's selection; redo
+    // classifies again without a selection.
+    data->ExecuteOperation(classified.MakeUndo().get());
+    EXPECT_TRUE(ToBeResected(data->GetVesselTreeData(0)).empty());
+    std::vector<int> sorted = c.selection;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(data->GetActiveVesselIds(0), sorted);
+    EXPECT_EQ(data->GetPickedVesselId(0), c.selection.front());
+    ASSERT_EQ(data->GetClassifications(0).size(), original.size());
+    data->ExecuteOperation(classified.MakeRedo().get());
+    EXPECT_EQ(ToBeResected(data->GetVesselTreeData(0)), expected);
+    EXPECT_TRUE(data->GetActiveVesselIds(0).empty());
+  }
+}
+
 TEST(VesselTreeStepsClassify, RefusesUnknownIdsAndEmptyLists)
 {
   VesselTreeSteps::Classification status;
@@ -138,6 +219,14 @@ TEST(VesselTreeStepsClassify, RefusesUnknownIdsAndEmptyLists)
   EXPECT_THROW(VesselTreeSteps::Classify(MakeTree(), { 2, 99 }, false, status), std::invalid_argument);
   EXPECT_THROW(VesselTreeSteps::Classify(MakeTree(), {}, false, status), std::invalid_argument);
   EXPECT_THROW(VesselTreeSteps::Classify(VesselTreeHandle(), { 1 }, false, status), std::runtime_error);
+  // The selection path: nothing selected, no data.
+  auto data = VesselTreeData::New();
+  data->SetVesselTreeData(MakeTree(), 0);
+  const auto before = data->GetClassifications(0);
+  EXPECT_THROW(VesselTreeSteps::ClassifySelection(data, true, status), std::invalid_argument);
+  EXPECT_EQ(data->GetClassifications(0).size(), before.size());
+  EXPECT_TRUE(ToBeResected(data->GetVesselTreeData(0)).empty()) << "a refused call changes nothing";
+  EXPECT_THROW(VesselTreeSteps::ClassifySelection(nullptr, false, status), std::invalid_argument);
 }
 } // namespace
 } // namespace vemo

@@ -287,6 +287,18 @@ TEST_F(DicomSegmentationReaderTest, FileLoadingAndMasksNameTheSegments)
   const std::string ambiguous = error([&] { MaskFile::Read(file); });
   EXPECT_NE(ambiguous.find("holds 2 segments"), std::string::npos) << ambiguous;
   EXPECT_NE(ambiguous.find("\"Liver\", \"Tumour\""), std::string::npos) << ambiguous;
+  // A Latin-1 label gives a UTF-8 name.
+  WriteFixture("latin1", Path("latin1.dcm"));
+  EXPECT_EQ(SegmentationFile::ReadSegmentList(Path("latin1.dcm")).front().name,
+            "Gef\xc3\xa4\xc3\x9f"
+            "e");
+  EXPECT_EQ(TestImages::At(MaskFile::Read(Path("latin1.dcm") + "#Gef\xc3\xa4\xc3\x9f"
+                                                               "e"),
+                           3,
+                           2,
+                           0),
+            1);
+
   const std::string unknown = error([&] { MaskFile::Read(file + "#Spleen"); });
   EXPECT_NE(unknown.find("no segment named \"Spleen\""), std::string::npos) << unknown;
   EXPECT_NE(unknown.find("fractional.dcm"), std::string::npos) << unknown;
@@ -313,10 +325,12 @@ TEST_F(DicomSegmentationReaderTest, RefusesDamagedSegmentations)
     { "huge-grid", "bytes of voxels, more than" },
     { "no-segments", "describes no segment" },
     { "fractional-no-maximum", "Maximum Fractional Value" },
+    { "huge-fractional", "1 frames of 65535 x 65535 bytes are more than" },
     { "compressed", "compressed frames" },
     { "not-segmentation", "is no segmentation" },
     { "declared-length", "cannot read DICOM segmentation" },
     { "cut-short", "cannot read DICOM segmentation" },
+    { "library-abort", "cannot read DICOM segmentation" },
   };
   for (const auto & c : cases)
   {

@@ -6,11 +6,13 @@
 #include "vemoTestImages.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <itkMetaDataObject.h>
+#include <unistd.h>
 
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomLabColor.h"
@@ -19,6 +21,7 @@
 #include "vemoFileWriterRegistry.h"
 #include "vemoHXFileIOFactory.h"
 #include "vemoIOUtil.h"
+#include "vemoRealLiverCase.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSegmentationFile.h"
 
@@ -207,15 +210,15 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
     origin[1] = 4.5;
     origin[2] = 10;
     labels->GetGeometry(0)->SetIndexToWorldMatrixAndOrigin(matrix, origin);
-    const auto descriptor =
-      Descriptor({ { 3, "Segment VIII", { { 0.25f, 0.5f, 1.0f } } }, { 7, "Remnant", { { 1.0f, 0.0f, 0.125f } } } });
+    const auto descriptor = Descriptor({ { 3, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder", { { 0.25f, 0.5f, 1.0f } } },
+                                         { 7, "Remnant", { { 1.0f, 0.0f, 0.125f } } } });
     const std::string file = Path("labels.dcm");
     DicomSegmentationWriter::Write(labels, descriptor, file);
 
     PydicomView view;
     ASSERT_TRUE(ReadWithPydicom(file, Path("frames.raw"), view));
     ASSERT_EQ(view.segments.size(), 2u);
-    EXPECT_EQ(view.segments[0].label, "Segment VIII");
+    EXPECT_EQ(view.segments[0].label, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder");
     EXPECT_EQ(view.segments[1].label, "Remnant");
     const float colours[2][3] = { { 0.25f, 0.5f, 1.0f }, { 1.0f, 0.0f, 0.125f } };
     for (int s = 0; s < 2; ++s)
@@ -234,7 +237,7 @@ TEST_F(DicomSegmentationWriterTest, LabelsReadBackWithPydicomAndTheReader)
     reader->SetFileName(file);
     reader->Update();
     ASSERT_EQ(reader->GetNumberOfOutputs(), 2u);
-    EXPECT_EQ(reader->GetSegments()[0].name, "Segment VIII");
+    EXPECT_EQ(reader->GetSegments()[0].name, "Segment VIII \xe2\x80\x93 R\xc3\xa4nder");
     EXPECT_EQ(reader->GetSegments()[1].name, "Remnant");
     ExpectMaskMatchesLabels(reader->GetOutput(0), labels, 3);
     ExpectMaskMatchesLabels(reader->GetOutput(1), labels, 7);
@@ -316,6 +319,28 @@ TEST_F(DicomSegmentationWriterTest, ReferencesTheCtSeriesItLiesOn)
   }
 }
 
+TEST_F(DicomSegmentationWriterTest, ReferencesTheFramesOfAnEnhancedCt)
+{
+  // The CT series as one multi-frame file, as GDCM's gdcmtar makes it.
+  if (access("/usr/bin/gdcmtar", X_OK) != 0)
+  {
+    GTEST_SKIP() << "gdcmtar (libgdcm-tools) is needed";
+  }
+  std::string output;
+  ASSERT_EQ(SystemPython::Run({ Script("write_fixtures.py"), "enhanced", Path("enhanced") }, output), 0) << output;
+  const Image::Pointer ct = IOUtil::ReadImage(Path("enhanced"));
+  ASSERT_EQ(ct->GetDimension(2), 5u);
+  auto labels = TestImages::Make<unsigned char>(4, 3, 5, [](int x, int, int z) { return x == z % 4 ? 1 : 0; });
+  labels->GetGeometry(0)->SetIndexToWorldTransform(ct->GetGeometry(0)->GetIndexToWorldTransform());
+  DicomSegmentationWriter::Write(
+    labels, Descriptor({ { 1, "Liver", { { 1, 0, 0 } } } }), Path("seg.dcm"), Path("enhanced"));
+  PydicomView view;
+  ASSERT_TRUE(ReadWithPydicom(Path("seg.dcm"), Path("frames.raw"), view, Path("enhanced")));
+  EXPECT_EQ(view.fields["reference"], "ok");
+  EXPECT_EQ(view.frameCount, 5u);
+  ExpectFramesMatchLabels(view, labels, { { 1, 1 } });
+}
+
 TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)
 {
   // Two masks on one grid that overlap in x = 2, each with its node name and colour.
@@ -369,6 +394,38 @@ TEST_F(DicomSegmentationWriterTest, OverlappingMasksKeepTheirOwnFrames)
   EXPECT_NE(message.find("do not share one grid"), std::string::npos) << message;
 }
 
+TEST_F(DicomSegmentationWriterTest, RealLiverMasksReadBackAsOneSegmentation)
+{
+  // The liver, tumour and vessel masks of the real case (one grid), overlapping.
+  const char * names[] = { "liver", "tumor", "portal_mask", "hepatic_mask" };
+  std::vector<Image::Pointer> masks;
+  for (const char * name : names)
+  {
+    if (!RealLiverCase::Has(std::string(name) + ".nii.gz"))
+    {
+      GTEST_SKIP() << "the real liver case is not there";
+    }
+    masks.push_back(RealLiverCase::ReadImage(std::string(name) + ".nii.gz"));
+    itk::EncapsulateMetaData<std::string>(masks.back()->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, name);
+  }
+  DicomSegmentationWriter::WriteMasks({ masks[0], masks[1], masks[2], masks[3] }, Path("liver.dcm"));
+
+  PydicomView view;
+  ASSERT_TRUE(ReadWithPydicom(Path("liver.dcm"), Path("frames.raw"), view));
+  ASSERT_EQ(view.segments.size(), 4u);
+  auto reader = DicomSegmentationReader::New();
+  reader->SetFileName(Path("liver.dcm"));
+  reader->Update();
+  for (unsigned int s = 0; s < 4; ++s)
+  {
+    SCOPED_TRACE(names[s]);
+    EXPECT_EQ(view.segments[s].label, names[s]);
+    ExpectFramesMatchLabels(FramesOf(view, view.segments[s].number), masks[s], { { view.segments[s].number, 1 } });
+    ExpectMaskMatchesLabels(reader->GetOutput(s), masks[s], 1);
+    EXPECT_GT(CountLabel(masks[s], 1), 100u);
+  }
+}
+
 TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriterRegistry)
 {
   // Without a descriptor: "Label N" per label, or the name and colour a single
@@ -384,8 +441,12 @@ TEST_F(DicomSegmentationWriterTest, SegmentsWithoutDescriptorAndThroughTheWriter
     std::vector<std::string> names;
     std::array<double, 3> firstColour;
   };
+  // A named mask without voxels is an empty segment of that name.
+  auto none = TestImages::Make<unsigned char>(3, 2, 2, [](int, int, int) { return 0; });
+  itk::EncapsulateMetaData<std::string>(none->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, "Margin");
   const std::vector<Case> cases = { { two, { "Label 2", "Label 5" }, { { 0.5, 0.5, 0.5 } } },
-                                    { one, { "Tumour" }, { { 1, 1, 0 } } } };
+                                    { one, { "Tumour" }, { { 1, 1, 0 } } },
+                                    { none, { "Margin" }, { { 0.5, 0.5, 0.5 } } } };
   for (const auto & c : cases)
   {
     FileWriterRegistry::Write(c.labels, Path("out.dcm"));

@@ -152,8 +152,9 @@ write_expected("big-endian", decoded_by_pydicom(os.path.join(out, "big-endian"))
 
 # (variant, base, encoder command, independent decoder, exact: lossless)
 # gdcmconv -J -Y writes 12-bit data as 16-bit lossy JPEG, which no
-# independent decoder here reads; dcmtk's dcmcjpeg writes standard 12-bit
-# JPEG extended.
+# independent decoder here reads (and which GDCM decodes with values just
+# below 0 wrapped to 4095); dcmtk's dcmcjpeg writes standard 12-bit JPEG
+# extended.
 variants = [
     ("implicit", "int16", ["gdcmconv", "-M"], "pydicom", True),
     ("deflate", "int16", ["gdcmconv", "-d"], "pydicom", True),
@@ -182,7 +183,7 @@ for name, kind, command, decoder, exact in variants:
         if name == "jpeg-ls-near":
             # Near-lossless JPEG-LS keeps every stored value within its allowed error (2, times the slope 2).
             assert difference <= 4, (name, difference)
-    # Lossy JPEG 2000, checked against the written values: within 1 % of their range.
+    # Lossy codecs checked against the written values: within 1 % of their range.
     tolerance = 0
     if decoder == "written" and not exact:
         tolerance = 0.01 * (written[kind].max() - written[kind].min())
@@ -242,6 +243,20 @@ def move_frame(ds, index, offset):
 
 
 write_enhanced_expected("enhanced-reversed", enhanced_variant("enhanced-reversed", reverse_frames), written["int16"])
+def rescale_per_frame(ds):
+    """Each frame its own intercept, not a whole number: the values become float."""
+    del ds.SharedFunctionalGroupsSequence[0].PixelValueTransformationSequence
+    for k, item in enumerate(ds.PerFrameFunctionalGroupsSequence):
+        transformation = pydicom.dataset.Dataset()
+        transformation.RescaleIntercept = -1000 + 0.5 * k
+        transformation.RescaleSlope = 2
+        transformation.RescaleType = "HU"
+        item.PixelValueTransformationSequence = pydicom.sequence.Sequence([transformation])
+
+
+rescaled = enhanced_variant("enhanced-rescale", rescale_per_frame)
+write_enhanced_expected("enhanced-rescale", rescaled,
+                        stored_values("int16").astype(np.float64) * 2 + (-1000 + 0.5 * np.arange(NZ))[:, None, None])
 enhanced_variant("enhanced-uneven", lambda ds: move_frame(ds, 2, (0, 0, 0.4)))
 enhanced_variant("enhanced-tilted", lambda ds: [move_frame(ds, k, (0.3 * k, 0, 0)) for k in range(NZ)])
 
@@ -261,11 +276,18 @@ def damage_meta_group(file):
     open(file, "wb").write(data)
 
 
-# Cut short: the last 62 bytes of one uncompressed and one JPEG-LS slice.
-for name, source in [("cut-raw", "base-int16"), ("cut-jpeg-ls", "jpeg-ls")]:
+# Cut short: the last 62 bytes of one uncompressed and one JPEG-LS slice,
+# and the last 8 of a JPEG-LS slice (its sequence delimiter).
+for name, source, cut in [("cut-raw", "base-int16", 62), ("cut-jpeg-ls", "jpeg-ls", 62),
+                          ("cut-delimiter", "jpeg-ls", 8)]:
     copy_series(os.path.join(out, source), os.path.join(out, name))
     victim = os.path.join(out, name, "slice2.dcm")
-    os.truncate(victim, os.path.getsize(victim) - 62)
+    os.truncate(victim, os.path.getsize(victim) - cut)
+# A whole file whose pixel data element holds half the bytes its rows and columns need.
+copy_series(bases["int16"], os.path.join(out, "short-element"))
+short = pydicom.dcmread(os.path.join(out, "short-element", "slice2.dcm"))
+short.PixelData = short.PixelData[: len(short.PixelData) // 2]
+short.save_as(os.path.join(out, "short-element", "slice2.dcm"))
 
 # A folder as exports hold it: the series, and beside it files of other
 # kinds (pydicom's RT dose, structured report and segmentation, copied),

@@ -229,6 +229,7 @@ TEST(DicomFilesFromOtherSoftwareTest, EveryTransferSyntaxReadsAsAnIndependentDec
     { "jpeg-ls-near", "1.2.840.10008.1.2.4.81" },   { "j2k", "1.2.840.10008.1.2.4.90" },
     { "j2k-lossy", "1.2.840.10008.1.2.4.91" },      { "rle", "1.2.840.10008.1.2.5" },
     { "enhanced", "1.2.840.10008.1.2.1" },          { "enhanced-reversed", "1.2.840.10008.1.2.1" },
+    { "enhanced-rescale", "1.2.840.10008.1.2.1" },
   };
   for (const Case & c : cases)
   {
@@ -240,6 +241,11 @@ TEST(DicomFilesFromOtherSoftwareTest, EveryTransferSyntaxReadsAsAnIndependentDec
     const std::string error = ErrorOf([&] { image = Read(folder); });
     ASSERT_EQ(error, "(no exception)") << c.variant;
     const double largest = ExpectImage(image, expected, c.variant);
+    // A rescale that varies between frames, or is no whole number, gives float voxels.
+    if (std::string(c.variant) == "enhanced-rescale")
+    {
+      EXPECT_EQ(image->GetPixelType(), PixelType(PixelType::Float));
+    }
     std::cout << c.variant << " (" << c.syntax << "): read, largest difference from " << expected.decoder << " "
               << largest << " (allowed " << expected.tolerance << ")\n";
   }
@@ -278,6 +284,11 @@ TEST(DicomFilesFromOtherSoftwareTest, FilesCutShortAreRefusedNamingThem)
     { fixtures + "/cut-raw/slice0.dcm", { "cut-raw/slice2.dcm holds fewer bytes (6082)" } },
     { fixtures + "/cut-jpeg-ls",
       { "cut-jpeg-ls/slice2.dcm is damaged: fragment 1 of its compressed pixel data runs past the end of the file" } },
+    { fixtures + "/cut-delimiter",
+      { "cut-delimiter/slice2.dcm is damaged: the file ends before its compressed pixel data does" } },
+    { fixtures + "/short-element",
+      { "short-element/slice2.dcm is damaged: its pixel data holds 3072 bytes, fewer than the 6144 its rows, columns "
+        "and frames need" } },
   };
   const auto truncated = std::filesystem::temp_directory_path() / ("vemo-mr-truncated-" + std::to_string(getpid()));
   if (std::filesystem::exists(pydicomFiles))
@@ -380,6 +391,11 @@ TEST(DicomFilesFromOtherSoftwareTest, DicomdirIsAnEntryPointThatStaysInItsFolder
     "a reference of the DICOMDIR to no file (\"IMAGES/MISSING.DCM\")",
   };
   EXPECT_EQ(reasons, expected);
+  // The folder holds no image beside its DICOMDIR: the DICOMDIR is followed.
+  reader->SetFileName(media);
+  ASSERT_EQ(ErrorOf([&] { reader->Update(); }), "(no exception)");
+  ASSERT_EQ(reader->GetSliceFiles().size(), 5u);
+  EXPECT_EQ(reader->GetSliceFiles().front().rfind(media + "/images/slice", 0), 0u);
 
   // pydicom's DICOMDIR: the series of the most slices is seven projections
   // at other orientations, no volume; the next, five axial CT slices of

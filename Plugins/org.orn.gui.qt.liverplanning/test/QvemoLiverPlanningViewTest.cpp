@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <vtkLookupTable.h>
 
@@ -45,6 +46,7 @@
 #include "vemoUserMessage.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeSteps.h"
+#include "vemoVesselTreeTools.h"
 
 namespace
 {
@@ -604,6 +606,90 @@ TEST_F(LiverPlanningViewTest, ClassificationOfTheSelectionUndoesAndRedoes)
   // Nothing selected: refused with a message.
   Child<QPushButton>("assignTypeButton")->click();
   EXPECT_TRUE(m_View->GetPageMessage("classification").contains("Select vessels"));
+}
+
+/** The ids of each vessel's subtree (the vessel included), by walking the
+ * whole tree once and following every vessel's parents up to the root. */
+std::map<int, std::set<int>>
+SubtreesByWalk(const vemo::VesselTreeHandle & tree)
+{
+  std::map<int, int> parentOf;
+  vemo::VesselTreeTools::ForEachVessel(tree, [&](const vemo::Vessel & v, const vemo::Vessel * parent)
+                                       { parentOf[v.getId()] = parent ? parent->getId() : -1; });
+  std::map<int, std::set<int>> below;
+  for (const auto & entry : parentOf)
+  {
+    for (int up = entry.first; up != -1; up = parentOf.at(up))
+    {
+      below[up].insert(entry.first);
+    }
+  }
+  return below;
+}
+
+/** "Whole subtree" from inner vessels: the view classifies what the command
+ * line's path classifies for the same picks, and that is the subtrees found
+ * by walking the tree. */
+TEST_F(LiverPlanningViewTest, SubtreeClassificationFromInnerVesselsEqualsTheCommandLinesPath)
+{
+  Choose("classificationTreeSelector", m_PortalNode);
+  const vemo::VesselTreeHandle original = vemo::VesselTreeTools::Clone(m_Portal->GetVesselTreeData(0));
+  const auto subtrees = SubtreesByWalk(original);
+  // Inner vessels: neither the root nor leaves; two of them in different branches.
+  std::vector<int> inner;
+  for (const auto & [id, below] : subtrees)
+  {
+    if (below.size() > 1 && below.size() < subtrees.size())
+    {
+      inner.push_back(id);
+    }
+  }
+  ASSERT_GE(inner.size(), 2u);
+  int second = inner.back();
+  for (const int id : inner)
+  {
+    if (subtrees.at(inner.front()).count(id) == 0 && subtrees.at(id).count(inner.front()) == 0)
+    {
+      second = id;
+      break;
+    }
+  }
+  const std::vector<std::vector<int>> picks = { { inner.front() }, { inner.front(), second } };
+  for (const auto & picked : picks)
+  {
+    std::set<int> expected;
+    for (const int id : picked)
+    {
+      expected.insert(subtrees.at(id).begin(), subtrees.at(id).end());
+    }
+    ASSERT_LT(expected.size(), subtrees.size());
+    m_Portal->SetVesselTreeData(vemo::VesselTreeTools::Clone(original), 0);
+    m_Portal->RestoreSelection(picked.front(), picked);
+    Child<QCheckBox>("subtreeCheck")->setChecked(true);
+    auto * statuses = Child<QComboBox>("statusCombo");
+    statuses->setCurrentIndex(statuses->findData(static_cast<int>(vemo::VesselClassification::RS_AreaAtRisk)));
+    Child<QPushButton>("assignStatusButton")->click();
+
+    vemo::VesselTreeSteps::Classification atRisk;
+    atRisk.status = vemo::VesselClassification::RS_AreaAtRisk;
+    const auto byIds = vemo::VesselTreeSteps::Classify(original, picked, true, atRisk);
+    std::set<int> viewChose, commandChose;
+    vemo::VesselTreeTools::ForEachVessel(m_Portal->GetVesselTreeData(0), [&](const vemo::Vessel & v, const vemo::Vessel *) {
+      if (v.getProperties().getResectionStatus() == vemo::VesselClassification::RS_AreaAtRisk)
+      {
+        viewChose.insert(v.getId());
+      }
+    });
+    vemo::VesselTreeTools::ForEachVessel(byIds.tree, [&](const vemo::Vessel & v, const vemo::Vessel *) {
+      if (v.getProperties().getResectionStatus() == vemo::VesselClassification::RS_AreaAtRisk)
+      {
+        commandChose.insert(v.getId());
+      }
+    });
+    EXPECT_EQ(viewChose, expected) << picked.size() << " picks";
+    EXPECT_EQ(commandChose, expected) << picked.size() << " picks";
+    EXPECT_EQ(m_View->GetPageMessage("classification"), QString("%1 vessels classified.").arg(expected.size()));
+  }
 }
 
 TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)

@@ -14,7 +14,8 @@ is at least half the Maximum Fractional Value. Prints one line each:
   patient NAME|ID
   study UID / frame-of-reference UID / referenced-series UID (when present)
 With CT_FOLDER, checks every frame's source image reference against the CT
-file at the frame's position and prints "reference ok" or what differs.
+file (and, in a multi-frame CT, the frame) at the frame's position and prints
+"reference ok" or what differs.
 """
 import os
 import sys
@@ -59,29 +60,38 @@ def main():
 
 def check_reference(ds, per_frame, folder):
     """Every frame must name, as its source image, the CT slice at its position."""
-    slices = {}
+    slices = {}  # position: (CT file, frame number or None)
     for name in os.listdir(folder):
         ct = pydicom.dcmread(os.path.join(folder, name), stop_before_pixels=True)
-        slices[tuple(round(float(v), 3) for v in ct.ImagePositionPatient)] = ct
+        if int(ct.get('NumberOfFrames', 1)) > 1:
+            for number, group in enumerate(ct.PerFrameFunctionalGroupsSequence, 1):
+                position = first(group, 'PlanePositionSequence').ImagePositionPatient
+                slices[tuple(round(float(v), 3) for v in position)] = (ct, number)
+        else:
+            slices[tuple(round(float(v), 3) for v in ct.ImagePositionPatient)] = (ct, None)
     problems = []
     referenced = {item.ReferencedSOPInstanceUID
                   for item in ds.ReferencedSeriesSequence[0].ReferencedInstanceSequence}
     for index, group in enumerate(per_frame):
         position = tuple(round(float(v), 3) for v in first(group, 'PlanePositionSequence').ImagePositionPatient)
-        ct = slices.get(position)
-        if ct is None:
+        if position not in slices:
             problems.append('frame %d lies on no CT slice' % (index + 1))
             continue
+        ct, number = slices[position]
         source = first(first(group, 'DerivationImageSequence'), 'SourceImageSequence')
+        if source.get('ReferencedFrameNumber') != number:
+            problems.append('frame %d names frame %s, not %s' % (index + 1, source.get('ReferencedFrameNumber'),
+                                                                  number))
         if source.ReferencedSOPInstanceUID != ct.SOPInstanceUID:
             problems.append('frame %d names another source image' % (index + 1))
         if source.ReferencedSOPClassUID != ct.SOPClassUID:
             problems.append('frame %d names another source class' % (index + 1))
         if ct.SOPInstanceUID not in referenced:
             problems.append('frame %d: its slice is not in the referenced series' % (index + 1))
-    any_ct = next(iter(slices.values()))
+    any_ct = next(iter(slices.values()))[0]
+    # (A CT without frame of reference leaves the segmentation a new one.)
     for keyword in ('StudyInstanceUID', 'FrameOfReferenceUID', 'PatientID', 'PatientName'):
-        if str(ds.get(keyword, '')) != str(any_ct.get(keyword, '')):
+        if keyword in any_ct and str(ds.get(keyword, '')) != str(any_ct.get(keyword, '')):
             problems.append(keyword + ' differs from the CT')
     if ds.ReferencedSeriesSequence[0].SeriesInstanceUID != any_ct.SeriesInstanceUID:
         problems.append('the referenced series is not the CT series')

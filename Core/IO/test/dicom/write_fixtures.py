@@ -4,6 +4,8 @@ Usage:
   write_fixtures.py fractional SEG.dcm   a fractional segmentation (see below)
   write_fixtures.py hostile FOLDER       damaged segmentations, one per fault
   write_fixtures.py ct FOLDER            a CT series of 4 x 3 x 5 slices
+  write_fixtures.py enhanced FOLDER      the CT series as one enhanced multi-frame CT (gdcmtar --enhance)
+  write_fixtures.py latin1 SEG.dcm       one segment labelled "Gef\xe4\xdfe" in Latin-1 (ISO_IR 100)
 
 The fractional segmentation has frames of 4 columns x 3 rows, pixel spacing
 0.5 (rows) x 0.75 (columns), row axis +x, column axis -y (so the normal is
@@ -11,8 +13,13 @@ The fractional segmentation has frames of 4 columns x 3 rows, pixel spacing
 and "Tumour" (sRGB blue) at z = 17 and 13, interleaved in the file; values
 0..200 of maximum 200, with 100 and 99 among them.
 """
+import contextlib
+import io
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 
 import numpy as np
 import pydicom
@@ -151,6 +158,8 @@ def hostile(folder):
                                   data=b'\0' * (3 * 1000 * 1000 // 8)),
         'no-segments': segmentation([], frames),
         'fractional-no-maximum': segmentation(segments, frames, kind='FRACTIONAL', maximum=None),
+        'huge-fractional': segmentation(segments, frames[:1], kind='FRACTIONAL', rows=65535, columns=65535,
+                                        data=b'\0' * 16),
     }
     compressed = segmentation(segments, frames)
     compressed.file_meta.TransferSyntaxUID = RLELossless
@@ -163,7 +172,8 @@ def hostile(folder):
     variants['not-segmentation'] = ct
     for name, ds in variants.items():
         save(ds, os.path.join(folder, name + '.dcm'))
-    # Byte damage: pixel data declaring 4 GB, and a file cut inside its per-frame sequence.
+    # Byte damage: pixel data declaring 4 GB, a file cut inside its per-frame
+    # sequence, an element longer than the file.
     whole = os.path.join(folder, 'whole.dcm')
     save(segmentation(segments, frames), whole)
     with open(whole, 'rb') as f:
@@ -173,7 +183,30 @@ def hostile(folder):
         f.write(data[:pixel_data + 8] + b'\xf0\xff\xff\xff' + data[pixel_data + 12:])
     with open(os.path.join(folder, 'cut-short.dcm'), 'wb') as f:
         f.write(data[:data.index(b'\x00\x52\x30\x92') + 200])
+    # A Patient ID whose length (32772) runs past the end of the file: the
+    # DICOM library stops the process reading it (an assertion).
+    patient_id = data.index(b'\x10\x00\x20\x00LO')
+    with open(os.path.join(folder, 'library-abort.dcm'), 'wb') as f:
+        f.write(data[:patient_id + 7] + b'\x80' + data[patient_id + 8:])
     os.remove(whole)
+
+
+def enhanced(folder):
+    os.makedirs(folder, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        with contextlib.redirect_stdout(io.StringIO()):
+            ct_series(os.path.join(work, 'ct'))
+        subprocess.run(['gdcmtar', '--enhance', '-i', os.path.join(work, 'ct'), '-o', os.path.join(work, 'out')],
+                       check=True, stdout=subprocess.DEVNULL)
+        for parent, _, files in os.walk(os.path.join(work, 'out')):
+            if 'new.dcm' in files:
+                shutil.move(os.path.join(parent, 'new.dcm'), os.path.join(folder, 'enhanced.dcm'))
+
+
+def latin1(path):
+    ds = segmentation([(1, 'Gef\xe4\xdfe', RED)], [(1, (0, 0, 0), np.ones((3, 4)))])
+    ds.SpecificCharacterSet = 'ISO_IR 100'
+    save(ds, path)
 
 
 def ct_series(folder):
@@ -218,4 +251,5 @@ def ct_series(folder):
 
 
 if __name__ == '__main__':
-    {'fractional': fractional, 'hostile': hostile, 'ct': ct_series}[sys.argv[1]](sys.argv[2])
+    {'fractional': fractional, 'hostile': hostile, 'ct': ct_series, 'latin1': latin1,
+     'enhanced': enhanced}[sys.argv[1]](sys.argv[2])

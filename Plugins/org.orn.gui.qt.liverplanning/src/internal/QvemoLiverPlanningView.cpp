@@ -40,7 +40,6 @@
 #include "vemoNodeSelector.h"
 #include "vemoPageLayout.h"
 #include "vemoOperationEvent.h"
-#include "vemoPlanningJob.h"
 #include "vemoPlanningPlausibility.h"
 #include "vemoPlanningReport.h"
 #include "vemoPlanningRoles.h"
@@ -130,10 +129,11 @@ GoOnDespite(QWidget * parent, const QString & objectName, const QString & what, 
 } // namespace
 
 QvemoLiverPlanningView::QvemoLiverPlanningView()
-  : m_Job(new vemo::PlanningJob(this))
+  : m_Plan(vemo::PlanInProgress::New())
   , m_Pictures(new QvemoPlanningPictures(this))
 {
-  connect(m_Job, &vemo::PlanningJob::finished, this, &QvemoLiverPlanningView::StepEnded);
+  // The plan calls back on its worker; the outcome is taken on the GUI thread.
+  m_Plan->SetFinishedCallback([this]() { QMetaObject::invokeMethod(this, "PollPlan", Qt::QueuedConnection); });
   connect(m_Pictures, &QvemoPlanningPictures::finished, this, &QvemoLiverPlanningView::PicturesEnded);
 }
 
@@ -145,8 +145,9 @@ QvemoLiverPlanningView::~QvemoLiverPlanningView()
   }
   delete m_Interaction;
   delete m_Pictures;
-  delete m_Job;
-  m_Job = nullptr;
+  // Waits for a running step and drops its result.
+  m_Plan->SetFinishedCallback(nullptr);
+  m_Plan = nullptr;
 }
 
 void
@@ -158,6 +159,7 @@ QvemoLiverPlanningView::SetDataStorage(vemo::DataStorage * storage)
     m_StorageObserver = 0;
   }
   QvemoFunctionality::SetDataStorage(storage);
+  m_Plan->SetDataStorage(storage);
   if (storage != nullptr)
   {
     auto command = itk::SimpleMemberCommand<QvemoLiverPlanningView>::New();
@@ -553,7 +555,7 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   m_Choices = new QvemoPlanningChoices(parent, this);
   m_Choices->SetDataStorage(this->GetDataStorage());
   this->StorageChanged();
-  this->SetBusy(m_Job->IsRunning());
+  this->SetBusy(m_Plan->IsRunning());
   this->ShowInteractionMode();
 }
 
@@ -878,7 +880,7 @@ QvemoLiverPlanningView::OrganForChecks() const
 bool
 QvemoLiverPlanningView::IsStepRunning() const
 {
-  return m_Job->IsRunning() || (m_Pictures && m_Pictures->IsRunning());
+  return m_Plan->IsRunning() || (m_Pictures && m_Pictures->IsRunning());
 }
 
 QString
@@ -910,11 +912,7 @@ void
 QvemoLiverPlanningView::StorageChanged()
 {
   auto * storage = this->GetDataStorage();
-  if (m_PreviewNode && (storage == nullptr || !storage->Exists(m_PreviewNode)))
-  {
-    m_PreviewNode = nullptr;
-    m_PreviewSource = nullptr;
-  }
+  m_Plan->StorageChanged();
   for (const auto & selector : m_Selectors)
   {
     if (selector)
@@ -977,7 +975,7 @@ QvemoLiverPlanningView::SetBusy(bool busy)
   }
   if (m_Cancel)
   {
-    m_Cancel->setEnabled(busy && !m_Job->IsCancelRequested());
+    m_Cancel->setEnabled(busy && !m_Plan->IsCancelRequested());
   }
 }
 
@@ -989,35 +987,9 @@ QvemoLiverPlanningView::RunStep(const QString & page, const std::function<std::f
     this->ShowMessage(page, tr("Another step is running: wait for it or cancel it."), true);
     return;
   }
-  vemo::DataStorage::Pointer storage = this->GetDataStorage();
   m_JobPage = page;
-  const bool started = m_Job->Start(page,
-                                    [work, storage]() -> vemo::PlanningJob::Commit
-                                    {
-                                      auto commit = work();
-                                      return [commit, storage]()
-                                      {
-                                        // A commit that fails half way takes back what it added.
-                                        const auto before = storage->GetAll();
-                                        try
-                                        {
-                                          commit();
-                                        }
-                                        catch (...)
-                                        {
-                                          const std::set<DataNode *> kept(before->begin(), before->end());
-                                          const auto all = storage->GetAll();
-                                          for (const auto & node : *all)
-                                          {
-                                            if (kept.count(node) == 0)
-                                            {
-                                              storage->Remove(node);
-                                            }
-                                          }
-                                          throw;
-                                        }
-                                      };
-                                    });
+  // A commit that fails half way takes back what it added (the plan's rollback).
+  const bool started = m_Plan->Start(page.toStdString(), [work]() -> vemo::PlanInProgress::Commit { return work(); });
   if (started)
   {
     this->ShowMessage(page, tr("Running..."), false);
@@ -1037,13 +1009,30 @@ QvemoLiverPlanningView::cancelStep()
     }
     return;
   }
-  if (!m_Job->IsRunning())
+  if (!m_Plan->IsRunning())
   {
     return;
   }
-  m_Job->Cancel();
+  m_Plan->Cancel();
   this->ShowMessage(m_JobPage, tr("Cancelling: the result will be dropped."), false);
   this->SetBusy(true);
+}
+
+void
+QvemoLiverPlanningView::PollPlan()
+{
+  const auto outcome = m_Plan->Poll();
+  if (!outcome)
+  {
+    return;
+  }
+  m_StepWarnings.clear();
+  for (const std::string & warning : outcome->warnings)
+  {
+    m_StepWarnings << QString::fromStdString(warning);
+  }
+  this->StepEnded(QString::fromStdString(outcome->step), outcome->succeeded, outcome->cancelled,
+                  QString::fromStdString(outcome->error));
 }
 
 void
@@ -1051,7 +1040,7 @@ QvemoLiverPlanningView::StepEnded(const QString & name, bool succeeded, bool can
 {
   this->SetBusy(false);
   // What the step logged as warnings is shown with its outcome, not hidden behind "Done.".
-  const QStringList warnings = m_Job->GetWarnings();
+  const QStringList warnings = m_StepWarnings;
   const QString warningText =
     warnings.isEmpty() ? QString() : "\n" + tr("Warnings:") + "\n- " + warnings.join("\n- ");
   if (cancelled)
@@ -1199,9 +1188,9 @@ QvemoLiverPlanningView::updatePreview()
 {
   auto * storage = this->GetDataStorage();
   DataNode * source = this->Selected("pruneTreeSelector");
-  if (source == m_PreviewNode.GetPointer())
+  if (source != nullptr && source == m_Plan->GetPreviewNode())
   {
-    source = m_PreviewSource;
+    source = m_Plan->GetPreviewSource();
   }
   if (storage == nullptr || source == nullptr || !m_PruneSlider || !m_SmoothSlider)
   {
@@ -1220,20 +1209,7 @@ QvemoLiverPlanningView::updatePreview()
     {
       tree = vemo::VesselTreeSteps::Smooth(tree, static_cast<unsigned int>(m_SmoothSlider->value()));
     }
-    if (m_PreviewNode && m_PreviewSource == source && storage->Exists(m_PreviewNode))
-    {
-      static_cast<vemo::VesselTreeData *>(m_PreviewNode->GetData())->SetVesselTreeData(tree, 0);
-      m_PreviewNode->Modified();
-    }
-    else
-    {
-      this->RemovePreview();
-      auto previewData = vemo::VesselTreeData::New();
-      previewData->SetVesselTreeData(tree, 0);
-      m_PreviewSource = source;
-      m_PreviewNode = vemo::HostScene::Add(storage, previewData, source->GetName() + " (preview)", ParentsOf(source));
-      m_PreviewNode->SetBoolProperty("helper object", true);
-    }
+    m_Plan->ShowTreePreview(source, tree);
     this->ShowMessage("trees", tr("Preview: prune %1, smooth %2 passes.")
                                  .arg(m_PruneSlider->value() / 10.0)
                                  .arg(m_SmoothSlider->value()),
@@ -1248,17 +1224,7 @@ QvemoLiverPlanningView::updatePreview()
 void
 QvemoLiverPlanningView::RemovePreview()
 {
-  if (m_PreviewNode)
-  {
-    if (auto * storage = this->GetDataStorage())
-    {
-      auto node = m_PreviewNode;
-      m_PreviewNode = nullptr;
-      storage->Remove(node);
-    }
-  }
-  m_PreviewNode = nullptr;
-  m_PreviewSource = nullptr;
+  m_Plan->ClearPreview();
 }
 
 void
@@ -1269,17 +1235,14 @@ QvemoLiverPlanningView::applyPreview()
     m_PreviewTimer->stop();
     this->updatePreview();
   }
-  if (!m_PreviewNode)
+  if (!m_Plan->GetPreviewNode())
   {
     this->ShowMessage("trees", tr("There is no preview to apply: move a slider first."), true);
     return;
   }
-  m_PreviewNode->SetName(m_PreviewSource->GetName() + " (pruned " +
-                         QString::number(m_PruneSlider->value() / 10.0).toStdString() + ", smoothed " +
-                         std::to_string(m_SmoothSlider->value()) + ")");
-  m_PreviewNode->SetBoolProperty("helper object", false);
-  m_PreviewNode = nullptr;
-  m_PreviewSource = nullptr;
+  m_Plan->KeepPreview(m_Plan->GetPreviewSource()->GetName() + " (pruned " +
+                      QString::number(m_PruneSlider->value() / 10.0).toStdString() + ", smoothed " +
+                      std::to_string(m_SmoothSlider->value()) + ")");
   this->StorageChanged();
   this->ShowMessage("trees", tr("The pruned and smoothed tree is kept."), false);
   // The kept tree was a helper object until now.
@@ -1320,7 +1283,7 @@ QvemoLiverPlanningView::assignStatus()
 void
 QvemoLiverPlanningView::Classify(Assign what)
 {
-  if (m_Job->IsRunning())
+  if (m_Plan->IsRunning())
   {
     this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
     return;
@@ -1338,46 +1301,27 @@ QvemoLiverPlanningView::Classify(Assign what)
     this->ShowMessage("classification", tr("Select vessels first."), true);
     return;
   }
-  const int picked = data->GetPickedVesselId();
-  const auto before = data->GetClassifications();
-
-  if (m_Subtree && m_Subtree->isChecked())
-  {
-    // The subtree of every selected vessel, as a pick in subtree mode activates it.
-    const auto mode = data->GetActivationMode();
-    std::set<int> all;
-    data->SetActivationMode(vemo::VesselTreeData::AM_SubTree);
-    for (const int id : selected)
-    {
-      data->SetPickedVesselId(id);
-      const auto active = data->GetActiveVesselIds();
-      all.insert(active.begin(), active.end());
-    }
-    data->SetActivationMode(mode);
-    data->RestoreSelection(picked, std::vector<int>(all.begin(), all.end()));
-  }
-  const std::size_t count = data->GetActiveVesselIds().size();
+  vemo::VesselTreeSteps::Classification classification;
   switch (what)
   {
     case Assign::Type:
-      data->SetBloodVesselTypeForActive(
-        static_cast<vemo::VesselClassification::BloodVesselType>(m_TypeCombo->currentData().toInt()));
+      classification.type =
+        static_cast<vemo::VesselClassification::BloodVesselType>(m_TypeCombo->currentData().toInt());
       break;
     case Assign::Segment:
-      data->SetSegmentTypeForActive(
-        static_cast<vemo::VesselClassification::SegmentType>(m_SegmentCombo->currentData().toInt()));
+      classification.segment =
+        static_cast<vemo::VesselClassification::SegmentType>(m_SegmentCombo->currentData().toInt());
       break;
     case Assign::Status:
-      data->SetResectionStatusForActive(
-        static_cast<vemo::VesselClassification::ResectionStatus>(m_StatusCombo->currentData().toInt()));
+      classification.status =
+        static_cast<vemo::VesselClassification::ResectionStatus>(m_StatusCombo->currentData().toInt());
       break;
   }
-  const auto after = data->GetClassifications();
+  const auto classified =
+    vemo::VesselTreeSteps::ClassifySelection(data, m_Subtree && m_Subtree->isChecked(), classification);
+  const std::size_t count = classified.selected;
   vemo::UndoController::GetInstance()->SetOperationEvent(std::make_unique<vemo::OperationEvent>(
-    data,
-    std::make_unique<vemo::VesselTreeClassificationOperation>(after, picked, std::vector<int>{}),
-    std::make_unique<vemo::VesselTreeClassificationOperation>(before, picked, selected),
-    "classify vessels"));
+    data, classified.MakeRedo(), classified.MakeUndo(), "classify vessels"));
   node->Modified();
   this->ShowMessage("classification",
                     count == 1 ? tr("1 vessel classified.") : tr("%1 vessels classified.").arg(count), false);
@@ -1399,7 +1343,7 @@ QvemoLiverPlanningView::redo()
 void
 QvemoLiverPlanningView::StepThroughHistory(bool back)
 {
-  if (m_Job->IsRunning())
+  if (m_Plan->IsRunning())
   {
     this->ShowMessage("classification", tr("Wait for the running step: it may read the tree."), true);
     return;
@@ -1437,15 +1381,9 @@ QvemoLiverPlanningView::computeSupplyAreas()
                   vemo::Image::Pointer areas = vemo::PlanningSteps::SupplyAreas(organ, tree, mode);
                   return [areas, name, tree, mode, treeNode, storage, legend]()
                   {
-                    auto node = vemo::HostScene::Add(storage, areas, name, ParentsOf(treeNode));
-                    vemo::PlanningRoles::Mark(node, Role::SupplyAreas);
-                    // A label overlay coloured like the tree's classification,
-                    // above the masks it covers.
-                    node->SetBoolProperty("label", true);
-                    node->SetIntProperty("layer", 10);
+                    auto node = vemo::HostScene::AddSupplyAreas(storage, areas, name, tree, treeNode, mode);
                     const vemo::LookupTable::Pointer colours =
-                      vemo::PlanningSteps::SupplyAreaColours(tree, treeNode, mode);
-                    node->SetProperty("LookupTable", vemo::LookupTableProperty::New(colours));
+                      dynamic_cast<vemo::LookupTableProperty *>(node->GetProperty("LookupTable"))->GetLookupTable();
                     if (legend)
                     {
                       std::vector<QvemoColourLegend::Entry> entries;
@@ -1504,15 +1442,7 @@ QvemoLiverPlanningView::computeMargin()
                       }
                       self->ShowMessage("margin", tr("Margin added, but check it: %1.").arg(problem), true);
                     }
-                    auto node = vemo::HostScene::Add(storage, margin, marginName, ParentsOf(tumorNode));
-                    vemo::PlanningRoles::Mark(node, Role::Margin);
-                    node->SetBoolProperty("binary", true);
-                    node->SetBoolProperty("segmentation", true);
-                    node->SetColor(1.0f, 0.5f, 0.0f);
-                    auto surfaceNode = vemo::HostScene::Add(storage, surface, marginName + " surface", ParentsOf(node));
-                    vemo::PlanningRoles::Mark(surfaceNode, Role::Margin);
-                    surfaceNode->SetColor(1.0f, 0.5f, 0.0f);
-                    surfaceNode->SetOpacity(0.5f);
+                    vemo::HostScene::AddMargin(storage, margin, marginName, tumorNode, surface);
                   };
                 });
 }
@@ -1914,11 +1844,13 @@ QvemoLiverPlanningView::PicturesEnded(bool succeeded, bool cancelled, const QStr
     this->SetBusy(false);
     this->ShowMessage("output", tr("Running..."), false);
     then(files);
-    if (m_Job->IsRunning())
+    if (m_Plan->IsRunning())
     {
       return;
     }
   }
+  // Drawing logs no step warnings of its own.
+  m_StepWarnings.clear();
   this->StepEnded("output", succeeded, cancelled, error);
 }
 

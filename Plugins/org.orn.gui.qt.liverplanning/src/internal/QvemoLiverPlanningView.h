@@ -14,6 +14,7 @@
 #include "QvemoStdMultiWidget.h"
 #include "vemoDataStorage.h"
 #include "vemoImage.h"
+#include "vemoPlanInProgress.h"
 #include "vemoPlanningSceneParts.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoTypes.h"
@@ -37,7 +38,6 @@ class QvemoPlanningPictures;
 namespace vemo
 {
 class NodeSelector;
-class PlanningJob;
 }
 
 /** The workbench view "Liver Planning": walks the user through a case in
@@ -150,7 +150,7 @@ public:
   vemo::DataNode *
   GetPreviewNode() const
   {
-    return m_PreviewNode;
+    return m_Plan->GetPreviewNode();
   }
 
 Q_SIGNALS:
@@ -214,6 +214,9 @@ public Q_SLOTS:
   cancelStep();
 
 private Q_SLOTS:
+  /** Takes the outcome of the plan's step when it has ended. */
+  void
+  PollPlan();
   void
   StepEnded(const QString & name, bool succeeded, bool cancelled, const QString & error);
   void
@@ -331,7 +334,10 @@ private:
   QPointer<QvemoColourLegend> m_SupplyLegend;
   QPointer<QvemoSelectedVesselCount> m_SelectionCount;
 
-  vemo::PlanningJob * m_Job = nullptr;
+  /** The background step and the preview. */
+  vemo::PlanInProgress::Pointer m_Plan;
+  /** The warnings of the step that ended last. */
+  QStringList m_StepWarnings;
   QvemoPlanningPictures * m_Pictures = nullptr;
   QPointer<QvemoPlanningChoices> m_Choices;
   std::function<void(const QStringList &)> m_PicturesDone;
@@ -339,8 +345,6 @@ private:
   FileChooser m_FileChooser;
   DirectoryChooser m_DirectoryChooser;
   unsigned long m_StorageObserver = 0;
-  vemo::DataNode::Pointer m_PreviewNode;
-  vemo::DataNode::Pointer m_PreviewSource;
   QString m_SceneFile;
   std::vector<std::string> m_SceneDataFiles;
   std::optional<vemo::VolumetryReport> m_ShownVolumetry;

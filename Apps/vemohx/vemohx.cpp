@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "vemoClassifyCommand.h"
+#include "vemoCombineCommand.h"
 #include "vemoCommandLine.h"
 #include "vemoConvertCommand.h"
 #include "vemoDemoCommand.h"
@@ -75,6 +76,7 @@ Commands()
 {
   static const std::vector<Command> commands = {
     { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
+    { "combine", vemo::CombineCommand::Summary, vemo::CombineCommand::PrintHelp, vemo::CombineCommand::Run },
     { "convert", vemo::ConvertCommand::Summary, vemo::ConvertCommand::PrintHelp, vemo::ConvertCommand::Run },
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
     { "info", vemo::InfoCommand::Summary, vemo::InfoCommand::PrintHelp, vemo::InfoCommand::Run },

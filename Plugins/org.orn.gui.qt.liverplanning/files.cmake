@@ -1,5 +1,6 @@
 set(VEMO_LIVERPLANNING_SOURCES
   src/internal/QvemoColourLegend.cpp
+  src/internal/QvemoCutFeedbackPanel.cpp
   src/internal/QvemoLandmarkList.cpp
   src/internal/QvemoLiverPlanningView.cpp
   src/internal/QvemoPlanningChoices.cpp

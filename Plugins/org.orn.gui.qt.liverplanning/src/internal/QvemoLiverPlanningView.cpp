@@ -29,12 +29,15 @@
 #include <itkCommand.h>
 
 #include "QvemoColourLegend.h"
+#include "QvemoCutFeedbackPanel.h"
 #include "QvemoPlanningInteraction.h"
 #include "QvemoPlanningAutosave.h"
 #include "QvemoPlanningChoices.h"
 #include "QvemoPlanningPictures.h"
 #include "QvemoQuestion.h"
 #include "QvemoSelectedVesselCount.h"
+#include "vemoCutFeedbackSteps.h"
+#include "vemoDeformablePlane.h"
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoNodeSelector.h"
@@ -53,6 +56,7 @@
 #include "vemoResectionVolumetry.h"
 #include "vemoSupplyAreaLegend.h"
 #include "vemoSurface.h"
+#include "vemoTumourDistanceColouring.h"
 #include "vemoUndoController.h"
 #include "vemoUserMessage.h"
 #include "vemoVesselTreeClassificationOperation.h"
@@ -477,6 +481,20 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     auto * cut = button("cutButton", tr("Cut"), tr("Proposes the resection by the cutting surface"), true);
     connect(cut, &QPushButton::clicked, this, &QvemoLiverPlanningView::proposeByPlane);
     form->addRow(cut);
+    // The last cut's distance to the tumour and the vessels it crosses.
+    m_CutFeedback = new QvemoCutFeedbackPanel;
+    form->addRow(m_CutFeedback);
+    // The drawn surface's colours follow the page's tumour and the margin.
+    for (const char * name : { "proposalTumorSelector", "landmarkSelector", "proposalOrganSelector" })
+    {
+      connect(this->GetSelector(name), qOverload<int>(&QComboBox::currentIndexChanged), this,
+              &QvemoLiverPlanningView::UpdatePlaneColouring);
+    }
+    if (m_MarginMm)
+    {
+      connect(m_MarginMm, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+              &QvemoLiverPlanningView::UpdatePlaneColouring);
+    }
     m_Comparison = new QTableWidget(0, 5);
     m_Comparison->setObjectName("comparisonTable");
     m_Comparison->setHorizontalHeaderLabels(
@@ -728,6 +746,8 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
   }
   // A new cutting surface starts with its sides unflipped: it takes the box's.
   this->ShowFlipOnPlane();
+  // The surface shows its distance to the page's tumour while it is placed.
+  this->UpdatePlaneColouring();
   this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view or on a slice to add points; drag them to move."), false);
 }
 
@@ -739,6 +759,51 @@ QvemoLiverPlanningView::ShowFlipOnPlane()
     landmarkNode->SetBoolProperty("invert normals", m_Flip->isChecked());
     vemo::RenderingManager::GetInstance()->RequestUpdateAll();
   }
+}
+
+void
+QvemoLiverPlanningView::UpdatePlaneColouring()
+{
+  auto * storage = this->GetDataStorage();
+  DataNode * landmarks = this->Selected("landmarkSelector");
+  DataNode * planeNode =
+    storage != nullptr && landmarks != nullptr ? vemo::DeformablePlane::FindDeformablePlaneBelow(storage, landmarks) : nullptr;
+  if (planeNode == nullptr)
+  {
+    return;
+  }
+  vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
+  vemo::Image::ConstPointer tumour = this->ProposalTumour(organNode);
+  // The distances are computed once per tumour; a drag only looks them up.
+  if (tumour != m_DistanceTumour || (tumour && tumour->GetMTime() != m_DistanceTumourTime))
+  {
+    m_DistanceMap = nullptr;
+    m_DistanceTumour = tumour;
+    m_DistanceTumourTime = tumour ? tumour->GetMTime() : 0;
+    if (tumour)
+    {
+      auto map = vemo::TumourDistanceMap::New();
+      try
+      {
+        map->SetTumours({ tumour.GetPointer() });
+        m_DistanceMap = map;
+      }
+      catch (const std::runtime_error &)
+      {
+        // A tumour mask without tumour voxels colours nothing.
+      }
+    }
+  }
+  const double marginMm = m_MarginMm ? m_MarginMm->value() : vemo::CutFeedbackSteps::DefaultMarginMm;
+  auto colouring = vemo::TumourDistanceColouring::New();
+  colouring->SetMap(m_DistanceMap);
+  colouring->SetMarginMm(marginMm);
+  planeNode->SetProperty(vemo::PointColouringProperty::Name, colouring);
+  if (m_CutFeedback && m_DistanceMap)
+  {
+    m_CutFeedback->ShowLegend(marginMm);
+  }
+  vemo::RenderingManager::GetInstance()->RequestUpdateAll();
 }
 
 void
@@ -1559,6 +1624,44 @@ QvemoLiverPlanningView::propose()
                 });
 }
 
+namespace
+{
+/** The cut drawn in the bands of its distance to the tumour (when measured)
+ * and the points where vessels cross it, below the proposal's node. */
+void
+ShowCutFeedback(vemo::DataStorage * storage,
+                vemo::DataNode * proposalNode,
+                const std::string & name,
+                const vemo::CutFeedbackSteps::Feedback & feedback)
+{
+  if (storage == nullptr || proposalNode == nullptr)
+  {
+    return;
+  }
+  if (feedback.measuredTumour)
+  {
+    if (vemo::DataNode * cutNode = storage->GetNamedNode(name + " cutting surface"))
+    {
+      cutNode->SetData(feedback.mesh);
+      cutNode->SetBoolProperty("scalar visibility", true);
+    }
+  }
+  if (feedback.measuredVessels && !feedback.crossings.empty())
+  {
+    auto points = vemo::PointSet::New();
+    for (std::size_t i = 0; i < feedback.crossings.size(); ++i)
+    {
+      points->SetPoint(static_cast<vemo::PointSet::PointIdentifier>(i), feedback.crossings[i].point);
+    }
+    auto fromProposal = vemo::DataStorage::SetOfObjects::New();
+    fromProposal->push_back(proposalNode);
+    auto crossings = vemo::HostScene::Add(storage, points, name + " cut vessels", fromProposal);
+    crossings->SetColor(1.0f, 0.0f, 1.0f);
+    vemo::PlanningRoles::Mark(crossings, vemo::PlanningRoles::Role::Proposal);
+  }
+}
+} // namespace
+
 void
 QvemoLiverPlanningView::proposeByPlane()
 {
@@ -1584,9 +1687,21 @@ QvemoLiverPlanningView::proposeByPlane()
   vemo::Image::ConstPointer margin =
     marginNode && marginNode != organNode ? dynamic_cast<vemo::Image *>(marginNode->GetData()) : nullptr;
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  // The vessels the cut crosses are looked for in the trees shown.
+  std::vector<vemo::VesselTreeHandle> trees;
+  const auto all = storage->GetAll();
+  for (const auto & node : *all)
+  {
+    auto * tree = dynamic_cast<vemo::VesselTreeData *>(node->GetData());
+    if (tree != nullptr && node->IsVisible(nullptr) && tree->GetVesselTreeData(0))
+    {
+      trees.push_back(tree->GetVesselTreeData(0));
+    }
+  }
+  const double marginMm = m_MarginMm ? m_MarginMm->value() : vemo::CutFeedbackSteps::DefaultMarginMm;
   QPointer<QvemoLiverPlanningView> self(this);
   this->RunStep("proposals",
-                [organ, landmarks, flip, tumour, margin, organNode, storage, name, self]()
+                [organ, landmarks, flip, tumour, margin, organNode, storage, name, trees, marginMm, self]()
                 {
                   std::vector<const vemo::Image *> tumours;
                   if (tumour)
@@ -1594,9 +1709,12 @@ QvemoLiverPlanningView::proposeByPlane()
                     tumours.push_back(tumour);
                   }
                   auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip, tumours, margin);
+                  const auto feedback = vemo::CutFeedbackSteps::Measure(proposal.cut, organ, tumours, trees);
+                  vemo::CutFeedbackSteps::Record(feedback, proposal.generator->GetRPDescriptor());
+                  vemo::TumourDistanceMap::Colour(feedback.mesh->GetVtkPolyData(), marginMm);
                   const QString problem = QString::fromStdString(
                     vemo::PlanningPlausibility::ResectionProblem(proposal.generator->GetRPDescriptor()));
-                  return [proposal, organ, landmarks, organNode, storage, name, problem, self]()
+                  return [proposal, organ, landmarks, organNode, storage, name, problem, feedback, marginMm, self]()
                   {
                     if (self)
                     {
@@ -1614,11 +1732,14 @@ QvemoLiverPlanningView::proposeByPlane()
                       }
                       return;
                     }
-                    vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
+                    auto proposalNode =
+                      vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
+                    ShowCutFeedback(storage, proposalNode, name.toStdString(), feedback);
                     if (self)
                     {
                       self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(),
                                                 QString::fromStdString(proposal.sideText));
+                      self->m_CutFeedback->Show(*proposal.generator->GetRPDescriptor(), marginMm);
                       if (!problem.isEmpty())
                       {
                         // Never "Done." after an implausible result.

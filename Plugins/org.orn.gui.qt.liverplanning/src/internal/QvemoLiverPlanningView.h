@@ -17,6 +17,7 @@
 #include "vemoPlanInProgress.h"
 #include "vemoPlanningSceneParts.h"
 #include "vemoResectionProposalDescriptorProperty.h"
+#include "vemoTumourDistanceMap.h"
 #include "vemoTypes.h"
 #include "vemoVolumetryReport.h"
 
@@ -29,6 +30,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTableWidget;
+class QvemoCutFeedbackPanel;
 class QTimer;
 class QvemoColourLegend;
 class QvemoSelectedVesselCount;
@@ -239,6 +241,11 @@ private:
    * which turns the drawn cutting surface's colours over. */
   void
   ShowFlipOnPlane();
+  /** Colours the drawn cutting surface of the chosen points by its distance
+   * to the page's tumour against the safety margin (TumourDistanceColouring on
+   * the plane's node), and shows the legend; without a tumour, no colours. */
+  void
+  UpdatePlaneColouring();
   /** Keeps a running interaction `mode` on the node of the selector: when
    * another node is chosen the mode stops, and starts again through `start`
    * when there is one. */
@@ -318,6 +325,11 @@ private:
   QPointer<QLineEdit> m_ProposalName;
   QPointer<QCheckBox> m_Flip;
   QPointer<QTableWidget> m_Comparison;
+  QPointer<QvemoCutFeedbackPanel> m_CutFeedback;
+  /** The distance map of the page's tumour, for the colours of the placed surface. */
+  vemo::TumourDistanceMap::Pointer m_DistanceMap;
+  vemo::Image::ConstPointer m_DistanceTumour;
+  itk::ModifiedTimeType m_DistanceTumourTime = 0;
   QPointer<QTableWidget> m_Volumetry;
   QPointer<QDoubleSpinBox> m_BodyWeight;
   QPointer<QDoubleSpinBox> m_MinimumRemnant;

@@ -1,6 +1,7 @@
 set(VEMO_LIVERPLANNING_SOURCES
   src/internal/QvemoColourLegend.cpp
   src/internal/QvemoCutFeedbackPanel.cpp
+  src/internal/QvemoFunctionalRemnantBox.cpp
   src/internal/QvemoLandmarkList.cpp
   src/internal/QvemoLiverPlanningView.cpp
   src/internal/QvemoPlanningChoices.cpp

@@ -30,6 +30,7 @@
 
 #include "QvemoColourLegend.h"
 #include "QvemoCutFeedbackPanel.h"
+#include "QvemoFunctionalRemnantBox.h"
 #include "QvemoPlanningInteraction.h"
 #include "QvemoPlanningAutosave.h"
 #include "QvemoPlanningChoices.h"
@@ -541,6 +542,26 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
     m_RemnantRatio->setObjectName("remnantRatioLabel");
     form->addRow(m_RemnantShare);
     form->addRow(m_RemnantRatio);
+    // The functional remnant of the chosen proposal, on request: one library
+    // call computes it and draws the lost parts over the slices and in 3D.
+    auto * functional = new QvemoFunctionalRemnantBox;
+    form->addRow(functional);
+    connect(functional, &QvemoFunctionalRemnantBox::showRequested, this, [this, functional] {
+      try
+      {
+        const vemo::VolumetryReport::RemnantThresholds thresholds{ m_MinimumRemnant->value(), m_MinimumRatio->value() };
+        const auto result =
+          vemo::HostScene::ShowFunctionalRemnant(this->GetDataStorage(), this->Selected("volumetryProposalSelector"),
+                                                 thresholds);
+        functional->Show(result, m_BodyWeight->value(), vemo::ResectionVolumetry::New()->GetLiverDensity());
+        vemo::RenderingManager::GetInstance()->RequestUpdateAll();
+      }
+      catch (const std::exception & e)
+      {
+        functional->ShowError(QString::fromStdString(e.what()));
+      }
+    });
+    connect(proposals, qOverload<int>(&QComboBox::currentIndexChanged), functional, &QvemoFunctionalRemnantBox::Clear);
     connect(proposals, qOverload<int>(&QComboBox::currentIndexChanged), this, &QvemoLiverPlanningView::updateVolumetry);
     for (auto * s : { m_BodyWeight.data(), m_MinimumRemnant.data(), m_MinimumRatio.data() })
     {

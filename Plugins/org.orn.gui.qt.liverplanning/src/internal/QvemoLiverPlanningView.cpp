@@ -1798,44 +1798,6 @@ QvemoLiverPlanningView::propose()
                 });
 }
 
-namespace
-{
-/** The cut drawn in the bands of its distance to the tumour (when measured)
- * and the points where vessels cross it, below the proposal's node. */
-void
-ShowCutFeedback(vemo::DataStorage * storage,
-                vemo::DataNode * proposalNode,
-                const std::string & name,
-                const vemo::CutFeedbackSteps::Feedback & feedback)
-{
-  if (storage == nullptr || proposalNode == nullptr)
-  {
-    return;
-  }
-  if (feedback.measuredTumour)
-  {
-    if (vemo::DataNode * cutNode = storage->GetNamedNode(name + " cutting surface"))
-    {
-      cutNode->SetData(feedback.mesh);
-      cutNode->SetBoolProperty("scalar visibility", true);
-    }
-  }
-  if (feedback.measuredVessels && !feedback.crossings.empty())
-  {
-    auto points = vemo::PointSet::New();
-    for (std::size_t i = 0; i < feedback.crossings.size(); ++i)
-    {
-      points->SetPoint(static_cast<vemo::PointSet::PointIdentifier>(i), feedback.crossings[i].point);
-    }
-    auto fromProposal = vemo::DataStorage::SetOfObjects::New();
-    fromProposal->push_back(proposalNode);
-    auto crossings = vemo::HostScene::Add(storage, points, name + " cut vessels", fromProposal);
-    crossings->SetColor(1.0f, 0.0f, 1.0f);
-    vemo::PlanningRoles::Mark(crossings, vemo::PlanningRoles::Role::Proposal);
-  }
-}
-} // namespace
-
 void
 QvemoLiverPlanningView::proposeByPlane()
 {
@@ -1885,7 +1847,6 @@ QvemoLiverPlanningView::proposeByPlane()
                   auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip, tumours, margin);
                   const auto feedback = vemo::CutFeedbackSteps::Measure(proposal.cut, organ, tumours, trees);
                   vemo::CutFeedbackSteps::Record(feedback, proposal.generator->GetRPDescriptor());
-                  vemo::TumourDistanceMap::Colour(feedback.mesh->GetVtkPolyData(), marginMm);
                   const QString problem = QString::fromStdString(
                     vemo::PlanningPlausibility::ResectionProblem(proposal.generator->GetRPDescriptor()));
                   return [proposal, organ, landmarks, organNode, storage, name, problem, feedback, marginMm, self]()
@@ -1908,7 +1869,7 @@ QvemoLiverPlanningView::proposeByPlane()
                     }
                     auto proposalNode =
                       vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
-                    ShowCutFeedback(storage, proposalNode, name.toStdString(), feedback);
+                    vemo::CutFeedbackSteps::AddToStorage(storage, proposalNode, name.toStdString(), feedback, marginMm);
                     if (self)
                     {
                       self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(),

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 
 #include "QvemoScriptPlayer.h"
 #include "QvemoWorkbenchWindow.h"
+#include "vemoCommandLineParser.h"
 #include "vemoHostScene.h"
 #include "vemoPluginFramework.h"
 #include "vemoWalkthroughScript.h"
@@ -96,68 +98,78 @@ main(int argc, char * argv[])
   const vemo::WorkbenchBenchmark::Clock::time_point start = vemo::WorkbenchBenchmark::Clock::now();
   vemo::WorkbenchScreenshot::Options screenshot;
   vemo::WorkbenchBenchmark::Options benchmark;
-  bool benchmarking = false;
-  std::string playScript;
-  bool sized = false;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i)
+  // Counts are checked as they are read: the first mistake on the line is the one reported.
+  auto counts = [](int minimum, const std::string & message)
   {
-    const std::string argument = argv[i];
-    auto value = [&](int count) { return i + count < argc; };
-    if (argument == "--help" || argument == "-h")
+    return [minimum, message](const std::vector<std::string> & values)
     {
-      Usage(std::cout);
-      return ExitOk;
-    }
-    if (argument == "--screenshot" && value(1))
-    {
-      screenshot.output = argv[++i];
-    }
-    else if (argument == "--size" && value(2))
-    {
-      if (!ParseCount(argv[i + 1], 64, screenshot.width) || !ParseCount(argv[i + 2], 64, screenshot.height))
+      int ignored = 0;
+      for (const std::string & value : values)
       {
-        return Fail("--size needs two whole numbers of at least 64", ExitUsage);
+        if (!ParseCount(value, minimum, ignored))
+        {
+          throw vemo::UsageError(message);
+        }
       }
-      i += 2;
-      sized = true;
-    }
-    else if (argument == "--view" && value(1))
-    {
-      screenshot.view = argv[++i];
-    }
-    else if (argument == "--play" && value(1))
-    {
-      playScript = argv[++i];
-    }
-    else if (argument == "--benchmark")
-    {
-      benchmarking = true;
-    }
-    else if (argument == "--frames" && value(1))
-    {
-      if (!ParseCount(argv[++i], 1, benchmark.frames))
-      {
-        return Fail("--frames needs a whole number of at least 1", ExitUsage);
-      }
-    }
-    else if (argument == "--cycles" && value(1))
-    {
-      if (!ParseCount(argv[++i], 1, benchmark.cycles))
-      {
-        return Fail("--cycles needs a whole number of at least 1", ExitUsage);
-      }
-    }
-    else if (!argument.empty() && argument[0] == '-')
-    {
-      Usage(std::cerr);
-      return Fail("unknown or incomplete option " + argument, ExitUsage);
-    }
-    else
-    {
-      files.push_back(argument);
-    }
+    };
+  };
+  const vemo::CommandLineParser::Option help{ "--help", 0, false, true };
+  const vemo::CommandLineParser::Option shortHelp{ "-h", 0, false, true };
+  const vemo::CommandLineParser::Option size{ "--size", 2, false, false,
+                                              counts(64, "--size needs two whole numbers of at least 64") };
+  const vemo::CommandLineParser::Option frames{ "--frames", 1, false, false,
+                                                counts(1, "--frames needs a whole number of at least 1") };
+  const vemo::CommandLineParser::Option cycles{ "--cycles", 1, false, false,
+                                                counts(1, "--cycles needs a whole number of at least 1") };
+  // Any argument starting with '-' is an option, no "--name=value", and an
+  // option given again replaces its earlier value.
+  vemo::CommandLineParser::Syntax syntax;
+  syntax.singleDash = true;
+  syntax.inlineValues = false;
+  syntax.lastWins = true;
+  std::unique_ptr<vemo::CommandLineParser> line;
+  try
+  {
+    line = std::make_unique<vemo::CommandLineParser>(
+      std::vector<std::string>(argv + 1, argv + argc),
+      std::vector<vemo::CommandLineParser::Option>{
+        help, shortHelp, { "--screenshot", 1 }, size, { "--view", 1 }, { "--play", 1 }, { "--benchmark", 0 }, frames,
+        cycles },
+      syntax);
   }
+  catch (const vemo::UsageError & e)
+  {
+    if (e.GetKind() == vemo::UsageError::Kind::Other)
+    {
+      return Fail(e.what(), ExitUsage);
+    }
+    Usage(std::cerr);
+    return Fail("unknown or incomplete option " + e.GetArgument(), ExitUsage);
+  }
+  if (line->Has("--help") || line->Has("-h"))
+  {
+    Usage(std::cout);
+    return ExitOk;
+  }
+  screenshot.output = line->Get("--screenshot");
+  const bool sized = line->Has("--size");
+  if (sized)
+  {
+    ParseCount(line->Values("--size")[0], 64, screenshot.width);
+    ParseCount(line->Values("--size")[1], 64, screenshot.height);
+  }
+  screenshot.view = line->Get("--view");
+  const std::string playScript = line->Get("--play");
+  const bool benchmarking = line->Has("--benchmark");
+  if (line->Has("--frames"))
+  {
+    ParseCount(line->Get("--frames"), 1, benchmark.frames);
+  }
+  if (line->Has("--cycles"))
+  {
+    ParseCount(line->Get("--cycles"), 1, benchmark.cycles);
+  }
+  const std::vector<std::string> & files = line->Positional();
   if (!playScript.empty() && (benchmarking || !screenshot.output.empty()))
   {
     return Fail("--play goes without --screenshot and --benchmark", ExitUsage);

@@ -56,10 +56,8 @@ WorkbenchScreenshot::Run(QvemoWorkbenchWindow & window, const std::vector<std::s
   {
     throw std::runtime_error(options.output + ": the picture could not be encoded as PNG");
   }
-  AtomicOutput output(options.output);
-  if (!output.GetProblem().empty() || !output.Write(bytes.toStdString()) || !output.Commit())
-  {
-    throw std::runtime_error(options.output + ": " + output.GetProblem());
-  }
+  AtomicOutput::WriteFile(options.output, bytes.toStdString(),
+                          [&options](const std::string & problem, AtomicOutput::Stage)
+                          { throw std::runtime_error(options.output + ": " + problem); });
 }
 } // namespace vemo

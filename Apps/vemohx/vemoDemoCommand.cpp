@@ -226,6 +226,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const auto plane = PlanningSteps::ProposeByPlane(liver, landmarks, false, { tumor.GetPointer() }, margin);
   PlanningSteps::WriteProposal(plane.generator, base + "plane");
   PlanningSteps::WriteCuttingSurface(plane.surface, liver, base + "plane/cutting_surface.vtp");
+  PlanningSteps::WriteCut(plane, base + "plane");
 
   Step(8, "volumetry");
   auto volumetry = ResectionVolumetry::New();

@@ -73,7 +73,7 @@ ProposeCommand::PrintHelp(std::ostream & out)
          "without a tumour the side holding more safety-margin voxels (--margin);\n"
          "without either the smaller part. --flip resects the other side. The plane\n"
          "proposal also writes cutting_surface.vtp, the surface clipped to the organ's\n"
-         "bounds.\n"
+         "bounds, and cut.json, the points and the resected side (for `vemohx remnant`).\n"
          "\n"
          "--tumor (repeatable) measures the tumour each proposal leaves in the remnant;\n"
          "above 0 ml a warning is printed.\n"
@@ -182,6 +182,7 @@ ProposeCommand::RunPlane(const CommandLine & line, std::ostream & out)
   }
   PlanningSteps::WriteProposal(proposal.generator, directory);
   PlanningSteps::WriteCuttingSurface(proposal.surface, organ, directory + "/cutting_surface.vtp");
+  PlanningSteps::WriteCut(proposal, directory);
 
   auto volumetry = ResectionVolumetry::New();
   volumetry->SetRPDescriptor(proposal.generator->GetRPDescriptor());

@@ -25,6 +25,7 @@
 #include "vemoPickCommand.h"
 #include "vemoProgressBar.h"
 #include "vemoProposeCommand.h"
+#include "vemoRemnantCommand.h"
 #include "vemoRenderCommand.h"
 #include "vemoReportCommand.h"
 #include "vemoSceneCommand.h"
@@ -79,6 +80,7 @@ Commands()
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
     { "pick", vemo::PickCommand::Summary, vemo::PickCommand::PrintHelp, vemo::PickCommand::Run },
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
+    { "remnant", vemo::RemnantCommand::Summary, vemo::RemnantCommand::PrintHelp, vemo::RemnantCommand::Run },
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
     { "report", vemo::ReportCommand::Summary, vemo::ReportCommand::PrintHelp, vemo::ReportCommand::Run },
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },

@@ -28,6 +28,7 @@ set(VEMO_AREA_SOURCES
   vemoResectionProposalGeneratorRegistry.cpp
   vemoSupplyAreaLegend.cpp
   vemoVolumetryReport.cpp
+  vemoFunctionalRemnant.cpp
   vemoVesselTreeSummary.cpp
   vemoVesselTreeComparison.cpp
   vemoPlanningRoles.cpp

@@ -154,6 +154,10 @@ ResectionProposalDescriptorProperty::IsEqual(const BaseProperty & other) const
 bool
 ResectionProposalDescriptorProperty::Assign(const BaseProperty & other)
 {
+  if (this->IsEqual(other))
+  {
+    return true;
+  }
   const auto & descriptor = static_cast<const Self &>(other);
   m_LabelDescriptors = descriptor.m_LabelDescriptors;
   m_ResectionProposalName = descriptor.m_ResectionProposalName;

@@ -58,30 +58,24 @@ VesselTreeLookupTableProperty::IsEqual(const BaseProperty & other) const
 bool
 VesselTreeLookupTableProperty::Assign(const BaseProperty & other)
 {
+  if (this->IsEqual(other))
+  {
+    return true;
+  }
   const VesselTreeLookupTable * otherTable = static_cast<const Self &>(other).m_LookupTable;
+  VesselTreeLookupTable::Pointer table;
   if (otherTable != nullptr)
   {
-    auto table = VesselTreeLookupTable::New();
-    table->SetSharedMaterialProperties(otherTable->GetSharedMaterialProperties());
-    table->SetColorsFromMaterialProperties(otherTable->GetColorsAsMaterialProperties());
-    this->SetValue(table);
+    // The table's own copy shares the material; the property's copy does not.
+    table = otherTable->Clone();
+    if (const Material * material = otherTable->GetSharedMaterialProperties())
+    {
+      BaseProperty::Pointer copy = material->Clone();
+      table->SetSharedMaterialProperties(dynamic_cast<Material *>(copy.GetPointer()));
+    }
   }
+  this->SetValue(table);
   return true;
-}
-
-itk::LightObject::Pointer
-VesselTreeLookupTableProperty::InternalClone() const
-{
-  Pointer clone = dynamic_cast<Self *>(this->CreateAnother().GetPointer());
-  if (clone.IsNull())
-  {
-    vemoExceptionMacro(<< "cannot clone a property of class " << this->GetNameOfClass());
-  }
-  if (m_LookupTable.IsNotNull())
-  {
-    clone->SetValue(m_LookupTable->Clone());
-  }
-  return clone.GetPointer();
 }
 
 itk::ModifiedTimeType

@@ -8,10 +8,11 @@ namespace vemo
 {
 /** The colour scheme of a vessel tree node (property "VesselTreeLookupTable").
  *
- * Assignment takes over the editable colours (the list of all colours) and
- * the shared material of the other property's table into a new table, so the
- * colours for invisible and unknown vessels and the colours that are in no
- * material list keep their defaults. Clone() holds a clone of the table. */
+ * Assignment (and so Clone()) gives the property a copy of the other's
+ * table: every colour and a copy of its shared material, so that editing
+ * either table or material later leaves the other as it was; no table when
+ * the other has none; an equal table is kept as it is. Sharing one table
+ * between properties is explicit: SetValue() with the other's table. */
 class VesselTreeLookupTableProperty : public BaseProperty
 {
 public:
@@ -43,8 +44,6 @@ protected:
   IsEqual(const BaseProperty & other) const override;
   bool
   Assign(const BaseProperty & other) override;
-  itk::LightObject::Pointer
-  InternalClone() const override;
 
 private:
   VesselTreeLookupTable::Pointer m_LookupTable;

@@ -25,6 +25,7 @@ set(VEMO_AREA_SOURCES
   vemoSorvanSceneFileReader.cpp
   vemoSorvanSceneIOReaderFactory.cpp
   vemoProposalFile.cpp
+  vemoCutFile.cpp
   vemoResectionProposalFolder.cpp
   vemoLandmarkFile.cpp
   vemoUtf8Text.cpp

@@ -21,7 +21,6 @@
 #include <gdcmWriter.h>
 #include <itkMetaDataObject.h>
 
-#include "vemoAtomicOutput.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomLabColor.h"
 #include "vemoDicomSegmentationReader.h"
@@ -1085,22 +1084,17 @@ DicomSegmentationWriter::GenerateData()
     pixelData.SetByteValue(pixels.data(), static_cast<std::uint32_t>(pixels.size()));
     ds.Replace(pixelData);
 
-    AtomicOutput output(fileName);
-    if (!output.GetProblem().empty())
-    {
-      throw Fault(output.GetProblem());
-    }
-    gdcm::Writer writer;
-    writer.SetFile(*file);
-    writer.SetFileName(output.GetTemporaryPath().c_str());
-    if (!writer.Write())
-    {
-      throw Fault("the DICOM library cannot write the file");
-    }
-    if (!output.Commit())
-    {
-      throw Fault(output.GetProblem());
-    }
+    this->WriteAtomically(fileName, CannotWrite("DICOM segmentation", fileName),
+                          [&file](const std::string & temporaryPath)
+                          {
+                            gdcm::Writer writer;
+                            writer.SetFile(*file);
+                            writer.SetFileName(temporaryPath.c_str());
+                            if (!writer.Write())
+                            {
+                              throw Fault("the DICOM library cannot write the file");
+                            }
+                          });
   }
   catch (const Fault & fault)
   {

@@ -1,13 +1,8 @@
 #include "vemoHXFileIOFactory.h"
 
-#include <itkCreateObjectFunction.h>
-#include <itkVersion.h>
-
 #include "vemoDicomSegmentationReader.h"
 #include "vemoDicomSegmentationWriter.h"
-#include "vemoFileWriterRegistry.h"
 #include "vemoFrameworkIOFactory.h"
-#include "vemoIOAdapter.h"
 #include "vemoSegmentationNrrdReader.h"
 #include "vemoSegmentationNrrdWriter.h"
 #include "vemoVesselTreeFileIOFactory.h"
@@ -21,23 +16,8 @@
 
 namespace vemo
 {
-template <typename TReader>
-void
-HXFileIOFactory::RegisterReader(const char * overrideName, const char * description)
-{
-  this->RegisterOverride(
-    "vemoIOAdapter", overrideName, description, true, itk::CreateObjectFunction<IOAdapter<TReader>>::New());
-}
-
-template <typename TWriter>
-void
-HXFileIOFactory::RegisterWriter(const char * overrideName, const char * description)
-{
-  this->RegisterOverride(
-    FileWriterRegistry::OverrideName, overrideName, description, true, itk::CreateObjectFunction<TWriter>::New());
-}
-
 HXFileIOFactory::HXFileIOFactory()
+  : IOFactory("HX file IO factory, allows loading and saving vessel trees in further formats and segmentations")
 {
   // Before the framework's DICOM series reader, which also accepts these files.
   RegisterReader<DicomSegmentationReader>("vemoDicomSegmentationReader", "vemo DICOM segmentation IO");
@@ -51,18 +31,6 @@ HXFileIOFactory::HXFileIOFactory()
   RegisterWriter<VesselTreeTreWriter>("vemoVesselTreeTreWriter", "vemo vessel tree MetaIO tube writer");
   RegisterWriter<SegmentationNrrdWriter>("vemoSegmentationNrrdWriter", "vemo segmentation NRRD writer");
   RegisterWriter<DicomSegmentationWriter>("vemoDicomSegmentationWriter", "vemo DICOM segmentation writer");
-}
-
-const char *
-HXFileIOFactory::GetITKSourceVersion() const
-{
-  return ITK_SOURCE_VERSION;
-}
-
-const char *
-HXFileIOFactory::GetDescription() const
-{
-  return "HX file IO factory, allows loading and saving vessel trees in further formats and segmentations";
 }
 
 void

@@ -1,9 +1,7 @@
 #ifndef vemoHXFileIOFactory_h
 #define vemoHXFileIOFactory_h
 
-#include <itkObjectFactoryBase.h>
-
-#include "vemoMacros.h"
+#include "vemoIOFactory.h"
 
 namespace vemo
 {
@@ -23,28 +21,15 @@ namespace vemo
  * list, so that a vessel tree ".vtp" is read as a vessel tree before the
  * framework's surface reader is asked; a ".vtp" without the vessel arrays is
  * left to the surface reader. */
-class HXFileIOFactory : public itk::ObjectFactoryBase
+class HXFileIOFactory : public IOFactory
 {
 public:
-  vemoClassMacro(HXFileIOFactory, itk::ObjectFactoryBase);
+  vemoClassMacro(HXFileIOFactory, IOFactory);
   itkFactorylessNewMacro(Self);
-
-  const char *
-  GetITKSourceVersion() const override;
-  const char *
-  GetDescription() const override;
 
 protected:
   HXFileIOFactory();
   ~HXFileIOFactory() override = default;
-
-private:
-  template <typename TReader>
-  void
-  RegisterReader(const char * overrideName, const char * description);
-  template <typename TWriter>
-  void
-  RegisterWriter(const char * overrideName, const char * description);
 };
 
 /** Registers, once per process, the framework's IO factories, the

@@ -214,29 +214,24 @@ SegmentationNrrdWriter::GenerateData()
   // The labels cover the whole image, so they start at its first voxel.
   itk::EncapsulateMetaData<std::string>(dictionary, "Segmentation_ReferenceImageExtentOffset", "0 0 0");
 
-  AtomicOutput output(fileName);
-  if (!output.GetProblem().empty())
-  {
-    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": " << output.GetProblem());
-  }
-  auto writer = itk::ImageFileWriter<LabelImage>::New();
-  writer->SetImageIO(itk::NrrdImageIO::New());
-  writer->SetFileName(output.GetTemporaryPath());
-  writer->SetInput(image);
-  writer->UseCompressionOn();
-  try
-  {
-    writer->Update();
-  }
-  catch (const itk::ExceptionObject & e)
-  {
-    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": "
-                       << output.InTermsOfTarget(ExceptionText(e)));
-  }
-  if (!output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write segmentation \"" << fileName << "\": " << output.GetProblem());
-  }
+  this->WriteAtomically(fileName, CannotWrite("segmentation", fileName),
+                        [&](const std::string & temporaryPath)
+                        {
+                          auto writer = itk::ImageFileWriter<LabelImage>::New();
+                          writer->SetImageIO(itk::NrrdImageIO::New());
+                          writer->SetFileName(temporaryPath);
+                          writer->SetInput(image);
+                          writer->UseCompressionOn();
+                          try
+                          {
+                            writer->Update();
+                          }
+                          catch (const itk::ExceptionObject & e)
+                          {
+                            vemoExceptionMacro(<< "cannot write segmentation \"" << fileName
+                                               << "\": " << ExceptionText(e));
+                          }
+                        });
   this->SetSuccess(true);
 }
 

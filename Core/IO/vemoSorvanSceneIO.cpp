@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include <tinyxml.h>
@@ -419,16 +420,26 @@ std::string
 SaveDocument(TiXmlDocument & document, const std::string & path)
 {
   MakeUtf8(document.FirstChild());
-  AtomicOutput output(path);
-  if (!output.GetProblem().empty())
+  std::string problem;
+  try
   {
-    return output.GetProblem();
+    AtomicOutput::WriteFile(
+      path,
+      [&document](const std::string & temporaryPath)
+      {
+        // Thrown, so that the partial file is not put in place.
+        if (!document.SaveFile(temporaryPath))
+        {
+          throw std::runtime_error("write error");
+        }
+      },
+      [&problem](const std::string & outputProblem, AtomicOutput::Stage) { problem = outputProblem; });
   }
-  if (!document.SaveFile(output.GetTemporaryPath()))
+  catch (const std::runtime_error & error)
   {
-    return "write error";
+    problem = error.what();
   }
-  return output.Commit() ? std::string() : output.GetProblem();
+  return problem;
 }
 } // namespace
 

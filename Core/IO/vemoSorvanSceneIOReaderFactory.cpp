@@ -1,30 +1,12 @@
 #include "vemoSorvanSceneIOReaderFactory.h"
 
-#include <itkCreateObjectFunction.h>
-
-#include "vemoIOAdapter.h"
 #include "vemoSorvanSceneFileReader.h"
 
 namespace vemo
 {
 SorvanSceneIOReaderFactory::SorvanSceneIOReaderFactory()
+  : IOFactory("SorvanSceneFile IO Factory, stupidly wraps the Sorvan scene loading for vemoIOAdapter", "itk version 4.5.1")
 {
-  this->RegisterOverride("vemoIOAdapter",
-                         "vemoSorvanSceneFileReader",
-                         "vemo SorvanScene IO",
-                         true,
-                         itk::CreateObjectFunction<IOAdapter<SorvanSceneFileReader>>::New());
-}
-
-const char *
-SorvanSceneIOReaderFactory::GetITKSourceVersion() const
-{
-  return "itk version 4.5.1";
-}
-
-const char *
-SorvanSceneIOReaderFactory::GetDescription() const
-{
-  return "SorvanSceneFile IO Factory, stupidly wraps the Sorvan scene loading for vemoIOAdapter";
+  this->RegisterReader<SorvanSceneFileReader>("vemoSorvanSceneFileReader", "vemo SorvanScene IO");
 }
 } // namespace vemo

@@ -1,25 +1,18 @@
 #ifndef vemoVesselTreeFileIOFactory_h
 #define vemoVesselTreeFileIOFactory_h
 
-#include <itkObjectFactoryBase.h>
-
-#include "vemoMacros.h"
+#include "vemoIOFactory.h"
 
 namespace vemo
 {
 /** Makes the vessel tree file reader known to file loading: registers the
  * IOAdapter of VesselTreeFileReader as an override of "vemoIOAdapter". The
  * module's start-up registers the factory with ITK's factory list. */
-class VesselTreeFileIOFactory : public itk::ObjectFactoryBase
+class VesselTreeFileIOFactory : public IOFactory
 {
 public:
-  vemoClassMacro(VesselTreeFileIOFactory, itk::ObjectFactoryBase);
+  vemoClassMacro(VesselTreeFileIOFactory, IOFactory);
   itkFactorylessNewMacro(Self);
-
-  const char *
-  GetITKSourceVersion() const override;
-  const char *
-  GetDescription() const override;
 
 protected:
   VesselTreeFileIOFactory();

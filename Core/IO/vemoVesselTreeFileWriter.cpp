@@ -118,31 +118,33 @@ VesselTreeFileWriter::GenerateData()
   const std::string & fileName = this->GetFileName();
   // Written beside the target under a temporary name and renamed when
   // complete: a failed write leaves an existing file as it was.
-  AtomicOutput output(fileName);
-  if (!output.GetProblem().empty())
+  const std::string writeError = "Some error writing vessel tree.";
+  const FailureText failure = [&](const std::string &, AtomicOutput::Stage stage)
   {
-    ThrowWriterError(this, __LINE__, "Sorry, file " + fileName + " could not be opened for writing!");
-  }
-  // Streamed straight into the file through a large buffer: no copy of the
-  // whole text in memory. A full disk shows when the stream is flushed or
-  // closed, so both are checked.
-  bool written = false;
-  {
-    std::vector<char> buffer(1 << 20);
-    std::ofstream stream;
-    stream.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    stream.open(output.GetTemporaryPath(), std::ios::binary | std::ios::trunc);
-    stream.imbue(std::locale::classic());
-    stream << tree;
-    stream.flush();
-    written = stream.good();
-    stream.close();
-    written = written && !stream.fail();
-  }
-  if (!written || !output.Commit())
-  {
-    ThrowWriterError(this, __LINE__, "Some error writing vessel tree.");
-  }
+    return stage == AtomicOutput::Stage::Opening ? "Sorry, file " + fileName + " could not be opened for writing!"
+                                                 : writeError;
+  };
+  this->WriteAtomically(fileName, failure,
+                        [&](const std::string & temporaryPath)
+                        {
+                          // Streamed straight into the file through a large buffer: no
+                          // copy of the whole text in memory. A full disk shows when the
+                          // stream is flushed or closed, so both are checked.
+                          std::vector<char> buffer(1 << 20);
+                          std::ofstream stream;
+                          stream.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                          stream.open(temporaryPath, std::ios::binary | std::ios::trunc);
+                          stream.imbue(std::locale::classic());
+                          stream << tree;
+                          stream.flush();
+                          bool written = stream.good();
+                          stream.close();
+                          written = written && !stream.fail();
+                          if (!written)
+                          {
+                            ThrowWriterError(this, __LINE__, writeError);
+                          }
+                        });
   this->SetSuccess(true);
 }
 } // namespace vemo

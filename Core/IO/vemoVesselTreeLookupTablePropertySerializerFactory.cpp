@@ -1,9 +1,5 @@
 #include "vemoVesselTreeLookupTablePropertySerializerFactory.h"
 
-#include <itkConfigure.h>
-#include <itkCreateObjectFunction.h>
-#include <itkVersion.h>
-
 #include "vemoVesselTreeLookupTablePropertySerializer.h"
 
 namespace vemo
@@ -14,24 +10,10 @@ constexpr const char * Description = "Generated factory for VesselTreeLookupTabl
 } // namespace
 
 VesselTreeLookupTablePropertySerializerFactory::VesselTreeLookupTablePropertySerializerFactory()
+  : IOFactory(Description)
 {
-  this->RegisterOverride("VesselTreeLookupTablePropertySerializer",
-                         "VesselTreeLookupTablePropertySerializer",
-                         Description,
-                         true,
-                         itk::CreateObjectFunction<VesselTreeLookupTablePropertySerializer>::New());
-}
-
-const char *
-VesselTreeLookupTablePropertySerializerFactory::GetITKSourceVersion() const
-{
-  return ITK_SOURCE_VERSION;
-}
-
-const char *
-VesselTreeLookupTablePropertySerializerFactory::GetDescription() const
-{
-  return Description;
+  this->RegisterObject<VesselTreeLookupTablePropertySerializer>(
+    "VesselTreeLookupTablePropertySerializer", "VesselTreeLookupTablePropertySerializer", Description);
 }
 
 namespace

@@ -104,11 +104,7 @@ VesselTreeSwcWriter::GenerateData()
                                       : "the root vessel has no sample, so its children would become separate trees"));
   }
 
-  AtomicOutput output(fileName);
-  if (!output.Write(text) || !output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
-  }
+  this->WriteAtomically(fileName, CannotWrite("vessel tree", fileName), text);
   this->SetSuccess(true);
 }
 } // namespace vemo

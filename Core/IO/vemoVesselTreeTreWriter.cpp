@@ -78,28 +78,23 @@ VesselTreeTreWriter::GenerateData()
                                  });
   group->Update();
 
-  AtomicOutput output(fileName);
-  if (!output.GetProblem().empty())
-  {
-    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
-  }
-  try
-  {
-    const StandardStreamCapture capture("MetaIO tube writer");
-    auto writer = itk::SpatialObjectWriter<3>::New();
-    writer->SetInput(group);
-    writer->SetFileName(output.GetTemporaryPath());
-    writer->Update();
-  }
-  catch (const itk::ExceptionObject & e)
-  {
-    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName
-                       << "\": " << output.InTermsOfTarget(ExceptionText(e)));
-  }
-  if (!output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
-  }
+  this->WriteAtomically(fileName, CannotWrite("vessel tree", fileName),
+                        [&](const std::string & temporaryPath)
+                        {
+                          try
+                          {
+                            const StandardStreamCapture capture("MetaIO tube writer");
+                            auto writer = itk::SpatialObjectWriter<3>::New();
+                            writer->SetInput(group);
+                            writer->SetFileName(temporaryPath);
+                            writer->Update();
+                          }
+                          catch (const itk::ExceptionObject & e)
+                          {
+                            vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName
+                                               << "\": " << ExceptionText(e));
+                          }
+                        });
   this->SetSuccess(true);
 }
 } // namespace vemo

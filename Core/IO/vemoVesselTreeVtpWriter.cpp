@@ -172,11 +172,6 @@ VesselTreeVtpWriter::GenerateData()
   // Written into memory: VTK's XML writer crashes when its file fills up the
   // disk. The bytes go to a temporary name beside the target, renamed when
   // complete.
-  AtomicOutput output(fileName);
-  if (!output.GetProblem().empty())
-  {
-    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
-  }
   VtkErrorCatcher errors;
   vtkNew<vtkXMLPolyDataWriter> writer;
   errors.Observe(writer);
@@ -190,10 +185,7 @@ VesselTreeVtpWriter::GenerateData()
                        << (errors.HasErrors() ? errors.GetMessages()
                                               : vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode())));
   }
-  if (!output.Write(writer->GetOutputString()) || !output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << output.GetProblem());
-  }
+  this->WriteAtomically(fileName, CannotWrite("vessel tree", fileName), writer->GetOutputString());
   this->SetSuccess(true);
 }
 } // namespace vemo

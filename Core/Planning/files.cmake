@@ -1,5 +1,6 @@
 set(VEMO_AREA_SOURCES
   vemoPlanningSteps.cpp
+  vemoRemnantStep.cpp
   vemoVesselTreeSteps.cpp
   vemoHostScene.cpp
   vemoPlanningSceneParts.cpp

@@ -283,12 +283,6 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
     throw std::runtime_error("the report needs six pictures of the anatomy and six of each proposal, not " +
                              std::to_string(files.size()) + " pictures");
   }
-  AtomicOutput output(fileName);
-  if (!output.GetProblem().empty())
-  {
-    throw std::runtime_error("cannot write " + fileName + ": " + output.GetProblem());
-  }
-
   const std::string sceneName = std::filesystem::path(inputs.sceneFile).filename().string();
   std::string html = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
                      "<meta charset=\"utf-8\"/>\n<title>Resection planning report: " +
@@ -437,9 +431,8 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
   html += std::string("<tr><th>program</th><td class=\"text version\">libVemoHX ") + GetHXVersion() +
           "</td></tr>\n</table>\n</section>\n</body>\n</html>\n";
 
-  if (!output.Write(html) || !output.Commit())
-  {
-    throw std::runtime_error("cannot write " + fileName + ": " + output.GetProblem());
-  }
+  AtomicOutput::WriteFile(fileName, html,
+                          [&fileName](const std::string & problem, AtomicOutput::Stage)
+                          { throw std::runtime_error("cannot write " + fileName + ": " + problem); });
 }
 } // namespace vemo

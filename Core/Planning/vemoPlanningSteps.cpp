@@ -11,8 +11,10 @@
 #include <vtkLookupTable.h>
 #include <vtkPolyData.h>
 
+#include "vemoCutFile.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoExceptionText.h"
+#include "vemoIOUtil.h"
 #include "vemoSurfaceVtkWriter.h"
 #include "vemoImageAccess.h"
 #include "vemoMedianFilterAlgorithm.h"
@@ -450,6 +452,7 @@ PlanningSteps::ProposeByPlane(const Image * organ,
   result.surface = result.cut->GetSurface();
   result.side = result.cut->ChooseResectedSide(tumours, margin, flip);
   result.sideText = CuttingSurface::Describe(result.side, flip);
+  result.landmarks = landmarks;
   result.generator = PlaneBasedRPG::New();
   result.generator->SetOrganSegmentation(organ);
   result.generator->SetClippingGeometry(result.surface);
@@ -476,6 +479,13 @@ PlanningSteps::ProposeByPlane(const Image * organ,
   descriptor->SetResectionProposalName("Cut with plane");
   MarkTumourInRemnant(result.generator, tumours);
   return result;
+}
+
+void
+PlanningSteps::WriteCut(const PlaneProposal & proposal, const std::string & directory)
+{
+  IOUtil::MakeDirectory(directory);
+  CutFile::Write({ proposal.landmarks, proposal.side.resectAbove }, directory + "/cut.json");
 }
 
 Surface::Pointer

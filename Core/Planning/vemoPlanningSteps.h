@@ -117,6 +117,8 @@ public:
     CuttingSurface::SideChoice side;
     /** CuttingSurface::Describe of the side. */
     std::string sideText;
+    /** The points the surface was fitted through (world mm). */
+    std::vector<Point3D> landmarks;
   };
 
   /** Cuts the organ (every voxel above 0) with the CuttingSurface through the
@@ -148,6 +150,12 @@ public:
                       const Image * organ,
                       const std::string & fileName,
                       unsigned int resolution = 200);
+
+  /** Writes the cut of a plane proposal, "cut.json" (CutFile) in the
+   * proposal's folder, so that later steps (the functional remnant) use the
+   * same surface's side test beyond the organ. */
+  static void
+  WriteCut(const PlaneProposal & proposal, const std::string & directory);
 
   /** Writes the generator's proposal as a folder (ResectionProposalFolder). */
   static void

@@ -325,39 +325,37 @@ ResectionScreenshotGenerator::TakeScreenshot(const std::string & fileWord, std::
 void
 ResectionScreenshotGenerator::WriteOne(const std::string & fileName)
 {
-  AtomicOutput output(fileName);
-  if (!output.GetProblem().empty())
-  {
-    vemoExceptionMacro(<< "cannot write \"" << fileName << "\": " << output.GetProblem());
-  }
-  // VTK reports a failed write as an error event; catching it keeps the
-  // message for the exception instead of printing it.
-  std::string vtkMessage;
-  vtkNew<vtkCallbackCommand> onError;
-  onError->SetClientData(&vtkMessage);
-  onError->SetCallback(
-    [](vtkObject *, unsigned long, void * clientData, void * callData)
+  const auto failure = [this, &fileName](const std::string & problem, AtomicOutput::Stage)
+  { vemoExceptionMacro(<< "cannot write \"" << fileName << "\": " << problem); };
+  AtomicOutput::WriteFile(
+    fileName,
+    [&](const std::string & temporaryPath)
     {
-      if (callData != nullptr)
+      // VTK reports a failed write as an error event; catching it keeps the
+      // message for the exception instead of printing it.
+      std::string vtkMessage;
+      vtkNew<vtkCallbackCommand> onError;
+      onError->SetClientData(&vtkMessage);
+      onError->SetCallback(
+        [](vtkObject *, unsigned long, void * clientData, void * callData)
+        {
+          if (callData != nullptr)
+          {
+            *static_cast<std::string *>(clientData) = static_cast<const char *>(callData);
+          }
+        });
+      const unsigned long observer = m_Writer->AddObserver(vtkCommand::ErrorEvent, onError);
+      m_Writer->SetFileName(temporaryPath.c_str());
+      m_Writer->Write();
+      m_Writer->RemoveObserver(observer);
+      m_Writer->SetFileName(fileName.c_str());
+      if (m_Writer->GetErrorCode() != vtkErrorCode::NoError || !vtkMessage.empty())
       {
-        *static_cast<std::string *>(clientData) = static_cast<const char *>(callData);
+        failure(vtkErrorCode::GetStringFromErrorCode(m_Writer->GetErrorCode()) + std::string(" ") + vtkMessage,
+                AtomicOutput::Stage::Writing);
       }
-    });
-  const unsigned long observer = m_Writer->AddObserver(vtkCommand::ErrorEvent, onError);
-  m_Writer->SetFileName(output.GetTemporaryPath().c_str());
-  m_Writer->Write();
-  m_Writer->RemoveObserver(observer);
-  m_Writer->SetFileName(fileName.c_str());
-  if (m_Writer->GetErrorCode() != vtkErrorCode::NoError || !vtkMessage.empty())
-  {
-    vemoExceptionMacro(<< "cannot write \"" << fileName << "\": "
-                       << output.InTermsOfTarget(vtkErrorCode::GetStringFromErrorCode(m_Writer->GetErrorCode()) +
-                                                 std::string(" ") + vtkMessage));
-  }
-  if (!output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write \"" << fileName << "\": " << output.GetProblem());
-  }
+    },
+    failure);
   m_WrittenFiles.push_back(fileName);
 }
 

@@ -80,6 +80,8 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoBasePropertySerializer.cpp
   vemoXmlAttributes.cpp
   vemoAtomicOutput.cpp
+  vemoIOFactory.cpp
+  vemoCommandLineParser.cpp
   vemoImageWriter.cpp
   vemoSparseNrrdFile.cpp
   vemoSurfaceVtkWriter.cpp

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include <itkMacro.h>
+
 namespace vemo
 {
 namespace fs = std::filesystem;
@@ -20,6 +22,51 @@ FolderOf(const fs::path & path)
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 } // namespace
+
+bool
+AtomicOutput::WriteFile(const std::string & path, const WriteFunction & write, const FailFunction & fail)
+{
+  AtomicOutput output(path);
+  if (!output.GetProblem().empty())
+  {
+    fail(output.GetProblem(), Stage::Opening);
+    return false;
+  }
+  try
+  {
+    write(output.GetTemporaryPath());
+  }
+  catch (itk::ExceptionObject & exception)
+  {
+    // The writer named the file it was given, the temporary one; the user
+    // knows only the target.
+    exception.SetDescription(output.InTermsOfTarget(exception.GetDescription()));
+    throw;
+  }
+  if (!output.Commit())
+  {
+    fail(output.GetProblem(), Stage::Writing);
+    return false;
+  }
+  return true;
+}
+
+bool
+AtomicOutput::WriteFile(const std::string & path, const std::string & bytes, const FailFunction & fail)
+{
+  AtomicOutput output(path);
+  if (!output.GetProblem().empty())
+  {
+    fail(output.GetProblem(), Stage::Opening);
+    return false;
+  }
+  if (!output.Write(bytes) || !output.Commit())
+  {
+    fail(output.GetProblem(), Stage::Writing);
+    return false;
+  }
+  return true;
+}
 
 AtomicOutput::AtomicOutput(const std::string & path)
   : m_Path(path)

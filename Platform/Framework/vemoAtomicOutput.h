@@ -1,6 +1,7 @@
 #ifndef vemoAtomicOutput_h
 #define vemoAtomicOutput_h
 
+#include <functional>
 #include <string>
 
 namespace vemo
@@ -27,10 +28,43 @@ namespace vemo
  * "Read-only file system"): a target folder in which the temporary folder
  * cannot be made, and a target that exists but is not a regular file (a
  * folder, a device, a FIFO), which a rename would replace instead of writing
- * into it. Each writer puts the reason into its own error message. */
+ * into it. Each writer puts the reason into its own error message.
+ *
+ * WriteFile() runs the whole sequence (make the temporary place, write,
+ * commit, report a failure) in one call; the file writers' base
+ * (FileWriterWithInformation::WriteAtomically) and every other writer of a
+ * finished file go through it. */
 class AtomicOutput
 {
 public:
+  /** Where an atomic write failed: making the temporary place, or writing
+   * the bytes and putting the file in place. */
+  enum class Stage
+  {
+    Opening,
+    Writing
+  };
+  /** Writes the file (and its companions) at the temporary path it is
+   * given; reports a failure by throwing. */
+  using WriteFunction = std::function<void(const std::string & temporaryPath)>;
+  /** Handles a failure of the output itself, with its reason; usually
+   * throws the caller's own error. */
+  using FailFunction = std::function<void(const std::string & problem, Stage stage)>;
+
+  /** Writes `path` atomically: makes the output, calls `write` with the
+   * temporary path and commits. An itk::ExceptionObject that `write` throws
+   * passes on with every mention of the temporary path replaced by `path`
+   * (any other exception passes unchanged); either way nothing is left
+   * behind. A problem of the output (at Stage::Opening before `write` runs,
+   * at Stage::Writing when the commit fails) goes to `fail`. True when the
+   * file is in place; false when `fail` returned instead of throwing. */
+  static bool
+  WriteFile(const std::string & path, const WriteFunction & write, const FailFunction & fail);
+  /** Same for a file built in memory: writes `bytes` with every step
+   * checked (Write()); a failure to write them is at Stage::Writing. */
+  static bool
+  WriteFile(const std::string & path, const std::string & bytes, const FailFunction & fail);
+
   explicit AtomicOutput(const std::string & path);
   ~AtomicOutput();
   AtomicOutput(const AtomicOutput &) = delete;

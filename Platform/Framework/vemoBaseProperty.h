@@ -10,10 +10,23 @@ namespace vemo
 /** Base of all node properties.
  *
  * A property is a reference-counted value. Two properties are equal when they
- * are of the same class and their values compare equal; assignment copies the
- * value of a property of the same class. Changing the value marks the property
- * modified, so a property list (and the node holding it) sees the change in
- * its modified time. Properties may be shared by several nodes. */
+ * are of the same class and their values compare equal. Changing the value
+ * marks the property modified, so a property list (and the node holding it)
+ * sees the change in its modified time. Properties may be shared by several
+ * nodes.
+ *
+ * Share or copy, for every property class: AssignProperty() always copies.
+ * Afterwards the two properties are equal and independent: changing either
+ * later, an object of its value in place included (a lookup table
+ * recoloured, a material edited), does not reach the other. A value that is
+ * a reference itself (SmartPointerProperty: which object is designated) is
+ * copied as that reference. Assigning an equal value changes nothing and
+ * does not mark the property modified. Sharing an object between properties
+ * is always explicit: hand the same object to each property's setter
+ * (LookupTableProperty::SetLookupTable, VesselTreeLookupTableProperty::SetValue).
+ * Clone() is a new property of the same class assigned from this one, so it
+ * follows the same rule. PropertyList::SetProperty assigns into a property
+ * the list already holds under that name: the node keeps its own copy. */
 class BaseProperty : public itk::Object
 {
 public:
@@ -32,8 +45,9 @@ public:
     return !(*this == other);
   }
 
-  /** Copies the value of a property of the same class; returns false (and
-   * changes nothing) for a property of another class. */
+  /** Copies the value of a property of the same class (see the class
+   * comment: a copy, never a share); returns false (and changes nothing) for
+   * a property of another class. */
   bool
   AssignProperty(const BaseProperty & other);
 
@@ -48,7 +62,9 @@ protected:
   /** Called with a property of exactly the same class. */
   virtual bool
   IsEqual(const BaseProperty & other) const = 0;
-  /** Called with a property of exactly the same class. */
+  /** Called with a property of exactly the same class; copies its value so
+   * that afterwards IsEqual(other) holds and no object of the value is
+   * shared (unless the value is a reference). */
   virtual bool
   Assign(const BaseProperty & other) = 0;
 

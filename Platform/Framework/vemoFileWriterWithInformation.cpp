@@ -75,6 +75,33 @@ FileWriterWithInformation::Update()
   this->Write();
 }
 
+FileWriterWithInformation::FailureText
+FileWriterWithInformation::CannotWrite(const std::string & what, const std::string & path)
+{
+  return [what, path](const std::string & problem, AtomicOutput::Stage)
+  { return "cannot write " + what + " \"" + path + "\": " + problem; };
+}
+
+void
+FileWriterWithInformation::WriteAtomically(const std::string & path,
+                                           const FailureText & failure,
+                                           const AtomicOutput::WriteFunction & write)
+{
+  AtomicOutput::WriteFile(path, write,
+                          [this, &failure](const std::string & problem, AtomicOutput::Stage stage)
+                          { vemoExceptionMacro(<< failure(problem, stage)); });
+}
+
+void
+FileWriterWithInformation::WriteAtomically(const std::string & path,
+                                           const FailureText & failure,
+                                           const std::string & bytes)
+{
+  AtomicOutput::WriteFile(path, bytes,
+                          [this, &failure](const std::string & problem, AtomicOutput::Stage stage)
+                          { vemoExceptionMacro(<< failure(problem, stage)); });
+}
+
 std::string
 FileWriterWithInformation::FindExtension(const std::string & fileName, const std::vector<std::string> & extensions)
 {

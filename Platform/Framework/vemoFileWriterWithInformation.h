@@ -1,11 +1,13 @@
 #ifndef vemoFileWriterWithInformation_h
 #define vemoFileWriterWithInformation_h
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <itkProcessObject.h>
 
+#include "vemoAtomicOutput.h"
 #include "vemoBaseData.h"
 #include "vemoMacros.h"
 
@@ -22,7 +24,12 @@ namespace vemo
  *
  * `GetSuccess()` is true only after a write that completed: subclasses set
  * it false when they start and true at the very end. Failures to open or to
- * write a file are thrown as itk::ExceptionObject and leave it false. */
+ * write a file are thrown as itk::ExceptionObject and leave it false.
+ *
+ * Subclasses write their file through WriteAtomically(): under a temporary
+ * name beside the target, renamed into place when complete (AtomicOutput),
+ * so that a failed write leaves neither a partial file nor a companion
+ * behind and a file it was to replace keeps its old content. */
 class FileWriterWithInformation : public itk::ProcessObject
 {
 public:
@@ -102,6 +109,27 @@ protected:
   {
     m_Success = success;
   }
+
+  /** Describes a failure of the output itself (its reason, and at which
+   * stage) as the text of the writer's error. */
+  using FailureText = std::function<std::string(const std::string & problem, AtomicOutput::Stage stage)>;
+
+  /** The usual failure text: `cannot write <what> "<path>": <reason>`. */
+  static FailureText
+  CannotWrite(const std::string & what, const std::string & path);
+
+  /** Writes `path` atomically (AtomicOutput::WriteFile): `write` writes the
+   * file at the temporary path it is given and throws on failure; an
+   * itk::ExceptionObject it throws passes on in terms of `path`. A failure
+   * of the output (a folder that cannot take the temporary, a target that is
+   * not a regular file, a failed rename) is thrown as itk::ExceptionObject
+   * "itk::ERROR: <class>(<this>): " followed by `failure`'s text. */
+  void
+  WriteAtomically(const std::string & path, const FailureText & failure, const AtomicOutput::WriteFunction & write);
+  /** Same for a file built in memory: its bytes are written with every step
+   * checked, so that a full disk fails the write. */
+  void
+  WriteAtomically(const std::string & path, const FailureText & failure, const std::string & bytes);
 
   /** The written file name ends with one of `extensions` (longest match
    * first, case-sensitive); returns that extension or the empty string. */

@@ -2,17 +2,12 @@
 
 #include <mutex>
 
-#include <itkConfigure.h>
-#include <itkCreateObjectFunction.h>
 #include <itkMetaImageIOFactory.h>
 #include <itkNiftiImageIOFactory.h>
 #include <itkNrrdImageIOFactory.h>
 #include <itkPNGImageIOFactory.h>
-#include <itkVersion.h>
 
 #include "vemoDicomSeriesReader.h"
-#include "vemoFileWriterRegistry.h"
-#include "vemoIOAdapter.h"
 #include "vemoImageWriter.h"
 #include "vemoItkImageFileReader.h"
 #include "vemoPicFileReader.h"
@@ -60,23 +55,8 @@ RegisterOnce()
 }
 } // namespace
 
-template <typename TReader>
-void
-FrameworkIOFactory::RegisterReader(const char * overrideName, const char * description)
-{
-  this->RegisterOverride(
-    "vemoIOAdapter", overrideName, description, true, itk::CreateObjectFunction<IOAdapter<TReader>>::New());
-}
-
-template <typename TWriter>
-void
-FrameworkIOFactory::RegisterWriter(const char * overrideName, const char * description)
-{
-  this->RegisterOverride(
-    FileWriterRegistry::OverrideName, overrideName, description, true, itk::CreateObjectFunction<TWriter>::New());
-}
-
 FrameworkIOFactory::FrameworkIOFactory()
+  : IOFactory("Framework IO Factory, allows the loading of images, surfaces and point sets")
 {
   RegisterReader<PicFileReader>("vemoPicFileReader", "vemo Pic image IO");
   RegisterReader<ItkImageFileReader>("vemoItkImageFileReader", "vemo ITK image IO");
@@ -88,18 +68,6 @@ FrameworkIOFactory::FrameworkIOFactory()
   RegisterWriter<SurfaceVtkWriter>("vemoSurfaceVtkWriter", "vemo surface writer");
   RegisterWriter<PointSetWriter>("vemoPointSetWriter", "vemo point set writer");
   RegisterWriter<PointListWriter>("vemoPointListWriter", "vemo point list writer");
-}
-
-const char *
-FrameworkIOFactory::GetITKSourceVersion() const
-{
-  return ITK_SOURCE_VERSION;
-}
-
-const char *
-FrameworkIOFactory::GetDescription() const
-{
-  return "Framework IO Factory, allows the loading of images, surfaces and point sets";
 }
 
 void

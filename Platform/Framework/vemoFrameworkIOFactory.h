@@ -1,9 +1,7 @@
 #ifndef vemoFrameworkIOFactory_h
 #define vemoFrameworkIOFactory_h
 
-#include <itkObjectFactoryBase.h>
-
-#include "vemoMacros.h"
+#include "vemoIOFactory.h"
 
 namespace vemo
 {
@@ -18,30 +16,15 @@ namespace vemo
  *
  * Registers one override of FileWriterRegistry::OverrideName per writer:
  * ImageWriter, SurfaceVtkWriter, PointSetWriter and PointListWriter. */
-class FrameworkIOFactory : public itk::ObjectFactoryBase
+class FrameworkIOFactory : public IOFactory
 {
 public:
-  vemoClassMacro(FrameworkIOFactory, itk::ObjectFactoryBase);
+  vemoClassMacro(FrameworkIOFactory, IOFactory);
   itkFactorylessNewMacro(Self);
-
-  const char *
-  GetITKSourceVersion() const override;
-  const char *
-  GetDescription() const override;
 
 protected:
   FrameworkIOFactory();
   ~FrameworkIOFactory() override = default;
-
-private:
-  /** Registers the IOAdapter of TReader as an override of "vemoIOAdapter". */
-  template <typename TReader>
-  void
-  RegisterReader(const char * overrideName, const char * description);
-  /** Registers TWriter as an override of FileWriterRegistry::OverrideName. */
-  template <typename TWriter>
-  void
-  RegisterWriter(const char * overrideName, const char * description);
 };
 
 /** Registers, once per process, ITK's image IO factories for the formats the

@@ -103,10 +103,8 @@ IOUtil::MakeDirectory(const std::string & directory)
 void
 IOUtil::WriteText(const std::string & fileName, const std::string & text)
 {
-  AtomicOutput output(fileName);
-  if (!output.GetProblem().empty() || !output.Write(text) || !output.Commit())
-  {
-    throw std::runtime_error(fileName + ": cannot be written: " + output.GetProblem());
-  }
+  AtomicOutput::WriteFile(fileName, text,
+                          [&fileName](const std::string & problem, AtomicOutput::Stage)
+                          { throw std::runtime_error(fileName + ": cannot be written: " + problem); });
 }
 } // namespace vemo

@@ -163,31 +163,18 @@ ImageWriter::GenerateData()
   }
   // Written beside the target and renamed when complete, with the data file
   // of a header format; a failure leaves nothing behind.
-  AtomicOutput output(path);
-  if (!output.GetProblem().empty())
-  {
-    vemoExceptionMacro(<< "cannot write image \"" << path << "\": " << output.GetProblem());
-  }
-  try
-  {
-    if (extension == ".pic" || extension == ".pic.gz")
-    {
-      WritePicFile(image, output.GetTemporaryPath());
-    }
-    else
-    {
-      this->WriteWithItk(image, output.GetTemporaryPath());
-    }
-  }
-  catch (itk::ExceptionObject & exception)
-  {
-    exception.SetDescription(output.InTermsOfTarget(exception.GetDescription()));
-    throw;
-  }
-  if (!output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write image \"" << path << "\": " << output.GetProblem());
-  }
+  this->WriteAtomically(path, CannotWrite("image", path),
+                        [&](const std::string & temporaryPath)
+                        {
+                          if (extension == ".pic" || extension == ".pic.gz")
+                          {
+                            WritePicFile(image, temporaryPath);
+                          }
+                          else
+                          {
+                            this->WriteWithItk(image, temporaryPath);
+                          }
+                        });
   this->SetSuccess(true);
 }
 

@@ -52,23 +52,13 @@ LookupTableProperty::IsEqual(const BaseProperty & other) const
 bool
 LookupTableProperty::Assign(const BaseProperty & other)
 {
-  this->SetLookupTable(static_cast<const LookupTableProperty &>(other).m_LookupTable);
+  if (this->IsEqual(other))
+  {
+    return true;
+  }
+  const LookupTable * otherTable = static_cast<const LookupTableProperty &>(other).m_LookupTable;
+  this->SetLookupTable(otherTable != nullptr ? otherTable->Clone().GetPointer() : nullptr);
   return true;
-}
-
-itk::LightObject::Pointer
-LookupTableProperty::InternalClone() const
-{
-  Pointer clone = dynamic_cast<LookupTableProperty *>(this->CreateAnother().GetPointer());
-  if (clone.IsNull())
-  {
-    vemoExceptionMacro(<< "cannot clone a property of class " << this->GetNameOfClass());
-  }
-  if (m_LookupTable.IsNotNull())
-  {
-    clone->SetLookupTable(m_LookupTable->Clone());
-  }
-  return clone.GetPointer();
 }
 
 itk::ModifiedTimeType

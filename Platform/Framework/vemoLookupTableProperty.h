@@ -6,8 +6,12 @@
 
 namespace vemo
 {
-/** A node's colour table ("LookupTable"). Assignment shares the other
- * property's table; Clone() holds a copy of it. */
+/** A node's colour table ("LookupTable").
+ *
+ * Assignment (and so Clone()) gives the property a copy of the other's
+ * table, or no table when the other has none; an equal table is kept as it
+ * is. Sharing one table between properties is explicit: SetLookupTable()
+ * with the other's table. */
 class LookupTableProperty : public BaseProperty
 {
 public:
@@ -51,8 +55,6 @@ protected:
   IsEqual(const BaseProperty & other) const override;
   bool
   Assign(const BaseProperty & other) override;
-  itk::LightObject::Pointer
-  InternalClone() const override;
 
 private:
   LookupTable::Pointer m_LookupTable;

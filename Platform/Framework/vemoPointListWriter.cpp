@@ -122,11 +122,7 @@ PointListWriter::GenerateData()
   {
     vemoExceptionMacro(<< "cannot write point list \"" << path << "\": the name ends in neither .mrk.json nor .csv");
   }
-  AtomicOutput output(path);
-  if (!output.GetProblem().empty() || !output.Write(text) || !output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write point list \"" << path << "\": " << output.GetProblem());
-  }
+  this->WriteAtomically(path, CannotWrite("point list", path), text);
   this->SetSuccess(true);
 }
 } // namespace vemo

@@ -127,16 +127,13 @@ PointSetWriter::GenerateData()
   // Written from memory rather than through TinyXML, which ignores errors
   // when the file is flushed and closed (a full disk); written beside the
   // target and renamed when complete.
-  AtomicOutput output(path);
-  if (!output.GetProblem().empty())
+  const FailureText failure = [&path](const std::string & problem, AtomicOutput::Stage stage)
   {
-    vemoExceptionMacro(<< "cannot write point set \"" << path
-                       << "\": the file cannot be opened for writing: " << output.GetProblem());
-  }
-  if (!output.Write(text) || !output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write point set \"" << path << "\": write error: " << output.GetProblem());
-  }
+    return "cannot write point set \"" + path + "\": " +
+           (stage == AtomicOutput::Stage::Opening ? "the file cannot be opened for writing: " : "write error: ") +
+           problem;
+  };
+  this->WriteAtomically(path, failure, text);
   this->SetSuccess(true);
 }
 } // namespace vemo

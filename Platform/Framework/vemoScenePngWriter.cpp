@@ -82,36 +82,34 @@ ScenePngWriter::WritePng(vtkImageData * image, const std::string & fileName)
   // Written beside the target and renamed when complete. VTK's PNG writer
   // reports every failure to open or write as "out of disk space"; the
   // output's own check gives the real reason for an unwritable folder.
-  AtomicOutput output(fileName);
-  if (!output.GetProblem().empty())
-  {
-    vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": " << output.GetProblem());
-  }
-  // VTK reports a failed write as an error event; catching it keeps the
-  // message for the exception instead of printing it.
-  std::string vtkMessage;
-  vtkNew<vtkCallbackCommand> onError;
-  onError->SetClientData(&vtkMessage);
-  onError->SetCallback([](vtkObject *, unsigned long, void * clientData, void * callData) {
-    if (callData != nullptr)
+  AtomicOutput::WriteFile(
+    fileName,
+    [&](const std::string & temporaryPath)
     {
-      *static_cast<std::string *>(clientData) = static_cast<const char *>(callData);
-    }
-  });
-  vtkNew<vtkPNGWriter> writer;
-  writer->AddObserver(vtkCommand::ErrorEvent, onError);
-  writer->SetInputData(image);
-  writer->SetFileName(output.GetTemporaryPath().c_str());
-  writer->Write();
-  if (writer->GetErrorCode() != vtkErrorCode::NoError || !vtkMessage.empty())
-  {
-    vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": "
-                              << output.InTermsOfTarget(vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode()) +
-                                                        std::string(" ") + vtkMessage));
-  }
-  if (!output.Commit())
-  {
-    vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": " << output.GetProblem());
-  }
+      // VTK reports a failed write as an error event; catching it keeps the
+      // message for the exception instead of printing it.
+      std::string vtkMessage;
+      vtkNew<vtkCallbackCommand> onError;
+      onError->SetClientData(&vtkMessage);
+      onError->SetCallback([](vtkObject *, unsigned long, void * clientData, void * callData) {
+        if (callData != nullptr)
+        {
+          *static_cast<std::string *>(clientData) = static_cast<const char *>(callData);
+        }
+      });
+      vtkNew<vtkPNGWriter> writer;
+      writer->AddObserver(vtkCommand::ErrorEvent, onError);
+      writer->SetInputData(image);
+      writer->SetFileName(temporaryPath.c_str());
+      writer->Write();
+      if (writer->GetErrorCode() != vtkErrorCode::NoError || !vtkMessage.empty())
+      {
+        vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": "
+                                  << vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode()) << " "
+                                  << vtkMessage);
+      }
+    },
+    [&fileName](const std::string & problem, AtomicOutput::Stage)
+    { vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": " << problem); });
 }
 } // namespace vemo

@@ -5,6 +5,7 @@
 #include <vtkAlgorithm.h>
 #include <vtkErrorCode.h>
 #include <vtkExecutive.h>
+#include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataWriter.h>
 #include <vtkSTLWriter.h>
@@ -102,69 +103,59 @@ SurfaceVtkWriter::GenerateData()
     }
   }
 
-  // Written beside the target and renamed when complete.
-  AtomicOutput output(path);
-  if (!output.GetProblem().empty())
+  // Written beside the target and renamed when complete. The XML and the
+  // legacy writers share no base class with Write(). They write into memory:
+  // VTK's XML writer crashes when its file fills up the disk, and the bytes
+  // are then written with every step checked.
+  const auto run = [this, &path](vtkAlgorithm * writer, const std::function<int()> & write, VtkErrorCatcher & errors)
   {
-    vemoExceptionMacro(<< "cannot write surface \"" << path << "\": " << output.GetProblem());
-  }
-  VtkErrorCatcher errors;
-  // The XML and the legacy writers share no base class with Write(). They
-  // write into memory: VTK's XML writer crashes when its file fills up the
-  // disk, and the bytes are then written with every step checked.
-  vtkSmartPointer<vtkAlgorithm> writer;
-  std::function<int()> write;
-  std::function<std::string()> inMemory;
+    errors.Observe(writer);
+    errors.Observe(writer->GetExecutive());
+    if (write() != 1 || errors.HasErrors() || writer->GetErrorCode() != vtkErrorCode::NoError)
+    {
+      vemoExceptionMacro(<< "cannot write surface \"" << path << "\": "
+                         << (errors.HasErrors() ? errors.GetMessages()
+                                                : vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode())));
+    }
+  };
   if (extension == ".vtp")
   {
-    auto xmlWriter = vtkSmartPointer<vtkXMLPolyDataWriter>::New();
-    xmlWriter->WriteToOutputStringOn();
-    xmlWriter->SetInputData(polyData);
-    xmlWriter->SetDataModeToBinary();
-    xmlWriter->SetCompressorTypeToZLib();
-    writer = xmlWriter;
-    write = [xmlWriter]() { return xmlWriter->Write(); };
-    inMemory = [xmlWriter]() { return xmlWriter->GetOutputString(); };
+    VtkErrorCatcher errors;
+    vtkNew<vtkXMLPolyDataWriter> writer;
+    writer->WriteToOutputStringOn();
+    writer->SetInputData(polyData);
+    writer->SetDataModeToBinary();
+    writer->SetCompressorTypeToZLib();
+    run(writer, [&writer]() { return writer->Write(); }, errors);
+    this->WriteAtomically(path, CannotWrite("surface", path), writer->GetOutputString());
   }
   else if (extension == ".vtk")
   {
-    auto legacyWriter = vtkSmartPointer<vtkPolyDataWriter>::New();
-    legacyWriter->WriteToOutputStringOn();
-    legacyWriter->SetInputData(polyData);
-    legacyWriter->SetFileTypeToBinary();
-    writer = legacyWriter;
-    write = [legacyWriter]() { return legacyWriter->Write(); };
-    inMemory = [legacyWriter]()
-    {
-      return std::string(legacyWriter->GetOutputString(),
-                         static_cast<std::size_t>(legacyWriter->GetOutputStringLength()));
-    };
+    VtkErrorCatcher errors;
+    vtkNew<vtkPolyDataWriter> writer;
+    writer->WriteToOutputStringOn();
+    writer->SetInputData(polyData);
+    writer->SetFileTypeToBinary();
+    run(writer, [&writer]() { return writer->Write(); }, errors);
+    this->WriteAtomically(path, CannotWrite("surface", path),
+                          std::string(writer->GetOutputString(),
+                                      static_cast<std::size_t>(writer->GetOutputStringLength())));
   }
   else
   {
-    auto triangles = vtkSmartPointer<vtkTriangleFilter>::New();
-    triangles->SetInputData(polyData);
-    errors.Observe(triangles);
-    auto stlWriter = vtkSmartPointer<vtkSTLWriter>::New();
-    stlWriter->SetFileName(output.GetTemporaryPath().c_str());
-    stlWriter->SetInputConnection(triangles->GetOutputPort());
-    stlWriter->SetFileTypeToBinary();
-    writer = stlWriter;
-    write = [stlWriter]() { return stlWriter->Write(); };
-  }
-  errors.Observe(writer);
-  errors.Observe(writer->GetExecutive());
-  const int written = write();
-  if (written != 1 || errors.HasErrors() || writer->GetErrorCode() != vtkErrorCode::NoError)
-  {
-    vemoExceptionMacro(<< "cannot write surface \"" << path << "\": "
-                       << output.InTermsOfTarget(errors.HasErrors()
-                                                   ? errors.GetMessages()
-                                                   : vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode())));
-  }
-  if ((inMemory && !output.Write(inMemory())) || !output.Commit())
-  {
-    vemoExceptionMacro(<< "cannot write surface \"" << path << "\": " << output.GetProblem());
+    this->WriteAtomically(path, CannotWrite("surface", path),
+                          [&](const std::string & temporaryPath)
+                          {
+                            VtkErrorCatcher errors;
+                            vtkNew<vtkTriangleFilter> triangles;
+                            triangles->SetInputData(polyData);
+                            errors.Observe(triangles);
+                            vtkNew<vtkSTLWriter> writer;
+                            writer->SetFileName(temporaryPath.c_str());
+                            writer->SetInputConnection(triangles->GetOutputPort());
+                            writer->SetFileTypeToBinary();
+                            run(writer, [&writer]() { return writer->Write(); }, errors);
+                          });
   }
   this->SetSuccess(true);
 }

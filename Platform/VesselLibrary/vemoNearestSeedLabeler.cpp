@@ -858,6 +858,26 @@ void NearestSeedLabeler::Label(const TMask* mask,
   LabelVolume<TMask, std::uint8_t>(mask, size, spacing, seeds, labels.data(), out, threads, progress, output);
 }
 
+template <typename TMask>
+void NearestSeedLabeler::Label(const TMask* mask,
+                               const std::size_t size[3],
+                               const double spacing[3],
+                               const std::vector<Seed>& seeds,
+                               const std::vector<std::uint32_t>& labels,
+                               std::uint32_t* out,
+                               unsigned int threads,
+                               const ProgressCallback& progress,
+                               Output output)
+{
+  if (labels.size() != seeds.size())
+  {
+    std::ostringstream message;
+    message << labels.size() << " labels for " << seeds.size() << " seeds";
+    ThrowInvalidArgument(__LINE__, message.str());
+  }
+  LabelVolume<TMask, std::uint32_t>(mask, size, spacing, seeds, labels.data(), out, threads, progress, output);
+}
+
 #define VEMO_NEAREST_SEED_LABELER_INSTANTIATE(T)                                                   \
   template void NearestSeedLabeler::Label<T>(const T*,                                             \
                                              const std::size_t[3],                                 \
@@ -873,6 +893,15 @@ void NearestSeedLabeler::Label(const TMask* mask,
                                              const std::vector<Seed>&,                             \
                                              const std::vector<std::uint8_t>&,                     \
                                              std::uint8_t*,                                        \
+                                             unsigned int,                                         \
+                                             const ProgressCallback&,                              \
+                                             Output);                                              \
+  template void NearestSeedLabeler::Label<T>(const T*,                                             \
+                                             const std::size_t[3],                                 \
+                                             const double[3],                                      \
+                                             const std::vector<Seed>&,                             \
+                                             const std::vector<std::uint32_t>&,                    \
+                                             std::uint32_t*,                                       \
                                              unsigned int,                                         \
                                              const ProgressCallback&,                              \
                                              Output)

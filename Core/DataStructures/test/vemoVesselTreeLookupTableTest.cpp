@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <vtkLookupTable.h>
 
+#include "vemoDataNode.h"
 #include "vemoLogCapture.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 
@@ -395,12 +396,12 @@ TEST(VesselTreeLookupTableProperty, EqualityAssignmentAndClone)
   EXPECT_NE(cloned->GetValue(), table.GetPointer());
   EXPECT_TRUE(*clone == *property);
 
-  // Assigning from a property without a table changes nothing.
+  // Assignment copies: from a property without a table the property holds none.
   ASSERT_TRUE(property->AssignProperty(*empty));
-  EXPECT_EQ(property->GetValue(), table.GetPointer());
+  EXPECT_EQ(property->GetValue(), nullptr);
 }
 
-TEST(VesselTreeLookupTableProperty, AssignmentCarriesTheMaterialListOnly)
+TEST(VesselTreeLookupTableProperty, AssignmentCopiesTheWholeSchemeAndItsMaterial)
 {
   auto edited = Table::New();
   edited->SetColorForActive(MakeColor(0, 1, 1, 1));
@@ -412,16 +413,32 @@ TEST(VesselTreeLookupTableProperty, AssignmentCarriesTheMaterialListOnly)
   shared->SetSpecularCoefficient(0.5);
   edited->SetSharedMaterialProperties(shared);
 
-  auto target = VesselTreeLookupTableProperty::New();
-  ASSERT_TRUE(target->AssignProperty(*VesselTreeLookupTableProperty::New(edited)));
+  // Into a node's existing property, as scene loading and the views set it.
+  auto node = DataNode::New();
+  node->ReplaceProperty("VesselTreeLookupTable", VesselTreeLookupTableProperty::New(Table::New()));
+  node->SetProperty("VesselTreeLookupTable", VesselTreeLookupTableProperty::New(edited));
+  const auto * target = dynamic_cast<const VesselTreeLookupTableProperty *>(node->GetProperty("VesselTreeLookupTable"));
+  ASSERT_NE(target, nullptr);
   const Table * assigned = target->GetValue();
   ASSERT_NE(assigned, nullptr);
   EXPECT_NE(assigned, edited.GetPointer());
   EXPECT_EQ(assigned->GetColorForActive(), MakeColor(0, 1, 1, 1));
   EXPECT_EQ(assigned->GetColorByResectionStatus()[3], MakeColor(1, 0, 0, 1));
-  EXPECT_EQ(assigned->GetSharedMaterialProperties(), shared.GetPointer());
-  // The invisible colour is in no material list and keeps its default.
-  EXPECT_EQ(assigned->GetColorForInvisible(), MakeColor(0, 0, 0, 0));
+  // Every colour is copied, those in no material list too.
+  EXPECT_EQ(assigned->GetColorForInvisible(), MakeColor(0.3, 0.3, 0.3, 0.3));
+  EXPECT_TRUE(*target == *VesselTreeLookupTableProperty::New(edited));
+  // The material is a copy: editing the source's material does not reach it.
+  ASSERT_NE(assigned->GetSharedMaterialProperties(), nullptr);
+  EXPECT_NE(assigned->GetSharedMaterialProperties(), shared.GetPointer());
+  shared->SetSpecularCoefficient(0.9);
+  edited->SetColorForActive(MakeColor(1, 1, 1, 1));
+  EXPECT_EQ(assigned->GetSharedMaterialProperties()->GetSpecularCoefficient(), 0.5);
+  EXPECT_EQ(assigned->GetColorForActive(), MakeColor(0, 1, 1, 1));
+
+  // Sharing is explicit: the setter keeps the very table.
+  auto sharing = VesselTreeLookupTableProperty::New();
+  sharing->SetValue(edited);
+  EXPECT_EQ(sharing->GetValue(), edited.GetPointer());
 }
 } // namespace
 } // namespace vemo

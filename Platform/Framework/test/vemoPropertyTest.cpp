@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vtkLookupTable.h>
 
 #include "vemoColorProperty.h"
@@ -101,6 +103,79 @@ TEST(Property, LookupTableCloneCopiesTheTable)
   table->ChangeOpacity(0, 0.25);
   EXPECT_FALSE(*cloned->GetLookupTable() == *table);
   EXPECT_EQ(LookupTableProperty::New()->GetValueAsString(), "(null)");
+}
+
+// Assignment copies and sharing is explicit: a wrong share shows as an edit
+// reaching the other property, a wrong copy as an explicit share that does not.
+TEST(Property, AssignmentCopiesTheTableAndSharingIsExplicit)
+{
+  const double red[4] = { 1, 0, 0, 1 };
+  const double blue[4] = { 0, 0, 1, 1 };
+  auto source = LookupTable::New();
+  source->GetVtkLookupTable()->SetNumberOfTableValues(4);
+  source->GetVtkLookupTable()->Build();
+  source->SetTableValue(2, red);
+
+  struct Case
+  {
+    const char * what;
+    /** Gives `node` the source table the way the case says. */
+    std::function<void(DataNode *)> give;
+    bool shared;
+  };
+  const Case cases[] = {
+    // SetProperty on a node that holds a "LookupTable" assigns into it.
+    { "assigned into an existing property",
+      [&](DataNode * node) { node->SetProperty("LookupTable", LookupTableProperty::New(source)); },
+      false },
+    { "cloned", [&](DataNode * node) { node->SetProperty("LookupTable", LookupTableProperty::New(source)->Clone()); },
+      false },
+    { "shared through the setter",
+      [&](DataNode * node)
+      { static_cast<LookupTableProperty *>(node->GetProperty("LookupTable"))->SetLookupTable(source); },
+      true },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    source->SetTableValue(2, red);
+    auto node = DataNode::New();
+    auto own = LookupTable::New();
+    node->ReplaceProperty("LookupTable", LookupTableProperty::New(own));
+    const BaseProperty * held = node->GetProperty("LookupTable");
+    c.give(node);
+    const auto * property = static_cast<const LookupTableProperty *>(node->GetProperty("LookupTable"));
+    ASSERT_NE(property->GetLookupTable(), nullptr);
+    EXPECT_TRUE(*property->GetLookupTable() == *source);
+    EXPECT_EQ(property->GetLookupTable() == source.GetPointer(), c.shared);
+    // The one table the caller handed over is never the node's own old table.
+    EXPECT_NE(property->GetLookupTable(), own.GetPointer());
+    EXPECT_EQ(property, held); // assigned into, not replaced
+
+    // Recolouring the source in place reaches the node only when shared.
+    source->SetTableValue(2, blue);
+    double rgba[4];
+    property->GetLookupTable()->GetVtkLookupTable()->GetTableValue(2, rgba);
+    EXPECT_EQ(rgba[2], c.shared ? 1.0 : 0.0);
+    EXPECT_EQ(rgba[0], c.shared ? 0.0 : 1.0);
+  }
+
+  // Assigning a property without a table leaves none; an equal table is kept.
+  auto property = LookupTableProperty::New(source);
+  ASSERT_TRUE(property->AssignProperty(*LookupTableProperty::New()));
+  EXPECT_EQ(property->GetLookupTable(), nullptr);
+  auto equal = LookupTableProperty::New(source->Clone());
+  auto kept = equal->GetLookupTable();
+  const auto before = equal->GetMTime();
+  ASSERT_TRUE(equal->AssignProperty(*LookupTableProperty::New(source)));
+  EXPECT_EQ(equal->GetLookupTable(), kept);
+  EXPECT_EQ(equal->GetMTime(), before);
+
+  // A smart pointer's value is the reference: assignment designates the same object.
+  auto object = DataNode::New();
+  auto pointer = SmartPointerProperty::New();
+  ASSERT_TRUE(pointer->AssignProperty(*SmartPointerProperty::New(object)));
+  EXPECT_EQ(pointer->GetSmartPointer(), object.GetPointer());
 }
 
 TEST(Property, ScalarModeAndMaterialRefuseOrKeepValues)

@@ -58,6 +58,42 @@ std::vector<std::uint32_t> BruteForce(const std::vector<T>& mask,
   return labels;
 }
 
+/** The index of the nearest seed of every organ voxel, plus one (0 outside
+ * the organ); ties go to the smaller vessel id, then to the seed given first. */
+template <typename T>
+std::vector<std::uint32_t> NearestSeedPlusOne(const std::vector<T>& mask,
+                                              const std::size_t size[3],
+                                              const double spacing[3],
+                                              const std::vector<Seed>& seeds)
+{
+  std::vector<std::uint32_t> nearest(mask.size(), 0);
+  for (std::size_t z = 0; z < size[2]; ++z)
+    for (std::size_t y = 0; y < size[1]; ++y)
+      for (std::size_t x = 0; x < size[0]; ++x)
+      {
+        const std::size_t index = x + size[0] * (y + size[1] * z);
+        if (mask[index] == 0)
+          continue;
+        const double p[3] = { static_cast<double>(x) * spacing[0], static_cast<double>(y) * spacing[1],
+                              static_cast<double>(z) * spacing[2] };
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < seeds.size(); ++i)
+        {
+          const double dx = p[0] - seeds[i].x;
+          const double dy = p[1] - seeds[i].y;
+          const double dz = p[2] - seeds[i].z;
+          const double squared = dx * dx + dy * dy + dz * dz;
+          if (nearest[index] == 0 || squared < best ||
+              (squared == best && seeds[i].id < seeds[nearest[index] - 1].id))
+          {
+            best = squared;
+            nearest[index] = static_cast<std::uint32_t>(i + 1);
+          }
+        }
+      }
+  return nearest;
+}
+
 /** Compares voxel by voxel and reports the first few differences with their positions. */
 ::testing::AssertionResult SameLabels(const std::vector<std::uint32_t>& expected,
                                       const std::vector<std::uint32_t>& actual,
@@ -214,6 +250,20 @@ TEST_P(NearestSeedLabelerAgreement, MatchesBruteForceVoxelForVoxel)
   vemo::NearestSeedLabeler::Label(mask.data(), c.size, c.spacing, seeds, seedLabels, zeros.data(), c.threads, {},
                                   vemo::NearestSeedLabeler::Output::Zeros);
   EXPECT_TRUE(SameLabels(expectedLabels, std::vector<std::uint32_t>(zeros.begin(), zeros.end()), c.size));
+
+  // A 32-bit label per seed that tells the seeds of one vessel apart: every
+  // third seed carries its own number, the others 0, so blocks mix samples
+  // of one vessel with different labels.
+  std::vector<std::uint32_t> sampleLabels(seeds.size());
+  for (std::size_t i = 0; i < seeds.size(); ++i)
+    sampleLabels[i] = i % 3 == 0 ? static_cast<std::uint32_t>(i + 1) : 0;
+  const std::vector<std::uint32_t> nearest = NearestSeedPlusOne(mask, c.size, c.spacing, seeds);
+  std::vector<std::uint32_t> expectedSamples(nearest.size(), 0);
+  for (std::size_t i = 0; i < nearest.size(); ++i)
+    expectedSamples[i] = nearest[i] == 0 ? 0 : sampleLabels[nearest[i] - 1];
+  std::vector<std::uint32_t> samples(mask.size(), 0xDEADBEEF);
+  vemo::NearestSeedLabeler::Label(mask.data(), c.size, c.spacing, seeds, sampleLabels, samples.data(), c.threads);
+  EXPECT_TRUE(SameLabels(expectedSamples, samples, c.size));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -88,11 +88,9 @@ IsSameOrInside(const std::filesystem::path & path, const std::filesystem::path &
 void
 WriteReport(const std::string & path, const std::string & text)
 {
-  AtomicOutput output(path);
-  if (!output.GetProblem().empty() || !output.Write(text) || !output.Commit())
-  {
-    ornlog_error << "The report " << path << " cannot be written: " << output.GetProblem();
-  }
+  AtomicOutput::WriteFile(path, text,
+                          [&path](const std::string & problem, AtomicOutput::Stage)
+                          { ornlog_error << "The report " << path << " cannot be written: " << problem; });
 }
 } // namespace
 

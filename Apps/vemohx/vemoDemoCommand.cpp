@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include "vemoCombineSteps.h"
 #include "vemoCommandLine.h"
+#include "vemoCutFeedbackSteps.h"
 #include "vemoDataStorage.h"
 #include "vemoHostScene.h"
 #include "vemoIOUtil.h"
@@ -224,9 +226,20 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   const std::vector<Point3D> landmarks = CuttingLandmarks(phantom);
   // The side holding the tumour is resected.
   const auto plane = PlanningSteps::ProposeByPlane(liver, landmarks, false, { tumor.GetPointer() }, margin);
+  // What the cut passes: its distance to the tumour and the vessels it severs.
+  const auto cutFeedback =
+    CutFeedbackSteps::Measure(plane.cut, liver, { tumor.GetPointer() },
+                              { portal->GetVesselTreeData(0), hepatic->GetVesselTreeData(0) });
+  CutFeedbackSteps::Record(cutFeedback, plane.generator->GetRPDescriptor());
   PlanningSteps::WriteProposal(plane.generator, base + "plane");
-  PlanningSteps::WriteCuttingSurface(plane.surface, liver, base + "plane/cutting_surface.vtp");
+  CutFeedbackSteps::WriteMesh(cutFeedback, base + "plane/cutting_surface.vtp");
   PlanningSteps::WriteCut(plane, base + "plane");
+
+  // The cut and the resection-status proposal as one plan.
+  const auto combined = CombineSteps::Combine(
+    liver, { { plane.generator->GetResectionImage(), plane.generator->GetRPDescriptor(), "cutting-plane proposal" },
+             { status->GetResectionImage(), status->GetRPDescriptor(), "resection-status proposal" } });
+  PlanningSteps::WriteProposal(combined, base + "combined");
 
   Step(8, "volumetry");
   auto volumetry = ResectionVolumetry::New();
@@ -274,6 +287,19 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   {
     out << "\n" << report->ToText();
   }
+  out << "\nThe cut (cutting-plane proposal, safety margin " << CutFeedbackSteps::DefaultMarginMm << " mm)\n";
+  std::istringstream cutLines(
+    CutFeedbackSteps::Describe(*plane.generator->GetRPDescriptor(), CutFeedbackSteps::DefaultMarginMm, 8));
+  for (std::string line; std::getline(cutLines, line);)
+  {
+    out << "  " << line << "\n";
+  }
+  out << "  (every crossing in plane/proposal.json, \"cutVessels\")\n";
+  out << "\nCutting-plane and resection-status proposals combined\n";
+  for (const auto & d : combined->GetRPDescriptor()->GetLabelDesriptorSet())
+  {
+    out << "  " << d.name << ": " << Millilitres(d.volume) << "\n";
+  }
   out << "\nPortal vein tree rebuilt from its mask, against the true tree\n";
   std::istringstream figures(comparison->GetFigures().ToText());
   for (std::string figure; std::getline(figures, figure);)
@@ -286,7 +312,9 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
       << "  portal_from_mask.ves                                            the portal tree rebuilt from its mask\n"
       << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
       << "  couinaud/, status/, plane/                                      proposals: labels, surfaces, proposal.json\n"
-      << "                                                                  (plane/cutting_surface.vtp: the cut)\n"
+      << "                                                                  (plane/cutting_surface.vtp: the cut, with\n"
+      << "                                                                  its point array TumourDistance in mm)\n"
+      << "  combined/                                                       the cut and the status proposal as one plan\n"
       << "  scene/case.rs                                                   the whole case as a scene with its data files\n";
   if (drawing)
   {

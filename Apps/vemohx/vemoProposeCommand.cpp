@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
+#include "vemoCutFeedbackSteps.h"
 #include "vemoIOUtil.h"
 #include "vemoLandmarkFile.h"
 #include "vemoPlanningSteps.h"
@@ -53,7 +54,7 @@ ProposeCommand::PrintHelp(std::ostream & out)
 {
   out << "Usage: vemohx propose GENERATOR --organ MASK --tree FILE [--margin MASK] [--tumor MASK]... --out DIR\n"
          "       vemohx propose plane --organ MASK --landmarks POINTS [--tumor MASK]... [--margin MASK]\n"
-         "                            [--flip] --out DIR\n"
+         "                            [--tree FILE]... [--margin-mm N] [--flip] --out DIR\n"
          "       (each with [--segment NAME])\n"
          "\n"
          "GENERATOR:\n";
@@ -74,6 +75,15 @@ ProposeCommand::PrintHelp(std::ostream & out)
          "without either the smaller part. --flip resects the other side. The plane\n"
          "proposal also writes cutting_surface.vtp, the surface clipped to the organ's\n"
          "bounds, and cut.json, the points and the resected side (for `vemohx remnant`).\n"
+         "\n"
+         "With --tumor the cutting surface carries the point array \"TumourDistance\":\n"
+         "the signed distance (mm) of each vertex from the tumour (negative where the\n"
+         "cut runs through it); its smallest value is printed, judged against the\n"
+         "safety margin --margin-mm N (default 10), and goes into proposal.json as\n"
+         "\"tumourDistanceMm\". With --tree FILE (repeatable) every crossing of a\n"
+         "vessel's centre line with the cut inside the organ is listed, largest first,\n"
+         "and goes into proposal.json as \"cutVessels\" (type, vessel id, diameter in\n"
+         "mm, point).\n"
          "\n"
          "--tumor (repeatable) measures the tumour each proposal leaves in the remnant;\n"
          "above 0 ml a warning is printed.\n"
@@ -97,6 +107,8 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
                      { "--landmarks", 1 },
                      { "--flip", 0 },
                      { "--tumor", 1, true },
+                     { "--tree", 1, true },
+                     { "--margin-mm", 1 },
                      CommandLine::SegmentOption });
   line.ExpectPositional(1, "the name of a proposal generator");
   const std::string name = line.Positional()[0];
@@ -114,7 +126,7 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
     }
     throw UsageError("expected " + known + "' or 'propose plane'");
   }
-  for (const char * option : { "--landmarks", "--flip" })
+  for (const char * option : { "--landmarks", "--flip", "--margin-mm" })
   {
     if (line.Has(option))
     {
@@ -123,6 +135,10 @@ ProposeCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
   }
   const std::string organFile = line.Require("--organ");
   const std::string treeFile = line.Require("--tree");
+  if (line.Values("--tree").size() > 1)
+  {
+    throw UsageError("'propose " + name + "' takes one '--tree'");
+  }
   const std::string directory = line.Require("--out");
   if (entry->needsSafetyMargin && !line.Has("--margin"))
   {
@@ -163,9 +179,22 @@ ProposeCommand::RunPlane(const CommandLine & line, std::ostream & out)
   const std::string organFile = line.Require("--organ");
   const std::string landmarkFile = line.Require("--landmarks");
   const std::string directory = line.Require("--out");
+  double marginMm = CutFeedbackSteps::DefaultMarginMm;
+  if (line.Has("--margin-mm"))
+  {
+    marginMm = CommandLine::ToReal("--margin-mm", line.Values("--margin-mm").front());
+    if (!(marginMm >= 0.0))
+    {
+      throw UsageError("option '--margin-mm' needs a margin of 0 or more millimetres");
+    }
+  }
+  std::vector<VesselTreeHandle> trees;
   if (line.Has("--tree"))
   {
-    throw UsageError("'propose plane' takes no '--tree'");
+    for (const std::string & file : line.Values("--tree"))
+    {
+      trees.push_back(VesselTreeFiles::Read(file));
+    }
   }
   const auto organ = line.RequireMask("--organ");
   const std::vector<Image::Pointer> tumours = line.GetMasks("--tumor");
@@ -180,14 +209,17 @@ ProposeCommand::RunPlane(const CommandLine & line, std::ostream & out)
   {
     throw std::runtime_error(landmarkFile + ": " + e.what());
   }
+  const CutFeedbackSteps::Feedback feedback = CutFeedbackSteps::Measure(proposal.cut, organ, Raw(tumours), trees);
+  CutFeedbackSteps::Record(feedback, proposal.generator->GetRPDescriptor());
   PlanningSteps::WriteProposal(proposal.generator, directory);
-  PlanningSteps::WriteCuttingSurface(proposal.surface, organ, directory + "/cutting_surface.vtp");
+  CutFeedbackSteps::WriteMesh(feedback, directory + "/cutting_surface.vtp");
   PlanningSteps::WriteCut(proposal, directory);
 
   auto volumetry = ResectionVolumetry::New();
   volumetry->SetRPDescriptor(proposal.generator->GetRPDescriptor());
   out << VolumetryReport::Of(*volumetry).ToText();
   out << "cut: " << proposal.sideText << "\n";
+  out << CutFeedbackSteps::Describe(*proposal.generator->GetRPDescriptor(), marginMm);
   WarnAboutTumour(*proposal.generator->GetRPDescriptor(), out);
   out << "proposal written to " << directory << "\n";
   return 0;

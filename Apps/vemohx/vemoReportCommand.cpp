@@ -19,15 +19,17 @@ void
 ReportCommand::PrintHelp(std::ostream & out)
 {
   out << "Usage: vemohx report --scene SCENE.rs --out REPORT.html [--body-weight KG]\n"
-         "         [--min-remnant-percent P] [--min-remnant-bw-percent Q]\n"
+         "         [--min-remnant-percent P] [--min-remnant-bw-percent Q] [--margin-mm N]\n"
          "\n"
          "Writes one self-contained HTML file (pictures embedded, no scripts) for a\n"
          "browser or for printing: the patient's name and ID when the scene's data name\n"
          "them (a DICOM series); the six anatomical views; per resection proposal its\n"
          "views, its volumetry, its volume per label and the remnant's share of the organ,\n"
          "marked below P % (default 30), and with a body weight the remnant's weight as a\n"
-         "share of the body weight, marked below Q % (default 0.5); then the inputs and\n"
-         "the program version. The thresholds are the clinician's to set. Without an X\n"
+         "share of the body weight, marked below Q % (default 0.5); for a cut its smallest\n"
+         "distance to the tumour, marked below the safety margin N mm (default 10), and\n"
+         "the vessels it crosses, largest first; a table of all proposals side by side;\n"
+         "then the inputs and the program version. The thresholds are the clinician's to set. Without an X\n"
          "display the command runs itself again under xvfb-run when that is installed.\n";
 }
 
@@ -39,7 +41,8 @@ ReportCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
                      { "--out", 1 },
                      { "--body-weight", 1 },
                      { "--min-remnant-percent", 1 },
-                     { "--min-remnant-bw-percent", 1 } });
+                     { "--min-remnant-bw-percent", 1 },
+                     { "--margin-mm", 1 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string scene = line.Require("--scene");
   const std::string output = line.Require("--out");
@@ -60,6 +63,14 @@ ReportCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
   options.minimumRemnantPercent = percentage("--min-remnant-percent", options.minimumRemnantPercent);
   options.minimumRemnantBodyWeightPercent =
     percentage("--min-remnant-bw-percent", options.minimumRemnantBodyWeightPercent);
+  if (line.Has("--margin-mm"))
+  {
+    options.marginMm = CommandLine::ToReal("--margin-mm", line.Get("--margin-mm"));
+    if (!(options.marginMm >= 0.0 && options.marginMm < 1000.0))
+    {
+      throw UsageError("option '--margin-mm' needs a margin of 0 or more millimetres");
+    }
+  }
   if (line.Has("--body-weight"))
   {
     options.bodyWeight = CommandLine::ToReal("--body-weight", line.Get("--body-weight"));

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "vemoClassifyCommand.h"
+#include "vemoCombineCommand.h"
 #include "vemoCommandLine.h"
 #include "vemoDemoCommand.h"
 #include "vemoExceptionText.h"
@@ -74,6 +75,7 @@ Commands()
 {
   static const std::vector<Command> commands = {
     { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
+    { "combine", vemo::CombineCommand::Summary, vemo::CombineCommand::PrintHelp, vemo::CombineCommand::Run },
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
     { "info", vemo::InfoCommand::Summary, vemo::InfoCommand::PrintHelp, vemo::InfoCommand::Run },
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },

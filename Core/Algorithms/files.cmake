@@ -33,4 +33,7 @@ set(VEMO_AREA_SOURCES
   vemoVesselTreeComparison.cpp
   vemoPlanningRoles.cpp
   vemoPlanningPlausibility.cpp
+  vemoTumourDistanceMap.cpp
+  vemoVesselCrossings.cpp
+  vemoCombinedResectionRPG.cpp
 )

@@ -147,6 +147,9 @@ ResectionProposalDescriptorProperty::IsEqual(const BaseProperty & other) const
   // The sets are ordered by label alone; compare all fields element by element.
   return m_ResectionProposalName == descriptor.m_ResectionProposalName &&
          m_TumourInRemnantMl == descriptor.m_TumourInRemnantMl &&
+         (m_TumourDistanceMm == descriptor.m_TumourDistanceMm ||
+          (!this->HasTumourDistance() && !descriptor.HasTumourDistance())) &&
+         m_HasCutVessels == descriptor.m_HasCutVessels && m_CutVessels == descriptor.m_CutVessels &&
          m_LabelDescriptors.size() == descriptor.m_LabelDescriptors.size() &&
          std::equal(m_LabelDescriptors.begin(), m_LabelDescriptors.end(), descriptor.m_LabelDescriptors.begin());
 }
@@ -162,6 +165,9 @@ ResectionProposalDescriptorProperty::Assign(const BaseProperty & other)
   m_LabelDescriptors = descriptor.m_LabelDescriptors;
   m_ResectionProposalName = descriptor.m_ResectionProposalName;
   m_TumourInRemnantMl = descriptor.m_TumourInRemnantMl;
+  m_TumourDistanceMm = descriptor.m_TumourDistanceMm;
+  m_CutVessels = descriptor.m_CutVessels;
+  m_HasCutVessels = descriptor.m_HasCutVessels;
   this->Modified();
   return true;
 }
@@ -175,5 +181,37 @@ ResectionProposalDescriptorProperty::SetTumourInRemnantMl(double millilitres)
     m_TumourInRemnantMl = value;
     this->Modified();
   }
+}
+
+void
+ResectionProposalDescriptorProperty::SetTumourDistanceMm(double millimetres)
+{
+  const double value = std::isfinite(millimetres) ? millimetres : std::numeric_limits<double>::quiet_NaN();
+  if (!(value == m_TumourDistanceMm) && (std::isfinite(value) || this->HasTumourDistance()))
+  {
+    m_TumourDistanceMm = value;
+    this->Modified();
+  }
+}
+
+bool
+ResectionProposalDescriptorProperty::HasTumourDistance() const
+{
+  return std::isfinite(m_TumourDistanceMm);
+}
+
+bool
+ResectionProposalDescriptorProperty::CutVessel::operator==(const CutVessel & other) const
+{
+  return type == other.type && vessel == other.vessel && diameterMm == other.diameterMm &&
+         point[0] == other.point[0] && point[1] == other.point[1] && point[2] == other.point[2];
+}
+
+void
+ResectionProposalDescriptorProperty::SetCutVessels(const std::vector<CutVessel> & vessels)
+{
+  m_CutVessels = vessels;
+  m_HasCutVessels = true;
+  this->Modified();
 }
 } // namespace vemo

@@ -1,8 +1,10 @@
 #ifndef vemoResectionProposalDescriptorProperty_h
 #define vemoResectionProposalDescriptorProperty_h
 
+#include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "vemoBaseProperty.h"
 #include "vemoColorProperty.h"
@@ -122,6 +124,48 @@ public:
     return m_TumourInRemnantMl >= 0.0;
   }
 
+  /** The smallest signed distance (mm) of the cutting surface from the
+   * tumour (negative where the cut runs through it); not finite when no
+   * distance was measured. */
+  void
+  SetTumourDistanceMm(double millimetres);
+  double
+  GetTumourDistanceMm() const
+  {
+    return m_TumourDistanceMm;
+  }
+  bool
+  HasTumourDistance() const;
+
+  /** One crossing of a vessel's centre line with the cut: the vessel's blood
+   * vessel type and id, the diameter (mm) and the point (world mm). */
+  struct CutVessel
+  {
+    int type = 0;
+    int vessel = 0;
+    double diameterMm = 0.0;
+    double point[3] = { 0.0, 0.0, 0.0 };
+
+    bool
+    operator==(const CutVessel & other) const;
+  };
+  /** The vessels the cut crosses, largest first; set (possibly empty) when
+   * trees were checked against the cut. */
+  void
+  SetCutVessels(const std::vector<CutVessel> & vessels);
+  const std::vector<CutVessel> &
+  GetCutVessels() const
+  {
+    return m_CutVessels;
+  }
+  /** True once SetCutVessels() was called (an empty list then means that no
+   * vessel is cut). */
+  bool
+  HasCutVessels() const
+  {
+    return m_HasCutVessels;
+  }
+
   /** "Resection proposal: NAME\n Number of labels: N\n", then one line per
    * label: "Label NAME: Label = L, ResectionType = T, Volume = V\n". */
   std::string
@@ -140,6 +184,9 @@ private:
   LabelDescriptorSet m_LabelDescriptors;
   std::string m_ResectionProposalName;
   double m_TumourInRemnantMl = -1.0;
+  double m_TumourDistanceMm = std::numeric_limits<double>::quiet_NaN();
+  std::vector<CutVessel> m_CutVessels;
+  bool m_HasCutVessels = false;
 };
 } // namespace vemo
 

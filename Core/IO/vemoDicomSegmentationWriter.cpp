@@ -1084,17 +1084,18 @@ DicomSegmentationWriter::GenerateData()
     pixelData.SetByteValue(pixels.data(), static_cast<std::uint32_t>(pixels.size()));
     ds.Replace(pixelData);
 
-    this->WriteAtomically(fileName, CannotWrite("DICOM segmentation", fileName),
-                          [&file](const std::string & temporaryPath)
-                          {
-                            gdcm::Writer writer;
-                            writer.SetFile(*file);
-                            writer.SetFileName(temporaryPath.c_str());
-                            if (!writer.Write())
-                            {
-                              throw Fault("the DICOM library cannot write the file");
-                            }
-                          });
+    // Encoded into memory: the DICOM library stops the process when its file
+    // stream fails (a full disk). The bytes are then written with every step
+    // checked, under a temporary name.
+    std::ostringstream encoded;
+    gdcm::Writer writer;
+    writer.SetFile(*file);
+    writer.SetStream(encoded);
+    if (!writer.Write() || !encoded)
+    {
+      throw Fault("the DICOM library cannot write the file");
+    }
+    this->WriteAtomically(fileName, CannotWrite("DICOM segmentation", fileName), encoded.str());
   }
   catch (const Fault & fault)
   {

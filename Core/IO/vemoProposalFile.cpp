@@ -62,6 +62,22 @@ ProposalFile::ToJson(const ResectionProposalDescriptorProperty & descriptor)
   {
     document["tumourInRemnantMl"] = descriptor.GetTumourInRemnantMl();
   }
+  if (descriptor.HasTumourDistance())
+  {
+    document["tumourDistanceMm"] = descriptor.GetTumourDistanceMm();
+  }
+  if (descriptor.HasCutVessels())
+  {
+    Json vessels = Json::array();
+    for (const auto & v : descriptor.GetCutVessels())
+    {
+      vessels.push_back({ { "type", v.type },
+                          { "vessel", v.vessel },
+                          { "diameterMm", v.diameterMm },
+                          { "point", { v.point[0], v.point[1], v.point[2] } } });
+    }
+    document["cutVessels"] = vessels;
+  }
   return document.dump(2) + "\n";
 }
 
@@ -87,6 +103,38 @@ ProposalFile::Read(const std::string & fileName)
         throw std::runtime_error("\"tumourInRemnantMl\" must not be negative");
       }
       descriptor->SetTumourInRemnantMl(tumour);
+    }
+    if (document.contains("tumourDistanceMm"))
+    {
+      descriptor->SetTumourDistanceMm(
+        Real(document.at("tumourDistanceMm"), "tumourDistanceMm", std::numeric_limits<double>::max()));
+    }
+    if (document.contains("cutVessels"))
+    {
+      const Json & list = document.at("cutVessels");
+      if (!list.is_array())
+      {
+        throw std::runtime_error("\"cutVessels\" must be a list");
+      }
+      std::vector<ResectionProposalDescriptorProperty::CutVessel> vessels;
+      for (const Json & entry : list)
+      {
+        ResectionProposalDescriptorProperty::CutVessel v;
+        v.type = Integer(entry, "type");
+        v.vessel = Integer(entry, "vessel");
+        v.diameterMm = Real(entry.at("diameterMm"), "diameterMm", std::numeric_limits<double>::max());
+        const Json & point = entry.at("point");
+        if (!point.is_array() || point.size() != 3)
+        {
+          throw std::runtime_error("\"point\" must hold three numbers");
+        }
+        for (unsigned int a = 0; a < 3; ++a)
+        {
+          v.point[a] = Real(point[a], "point", std::numeric_limits<double>::max());
+        }
+        vessels.push_back(v);
+      }
+      descriptor->SetCutVessels(vessels);
     }
     for (const Json & entry : document.at("labels"))
     {

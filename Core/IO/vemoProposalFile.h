@@ -13,11 +13,17 @@ namespace vemo
  *     { "name": "...", "labels": [ { "label": 3, "name": "S_II",
  *       "resectionType": 2, "resectionTypeName": "remaining part",
  *       "volume": 123.4, "color": [r, g, b], "surfaceIndex": 0 }, ... ],
- *       "tumourInRemnantMl": 0.0 }
+ *       "tumourInRemnantMl": 0.0, "tumourDistanceMm": 4.2,
+ *       "cutVessels": [ { "type": 2, "vessel": 12, "diameterMm": 5.1,
+ *                         "point": [x, y, z] }, ... ] }
  *
  * "tumourInRemnantMl" (the tumour volume the proposal leaves in the remaining
  * labels) is written only when a tumour was measured against the proposal;
- * above 0 the proposal leaves tumour behind.
+ * above 0 the proposal leaves tumour behind. "tumourDistanceMm" (the smallest
+ * signed distance of the cutting surface from the tumour, negative through
+ * it) and "cutVessels" (the crossings of the vessels' centre lines with the
+ * cut, largest first) are written only for a cut measured against a tumour
+ * and against vessel trees.
  *
  * Volumes are in millilitres; reals are written so that they read back exactly. */
 class ProposalFile

@@ -203,6 +203,26 @@ DescriptorToXml(const ResectionProposalDescriptorProperty & property)
   {
     SetRealAttribute(*element, "TumourInRemnantMl", property.GetTumourInRemnantMl());
   }
+  if (property.HasTumourDistance())
+  {
+    SetRealAttribute(*element, "TumourDistanceMm", property.GetTumourDistanceMm());
+  }
+  if (property.HasCutVessels())
+  {
+    auto * vessels = new TiXmlElement("CutVessels");
+    for (const auto & v : property.GetCutVessels())
+    {
+      auto * vessel = new TiXmlElement("CutVessel");
+      vessel->SetAttribute("Type", v.type);
+      vessel->SetAttribute("Vessel", v.vessel);
+      SetRealAttribute(*vessel, "DiameterMm", v.diameterMm);
+      SetRealAttribute(*vessel, "X", v.point[0]);
+      SetRealAttribute(*vessel, "Y", v.point[1]);
+      SetRealAttribute(*vessel, "Z", v.point[2]);
+      vessels->LinkEndChild(vessel);
+    }
+    element->LinkEndChild(vessels);
+  }
   for (const auto & descriptor : property.GetLabelDesriptorSet())
   {
     auto * label = new TiXmlElement("LabelDescriptor");

@@ -257,6 +257,29 @@ ReadResectionProposalDescriptor(const TiXmlElement & element)
   {
     property->SetTumourInRemnantMl(tumourInRemnant);
   }
+  double tumourDistance = 0.0;
+  if (element.Attribute("TumourDistanceMm") != nullptr && GetRealAttribute(element, "TumourDistanceMm", tumourDistance))
+  {
+    property->SetTumourDistanceMm(tumourDistance);
+  }
+  if (const TiXmlElement * vessels = element.FirstChildElement("CutVessels"))
+  {
+    std::vector<ResectionProposalDescriptorProperty::CutVessel> list;
+    for (const TiXmlElement * child = vessels->FirstChildElement("CutVessel"); child != nullptr;
+         child = child->NextSiblingElement("CutVessel"))
+    {
+      ResectionProposalDescriptorProperty::CutVessel v;
+      if (child->QueryIntAttribute("Type", &v.type) != TIXML_SUCCESS ||
+          child->QueryIntAttribute("Vessel", &v.vessel) != TIXML_SUCCESS ||
+          !GetRealAttribute(*child, "DiameterMm", v.diameterMm) || !GetRealAttribute(*child, "X", v.point[0]) ||
+          !GetRealAttribute(*child, "Y", v.point[1]) || !GetRealAttribute(*child, "Z", v.point[2]))
+      {
+        continue;
+      }
+      list.push_back(v);
+    }
+    property->SetCutVessels(list);
+  }
   for (const TiXmlElement * child = element.FirstChildElement("LabelDescriptor"); child != nullptr;
        child = child->NextSiblingElement("LabelDescriptor"))
   {

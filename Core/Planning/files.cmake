@@ -1,5 +1,7 @@
 set(VEMO_AREA_SOURCES
   vemoPlanningSteps.cpp
+  vemoCutFeedbackSteps.cpp
+  vemoCombineSteps.cpp
   vemoRemnantStep.cpp
   vemoVesselTreeSteps.cpp
   vemoHostScene.cpp

@@ -11,6 +11,7 @@
 #include <vtkBase64Utilities.h>
 
 #include "vemoAtomicOutput.h"
+#include "vemoCutFeedbackSteps.h"
 #include "vemoHXVersion.h"
 #include "vemoImage.h"
 #include "vemoPlanningSteps.h"
@@ -203,6 +204,45 @@ TumourInRemnant(const PlanningSceneParts & parts,
   return "<p class=\"tumour-in-remnant\" data-value=\"0\">No tumour lies in the remaining part.</p>\n";
 }
 
+/** The cut's smallest distance to the tumour, marked below the margin, and
+ * the table of the vessels it crosses; nothing for a proposal without a cut. */
+std::string
+CutFeedback(const ResectionProposalDescriptorProperty & descriptor, double marginMm)
+{
+  std::string html;
+  if (descriptor.HasTumourDistance())
+  {
+    const double d = descriptor.GetTumourDistanceMm();
+    const bool below = d < marginMm;
+    html += "<p class=\"tumour-distance" + std::string(below ? " below" : "") + "\" data-value=\"" + Full(d) +
+            "\">Smallest distance of the cut from the tumour: <strong>" + Fixed(d, 1) + " mm</strong>" +
+            (below ? (d < 0.0 ? ", the cut runs through the tumour" : ", below the safety margin of " + Fixed(marginMm, 1) + " mm")
+                   : ", at least the safety margin of " + Fixed(marginMm, 1) + " mm") +
+            ".</p>\n";
+  }
+  if (descriptor.HasCutVessels())
+  {
+    html += "<h3>Vessels the cut crosses</h3>\n";
+    if (descriptor.GetCutVessels().empty())
+    {
+      html += "<p class=\"cut-vessels\">The cut crosses no vessel.</p>\n";
+    }
+    else
+    {
+      html += "<table class=\"cut-vessels\">\n<tr><th>vessel</th><th>type</th><th>diameter [mm]</th>"
+              "<th>x [mm]</th><th>y [mm]</th><th>z [mm]</th></tr>\n";
+      for (const auto & v : descriptor.GetCutVessels())
+      {
+        html += "<tr><td>" + std::to_string(v.vessel) + "</td><td class=\"text\">" +
+                Escape(CutFeedbackSteps::VesselTypeName(v.type)) + "</td>" + Cell(v.diameterMm, 1) +
+                Cell(v.point[0], 1) + Cell(v.point[1], 1) + Cell(v.point[2], 1) + "</tr>\n";
+      }
+      html += "</table>\n<p class=\"note\">Largest first: the vessels to ligate along the cut.</p>\n";
+    }
+  }
+  return html;
+}
+
 const char * Style = R"(
 body { font-family: sans-serif; margin: 1.5em; color: #111; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.25em; margin-top: 1.5em; }
@@ -234,6 +274,10 @@ PlanningReport::Check(const std::string & fileName, const Options & options)
       !(options.minimumRemnantBodyWeightPercent > 0.0) || !(options.minimumRemnantBodyWeightPercent <= 100.0))
   {
     throw std::runtime_error("the remnant thresholds must be percentages above 0");
+  }
+  if (!(options.marginMm >= 0.0) || !std::isfinite(options.marginMm))
+  {
+    throw std::runtime_error("the safety margin must be 0 or more millimetres");
   }
   AtomicOutput output(fileName);
   if (!output.GetProblem().empty())
@@ -332,6 +376,7 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
             Escape(proposal.name) + "</h2>\n";
     html += Views(files, ResectionScreenshotGenerator::GetViewNames().size() * (p + 1), proposal.name);
     html += TumourInRemnant(parts, proposal, *descriptor);
+    html += CutFeedback(*descriptor, options.marginMm);
 
     html += "<h3>Volumetry</h3>\n<table class=\"volumetry\">\n<tr><th>resection type</th><th>volume [ml]</th>"
             "<th>share [%]</th><th>corrected volume 1 [ml]</th><th>corrected volume 2 [ml]</th>"
@@ -398,6 +443,49 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
   if (parts.proposals.empty())
   {
     html += "<p class=\"note\">The scene holds no resection proposal.</p>\n";
+  }
+  else
+  {
+    // Every proposal side by side, so that the plans can be compared at a glance.
+    html += "<section class=\"comparison\">\n<h2>All proposals</h2>\n<table class=\"comparison\">\n"
+            "<tr><th>proposal</th><th>resected [ml]</th><th>remnant [ml]</th><th>remnant share [%]</th>"
+            "<th>tumour in remnant [ml]</th><th>distance to tumour [mm]</th><th>cut vessels</th></tr>\n";
+    for (const auto & proposal : parts.proposals)
+    {
+      auto * descriptor = dynamic_cast<ResectionProposalDescriptorProperty *>(
+        proposal.node->GetProperty("ResectionProposalDescriptor"));
+      volumetry->SetRPDescriptor(descriptor);
+      const VolumetryReport report = VolumetryReport::Of(*volumetry);
+      double resected = 0.0;
+      double remnant = 0.0;
+      for (const auto & d : descriptor->GetLabelDesriptorSet())
+      {
+        (d.resectionType == ResectionProposalDescriptorProperty::RemainingPart ? remnant : resected) += d.volume;
+      }
+      const double share = report.organVolume > 0.0 ? 100.0 * remnant / report.organVolume : 0.0;
+      const bool shareBelow = share < options.minimumRemnantPercent;
+      html += "<tr data-proposal=\"" + Escape(proposal.name) + "\"><td class=\"text\">" + Escape(proposal.name) +
+              "</td>" + Cell(resected, 1) + Cell(remnant, 1) +
+              (shareBelow ? "<td class=\"below\" data-value=\"" + Full(share) + "\">" + Fixed(share, 1) + "</td>"
+                          : Cell(share, 1)) +
+              (descriptor->HasTumourInRemnant() ? Cell(descriptor->GetTumourInRemnantMl(), 1) : "<td></td>");
+      if (descriptor->HasTumourDistance())
+      {
+        const double d = descriptor->GetTumourDistanceMm();
+        html += d < options.marginMm
+                  ? "<td class=\"below\" data-value=\"" + Full(d) + "\">" + Fixed(d, 1) + "</td>"
+                  : Cell(d, 1);
+      }
+      else
+      {
+        html += "<td></td>";
+      }
+      html += descriptor->HasCutVessels() ? "<td>" + std::to_string(descriptor->GetCutVessels().size()) + "</td>"
+                                          : "<td></td>";
+      html += "</tr>\n";
+    }
+    html += "</table>\n<p class=\"note\">Distances below the safety margin of " + Fixed(options.marginMm, 1) +
+            " mm and remnant shares below the threshold are marked.</p>\n</section>\n";
   }
 
   html += "<section class=\"inputs\">\n<h2>Inputs</h2>\n<table class=\"inputs\">\n";

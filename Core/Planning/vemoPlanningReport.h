@@ -22,7 +22,9 @@ namespace vemo
  * organ, both corrected volumes, largest body weights), its volume per label,
  * the remnant's share of the organ and, with a body weight, the remnant's
  * weight as a share of the body weight (liver density times volume), each
- * marked when below its threshold; then the inputs (scene and data files,
+ * marked when below its threshold; for a cut, its smallest distance to the
+ * tumour (marked below the safety margin) and the vessels it crosses, largest
+ * first; then a table of all proposals side by side; then the inputs (scene and data files,
  * voxel size, tree sizes) and the module's version. Pictures are embedded
  * as base64 PNG data; the file has no scripts and loads nothing. Figures are
  * shown rounded; every figure cell also carries its full value in its
@@ -47,6 +49,8 @@ public:
     double minimumRemnantPercent = VolumetryReport::RemnantThresholds{}.minimumRemnantPercent;
     /** The remnant's weight as a share of the body weight below which it is marked, in %. */
     double minimumRemnantBodyWeightPercent = VolumetryReport::RemnantThresholds{}.minimumRemnantBodyWeightPercent;
+    /** The safety margin (mm) a cut's distance to the tumour is judged against. */
+    double marginMm = 10.0;
     PlanningScreenshots::Options pictures;
   };
 

@@ -327,8 +327,8 @@ TEST_F(ProposePlaneCommandTest, BadPointsGiveOneErrorAndWriteNothing)
   }
   std::ostringstream out;
   EXPECT_THROW(ProposeCommand::Run({ "plane", "--organ", "a.nii.gz", "--out", "d" }, out), UsageError);
-  EXPECT_THROW(ProposeCommand::Run({ "plane", "--organ", "a.nii.gz", "--landmarks", "p.csv", "--tree", "t.ves", "--out",
-                                     "d" },
+  EXPECT_THROW(ProposeCommand::Run({ "plane", "--organ", "a.nii.gz", "--landmarks", "p.csv", "--tree", "t.ves",
+                                     "--margin-mm", "-2", "--out", "d" },
                                    out),
                UsageError);
   EXPECT_THROW(

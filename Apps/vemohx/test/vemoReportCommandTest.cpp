@@ -302,6 +302,88 @@ TEST_F(ReportCommandTest, FiguresMatchTheLabelImagesAndTheVolumetryCommand)
   }
 }
 
+TEST_F(ReportCommandTest, CutFeedbackAndAllProposalsSideBySide)
+{
+  // The demo's cut, from its proposal.json: distance to the tumour and cut vessels.
+  std::ifstream in(Path("case/plane/proposal.json"));
+  const auto plane = nlohmann::json::parse(in);
+  ASSERT_TRUE(plane.contains("tumourDistanceMm"));
+  ASSERT_TRUE(plane.contains("cutVessels"));
+  const double distance = plane["tumourDistanceMm"].get<double>();
+  // One margin below the distance and one above it: the mark follows the margin.
+  for (const double margin : { std::floor(distance) - 1.0, std::ceil(distance) + 1.0 })
+  {
+    SCOPED_TRACE("margin " + std::to_string(margin));
+    const std::string file = Path("report_" + std::to_string(static_cast<int>(margin)) + ".html");
+    if (!Run({ "--scene", scene, "--out", file, "--margin-mm", std::to_string(margin) }))
+    {
+      GTEST_SKIP() << "no X display";
+    }
+    const TiXmlElement * body = Load(file);
+    ASSERT_NE(body, nullptr);
+    const TiXmlElement * section = Proposal(body, "cutting-plane proposal");
+    ASSERT_NE(section, nullptr);
+    const TiXmlElement * figure = nullptr;
+    for (const auto * p : All(section, "p"))
+      if (ClassOf(p).find("tumour-distance") != std::string::npos)
+        figure = p;
+    ASSERT_NE(figure, nullptr);
+    EXPECT_NEAR(std::stod(figure->Attribute("data-value")), distance, 1e-9);
+    EXPECT_EQ(ClassOf(figure).find("below") != std::string::npos, distance < margin);
+
+    // The cut-vessel table: the proposal's crossings, largest first.
+    const TiXmlElement * table = nullptr;
+    for (const auto * t : All(section, "table"))
+      if (ClassOf(t) == "cut-vessels")
+        table = t;
+    if (plane["cutVessels"].empty())
+    {
+      EXPECT_EQ(table, nullptr);
+    }
+    else
+    {
+      ASSERT_NE(table, nullptr);
+      std::vector<double> diameters;
+      for (const auto * row : All(table, "tr"))
+      {
+        const auto figures = FiguresOf(row);
+        if (!figures.empty())
+          diameters.push_back(figures[0]);
+      }
+      ASSERT_EQ(diameters.size(), plane["cutVessels"].size());
+      for (std::size_t n = 0; n < diameters.size(); ++n)
+        EXPECT_NEAR(diameters[n], plane["cutVessels"][n]["diameterMm"].get<double>(), 1e-9);
+      EXPECT_TRUE(std::is_sorted(diameters.rbegin(), diameters.rend()));
+    }
+
+    // Every proposal of the scene in one table; the remnant volumes are those of the folders.
+    const TiXmlElement * comparison = nullptr;
+    for (const auto * t : All(body, "table"))
+      if (ClassOf(t) == "comparison")
+        comparison = t;
+    ASSERT_NE(comparison, nullptr);
+    std::map<std::string, std::vector<double>> rows;
+    for (const auto * row : All(comparison, "tr"))
+      if (const char * name = row->Attribute("data-proposal"))
+        rows[name] = FiguresOf(row);
+    EXPECT_EQ(rows.size(), 3u);
+    for (const auto & [name, folder] : { std::pair<std::string, std::string>{ "Couinaud proposal", "couinaud" },
+                                         std::pair<std::string, std::string>{ "cutting-plane proposal", "plane" } })
+    {
+      ASSERT_EQ(rows.count(name), 1u) << name;
+      std::ifstream description(Path("case/" + folder + "/proposal.json"));
+      const auto json = nlohmann::json::parse(description);
+      double remnant = 0.0;
+      for (const auto & label : json["labels"])
+        if (label["resectionType"].get<int>() == ResectionProposalDescriptorProperty::RemainingPart)
+          remnant += label["volume"].get<double>();
+      ASSERT_GE(rows[name].size(), 2u);
+      EXPECT_NEAR(rows[name][1], remnant, 1e-6 * remnant) << name;
+    }
+    EXPECT_NEAR(rows["cutting-plane proposal"].back() , distance, 1e-9);
+  }
+}
+
 TEST_F(ReportCommandTest, PicturesAreEmbeddedAndInputsListed)
 {
   if (!Run({ "--scene", scene, "--out", Path("report.html") }))

@@ -17,6 +17,7 @@
 #include "vemoPhantomData.h"
 #include "vemoPlanningReport.h"
 #include "vemoPlanningSteps.h"
+#include "vemoRemnantStep.h"
 #include "vemoRenderCommand.h"
 #include "vemoResectionVolumetry.h"
 #include "vemoVesselTreeComparison.h"
@@ -33,7 +34,7 @@ Step(int number, const char * text)
 {
   if (isatty(STDERR_FILENO))
   {
-    std::cerr << "[" << number << "/10] " << text << "\n";
+    std::cerr << "[" << number << "/11] " << text << "\n";
   }
 }
 
@@ -149,7 +150,8 @@ DemoCommand::PrintHelp(std::ostream & out)
          "rebuilds the portal tree from its vessel mask and measures how close it comes\n"
          "to the true tree, computes the supply areas by segment, a 10 mm safety margin around the tumour,\n"
          "the Couinaud and the resection-status proposals and a proposal by a curved\n"
-         "cutting surface 15 mm beyond the tumour, with their volumetry, and\n"
+         "cutting surface 15 mm beyond the tumour, with their volumetry and their\n"
+         "functional remnants (the parts that lose portal inflow or hepatic outflow), and\n"
          "prints a summary. Everything is written to DIR (default demo-case; size\n"
          "medium, seed 1), with the anatomical screenshots (DIR/screenshots) and the\n"
          "planning report (DIR/report.html) unless --no-pictures is given; these need\n"
@@ -252,7 +254,18 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   volumetry->SetRPDescriptor(plane.generator->GetRPDescriptor());
   const VolumetryReport byPlane = VolumetryReport::Of(*volumetry);
 
-  Step(9, "scene");
+  Step(9, "functional remnant of each proposal");
+  // Which parts of each remnant lose their portal inflow or hepatic outflow,
+  // written beside each proposal (remnant/).
+  std::vector<std::pair<std::string, RemnantStep::Result>> remnants;
+  for (const char * name : { "couinaud", "status", "plane" })
+  {
+    remnants.emplace_back(name, RemnantStep::Compute(base + name, portal->GetVesselTreeData(0),
+                                                     hepatic->GetVesselTreeData(0)));
+    RemnantStep::Write(remnants.back().second, base + name + "/remnant");
+  }
+
+  Step(10, "scene");
   IOUtil::MakeDirectory(base + "scene");
   const std::string scene = base + "scene/case.rs";
   SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, plane, landmarks, scene);
@@ -263,7 +276,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   std::string report;
   if (drawing)
   {
-    Step(10, "screenshots and report");
+    Step(11, "screenshots and report");
     auto storage = DataStorage::New();
     const auto loaded = HostScene::Load(storage, scene);
     const auto parts = PlanningSceneParts::Find(storage);
@@ -286,6 +299,19 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   for (const auto * report : { &byCouinaud, &byStatus, &byPlane })
   {
     out << "\n" << report->ToText();
+  }
+  out << "\nFunctional remnant (portal and hepatic trees; below "
+      << VolumetryReport::RemnantThresholds{}.minimumRemnantPercent << " % of the organ is marked)\n";
+  for (const auto & [name, remnant] : remnants)
+  {
+    out << "  " << name << ": ";
+    std::istringstream lines(RemnantStep::ToText(remnant));
+    bool first = true;
+    for (std::string text; std::getline(lines, text);)
+    {
+      out << (first ? "" : "    ") << text << "\n";
+      first = false;
+    }
   }
   out << "\nThe cut (cutting-plane proposal, safety margin " << CutFeedbackSteps::DefaultMarginMm << " mm)\n";
   std::istringstream cutLines(
@@ -312,6 +338,9 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
       << "  portal_from_mask.ves                                            the portal tree rebuilt from its mask\n"
       << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
       << "  couinaud/, status/, plane/                                      proposals: labels, surfaces, proposal.json\n"
+      << "                                                                  (plane/cutting_surface.vtp: the cut)\n"
+      << "  couinaud/remnant/, status/remnant/, plane/remnant/              functional remnants: remnant.nii.gz,\n"
+      << "                                                                  remnant.seg.nrrd, remnant.json\n"
       << "                                                                  (plane/cutting_surface.vtp: the cut, with\n"
       << "                                                                  its point array TumourDistance in mm)\n"
       << "  combined/                                                       the cut and the status proposal as one plan\n"

@@ -7,10 +7,13 @@
 #include <stdexcept>
 
 #include <tinyxml.h>
+#include <vtkLookupTable.h>
+#include <vtkSmartPointer.h>
 
 #include "vemoCoreObjectFactory.h"
 #include "vemoDataNodeFactory.h"
 #include "vemoHXCoreObjectFactory.h"
+#include "vemoLabeledImageToSurfaceFilter.h"
 #include "vemoLogger.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoPlanningRoles.h"
@@ -246,6 +249,67 @@ HostScene::AddPlaneProposal(DataStorage * storage,
   pointNode->SetColor(1.0f, 1.0f, 0.0f);
   // The points the proposal was cut with, kept with it: not landmarks to edit.
   PlanningRoles::Mark(pointNode, PlanningRoles::Role::Proposal);
+  return node;
+}
+
+DataNode::Pointer
+HostScene::AddFunctionalRemnant(DataStorage * storage,
+                                const RemnantStep::Result & remnant,
+                                const std::string & name,
+                                DataNode * proposalNode)
+{
+  Image * labels = remnant.remnant ? remnant.remnant->GetLabels() : nullptr;
+  if (labels == nullptr)
+  {
+    throw std::runtime_error(name + ": no functional remnant to show");
+  }
+  auto vtkTable = vtkSmartPointer<vtkLookupTable>::New();
+  vtkTable->SetNumberOfTableValues(256);
+  for (vtkIdType v = 0; v < 256; ++v)
+  {
+    vtkTable->SetTableValue(v, 0.0, 0.0, 0.0, 0.0);
+  }
+  for (int label = FunctionalRemnant::Functional; label <= FunctionalRemnant::NoInflowNoOutflow; ++label)
+  {
+    const auto colour = FunctionalRemnant::LabelColor(label);
+    vtkTable->SetTableValue(label, colour[0], colour[1], colour[2], label == FunctionalRemnant::Functional ? 0.2 : 0.7);
+  }
+  vtkTable->SetTableRange(0.0, 255.0);
+  auto table = LookupTable::New();
+  table->SetVtkLookupTable(vtkTable);
+
+  auto node = Add(storage, labels, name, Below(proposalNode));
+  PlanningRoles::Mark(node, PlanningRoles::Role::Proposal);
+  node->SetBoolProperty("label", true);
+  node->SetIntProperty("layer", 11);
+  node->SetProperty("LookupTable", LookupTableProperty::New(table));
+
+  const auto & figures = remnant.Figures();
+  if (figures.noInflowVoxels + figures.noOutflowVoxels > 0)
+  {
+    auto filter = LabeledImageToSurfaceFilter::New();
+    filter->SetInput(labels);
+    filter->SmoothOn();
+    filter->SetGaussianStandardDeviation(1.0);
+    filter->SetDecimate(LabeledImageToSurfaceFilter::TopologyPreservingDecimation);
+    filter->SetTargetReduction(0.8f);
+    filter->Update();
+    for (unsigned int i = 0; i < filter->GetNumberOfLabels(); ++i)
+    {
+      const auto label = filter->GetLabelForNthOutput(i);
+      if (label < FunctionalRemnant::NoInflow || label > FunctionalRemnant::NoInflowNoOutflow)
+      {
+        continue;
+      }
+      auto own = Surface::New();
+      own->SetVtkPolyData(filter->GetOutput(i)->GetVtkPolyData());
+      auto surface = Add(storage, own, name + " " + FunctionalRemnant::LabelName(static_cast<int>(label)), Below(node));
+      PlanningRoles::Mark(surface, PlanningRoles::Role::Proposal);
+      const auto colour = FunctionalRemnant::LabelColor(static_cast<int>(label));
+      surface->SetColor(colour[0], colour[1], colour[2]);
+      surface->SetFloatProperty("opacity", 0.8f);
+    }
+  }
   return node;
 }
 

@@ -7,6 +7,7 @@
 #include "vemoBaseData.h"
 #include "vemoDataStorage.h"
 #include "vemoPlanningSteps.h"
+#include "vemoRemnantStep.h"
 #include "vemoResectionProposalSource.h"
 #include "vemoVesselTree.h"
 
@@ -91,6 +92,19 @@ public:
     std::vector<DataNode::Pointer> nodes;
     std::vector<std::string> dataFiles;
   };
+
+  /** Adds a functional remnant (RemnantStep) as a label overlay named
+   * `name` below the proposal's node (when given): "label" on, "layer" 11,
+   * the remnant that works faint green and the parts that lose inflow,
+   * outflow or both in strong colours (FunctionalRemnant::LabelColor); and,
+   * for the 3D view, one surface node per lost part that has voxels ("<name>
+   * no inflow", ...) in its colour. Every node carries the planning role
+   * "proposal". Refuses a result without labels (std::runtime_error). */
+  static DataNode::Pointer
+  AddFunctionalRemnant(DataStorage * storage,
+                       const RemnantStep::Result & remnant,
+                       const std::string & name,
+                       DataNode * proposalNode);
 
   /** Loads a scene file into the storage. Throws std::runtime_error when the
    * file cannot be read, or when some of its objects could not be loaded or

@@ -15,6 +15,8 @@
 #include "vemoHXVersion.h"
 #include "vemoImage.h"
 #include "vemoPlanningSteps.h"
+#include "vemoPointSet.h"
+#include "vemoRemnantStep.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionScreenshotGenerator.h"
 #include "vemoUtf8Text.h"
@@ -167,6 +169,87 @@ Threshold(const char * what,
          "\" data-threshold=\"" + Full(minimum) + "\">" + what + ": <strong>" + Fixed(value, 2) + " %</strong>" +
          detail + (below ? " &#8212; <strong>below the threshold of " : " (threshold ") + Fixed(minimum, 2) +
          (below ? " %</strong>" : " %)") + "</p>\n";
+}
+
+/** The functional remnant beside the geometric one: its share of the organ
+ * and, with a body weight, its weight as a share of it, each marked below its
+ * threshold, and what loses inflow and outflow; nothing without a portal or
+ * hepatic tree, a note when it cannot be computed. */
+std::string
+FunctionalRemnantLines(const PlanningSceneParts & parts,
+                       const PlanningSceneParts::Proposal & proposal,
+                       const ResectionProposalDescriptorProperty & descriptor,
+                       const ResectionVolumetry & volumetry,
+                       const PlanningReport::Options & options)
+{
+  const auto treeOf = [](const DataNode::Pointer & node) {
+    const auto * data = node ? dynamic_cast<const VesselTreeData *>(node->GetData()) : nullptr;
+    return data ? data->GetVesselTreeData(0) : VesselTreeHandle();
+  };
+  const VesselTreeHandle portal = treeOf(parts.portalVeinTree);
+  const VesselTreeHandle hepatic = treeOf(parts.venousTree);
+  const auto * labels = dynamic_cast<const Image *>(proposal.node->GetData());
+  if ((!portal && !hepatic) || labels == nullptr)
+  {
+    return std::string();
+  }
+  std::vector<Point3D> cutPoints;
+  if (proposal.landmarks)
+  {
+    if (const auto * points = dynamic_cast<const PointSet *>(proposal.landmarks->GetData()))
+    {
+      cutPoints = points->GetPositions();
+    }
+  }
+  const VolumetryReport::RemnantThresholds thresholds{ options.minimumRemnantPercent,
+                                                       options.minimumRemnantBodyWeightPercent };
+  RemnantStep::Result result;
+  try
+  {
+    result = RemnantStep::Compute(labels, &descriptor, cutPoints, portal, hepatic, thresholds, &volumetry);
+  }
+  catch (const std::exception & e)
+  {
+    return "<p class=\"note functional-remnant\">The functional remnant could not be computed: " +
+           Escape(e.what()) + "</p>\n";
+  }
+  const auto & f = result.Figures();
+  std::string html = Threshold("Functional remnant share of the organ",
+                               "functional-remnant-share",
+                               f.Percent(f.functionalMl),
+                               result.FunctionalBelow(),
+                               options.minimumRemnantPercent,
+                               " (" + Fixed(f.functionalMl, 1) + " ml keep their inflow and outflow)");
+  if (options.bodyWeight > 0.0)
+  {
+    const double kilograms = f.functionalMl * volumetry.GetLiverDensity() / 1000.0;
+    const double percent = kilograms / options.bodyWeight * 100.0;
+    html += Threshold("Functional remnant weight in relation to the body weight",
+                      "functional-remnant-ratio",
+                      percent,
+                      percent < options.minimumRemnantBodyWeightPercent,
+                      options.minimumRemnantBodyWeightPercent,
+                      " (" + Fixed(kilograms, 3) + " kg of " + Fixed(options.bodyWeight, 1) + " kg)");
+  }
+  html += "<p class=\"functional-remnant-losses\" data-no-inflow=\"" + Full(f.noInflowMl) + "\" data-no-outflow=\"" +
+          Full(f.noOutflowMl) + "\">Of the remnant, " + Fixed(f.noInflowMl, 1) + " ml lose their portal inflow" +
+          (f.hasPortal ? "" : " (no portal tree)") + " and " + Fixed(f.noOutflowMl, 1) +
+          " ml their hepatic outflow" + (f.hasHepatic ? "" : " (no hepatic tree)") +
+          "; the largest body weight the functional remnant supports is " +
+          Fixed(result.functionalMaxBodyWeightCorrected1, 1) + " kg (corrected 1) and " +
+          Fixed(result.functionalMaxBodyWeightCorrected2, 1) + " kg (corrected 2).</p>\n";
+  if (!f.byVessel.empty())
+  {
+    html += "<table class=\"severed-vessels\">\n<tr><th>severed vessel</th><th>tree</th><th>remnant lost [ml]</th></tr>\n";
+    for (std::size_t i = 0; i < f.byVessel.size() && i < 5; ++i)
+    {
+      const auto & v = f.byVessel[i];
+      html += "<tr><td>" + std::to_string(v.vesselId) + "</td><td class=\"text\">" +
+              FunctionalRemnant::TreeName(v.tree) + "</td>" + Cell(v.millilitres, 1) + "</tr>\n";
+    }
+    html += "</table>\n";
+  }
+  return html;
 }
 
 /** The line about the tumour a proposal leaves in the remnant: measured
@@ -438,6 +521,7 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
     {
       html += "<p class=\"note\">No body weight given: the remnant-to-body-weight ratio is not shown.</p>\n";
     }
+    html += FunctionalRemnantLines(parts, proposal, *descriptor, *volumetry, options);
     html += "</section>\n";
   }
   if (parts.proposals.empty())

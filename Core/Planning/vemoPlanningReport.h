@@ -22,9 +22,13 @@ namespace vemo
  * organ, both corrected volumes, largest body weights), its volume per label,
  * the remnant's share of the organ and, with a body weight, the remnant's
  * weight as a share of the body weight (liver density times volume), each
- * marked when below its threshold; for a cut, its smallest distance to the
- * tumour (marked below the safety margin) and the vessels it crosses, largest
- * first; then a table of all proposals side by side; then the inputs (scene and data files,
+ * marked when below its threshold; with a portal or hepatic tree in the scene,
+ * the functional remnant beside it (RemnantStep: the remnant that keeps its
+ * inflow and outflow, its share and weight marked the same way, the volumes
+ * that lose inflow or outflow and the largest severed vessels); for a cut,
+ * its smallest distance to the tumour (marked below the safety margin) and
+ * the vessels it crosses, largest first; then a table of all proposals side
+ * by side; then the inputs (scene and data files,
  * voxel size, tree sizes) and the module's version. Pictures are embedded
  * as base64 PNG data; the file has no scripts and loads nothing. Figures are
  * shown rounded; every figure cell also carries its full value in its

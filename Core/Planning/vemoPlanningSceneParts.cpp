@@ -13,6 +13,7 @@
 #include "vemoHostScene.h"
 #include "vemoImage.h"
 #include "vemoLabeledImageToSurfaceFilter.h"
+#include "vemoPointSet.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSurface.h"
 #include "vemoVesselTreeData.h"
@@ -140,6 +141,10 @@ PlanningSceneParts::Find(DataStorage * storage)
       {
         part->AddProperty(proposal.name, GroupTagProperty::New());
         proposal.parts.push_back(part);
+      }
+      else if (dynamic_cast<PointSet *>(part->GetData()) && !proposal.landmarks)
+      {
+        proposal.landmarks = part;
       }
     }
     parts.proposals.push_back(proposal);

@@ -33,6 +33,9 @@ struct PlanningSceneParts
     std::string name;
     DataNode::Pointer node;
     std::vector<DataNode::Pointer> parts;
+    /** The points a plane proposal was cut with (a point set derived from
+     * it), null for other proposals. */
+    DataNode::Pointer landmarks;
   };
 
   DataNode::Pointer liverSurface;

@@ -10,6 +10,7 @@
 #include "vemoCutFile.h"
 #include "vemoExceptionText.h"
 #include "vemoIOUtil.h"
+#include "vemoImageAccess.h"
 #include "vemoProposalFile.h"
 #include "vemoSegmentationNrrdWriter.h"
 
@@ -51,6 +52,123 @@ RemnantStep::Result::FunctionalBelow() const
   return Figures().Percent(Figures().functionalMl) < thresholds.minimumRemnantPercent;
 }
 
+namespace
+{
+/** The largest body weights and the thresholds, once the remnant is computed. */
+void
+Finish(RemnantStep::Result & result,
+       const VolumetryReport::RemnantThresholds & thresholds,
+       const ResectionVolumetry * volumetry)
+{
+  result.thresholds = thresholds;
+  ResectionVolumetry::Pointer defaults;
+  if (!volumetry)
+  {
+    defaults = ResectionVolumetry::New();
+    defaults->SetMinimumLivermass(thresholds.MinimumLivermass());
+    volumetry = defaults;
+  }
+  const auto & figures = result.Figures();
+  result.remnantMaxBodyWeightCorrected1 =
+    Figure(*volumetry, &ResectionVolumetry::GetMaxBodyWeightCorrected1, figures.remnantMl);
+  result.remnantMaxBodyWeightCorrected2 =
+    Figure(*volumetry, &ResectionVolumetry::GetMaxBodyWeightCorrected2, figures.remnantMl);
+  result.functionalMaxBodyWeightCorrected1 =
+    Figure(*volumetry, &ResectionVolumetry::GetMaxBodyWeightCorrected1, figures.functionalMl);
+  result.functionalMaxBodyWeightCorrected2 =
+    Figure(*volumetry, &ResectionVolumetry::GetMaxBodyWeightCorrected2, figures.functionalMl);
+}
+
+FunctionalRemnant::Pointer
+MakeRemnant(const Image * labels,
+            const ResectionProposalDescriptorProperty * descriptor,
+            const VesselTreeHandle & portal,
+            const VesselTreeHandle & hepatic,
+            unsigned int threads)
+{
+  if (!portal && !hepatic)
+  {
+    throw std::runtime_error("the functional remnant needs a portal or a hepatic vessel tree");
+  }
+  auto remnant = FunctionalRemnant::New();
+  remnant->SetProposal(labels, descriptor);
+  remnant->SetTree(FunctionalRemnant::Tree::Portal, portal);
+  remnant->SetTree(FunctionalRemnant::Tree::Hepatic, hepatic);
+  remnant->SetNumberOfThreads(threads);
+  return remnant;
+}
+
+/** Whether the proposal's resected voxels lie above the cut: the side most
+ * of them (every 61st is asked) lie on. */
+bool
+ResectedAbove(const CuttingSurface & cut, const Image * labels, const ResectionProposalDescriptorProperty & descriptor)
+{
+  std::size_t above = 0;
+  std::size_t below = 0;
+  const Geometry3D * geometry = labels->GetGeometry(0);
+  const std::size_t nx = labels->GetDimension(0);
+  const std::size_t ny = labels->GetDimension(1);
+  std::size_t seen = 0;
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(labels, [&](auto * image) {
+    const auto * voxels = image->GetBufferPointer();
+    const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      if (voxels[i] == 0 || descriptor.GetLabelDesriptorSet().empty())
+      {
+        continue;
+      }
+      bool resected = false;
+      for (const auto & d : descriptor.GetLabelDesriptorSet())
+      {
+        if (d.label == static_cast<int>(voxels[i]))
+        {
+          resected = d.resectionType == ResectionProposalDescriptorProperty::ResectedPart;
+        }
+      }
+      if (!resected || seen++ % 61 != 0)
+      {
+        continue;
+      }
+      Index3D index;
+      index[0] = static_cast<itk::IndexValueType>(i % nx);
+      index[1] = static_cast<itk::IndexValueType>(i / nx % ny);
+      index[2] = static_cast<itk::IndexValueType>(i / nx / ny);
+      Point3D world;
+      geometry->IndexToWorld(index, world);
+      (cut.SideOf(world) > 0.0 ? above : below) += 1;
+    }
+  });
+  return above >= below;
+}
+} // namespace
+
+RemnantStep::Result
+RemnantStep::Compute(const Image * labels,
+                     const ResectionProposalDescriptorProperty * descriptor,
+                     const std::vector<Point3D> & cutPoints,
+                     const VesselTreeHandle & portal,
+                     const VesselTreeHandle & hepatic,
+                     const VolumetryReport::RemnantThresholds & thresholds,
+                     const ResectionVolumetry * volumetry,
+                     unsigned int threads)
+{
+  Result result;
+  result.remnant = MakeRemnant(labels, descriptor, portal, hepatic, threads);
+  result.proposalName = descriptor ? descriptor->GetResectionProposalName() : std::string();
+  CuttingSurface::Pointer cut;
+  if (!cutPoints.empty() && labels && descriptor)
+  {
+    cut = CuttingSurface::New();
+    cut->Fit(labels, cutPoints);
+    result.remnant->SetCut(cut, ResectedAbove(*cut, labels, *descriptor));
+    result.byCut = true;
+  }
+  result.remnant->Compute();
+  Finish(result, thresholds, volumetry);
+  return result;
+}
+
 RemnantStep::Result
 RemnantStep::Compute(const std::string & proposalDirectory,
                      const VesselTreeHandle & portal,
@@ -68,13 +186,8 @@ RemnantStep::Compute(const std::string & proposalDirectory,
   const ResectionProposalDescriptorProperty::Pointer descriptor = ProposalFile::Read(base + "proposal.json");
 
   Result result;
+  result.remnant = MakeRemnant(labels, descriptor, portal, hepatic, threads);
   result.proposalName = descriptor->GetResectionProposalName();
-  result.thresholds = thresholds;
-  result.remnant = FunctionalRemnant::New();
-  result.remnant->SetProposal(labels, descriptor);
-  result.remnant->SetTree(FunctionalRemnant::Tree::Portal, portal);
-  result.remnant->SetTree(FunctionalRemnant::Tree::Hepatic, hepatic);
-  result.remnant->SetNumberOfThreads(threads);
   CuttingSurface::Pointer cut;
   if (FileExists(base + "cut.json"))
   {
@@ -92,23 +205,7 @@ RemnantStep::Compute(const std::string & proposalDirectory,
     result.byCut = true;
   }
   result.remnant->Compute();
-
-  ResectionVolumetry::Pointer defaults;
-  if (!volumetry)
-  {
-    defaults = ResectionVolumetry::New();
-    defaults->SetMinimumLivermass(thresholds.MinimumLivermass());
-    volumetry = defaults;
-  }
-  const auto & figures = result.Figures();
-  result.remnantMaxBodyWeightCorrected1 =
-    Figure(*volumetry, &ResectionVolumetry::GetMaxBodyWeightCorrected1, figures.remnantMl);
-  result.remnantMaxBodyWeightCorrected2 =
-    Figure(*volumetry, &ResectionVolumetry::GetMaxBodyWeightCorrected2, figures.remnantMl);
-  result.functionalMaxBodyWeightCorrected1 =
-    Figure(*volumetry, &ResectionVolumetry::GetMaxBodyWeightCorrected1, figures.functionalMl);
-  result.functionalMaxBodyWeightCorrected2 =
-    Figure(*volumetry, &ResectionVolumetry::GetMaxBodyWeightCorrected2, figures.functionalMl);
+  Finish(result, thresholds, volumetry);
   return result;
 }
 
@@ -120,8 +217,11 @@ RemnantStep::ToJson(const Result & result)
   Json byVessel = Json::array();
   for (const auto & v : f.byVessel)
   {
-    byVessel.push_back({ { "tree", FunctionalRemnant::TreeName(v.tree) },
-                         { "vesselId", v.vesselId },
+    // Named as a proposal's "cutVessels" name the vessels a cut crosses:
+    // blood vessel type (1 hepatic, 2 portal) and vessel id.
+    byVessel.push_back({ { "type", v.tree == FunctionalRemnant::Tree::Portal ? 2 : 1 },
+                         { "vessel", v.vesselId },
+                         { "tree", FunctionalRemnant::TreeName(v.tree) },
                          { "loses", v.tree == FunctionalRemnant::Tree::Portal ? "inflow" : "outflow" },
                          { "volumeMl", v.millilitres },
                          { "percent", f.Percent(v.millilitres) } });

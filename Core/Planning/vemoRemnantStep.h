@@ -61,6 +61,21 @@ public:
           const ResectionVolumetry * volumetry = nullptr,
           unsigned int threads = 0);
 
+  /** The same for a proposal in memory (a scene's proposal node): its label
+   * image and descriptor, and for a plane proposal the points its cut was
+   * fitted through (empty: the labels decide every sample's side). The cut is
+   * fitted again on the proposal's organ; its resected side is the one
+   * holding the proposal's resected voxels. */
+  static Result
+  Compute(const Image * labels,
+          const ResectionProposalDescriptorProperty * descriptor,
+          const std::vector<Point3D> & cutPoints,
+          const VesselTreeHandle & portal,
+          const VesselTreeHandle & hepatic,
+          const VolumetryReport::RemnantThresholds & thresholds = {},
+          const ResectionVolumetry * volumetry = nullptr,
+          unsigned int threads = 0);
+
   /** The figures as "remnant.json" holds them. */
   static std::string
   ToJson(const Result & result);

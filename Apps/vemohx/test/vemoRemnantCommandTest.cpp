@@ -143,6 +143,7 @@ TEST_F(RemnantCommandTest, EachTreeAloneAndBothTogetherForEveryProposal)
       EXPECT_LE(v["volumeMl"].get<double>(), previous);
       previous = v["volumeMl"].get<double>();
       EXPECT_EQ(v["loses"], v["tree"] == "portal" ? "inflow" : "outflow");
+      EXPECT_EQ(v["type"], v["tree"] == "portal" ? 2 : 1);
     }
     EXPECT_NEAR(lost, both["noInflowMl"].get<double>() + both["noOutflowMl"].get<double>(), 1e-6);
     EXPECT_EQ(both["sidesBy"], proposal == "plane" ? "cut" : "labels");

@@ -302,6 +302,60 @@ TEST_F(ReportCommandTest, FiguresMatchTheLabelImagesAndTheVolumetryCommand)
   }
 }
 
+TEST_F(ReportCommandTest, FunctionalRemnantBesideTheRemnantAsTheCommandLineGivesIt)
+{
+  if (!Run({ "--scene", scene, "--out", Path("report.html"), "--body-weight", "80" }))
+  {
+    GTEST_SKIP() << "no X display";
+  }
+  const TiXmlElement * body = Load(Path("report.html"));
+  ASSERT_NE(body, nullptr);
+  // The demo wrote each proposal's functional remnant from its folder (the
+  // plane proposal's side from cut.json); the report computes it from the
+  // scene (the plane proposal's side from its points and labels).
+  for (const auto & [name, folder] : { std::pair<std::string, std::string>{ "Couinaud proposal", "couinaud" },
+                                       std::pair<std::string, std::string>{ "resection-status proposal", "status" },
+                                       std::pair<std::string, std::string>{ "cutting-plane proposal", "plane" } })
+  {
+    SCOPED_TRACE(name);
+    const TiXmlElement * section = Proposal(body, name);
+    ASSERT_NE(section, nullptr);
+    std::ifstream in(Path("case/" + folder + "/remnant/remnant.json"));
+    const auto expected = nlohmann::json::parse(in);
+    const double percent = expected["functionalRemnantPercent"].get<double>();
+    const double kilograms = expected["functionalRemnantMl"].get<double>() / 1000.0;
+    bool share = false, ratio = false, losses = false;
+    for (const auto * p : All(section, "p"))
+    {
+      const std::string c = ClassOf(p);
+      if (c.rfind("functional-remnant-share", 0) == 0)
+      {
+        share = true;
+        EXPECT_NEAR(std::stod(p->Attribute("data-value")), percent, 1e-9);
+        EXPECT_EQ(c.find("below") != std::string::npos, percent < 30.0);
+      }
+      if (c.rfind("functional-remnant-ratio", 0) == 0)
+      {
+        ratio = true;
+        // The scene's and the folder's images carry the voxel size in different precision.
+        EXPECT_NEAR(std::stod(p->Attribute("data-value")), kilograms / 80.0 * 100.0, 1e-6 * kilograms);
+        EXPECT_EQ(c.find("below") != std::string::npos, kilograms / 80.0 * 100.0 < 0.5);
+      }
+      if (c == "functional-remnant-losses")
+      {
+        losses = true;
+        const double noInflow = expected["noInflowMl"].get<double>();
+        const double noOutflow = expected["noOutflowMl"].get<double>();
+        EXPECT_NEAR(std::stod(p->Attribute("data-no-inflow")), noInflow, 1e-6 * noInflow);
+        EXPECT_NEAR(std::stod(p->Attribute("data-no-outflow")), noOutflow, 1e-6 * noOutflow);
+      }
+    }
+    EXPECT_TRUE(share);
+    EXPECT_TRUE(ratio);
+    EXPECT_TRUE(losses);
+  }
+}
+
 TEST_F(ReportCommandTest, CutFeedbackAndAllProposalsSideBySide)
 {
   // The demo's cut, from its proposal.json: distance to the tumour and cut vessels.

@@ -9,8 +9,9 @@
 // - DrawTreeFrame: the 3D view with the tree drawn again, nothing changed:
 //   what a frame costs by itself on this machine.
 // - DragLandmarkFrame: one mouse move of a dragged cutting-plane landmark on
-//   the liver's surface, the refit of the curved plane and the 3D view drawn
-//   to the end. Target: 15 frames per second or more.
+//   the liver's surface, the refit of the curved plane, its colouring by the
+//   distance to the tumour and the 3D view drawn to the end. Target: 15
+//   frames per second or more.
 // The counter "cpu_all_threads_ms" is the CPU time of all threads of the
 // process per event, the software renderer's drawing threads included: on a
 // busy machine the wall time says little.
@@ -37,6 +38,7 @@
 #include <vtkRenderer.h>
 
 #include "QvemoStdMultiWidget.h"
+#include "vemoTumourDistanceColouring.h"
 #include "QvemoWorkbenchWindow.h"
 #include "vemoBaseRenderer.h"
 #include "vemoClickTargets.h"
@@ -80,6 +82,9 @@ struct Session
     liver = vemo::HostScene::Add(storage, vemo::PhantomData::ToImage(volume, volume.liver), "liver");
     // A mask, as the window marks one opened from its file.
     liver->SetBoolProperty("binary", true);
+    tumour = vemo::HostScene::Add(storage, vemo::PhantomData::ToImage(volume, volume.tumor), "tumor");
+    tumour->SetBoolProperty("binary", true);
+    tumour->SetVisibility(false);
     tree = vemo::VesselTreeData::New();
     tree->SetVesselTreeData(vemo::PhantomData::ToVesselTree(phantom.portal), 0);
     treeNode = vemo::HostScene::Add(storage, tree, "portal vein");
@@ -212,6 +217,7 @@ struct Session
   vemo::DataNode::Pointer liver;
   vemo::VesselTreeData::Pointer tree;
   vemo::DataNode::Pointer treeNode;
+  vemo::DataNode::Pointer tumour;
   /** Why the session cannot run, empty when it can. */
   std::string error;
 };
@@ -317,7 +323,18 @@ DragLandmarkFrame(benchmark::State & state)
   }
   // The vessels would stand in front of the liver's surface.
   s.treeNode->SetVisibility(false);
-  if (!s.ShowPage("proposals") || !s.Choose("proposalOrganSelector", s.liver->GetName()))
+  // With the tumour chosen (argument 1), the dragged surface is coloured by
+  // its distance to it; argument 0 drags it uncoloured, for comparison.
+  const bool coloured = state.range(0) != 0;
+  if (coloured != s.storage->Exists(s.tumour))
+  {
+    if (coloured)
+      s.storage->Add(s.tumour);
+    else
+      s.storage->Remove(s.tumour);
+  }
+  if (!s.ShowPage("proposals") || !s.Choose("proposalOrganSelector", s.liver->GetName()) ||
+      (coloured && !s.Choose("proposalTumorSelector", s.tumour->GetName())))
   {
     state.SkipWithError("the proposals page does not offer the liver");
     return;
@@ -383,10 +400,22 @@ DragLandmarkFrame(benchmark::State & state)
   {
     state.SkipWithError("the plane does not follow the dragged landmark");
   }
+  // The drawn surface was coloured by its distance to the tumour.
+  const auto * colouring = planeNode != nullptr ? dynamic_cast<const vemo::TumourDistanceColouring *>(
+                                                    planeNode->GetProperty(vemo::PointColouringProperty::Name))
+                                                : nullptr;
+  if (coloured && (colouring == nullptr || !std::isfinite(colouring->GetSmallest())))
+  {
+    state.SkipWithError("the dragged surface is not coloured by its distance to the tumour");
+  }
+  else if (coloured)
+  {
+    state.counters["smallest_tumour_distance_mm"] = colouring->GetSmallest();
+  }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   s.Toggle("proposals", "placeLandmarksButton", false);
 }
-BENCHMARK(DragLandmarkFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(DragLandmarkFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 } // namespace
 
 int

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "vemoCommandLine.h"
+#include "vemoFileConversion.h"
 #include "vemoFileWriterRegistry.h"
 #include "vemoVesselTreeFiles.h"
 #include "vemoVesselTreeSteps.h"
@@ -130,7 +131,10 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     CommandLine line(rest, {});
     line.ExpectPositional(2, "tree convert IN OUT");
     const std::string output = RequireTreeOutput(action, line.Positional()[1]);
-    VesselTreeFiles::Write(VesselTreeFiles::Read(line.Positional()[0]), output);
+    // The one conversion of every kind of file, held to vessel trees.
+    FileConversion::Options options;
+    options.kind = "vessel tree";
+    FileConversion::Convert(line.Positional()[0], output, options);
     return 0;
   }
   if (action == "transform")

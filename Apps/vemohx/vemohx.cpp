@@ -15,6 +15,7 @@
 #include "vemoClassifyCommand.h"
 #include "vemoCombineCommand.h"
 #include "vemoCommandLine.h"
+#include "vemoConvertCommand.h"
 #include "vemoDemoCommand.h"
 #include "vemoExceptionText.h"
 #include "vemoHXVersion.h"
@@ -76,6 +77,7 @@ Commands()
   static const std::vector<Command> commands = {
     { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
     { "combine", vemo::CombineCommand::Summary, vemo::CombineCommand::PrintHelp, vemo::CombineCommand::Run },
+    { "convert", vemo::ConvertCommand::Summary, vemo::ConvertCommand::PrintHelp, vemo::ConvertCommand::Run },
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
     { "info", vemo::InfoCommand::Summary, vemo::InfoCommand::PrintHelp, vemo::InfoCommand::Run },
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },

@@ -34,6 +34,7 @@ set(VEMO_AREA_SOURCES
   vemoPlanningRoles.cpp
   vemoPlanningPlausibility.cpp
   vemoTumourDistanceMap.cpp
+  vemoTumourDistanceColouring.cpp
   vemoVesselCrossings.cpp
   vemoCombinedResectionRPG.cpp
 )

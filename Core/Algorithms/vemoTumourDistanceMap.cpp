@@ -10,6 +10,7 @@
 #include <itkSignedMaurerDistanceMapImageFilter.h>
 #include <vnl/algo/vnl_matrix_inverse.h>
 #include <vtkFloatArray.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkPointData.h>
 
 #include "vemoImageAccess.h"
@@ -201,5 +202,35 @@ TumourDistanceMap::BandOf(double distanceMm, double marginMm)
     return Band::Yellow;
   }
   return Band::Green;
+}
+
+void
+TumourDistanceMap::BandColour(Band band, unsigned char rgb[3])
+{
+  static const unsigned char colours[3][3] = { { 220, 30, 30 }, { 240, 210, 30 }, { 40, 170, 60 } };
+  const unsigned char * c = colours[static_cast<int>(band)];
+  std::copy(c, c + 3, rgb);
+}
+
+void
+TumourDistanceMap::Colour(vtkPolyData * surface, double marginMm)
+{
+  vtkDataArray * distances = surface != nullptr ? surface->GetPointData()->GetArray(ArrayName) : nullptr;
+  if (distances == nullptr)
+  {
+    return;
+  }
+  auto colours = vtkSmartPointer<vtkUnsignedCharArray>::New();
+  colours->SetName(ColourArrayName);
+  colours->SetNumberOfComponents(3);
+  colours->SetNumberOfTuples(distances->GetNumberOfTuples());
+  unsigned char rgb[3];
+  for (vtkIdType i = 0; i < distances->GetNumberOfTuples(); ++i)
+  {
+    BandColour(BandOf(distances->GetComponent(i, 0), marginMm), rgb);
+    colours->SetTypedTuple(i, rgb);
+  }
+  surface->GetPointData()->AddArray(colours);
+  surface->GetPointData()->SetActiveScalars(ColourArrayName);
 }
 } // namespace vemo

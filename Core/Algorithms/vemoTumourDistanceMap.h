@@ -70,6 +70,18 @@ public:
   static constexpr double YellowBandMm = 5.0;
   static Band
   BandOf(double distanceMm, double marginMm);
+  /** Colour (RGB, 0-255) of a band: red, yellow, green. */
+  static void
+  BandColour(Band band, unsigned char rgb[3]);
+
+  /** Name of the colour array Colour() adds. */
+  static constexpr const char * ColourArrayName = "TumourDistanceColour";
+  /** Adds (or replaces) the RGB point array "TumourDistanceColour": each
+   * point's band of its "TumourDistance" value against the margin, and makes
+   * it the active scalars, so that mappers with scalar visibility draw the
+   * bands. Nothing happens to a surface without "TumourDistance". */
+  static void
+  Colour(vtkPolyData * surface, double marginMm);
 
 protected:
   TumourDistanceMap() = default;

@@ -16,6 +16,8 @@ set(VEMO_AREA_SOURCES
   vemoDicomSegmentationReader.cpp
   vemoDicomSegmentationWriter.cpp
   vemoDicomLabColor.cpp
+  vemoImageSummary.cpp
+  vemoFileConversion.cpp
   vemoHXFileIOFactory.cpp
   vemoVesselTreeDataSerializer.cpp
   vemoVesselTreeLookupTablePropertySerializer.cpp

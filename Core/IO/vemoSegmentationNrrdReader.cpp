@@ -1,5 +1,6 @@
 #include "vemoSegmentationNrrdReader.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "vemoFrameworkIOFactory.h"
 #include "vemoImageCast.h"
 #include "vemoImageFileHeaderCheck.h"
+#include "vemoImageGeometryLimits.h"
 #include "vemoLogger.h"
 #include "vemoStandardStreamCapture.h"
 
@@ -254,6 +256,25 @@ OpenSegmentation(const std::string & fileName, ImageFileHeaderCheck * headerChec
   if (layers == 0 || layers > SegmentationNrrdReader::MaxSegments)
   {
     vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << layers << " layers");
+  }
+  // Geometry beyond what floats hold would stop the image libraries later.
+  Point3D origin;
+  Matrix3D indexToWorld;
+  unsigned int extent[3];
+  for (unsigned int c = 0; c < 3; ++c)
+  {
+    origin[c] = io->GetOrigin(c);
+    extent[c] = static_cast<unsigned int>(std::min<itk::SizeValueType>(io->GetDimensions(c), UINT_MAX));
+    const std::vector<double> axis = io->GetDirection(c);
+    for (unsigned int r = 0; r < 3; ++r)
+    {
+      indexToWorld[r][c] = axis[r] * io->GetSpacing(c);
+    }
+  }
+  const std::string geometryProblem = ImageGeometryLimits::Problem(origin, indexToWorld, extent);
+  if (!geometryProblem.empty())
+  {
+    vemoGenericExceptionMacro(<< "cannot read segmentation \"" << fileName << "\": " << geometryProblem);
   }
   return io;
 }

@@ -21,6 +21,8 @@
 #include "vemoSorvanSceneIO.h"
 #include "vemoSurface.h"
 #include "vemoVesselTreeData.h"
+#include "vemoVesselClassification.h"
+#include "vemoVesselTreeSummary.h"
 #include "vemoVesselTreeTools.h"
 #include "vemoXmlAttributes.h"
 
@@ -311,6 +313,77 @@ HostScene::AddFunctionalRemnant(DataStorage * storage,
     }
   }
   return node;
+}
+
+RemnantStep::Result
+HostScene::ShowFunctionalRemnant(DataStorage * storage,
+                                 DataNode * proposalNode,
+                                 const VolumetryReport::RemnantThresholds & thresholds)
+{
+  const auto * labels = proposalNode ? dynamic_cast<const Image *>(proposalNode->GetData()) : nullptr;
+  const auto * descriptor = proposalNode ? dynamic_cast<const ResectionProposalDescriptorProperty *>(
+                                             proposalNode->GetProperty("ResectionProposalDescriptor"))
+                                         : nullptr;
+  if (storage == nullptr || labels == nullptr || descriptor == nullptr)
+  {
+    throw std::runtime_error("choose a resection proposal for the functional remnant");
+  }
+  std::string name;
+  proposalNode->GetStringProperty("name", name);
+  std::vector<Point3D> cutPoints;
+  const auto derived = storage->GetDerivations(proposalNode);
+  for (const auto & part : *derived)
+  {
+    if (const auto * points = dynamic_cast<const PointSet *>(part->GetData()))
+    {
+      cutPoints = points->GetPositions();
+      break;
+    }
+  }
+  VesselTreeHandle portal;
+  VesselTreeHandle hepatic;
+  const auto all = storage->GetAll();
+  for (const auto & node : *all)
+  {
+    const auto * data = dynamic_cast<const VesselTreeData *>(node->GetData());
+    if (data == nullptr || !data->GetVesselTreeData(0))
+    {
+      continue;
+    }
+    const auto summary = VesselTreeSummary::Of(data->GetVesselTreeData(0));
+    const auto most = std::max_element(summary.vesselsPerType.begin(), summary.vesselsPerType.end(),
+                                       [](const auto & a, const auto & b) { return a.second < b.second; });
+    if (most == summary.vesselsPerType.end())
+    {
+      continue;
+    }
+    if (most->first == VesselClassification::VT_PortalVein && !portal)
+    {
+      portal = data->GetVesselTreeData(0);
+    }
+    else if (most->first == VesselClassification::VT_HepaticVein && !hepatic)
+    {
+      hepatic = data->GetVesselTreeData(0);
+    }
+  }
+  if (!portal && !hepatic)
+  {
+    throw std::runtime_error("the functional remnant needs a portal or a hepatic vessel tree in the data");
+  }
+  RemnantStep::Result result = RemnantStep::Compute(labels, descriptor, cutPoints, portal, hepatic, thresholds);
+  const std::string shownName = name + " functional remnant";
+  // Replaces what an earlier run showed for this proposal.
+  if (DataNode * earlier = storage->GetNamedNode(shownName))
+  {
+    const auto parts = storage->GetDerivations(earlier);
+    for (const auto & part : *parts)
+    {
+      storage->Remove(part);
+    }
+    storage->Remove(earlier);
+  }
+  AddFunctionalRemnant(storage, result, shownName, proposalNode);
+  return result;
 }
 
 DataStorage::Pointer

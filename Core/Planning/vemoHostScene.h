@@ -106,6 +106,19 @@ public:
                        const std::string & name,
                        DataNode * proposalNode);
 
+  /** The functional remnant of a proposal node of the storage, shown as
+   * AddFunctionalRemnant does under the name "<proposal> functional remnant"
+   * (an earlier one of that name and its surfaces are replaced): its label
+   * image and descriptor, the points of its cut when a point set derives from
+   * it, and the storage's first portal and first hepatic vessel tree (by the
+   * type most of their vessels carry). Gives the result. Refuses a node
+   * without a proposal and a storage without either tree
+   * (std::runtime_error). */
+  static RemnantStep::Result
+  ShowFunctionalRemnant(DataStorage * storage,
+                        DataNode * proposalNode,
+                        const VolumetryReport::RemnantThresholds & thresholds = {});
+
   /** Loads a scene file into the storage. Throws std::runtime_error when the
    * file cannot be read, or when some of its objects could not be loaded or
    * added to the storage (their reasons are in the framework log). */

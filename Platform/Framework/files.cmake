@@ -60,6 +60,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoPicFile.cpp
   vemoPicFileReader.cpp
   vemoImageFileHeaderCheck.cpp
+  vemoImageGeometryLimits.cpp
   vemoItkImageFileReader.cpp
   vemoIsolatedScan.cpp
   vemoDicomFileInfo.cpp

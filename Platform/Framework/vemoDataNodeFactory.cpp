@@ -8,6 +8,7 @@
 #include "vemoCoreObjectFactory.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
+#include "vemoImageGeometryLimits.h"
 #include "vemoPatientInfo.h"
 
 #include <itkMetaDataObject.h>
@@ -135,6 +136,12 @@ DataNodeFactory::GenerateData()
     {
       outputs.push_back(data);
     }
+  }
+  // Every reader's images, whatever the format: geometry beyond what floats
+  // hold would stop the image libraries and renderers later.
+  for (const BaseData::Pointer & data : outputs)
+  {
+    ImageGeometryLimits::Check(dynamic_cast<const Image *>(data.GetPointer()), fileName);
   }
   const std::string name = GetNameFromFileName(fileName);
   std::vector<DataNode::Pointer> nodes;

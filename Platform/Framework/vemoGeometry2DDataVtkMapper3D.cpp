@@ -1,5 +1,7 @@
 #include "vemoGeometry2DDataVtkMapper3D.h"
 
+#include "vemoPointColouringProperty.h"
+
 #include <iterator>
 #include <vector>
 
@@ -204,6 +206,22 @@ Geometry2DDataVtkMapper3D::GenerateDataForRenderer(BaseRenderer * renderer)
   node->GetIntProperty("xresolution", xResolution, renderer);
   node->GetIntProperty("yresolution", yResolution, renderer);
   this->RebuildIfNeeded(geometry, std::max(1, xResolution), std::max(1, yResolution));
+  // Colours by the points' positions (a "point colouring" property), applied
+  // to every new mesh and after every change of the rule.
+  const auto * colouring =
+    dynamic_cast<const PointColouringProperty *>(node->GetProperty(PointColouringProperty::Name, renderer));
+  if (colouring != nullptr &&
+      (m_ColouredSurface != m_Surface || m_Colouring != colouring || m_ColouringTime != colouring->GetMTime()))
+  {
+    colouring->Colour(m_Surface);
+    m_ColouredSurface = m_Surface;
+    m_Colouring = colouring;
+    m_ColouringTime = colouring->GetMTime();
+  }
+  if (vtkMapper * mapper = m_SurfaceActor->GetMapper())
+  {
+    mapper->SetScalarVisibility(colouring != nullptr ? 1 : 0);
+  }
 
   this->ApplyColorAndOpacityProperties(renderer, m_SurfaceActor);
   const double blue[3] = { 0.0, 0.0, 1.0 };

@@ -82,6 +82,10 @@ private:
   itk::ModifiedTimeType m_BuiltTime = 0;
   int m_BuiltResolution[2] = { 0, 0 };
   bool m_BuiltInverted = false;
+  /** The mesh last coloured by a "point colouring" property, the property and its time then. */
+  vtkPolyData * m_ColouredSurface = nullptr;
+  const BaseProperty * m_Colouring = nullptr;
+  itk::ModifiedTimeType m_ColouringTime = 0;
 };
 } // namespace vemo
 

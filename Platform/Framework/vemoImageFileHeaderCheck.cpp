@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -18,11 +19,29 @@
 
 #include "vemoByteScan.h"
 #include "vemoFileReader.h"
+#include "vemoImageGeometryLimits.h"
 
 namespace vemo
 {
 namespace
 {
+/** A number as a short text ("1e+39"). */
+std::string
+ShortNumber(double value)
+{
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << value;
+  return text.str();
+}
+
+/** The end of a refusal of geometry beyond ImageGeometryLimits. */
+std::string
+BeyondLimits()
+{
+  return " lies beyond the range of coordinates an image may have (" + ShortNumber(ImageGeometryLimits::MaxCoordinate) + " mm either way)";
+}
+
 /** Headers longer than this are refused: real ones have a few hundred bytes. */
 constexpr std::size_t MaxHeaderBytes = 1 << 20;
 /** Dimensions a header may declare (the NRRD format's own limit). */
@@ -461,6 +480,14 @@ ImageFileHeaderCheck::ReadNifti()
       {
         Refuse(std::string("the NIfTI ") + field.name + " holds a number that is not finite");
       }
+      // The image library computes with the geometry in float and stops on
+      // (or loops for ever over) numbers near a float's limit.
+      const bool geometry = std::strcmp(field.name, "origin") == 0 || std::strcmp(field.name, "affine") == 0 ||
+                            (std::strcmp(field.name, "spacing") == 0 && i >= 1 && i <= 3);
+      if (geometry && !ImageGeometryLimits::Holds(value))
+      {
+        Refuse(std::string("the NIfTI ") + field.name + " holds " + ShortNumber(value) + ", which" + BeyondLimits());
+      }
     }
   }
   for (long long i = 1; i <= std::min<long long>(dimension, 3); ++i)
@@ -602,6 +629,10 @@ ImageFileHeaderCheck::ReadNrrd()
         {
           Refuse("spacing \"" + word + "\" is not a positive finite number");
         }
+        if (!ImageGeometryLimits::Holds(spacing))
+        {
+          Refuse("spacing \"" + word + "\"" + BeyondLimits());
+        }
       }
     }
     else if (field == "space directions" || field == "space origin")
@@ -623,6 +654,10 @@ ImageFileHeaderCheck::ReadNrrd()
           if (!std::isfinite(component))
           {
             Refuse(field + " \"" + word + "\" holds a number that is not finite");
+          }
+          if (!ImageGeometryLimits::Holds(component))
+          {
+            Refuse(field + " \"" + word + "\"" + BeyondLimits());
           }
           length += component * component;
         }
@@ -751,6 +786,10 @@ ImageFileHeaderCheck::ReadMetaImage()
         {
           Refuse(key.substr(0, 1) == "e" ? "spacing \"" + word + "\" is not a positive finite number"
                                          : "the " + key + " holds a number that is not finite: \"" + word + "\"");
+        }
+        if (!ImageGeometryLimits::Holds(number))
+        {
+          Refuse("the " + key + " \"" + word + "\"" + BeyondLimits());
         }
       }
     }

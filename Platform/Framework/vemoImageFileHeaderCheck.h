@@ -28,7 +28,10 @@ namespace vemo
  *   spatial spacing; in NRRD and MetaImage: a zero or non-finite spacing, a
  *   zero space direction and non-finite numbers in origin and directions
  *   (the libraries would take 1 for them or stop with a misleading
- *   message).
+ *   message);
+ * - in all three: an origin, spacing, direction or affine number beyond
+ *   ImageGeometryLimits::MaxCoordinate (the NIfTI library stops on, or loops
+ *   for ever over, such numbers while it reads the header).
  *
  * CheckVoxelBytes() is called once the image's size is known and before
  * anything is allocated for it: it refuses more than MaxVoxelBytes bytes of

@@ -8,8 +8,10 @@
 
 #include <itkByteSwapper.h>
 #include <itkImageIOFactory.h>
+#include <itkPNGImageIO.h>
 
 #include "vemoAtomicOutput.h"
+#include "vemoImageGeometryLimits.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoImageFileHeaderCheck.h"
 #include "vemoPicFile.h"
@@ -51,6 +53,48 @@ SystemByteOrder()
 {
   return itk::ByteSwapper<int>::SystemIsBigEndian() ? itk::IOByteOrderEnum::BigEndian
                                                     : itk::IOByteOrderEnum::LittleEndian;
+}
+
+/** Writes a 2D image (or a 3D one of one slice) of unsigned 8 or 16-bit
+ * voxels as PNG: grey values only, a PNG holds no origin or direction. */
+void
+WritePngFile(const Image * image, const std::string & path, const std::string & target)
+{
+  const bool flat = image->GetDimension() == 2 || (image->GetDimension() == 3 && image->GetDimension(2) == 1);
+  if (!flat || image->GetTimeSteps() > 1)
+  {
+    std::string size;
+    for (unsigned int d = 0; d < image->GetDimension(); ++d)
+    {
+      size += (d == 0 ? "" : " x ") + std::to_string(image->GetDimension(d));
+    }
+    vemoGenericExceptionMacro(<< "cannot write image \"" << target << "\": a .png file holds one 2D image, and this image is "
+                              << image->GetDimension() << "D (" << size << ")");
+  }
+  const PixelType::ComponentType type = image->GetPixelType().GetComponentType();
+  if (type != PixelType::UChar && type != PixelType::UShort)
+  {
+    vemoGenericExceptionMacro(<< "cannot write image \"" << target
+                              << "\": a .png file holds unsigned 8 or 16-bit grey values, and this image has "
+                              << image->GetPixelType().GetTypeAsString() << " voxels");
+  }
+  const StandardStreamCapture capture("image IO");
+  auto io = itk::PNGImageIO::New();
+  io->SetNumberOfDimensions(2);
+  itk::ImageIORegion region(2);
+  for (unsigned int i = 0; i < 2; ++i)
+  {
+    io->SetDimensions(i, image->GetDimension(i));
+    io->SetSpacing(i, image->GetGeometry(0)->GetSpacing()[i]);
+    region.SetIndex(i, 0);
+    region.SetSize(i, image->GetDimension(i));
+  }
+  io->SetPixelType(itk::IOPixelEnum::SCALAR);
+  io->SetComponentType(ItkComponentType(image->GetPixelType()));
+  io->SetNumberOfComponents(1);
+  io->SetFileName(path);
+  io->SetIORegion(region);
+  io->Write(image->GetData());
 }
 
 /** Whether the file holds the `size` bytes at `data` from `offset` on, read piece by piece. */
@@ -106,7 +150,7 @@ ImageWriter::GetDefaultFilename()
 std::string
 ImageWriter::GetFileDialogPattern()
 {
-  return "Images (*.pic *.pic.gz *.nrrd *.nhdr *.nii *.nii.gz *.mhd *.mha)";
+  return "Images (*.pic *.pic.gz *.nrrd *.nhdr *.nii *.nii.gz *.mhd *.mha *.png)";
 }
 
 std::string
@@ -118,7 +162,7 @@ ImageWriter::GetDefaultExtension()
 std::vector<std::string>
 ImageWriter::GetPossibleFileExtensions()
 {
-  return { ".pic", ".pic.gz", ".nrrd", ".nhdr", ".nii", ".nii.gz", ".mhd", ".mha" };
+  return { ".pic", ".pic.gz", ".nrrd", ".nhdr", ".nii", ".nii.gz", ".mhd", ".mha", ".png" };
 }
 
 bool
@@ -155,11 +199,19 @@ ImageWriter::GenerateData()
   {
     vemoExceptionMacro(<< "cannot write image \"" << path << "\": the image has no voxels");
   }
+  // The file formats hold geometry as floats, and the NIfTI library stops on
+  // (or loops for ever over) numbers near a float's limit when the file is
+  // read back.
+  const std::string geometryProblem = ImageGeometryLimits::Problem(image);
+  if (!geometryProblem.empty())
+  {
+    vemoExceptionMacro(<< "cannot write image \"" << path << "\": " << geometryProblem);
+  }
   const std::string extension = FindExtension(path, this->GetPossibleFileExtensions());
   if (extension.empty())
   {
     vemoExceptionMacro(<< "cannot write image \"" << path << "\": unknown extension (possible: .pic, .pic.gz, .nrrd, "
-                          ".nhdr, .nii, .nii.gz, .mhd, .mha)");
+                          ".nhdr, .nii, .nii.gz, .mhd, .mha, .png)");
   }
   // Written beside the target and renamed when complete, with the data file
   // of a header format; a failure leaves nothing behind.
@@ -169,6 +221,10 @@ ImageWriter::GenerateData()
                           if (extension == ".pic" || extension == ".pic.gz")
                           {
                             WritePicFile(image, temporaryPath);
+                          }
+                          else if (extension == ".png")
+                          {
+                            WritePngFile(image, temporaryPath, path);
                           }
                           else
                           {

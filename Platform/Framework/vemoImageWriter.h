@@ -13,15 +13,17 @@ namespace vemo
  * extension plus SetExtension(".pic")). That path must end in one of the
  * possible extensions, which chooses the format: the framework's Pic format
  * (".pic", gzip-compressed ".pic.gz") or, through ITK's image IO, NRRD
- * (".nrrd", ".nhdr"), NIfTI (".nii", ".nii.gz") and MetaImage (".mhd",
- * ".mha").
+ * (".nrrd", ".nhdr"), NIfTI (".nii", ".nii.gz"), MetaImage (".mhd",
+ * ".mha") and PNG (".png": one 2D image, or a 3D one of one slice, of
+ * unsigned 8 or 16-bit voxels; grey values and spacing only).
  *
  * The file (with the data file of ".mhd" and ".nhdr" headers) is written
  * under a temporary name and renamed when complete (AtomicOutput). A 2D or
  * 3D ".nrrd" file is the one ITK's NRRD IO writes, without its comment
  * lines and with its blocks of zero voxels left as holes (SparseNrrdFile).
  *
- * Failures (no input, an image without voxels, an unknown extension, a
+ * Failures (no input, an image without voxels, geometry beyond
+ * ImageGeometryLimits, an image a PNG cannot hold, an unknown extension, a
  * folder that cannot be written to, a file that cannot be written
  * completely) throw itk::ExceptionObject naming the file and the reason,
  * leave GetSuccess() false, leave no file behind and an existing file
@@ -54,7 +56,7 @@ public:
   /** ".pic" */
   std::string
   GetDefaultExtension() override;
-  /** ".pic", ".pic.gz", ".nrrd", ".nhdr", ".nii", ".nii.gz", ".mhd", ".mha" */
+  /** ".pic", ".pic.gz", ".nrrd", ".nhdr", ".nii", ".nii.gz", ".mhd", ".mha", ".png" */
   std::vector<std::string>
   GetPossibleFileExtensions() override;
   bool

@@ -15,6 +15,7 @@
 
 #include "vemoFrameworkIOFactory.h"
 #include "vemoImageFileHeaderCheck.h"
+#include "vemoImageGeometryLimits.h"
 #include "vemoLogger.h"
 #include "vemoStandardStreamCapture.h"
 
@@ -267,18 +268,13 @@ ItkImageFileReader::GenerateData()
         matrix[r][c] = direction[r][c] * spacing[c];
       }
     }
-    for (unsigned int r = 0; r < 3; ++r)
+    // Geometry beyond what floats hold would stop the image libraries later
+    // (when the image is written and read again, or drawn): refused here,
+    // before any voxel is read.
+    const std::string geometryProblem = ImageGeometryLimits::Problem(origin, matrix, dimensions);
+    if (!geometryProblem.empty())
     {
-      // The far corner of the volume must be a finite point too.
-      double reach = std::abs(origin[r]);
-      for (unsigned int c = 0; c < 3; ++c)
-      {
-        reach += std::abs(matrix[r][c]) * dimensions[c];
-      }
-      if (!std::isfinite(reach))
-      {
-        vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": the volume reaches beyond finite coordinates");
-      }
+      vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": " << geometryProblem);
     }
 
     image->Initialize(type, dimension, dimensions);

@@ -1,10 +1,13 @@
 #include "vemoSurfaceVtkWriter.h"
 
 #include <functional>
+#include <sstream>
 
 #include <vtkAlgorithm.h>
+#include <vtkCellArray.h>
 #include <vtkErrorCode.h>
 #include <vtkExecutive.h>
+#include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataWriter.h>
@@ -38,7 +41,7 @@ SurfaceVtkWriter::GetDefaultFilename()
 std::string
 SurfaceVtkWriter::GetFileDialogPattern()
 {
-  return "Surface files (*.vtp *.vtk *.stl)";
+  return "Surface files (*.vtp *.vtk *.stl *.obj)";
 }
 
 std::string
@@ -50,7 +53,7 @@ SurfaceVtkWriter::GetDefaultExtension()
 std::vector<std::string>
 SurfaceVtkWriter::GetPossibleFileExtensions()
 {
-  return { ".vtp", ".vtk", ".stl" };
+  return { ".vtp", ".vtk", ".stl", ".obj" };
 }
 
 bool
@@ -91,7 +94,7 @@ SurfaceVtkWriter::GenerateData()
   const std::string extension = FindExtension(path, this->GetPossibleFileExtensions());
   if (extension.empty())
   {
-    vemoExceptionMacro(<< "cannot write surface \"" << path << "\": unknown extension (possible: .vtp, .vtk, .stl)");
+    vemoExceptionMacro(<< "cannot write surface \"" << path << "\": unknown extension (possible: .vtp, .vtk, .stl, .obj)");
   }
   for (unsigned int t = 1; t < surface->GetTimeSteps(); ++t)
   {
@@ -140,6 +143,45 @@ SurfaceVtkWriter::GenerateData()
     this->WriteAtomically(path, CannotWrite("surface", path),
                           std::string(writer->GetOutputString(),
                                       static_cast<std::size_t>(writer->GetOutputStringLength())));
+  }
+  else if (extension == ".obj")
+  {
+    // Wavefront OBJ (vertices and triangles) for 3D printing and navigation
+    // systems, composed in memory so that every step of the write is checked.
+    VtkErrorCatcher errors;
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputData(polyData);
+    triangles->PassLinesOff();
+    triangles->PassVertsOff();
+    errors.Observe(triangles);
+    triangles->Update();
+    if (errors.HasErrors())
+    {
+      vemoExceptionMacro(<< "cannot write surface \"" << path << "\": " << errors.GetMessages());
+    }
+    vtkPolyData * mesh = triangles->GetOutput();
+    std::ostringstream text;
+    text.precision(9);
+    text << "# " << mesh->GetNumberOfPoints() << " vertices, " << mesh->GetNumberOfPolys() << " triangles\n";
+    double p[3];
+    for (vtkIdType i = 0; i < mesh->GetNumberOfPoints(); ++i)
+    {
+      mesh->GetPoint(i, p);
+      text << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
+    }
+    vtkNew<vtkIdList> ids;
+    vtkCellArray * polys = mesh->GetPolys();
+    polys->InitTraversal();
+    while (polys->GetNextCell(ids))
+    {
+      text << "f";
+      for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k)
+      {
+        text << " " << ids->GetId(k) + 1;
+      }
+      text << "\n";
+    }
+    this->WriteAtomically(path, CannotWrite("surface", path), text.str());
   }
   else
   {

@@ -1,7 +1,9 @@
 set(VEMO_LIVERPLANNING_SOURCES
   src/internal/QvemoClassificationPage.cpp
   src/internal/QvemoColourLegend.cpp
+  src/internal/QvemoCutFeedbackPanel.cpp
   src/internal/QvemoDataPage.cpp
+  src/internal/QvemoFunctionalRemnantBox.cpp
   src/internal/QvemoLandmarkList.cpp
   src/internal/QvemoLiverPlanningView.cpp
   src/internal/QvemoOutputPage.cpp

@@ -4,8 +4,15 @@
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "vemoCommandLine.h"
 #include "vemoIOUtil.h"
@@ -103,6 +110,137 @@ TEST_F(InfoCommandTest, ListsTheSegmentsOfADicomSegmentation)
     EXPECT_NE(out.str().find("voxel type: unsigned char\nsize: 512 512 1\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("value range: 0 1\n"), std::string::npos) << out.str();
   }
+}
+
+/** A NIfTI-1 file of float voxels written byte by byte: extents 3 x 2 x 2
+ * (or as given), spacing 0.8 0.9 2.5, a quaternion form without rotation
+ * placing voxel 0 at RAS (-5, 6.5, 100). */
+std::string
+FloatNifti(const std::vector<float> & voxels, std::int16_t nx = 3, std::int16_t ny = 2, std::int16_t nz = 2)
+{
+  std::string bytes(352, '\0');
+  auto put = [&](std::size_t offset, auto value) { std::memcpy(&bytes[offset], &value, sizeof(value)); };
+  put(0, std::int32_t{ 348 });
+  const std::int16_t dim[8] = { 3, nx, ny, nz, 1, 1, 1, 1 };
+  std::memcpy(&bytes[40], dim, sizeof(dim));
+  put(70, std::int16_t{ 16 }); // float
+  put(72, std::int16_t{ 32 });
+  const float pixdim[8] = { 1.0f, 0.8f, 0.9f, 2.5f, 1.0f, 1.0f, 1.0f, 1.0f };
+  std::memcpy(&bytes[76], pixdim, sizeof(pixdim));
+  put(108, 352.0f);
+  put(112, 1.0f); // scale slope
+  put(252, std::int16_t{ 1 });
+  put(268, -5.0f);
+  put(272, 6.5f);
+  put(276, 100.0f);
+  bytes.replace(344, 4, std::string("n+1\0", 4));
+  bytes.append(reinterpret_cast<const char *>(voxels.data()), voxels.size() * sizeof(float));
+  return bytes;
+}
+
+TEST_F(InfoCommandTest, NaNVoxelsAreCountedAndLeftOutOfTheRange)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case
+  {
+    const char * what;
+    std::vector<float> voxels;
+    std::string range; ///< the text's value range line
+    std::uint64_t nans;
+    std::uint64_t infinities;
+  };
+  const Case cases[] = {
+    { "no voxel is 0", { 2.5f, nan, 9.0f, 4.0f, nan, 3.0f, 7.25f, 5.0f, nan, 8.0f, 6.0f, 2.75f }, "2.5 9", 3, 0 },
+    { "an infinity", { 2.5f, -inf, 9.0f, 4.0f, 6.0f, 3.0f, 7.25f, 5.0f, 6.0f, 8.0f, 6.0f, 2.75f }, "2.5 9", 0, 1 },
+    { "only NaN and infinity", { nan, nan, nan, inf, nan, nan, nan, nan, nan, nan, nan, nan }, "none", 11, 1 },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Path("nan.nii"), FloatNifti(c.voxels));
+    std::ostringstream text;
+    ASSERT_EQ(InfoCommand::Run({ Path("nan.nii") }, text), 0);
+    std::string expected = "voxel type: float\nsize: 3 2 2\nspacing: 0.8000000119 0.8999999762 2.5\n"
+                           "origin: 5 -6.5 100\ndirection: -1 0 0 0 -1 0 0 0 1\nvalue range: " +
+                           c.range + "\n";
+    expected += c.nans > 0 ? "NaN voxels: " + std::to_string(c.nans) + "\n" : "";
+    expected += c.infinities > 0 ? "infinite voxels: " + std::to_string(c.infinities) + "\n" : "";
+    EXPECT_EQ(text.str(), expected);
+
+    std::ostringstream json;
+    ASSERT_EQ(InfoCommand::Run({ Path("nan.nii"), "--json" }, json), 0);
+    const auto parsed = nlohmann::json::parse(json.str());
+    EXPECT_EQ(parsed.at("nanCount").get<std::uint64_t>(), c.nans);
+    EXPECT_EQ(parsed.at("infiniteCount").get<std::uint64_t>(), c.infinities);
+    if (c.range == "none")
+    {
+      EXPECT_TRUE(parsed.at("valueRange").is_null());
+    }
+    else
+    {
+      EXPECT_EQ(parsed.at("valueRange"), nlohmann::json::parse("[2.5, 9]"));
+    }
+  }
+}
+
+TEST_F(InfoCommandTest, JsonHoldsTheFieldsOfTheTextAndTheSegments)
+{
+  WriteBytes(Path("s.seg.nrrd"),
+             std::string("NRRD0004\ntype: uint8\ndimension: 3\nsizes: 2 1 1\nspace: LPS\n"
+                         "space directions: (0,1.5,0) (-1,0,0) (0,0,2)\nspace origin: (3,-4,5.5)\nencoding: raw\n"
+                         "Segment0_Name:=Liver\nSegment0_LabelValue:=3\nSegment0_Color:=1 0.5 0\n"
+                         "Segment1_Name:=Vessels\nSegment1_LabelValue:=4\nSegment1_Color:=0 0 1\n\n") +
+               std::string("\x03\x04", 2));
+  std::ostringstream text;
+  std::ostringstream json;
+  ASSERT_EQ(InfoCommand::Run({ Path("s.seg.nrrd") }, text), 0);
+  ASSERT_EQ(InfoCommand::Run({ "--json", Path("s.seg.nrrd") }, json), 0);
+  const auto parsed = nlohmann::json::parse(json.str());
+  EXPECT_EQ(parsed.at("segments"), nlohmann::json::parse(R"([
+    { "name": "Liver", "labelValue": 3, "layer": 0, "color": [1, 0.5, 0] },
+    { "name": "Vessels", "labelValue": 4, "layer": 0, "color": [0, 0, 1] } ])"));
+  EXPECT_EQ(parsed.at("skippedFiles"), nlohmann::json::array());
+  EXPECT_EQ(parsed.at("nanCount"), 0);
+  // Every "name: numbers" line of the text holds the numbers of its JSON field.
+  const std::map<std::string, std::string> fields = { { "voxel type", "voxelType" }, { "size", "size" },
+                                                      { "spacing", "spacing" },       { "origin", "origin" },
+                                                      { "direction", "direction" },   { "value range", "valueRange" } };
+  std::istringstream lines(text.str());
+  std::size_t compared = 0;
+  for (std::string line; std::getline(lines, line);)
+  {
+    const auto colon = line.find(": ");
+    const auto field = fields.find(line.substr(0, colon));
+    if (colon == std::string::npos || field == fields.end())
+    {
+      continue;
+    }
+    const nlohmann::json & value = parsed.at(field->second);
+    std::string fromJson;
+    for (const auto & v : value.is_array() ? value : nlohmann::json::array({ value }))
+    {
+      std::ostringstream number;
+      number.precision(10);
+      if (v.is_string())
+      {
+        number << v.get<std::string>();
+      }
+      else
+      {
+        number << v.get<double>();
+      }
+      fromJson += (fromJson.empty() ? "" : " ") + number.str();
+    }
+    EXPECT_EQ(line.substr(colon + 2), fromJson) << line;
+    ++compared;
+  }
+  EXPECT_EQ(compared, fields.size());
+  // The header's numbers: axis 0 along +y (1.5 mm), axis 1 along -x (1 mm).
+  EXPECT_EQ(parsed.at("spacing"), nlohmann::json::parse("[1.5, 1, 2]"));
+  EXPECT_EQ(parsed.at("origin"), nlohmann::json::parse("[3, -4, 5.5]"));
+  EXPECT_EQ(parsed.at("direction"), nlohmann::json::parse("[0, -1, 0, 1, 0, 0, 0, 0, 1]"));
+  EXPECT_EQ(parsed.at("size"), nlohmann::json::parse("[2, 1, 1]"));
 }
 } // namespace
 } // namespace vemo

@@ -7,10 +7,13 @@
 
 #include <vtkFloatArray.h>
 #include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkUnsignedCharArray.h>
 
 #include "vemoCuttingSurface.h"
 #include "vemoTestImages.h"
+#include "vemoTumourDistanceColouring.h"
 #include "vemoTumourDistanceMap.h"
 #include "vemoVesselCrossings.h"
 #include "vemoVesselTreeTestTrees.h"
@@ -226,6 +229,75 @@ TEST(TumourDistanceMapTest, BandsAgainstTheMargin)
   {
     EXPECT_EQ(TumourDistanceMap::BandOf(c.distance, 10.0), c.band) << c.distance;
   }
+}
+
+TEST(TumourDistanceMapTest, ColoursFollowTheBandsOfEachPoint)
+{
+  // Three points at distances 4, 12 and 20 mm against a 10 mm margin: red, yellow, green.
+  auto polyData = vtkSmartPointer<vtkPolyData>::New();
+  auto points = vtkSmartPointer<vtkPoints>::New();
+  auto values = vtkSmartPointer<vtkFloatArray>::New();
+  values->SetName("TumourDistance");
+  for (float d : { 4.0f, 12.0f, 20.0f })
+  {
+    points->InsertNextPoint(d, 0, 0);
+    values->InsertNextValue(d);
+  }
+  polyData->SetPoints(points);
+  polyData->GetPointData()->AddArray(values);
+  TumourDistanceMap::Colour(polyData, 10.0);
+  auto * colours = vtkUnsignedCharArray::SafeDownCast(polyData->GetPointData()->GetScalars());
+  ASSERT_NE(colours, nullptr);
+  EXPECT_STREQ(colours->GetName(), "TumourDistanceColour");
+  const auto channel = [&](vtkIdType i, int c) { return static_cast<int>(colours->GetTypedComponent(i, c)); };
+  EXPECT_TRUE(channel(0, 0) > 200 && channel(0, 1) < 60) << "red";
+  EXPECT_TRUE(channel(1, 0) > 200 && channel(1, 1) > 200 && channel(1, 2) < 60) << "yellow";
+  EXPECT_TRUE(channel(2, 1) > 150 && channel(2, 0) < 60) << "green";
+  // A smaller margin turns the first point yellow.
+  TumourDistanceMap::Colour(polyData, 3.0);
+  colours = vtkUnsignedCharArray::SafeDownCast(polyData->GetPointData()->GetScalars());
+  EXPECT_TRUE(channel(0, 0) > 200 && channel(0, 1) > 200) << "yellow";
+}
+
+TEST(TumourDistanceMapTest, ColouringPropertyMeasuresEachNewMeshAndForgetsWithoutATumour)
+{
+  // The cut z = 20.6 over the box tumour: every point is measured, the
+  // smallest distance is the closed form's 5 mm, and a 10 mm margin makes the
+  // points over the box red.
+  auto organ = Mask([](int, int, int) { return true; });
+  auto cut = CuttingSurface::New();
+  cut->Fit(organ, { P(-8.0, -3.0, 20.6), P(20.0, -2.0, 20.6), P(5.0, 25.0, 20.6) });
+  const Surface::Pointer mesh = cut->Mesh(40);
+  vtkPolyData * polyData = mesh->GetVtkPolyData();
+  auto map = TumourDistanceMap::New();
+  map->SetTumours({ Mask(InBox) });
+  auto colouring = TumourDistanceColouring::New();
+  colouring->SetMap(map);
+  colouring->SetMarginMm(10.0);
+  colouring->Colour(polyData);
+  EXPECT_NEAR(colouring->GetSmallest(), 5.0, 1e-4);
+  auto * colours = vtkUnsignedCharArray::SafeDownCast(polyData->GetPointData()->GetScalars());
+  ASSERT_NE(colours, nullptr);
+  double p[3];
+  long red = 0;
+  for (vtkIdType i = 0; i < polyData->GetNumberOfPoints(); ++i)
+  {
+    polyData->GetPoint(i, p);
+    const bool below = BoxDistance(P(p[0], p[1], p[2])) < 10.0;
+    red += below ? 1 : 0;
+    ASSERT_EQ(colours->GetTypedComponent(i, 1) < 60, below) << i;
+  }
+  EXPECT_GT(red, 0);
+
+  // A copy shares the map and the margin; without a map the colours go.
+  auto copy = TumourDistanceColouring::New();
+  copy->AssignProperty(*colouring);
+  EXPECT_EQ(copy->GetMap(), map.GetPointer());
+  EXPECT_EQ(copy->GetMarginMm(), 10.0);
+  EXPECT_TRUE(*copy == *colouring);
+  copy->SetMap(nullptr);
+  copy->Colour(polyData);
+  EXPECT_EQ(polyData->GetPointData()->GetArray("TumourDistanceColour"), nullptr);
 }
 
 /** Straight vessels against the flat cut z = 12 (side > 0 above it), in an

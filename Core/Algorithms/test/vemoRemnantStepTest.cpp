@@ -8,6 +8,7 @@
 
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
+#include "vemoPointSet.h"
 #include "vemoRemnantStep.h"
 #include "vemoSupplyAreaTestTrees.h"
 
@@ -112,6 +113,35 @@ TEST(RemnantStep, TheCutsSideComesFromTheResectedVoxels)
   // Nothing lost: no surface.
   const auto none = HostScene::AddFunctionalRemnant(storage, byLabels, "kept", proposalNode);
   EXPECT_EQ(storage->GetDerivations(none)->size(), 0u);
+}
+TEST(RemnantStep, ShownForAProposalOfTheStorageWithItsCutAndTrees)
+{
+  const Case c;
+  const VesselTreeHandle portal = MakeTree({ { 1, -1, 2, 0, 0, Line(30, 5, 6, -4) },
+                                             { 2, 0, 2, 0, 0, { { 5, 6, -3 }, { 5, 6, -2 }, { 5, 6, 0 }, { 5, 6, 1 } } } });
+  auto storage = DataStorage::New();
+  EXPECT_THROW(HostScene::ShowFunctionalRemnant(storage, nullptr), std::runtime_error);
+  auto proposal = HostScene::Add(storage, c.labels, "cut");
+  proposal->SetProperty("ResectionProposalDescriptor", c.descriptor);
+  EXPECT_THROW(HostScene::ShowFunctionalRemnant(storage, proposal), std::runtime_error) << "no tree";
+  HostScene::AddVesselTree(storage, portal, "portal.ves");
+  // Without the cut's points the labels decide: nothing is lost.
+  EXPECT_EQ(HostScene::ShowFunctionalRemnant(storage, proposal).Figures().noInflowVoxels, 0u);
+  auto points = PointSet::New();
+  for (std::size_t i = 0; i < c.cutPoints.size(); ++i)
+    points->SetPoint(static_cast<PointSet::PointIdentifier>(i), c.cutPoints[i]);
+  auto parents = DataStorage::SetOfObjects::New();
+  parents->push_back(proposal);
+  HostScene::Add(storage, points, "cut landmarks", parents);
+  const std::size_t before = storage->GetAll()->size();
+  const auto result = HostScene::ShowFunctionalRemnant(storage, proposal);
+  EXPECT_TRUE(result.byCut);
+  EXPECT_EQ(result.Figures().noInflowVoxels, 11u * 12 * 3);
+  // The earlier overlay is replaced; this one has a surface of the lost part.
+  EXPECT_EQ(storage->GetAll()->size(), before + 1);
+  ASSERT_NE(storage->GetNamedNode("cut functional remnant"), nullptr);
+  EXPECT_EQ(storage->GetNamedNode("cut functional remnant")->GetData(), result.remnant->GetLabels());
+  EXPECT_NE(storage->GetNamedNode("cut functional remnant no inflow"), nullptr);
 }
 } // namespace
 } // namespace vemo

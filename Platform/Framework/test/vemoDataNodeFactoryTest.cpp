@@ -14,6 +14,7 @@
 #include "vemoFileReader.h"
 #include "vemoFrameworkIOFactory.h"
 #include "vemoIOAdapter.h"
+#include "vemoImageSource.h"
 #include "vemoImageWriter.h"
 #include "vemoPicFileReader.h"
 #include "vemoPointSetSource.h"
@@ -67,6 +68,37 @@ protected:
 };
 int FakeReader::Runs = 0;
 
+/** A reader of ".fakeimage" files that makes a 2 x 2 x 2 image whose origin's
+ * z is the number in the file name ("far.4e35.fakeimage"), as any reader of
+ * a format without a header check could. */
+class FakeImageReader : public ImageSource, public FileReader
+{
+public:
+  vemoClassMacro(FakeImageReader, ImageSource);
+  itkFactorylessNewMacro(Self);
+
+  static bool
+  CanReadFile(const std::string & fileName, const std::string &, const std::string &)
+  {
+    return HasExtension(fileName, ".fakeimage");
+  }
+
+protected:
+  void
+  GenerateData() override
+  {
+    const std::string & name = this->GetFileName();
+    const std::size_t dot = name.find('.');
+    const unsigned int extent[3] = { 2, 2, 2 };
+    Image * image = this->GetOutput();
+    image->Initialize(PixelType(PixelType::UChar), 3, extent);
+    Point3D origin;
+    origin.Fill(0.0);
+    origin[2] = std::stod(name.substr(dot + 1));
+    image->SetOrigin(origin);
+  }
+};
+
 class FakeIOFactory : public itk::ObjectFactoryBase
 {
 public:
@@ -88,6 +120,8 @@ protected:
   {
     this->RegisterOverride(
       "vemoIOAdapter", "vemoFakeReader", "fake IO", true, itk::CreateObjectFunction<IOAdapter<FakeReader>>::New());
+    this->RegisterOverride("vemoIOAdapter", "vemoFakeImageReader", "fake image IO", true,
+                           itk::CreateObjectFunction<IOAdapter<FakeImageReader>>::New());
   }
 };
 
@@ -360,6 +394,20 @@ TEST_F(DataNodeFactoryWithFakeReader, ReaderFailuresAndReadersWithoutOutputs)
   const int runs = FakeReader::Runs;
   EXPECT_THROW(factory->Update(), std::logic_error);
   EXPECT_EQ(FakeReader::Runs, runs + 1);
+}
+
+TEST_F(DataNodeFactoryWithFakeReader, ImagesOfAnyReaderAreHeldToTheGeometryLimits)
+{
+  auto factory = DataNodeFactory::New();
+  factory->SetFileName("near.9e34.fakeimage"); // 9e34 + 2 voxels of 1 mm: inside
+  factory->Update();
+  ASSERT_EQ(factory->GetNumberOfOutputs(), 1u);
+  factory->SetFileName("far.-2e35.fakeimage");
+  const std::string error = ErrorOf([&] { factory->Update(); });
+  EXPECT_NE(error.find("cannot read image \"far.-2e35.fakeimage\": the origin's z (-2e+35) lies beyond the range of "
+                       "coordinates an image may have (1e+35 mm either way)"),
+            std::string::npos)
+    << error;
 }
 
 TEST(FrameworkIOFactory, RegisteringTwiceRegistersOnce)

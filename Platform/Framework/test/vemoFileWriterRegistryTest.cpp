@@ -118,7 +118,7 @@ TEST_F(FileWriterRegistryTest, RefusesWithTheFileAndThePossibleExtensions)
   {
     const std::string text = e.GetDescription();
     EXPECT_NE(text.find(Path("a.nii")), std::string::npos) << text;
-    EXPECT_NE(text.find("possible: .vtp, .vtk, .stl"), std::string::npos) << text;
+    EXPECT_NE(text.find("possible: .vtp, .vtk, .stl, .obj"), std::string::npos) << text;
   }
   // A writer that fails (a surface without poly data) names the file too.
   try

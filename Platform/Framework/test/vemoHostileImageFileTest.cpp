@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "vemoErrorOf.h"
+#include "vemoGeometry3D.h"
 #include "vemoImageFileHeaderCheck.h"
 #include "vemoItkImageFileReader.h"
 #include "vemoTemporaryDirectory.h"
@@ -285,7 +286,7 @@ TEST_F(HostileImageFiles, NonFiniteOrZeroGeometryIsRefused)
     { "MetaImage far corner beyond doubles",
       "reach.mha",
       [&] { return mhd + "ElementSpacing = 1e308 1 1\nElementDataFile = LOCAL\n" + voxels; },
-      "finite coordinates" },
+      "beyond the range of coordinates" },
     { "NRRD NaN spacing", "nan.nrrd", [&] { return nrrd + "spacings: 1 nan 1\n\n" + voxels; }, "spacing \"nan\"" },
     { "NRRD zero spacing", "zero.nrrd", [&] { return nrrd + "spacings: 0 1 1\n\n" + voxels; }, "spacing \"0\"" },
     { "NRRD zero direction",
@@ -298,6 +299,67 @@ TEST_F(HostileImageFiles, NonFiniteOrZeroGeometryIsRefused)
       { return nrrd + "space: RAS\nspace directions: (1,0,0) (0,1,0) (0,0,1)\nspace origin: (0,inf,0)\n\n" + voxels; },
       "space origin" },
   });
+}
+
+TEST_F(HostileImageFiles, GeometryBeyondFloatsIsRefused)
+{
+  // Finite numbers that a float cannot hold, or that the NIfTI library's
+  // float arithmetic overflows on (2e38 made it loop for ever), and volumes
+  // whose far corner lies beyond 1e35 mm.
+  auto nifti = [](std::size_t offset, float value, short sform)
+  {
+    std::string bytes = Nifti(4, 4, 4, 64);
+    Put<std::int16_t>(bytes, 254, sform);
+    Put<float>(bytes, 280, 1.0f); // srow_x, srow_y, srow_z: unit axes
+    Put<float>(bytes, 300, 1.0f);
+    Put<float>(bytes, 320, 1.0f);
+    Put<float>(bytes, offset, value);
+    return bytes;
+  };
+  const std::string mhd = "NDims = 3\nDimSize = 2 2 2\nElementType = MET_UCHAR\n";
+  const std::string nrrd = "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 2 2 2\nencoding: raw\nspace: LPS\n";
+  const std::string voxels(8, '\1');
+  const std::string axes = "space directions: (1,0,0) (0,1,0) (0,0,1)\n";
+  ExpectRefused({
+    { "NRRD origin 1e39", "origin.nrrd", [&] { return nrrd + axes + "space origin: (1e39,0,0)\n\n" + voxels; },
+      "space origin \"(1e39,0,0)\" lies beyond the range of coordinates" },
+    { "NRRD spacing 1e39", "spacing.nrrd",
+      [&] { return nrrd + "space directions: (1e39,0,0) (0,1,0) (0,0,1)\nspace origin: (0,0,0)\n\n" + voxels; },
+      "space directions \"(1e39,0,0)\" lies beyond" },
+    { "NRRD direction with 1e39", "direction.nrrd",
+      [&] { return nrrd + "space directions: (1,1e39,0) (0,1,0) (0,0,1)\nspace origin: (0,0,0)\n\n" + voxels; },
+      "space directions \"(1,1e39,0)\" lies beyond" },
+    { "NRRD spacings 1e39", "spacings.nrrd",
+      [&] { return "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 2 2 2\nencoding: raw\nspacings: 1 1e39 1\n\n" + voxels; },
+      "spacing \"1e39\" lies beyond" },
+    { "NRRD far corner beyond the limit", "reach.nrrd",
+      [&] { return nrrd + "space directions: (0,0,-4e34) (0,1,0) (1,0,0)\nspace origin: (0,0,-3e34)\n\n" + voxels; },
+      "the volume reaches z = -1.1e+35" },
+    { "MetaImage offset 1e39", "offset.mha",
+      [&] { return mhd + "Offset = 0 0 1e39\nElementDataFile = LOCAL\n" + voxels; }, "the offset \"1e39\" lies beyond" },
+    { "MetaImage direction 1e39", "matrix.mha",
+      [&] { return mhd + "TransformMatrix = 1 0 0 0 1 1e39 0 0 1\nElementDataFile = LOCAL\n" + voxels; },
+      "the transformmatrix \"1e39\" lies beyond" },
+    { "NIfTI quaternion origin 2e38", "qoffset.nii", [&] { return nifti(268, 2e38f, 0); },
+      "the NIfTI origin holds 2e+38" },
+    { "NIfTI affine origin 2e38", "srow.nii", [&] { return nifti(292, 2e38f, 1); }, "the NIfTI affine holds 2e+38" },
+    { "NIfTI spacing 2e38", "pixdim.nii", [&] { return nifti(84, 2e38f, 0); }, "the NIfTI spacing holds 2e+38" },
+  });
+}
+
+TEST_F(HostileImageFiles, GeometryNearTheLimitStillReads)
+{
+  // 9e34 + 1 voxel of 5e33 mm along x stays within 1e35 mm.
+  const std::string path = this->Path("near.nrrd");
+  WriteBytes(path, "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 2 1 1\nencoding: raw\nspace: LPS\n"
+                   "space directions: (5e33,0,0) (0,1,0) (0,0,1)\nspace origin: (9e34,-7,0)\n\n\1\2");
+  auto reader = ItkImageFileReader::New();
+  reader->SetFileName(path);
+  ASSERT_NO_THROW(reader->Update());
+  const Geometry3D * geometry = reader->GetOutput()->GetGeometry(0);
+  EXPECT_DOUBLE_EQ(geometry->GetOrigin()[0], 9e34);
+  EXPECT_DOUBLE_EQ(geometry->GetOrigin()[1], -7.0);
+  EXPECT_DOUBLE_EQ(geometry->GetSpacing()[0], 5e33);
 }
 
 TEST_F(HostileImageFiles, WellFormedFilesInsideTheFolderStillRead)

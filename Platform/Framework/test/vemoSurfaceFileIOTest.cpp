@@ -191,6 +191,19 @@ TEST_F(SurfaceFiles, StlKeepsTheTrianglesAndObjIsRead)
     EXPECT_NEAR(actual[k], expected[k], 1e-5);
   }
 
+  // Written as OBJ, the same triangles come back.
+  const std::string written = this->Path("mesh.obj");
+  WriteSurface(MakeSurface(mesh), written);
+  read = ReadSurface(written, holder);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->GetNumberOfPoints(), mesh->GetNumberOfPoints());
+  EXPECT_EQ(read->GetNumberOfPolys(), mesh->GetNumberOfPolys());
+  read->GetBounds(actual);
+  for (int k = 0; k < 6; ++k)
+  {
+    EXPECT_NEAR(actual[k], expected[k], 1e-5);
+  }
+
   const std::string obj = this->Path("quad.obj");
   WriteBytes(obj, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0.5\nf 1 2 3\nf 1 3 4\n");
   read = ReadSurface(obj, holder);

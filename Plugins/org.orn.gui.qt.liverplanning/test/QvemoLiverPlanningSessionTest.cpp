@@ -590,6 +590,68 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   Choose("volumetryProposalSelector", "plane cut");
   EXPECT_EQ(ShownTable(), plane);
 
+  // The cut's functional remnant: every voxel of the remnant in the axial
+  // slice shows its label's colour from the overlay's table laid over what
+  // is drawn below it, by the table's alpha.
+  QTest::mouseClick(Child<QPushButton>("functionalRemnantButton"), Qt::LeftButton);
+  DataNode * functional = Storage()->GetNamedNode("plane cut functional remnant");
+  ASSERT_NE(functional, nullptr) << Child<QLabel>("functionalLossLabel")->text().toStdString();
+  EXPECT_TRUE(Child<QLabel>("functionalShareLabel")->property("value").isValid());
+  Shot("08b-functional-remnant");
+  {
+    const auto * remnantLabels = dynamic_cast<const vemo::Image *>(functional->GetData());
+    ASSERT_NE(remnantLabels, nullptr);
+    const auto * table = dynamic_cast<const vemo::LookupTableProperty *>(functional->GetProperty("LookupTable"));
+    ASSERT_TRUE(table != nullptr && table->GetLookupTable() != nullptr);
+    vtkLookupTable * colours = table->GetLookupTable()->GetVtkLookupTable();
+    functional->SetVisibility(false);
+    const QImage under = ViewPicture(axial);
+    functional->SetVisibility(true);
+    const QImage over = ViewPicture(axial);
+    vemo::Index3D cross;
+    remnantLabels->GetGeometry()->WorldToIndex(Views()->GetCrosshairPosition(), cross);
+    std::map<int, int> checkedPerLabel;
+    for (int a = -30; a <= 30; a += 3)
+    {
+      for (int b = -30; b <= 30; b += 3)
+      {
+        vemo::Index3D index = cross;
+        index[0] += a;
+        index[1] += b;
+        if (std::abs(a) < 2 || std::abs(b) < 2 || !remnantLabels->IsIndexInside(index))
+        {
+          continue;
+        }
+        const double label = remnantLabels->GetPixelValueByIndex(index);
+        if (label < 1.0)
+        {
+          continue;
+        }
+        vemo::Point3D world;
+        remnantLabels->GetGeometry()->IndexToWorld(index, world);
+        const QPoint pixel = PixelOf(axial, world);
+        double rgb[3];
+        colours->GetColor(label, rgb);
+        const double alpha = colours->GetOpacity(label);
+        const QColor below = under.pixelColor(pixel);
+        const QColor seen = over.pixelColor(pixel);
+        const double belowRgb[3] = { below.redF(), below.greenF(), below.blueF() };
+        const double got[3] = { seen.redF(), seen.greenF(), seen.blueF() };
+        for (int k = 0; k < 3; ++k)
+        {
+          EXPECT_NEAR(got[k], alpha * rgb[k] + (1.0 - alpha) * belowRgb[k], 4.0 / 255.0)
+            << "label " << label << " at voxel " << index[0] << ", " << index[1] << ", " << index[2];
+        }
+        ++checkedPerLabel[static_cast<int>(label)];
+      }
+    }
+    int checked = 0;
+    for (const auto & [label, count] : checkedPerLabel)
+      checked += count;
+    EXPECT_GT(checked, 5) << "remnant voxels around the crosshair";
+    EXPECT_GT(checkedPerLabel[vemo::FunctionalRemnant::NoInflow], 0) << "voxels that lose their inflow among them";
+  }
+
   // 8. Save, close, open again: every node, the classification and the figures.
   const std::set<std::string> names = NodeNames();
   ASSERT_TRUE(m_Window->SaveScene(Path("plan.rs"), error)) << error;

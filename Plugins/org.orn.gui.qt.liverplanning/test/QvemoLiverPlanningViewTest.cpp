@@ -10,7 +10,10 @@
 #include <optional>
 #include <set>
 
+#include <vtkDataArray.h>
 #include <vtkLookupTable.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +32,7 @@
 #include "QvemoLiverPlanningView.h"
 #include "QvemoSelectedVesselCount.h"
 #include "QvemoStdMultiWidget.h"
+#include "vemoCutFeedbackSteps.h"
 #include "vemoHostScene.h"
 #include "vemoLiverPhantom.h"
 #include "vemoLogCapture.h"
@@ -41,7 +45,9 @@
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionScreenshotGenerator.h"
 #include "vemoResectionVolumetry.h"
+#include "vemoSurface.h"
 #include "vemoTemporaryDirectory.h"
+#include "vemoVesselTreeData.h"
 #include "vemoUndoController.h"
 #include "vemoUserMessage.h"
 #include "vemoVesselTreeData.h"
@@ -808,6 +814,41 @@ TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
   planeVolumetry->SetRPDescriptor(plane.generator->GetRPDescriptor());
   const auto planeExpected = vemo::VolumetryReport::Of(*planeVolumetry);
   EXPECT_NE(m_Storage->GetNamedNode("plane cutting surface"), nullptr);
+
+  // What the cut passes, as the library measures it with the trees shown:
+  // the smallest distance to the tumour, the cut drawn in the bands of its
+  // distance, and the crossed vessels largest first, marked in the views.
+  std::vector<vemo::VesselTreeHandle> shownTrees;
+  const auto allNodes = m_Storage->GetAll();
+  for (const auto & node : *allNodes)
+  {
+    auto * tree = dynamic_cast<vemo::VesselTreeData *>(node->GetData());
+    if (tree != nullptr && node->IsVisible(nullptr) && tree->GetVesselTreeData(0))
+      shownTrees.push_back(tree->GetVesselTreeData(0));
+  }
+  const auto feedback = vemo::CutFeedbackSteps::Measure(plane.cut, m_Liver, { m_Tumor.GetPointer() }, shownTrees);
+  auto * distanceLabel = Child<QLabel>("tumourDistanceLabel");
+  EXPECT_FALSE(distanceLabel->isHidden());
+  EXPECT_NEAR(distanceLabel->property("distanceMm").toDouble(), feedback.tumourDistanceMm, 1e-9);
+  EXPECT_TRUE(distanceLabel->text().contains(QString::number(feedback.tumourDistanceMm, 'f', 1)))
+    << distanceLabel->text().toStdString();
+  auto * cutSurface = dynamic_cast<vemo::Surface *>(m_Storage->GetNamedNode("plane cutting surface")->GetData());
+  ASSERT_NE(cutSurface, nullptr);
+  vtkPolyData * cutMesh = cutSurface->GetVtkPolyData();
+  ASSERT_NE(cutMesh->GetPointData()->GetArray("TumourDistance"), nullptr);
+  ASSERT_NE(cutMesh->GetPointData()->GetScalars(), nullptr);
+  EXPECT_STREQ(cutMesh->GetPointData()->GetScalars()->GetName(), "TumourDistanceColour");
+  double range[2];
+  cutMesh->GetPointData()->GetArray("TumourDistance")->GetRange(range);
+  EXPECT_NEAR(range[0], feedback.tumourDistanceMm, 1e-4);
+  auto * vesselTable = Child<QTableWidget>("cutVesselTable");
+  ASSERT_EQ(vesselTable->rowCount(), static_cast<int>(feedback.crossings.size()));
+  for (int row = 0; row < vesselTable->rowCount(); ++row)
+  {
+    EXPECT_NEAR(vesselTable->item(row, 2)->data(Qt::UserRole).toDouble(), feedback.crossings[row].diameterMm, 1e-9);
+  }
+  const DataNode * crossingNode = m_Storage->GetNamedNode("plane cut vessels");
+  EXPECT_EQ(crossingNode != nullptr, !feedback.crossings.empty());
 
   // The comparison table: one row per proposal with its volumes and shares.
   auto * table = Child<QTableWidget>("comparisonTable");

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +15,9 @@
 
 #include <itkCommand.h>
 
+#include "QvemoCutFeedbackPanel.h"
 #include "QvemoDataPage.h"
+#include "QvemoFunctionalRemnantBox.h"
 #include "QvemoOutputPage.h"
 #include "QvemoPlanningAutosave.h"
 #include "QvemoPlanningChoices.h"
@@ -26,6 +29,8 @@
 #include "QvemoSupplyAreasPage.h"
 #include "QvemoVesselTreesPage.h"
 #include "QvemoVolumetryPage.h"
+#include "vemoCutFeedbackSteps.h"
+#include "vemoDeformablePlane.h"
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoNodeSelector.h"
@@ -41,7 +46,9 @@
 #include "vemoRenderingManager.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
+#include "vemoResectionVolumetry.h"
 #include "vemoSurface.h"
+#include "vemoTumourDistanceColouring.h"
 #include "vemoUndoController.h"
 #include "vemoUserMessage.h"
 #include "vemoVesselTreeData.h"
@@ -223,8 +230,35 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
             m_ProposalsPage->ShowFlipped(flip);
           });
   connect(m_ProposalsPage->GetCutButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::proposeByPlane);
+  // The drawn surface's colours follow the page's tumour and the margin.
+  for (const char * name : { "proposalTumorSelector", "landmarkSelector", "proposalOrganSelector" })
+  {
+    connect(this->GetSelector(name), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &QvemoLiverPlanningView::UpdatePlaneColouring);
+  }
+  connect(m_MarginPage->GetMillimetresSpin(), qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+          &QvemoLiverPlanningView::UpdatePlaneColouring);
   // 7. Volumetry
   connect(m_VolumetryPage, &QvemoVolumetryPage::volumetryInputsChanged, this, &QvemoLiverPlanningView::updateVolumetry);
+  // The functional remnant of the chosen proposal, on request: one library
+  // call computes it and draws the lost parts over the slices and in 3D.
+  QvemoFunctionalRemnantBox * functional = m_VolumetryPage->GetFunctionalRemnantBox();
+  connect(functional, &QvemoFunctionalRemnantBox::showRequested, this,
+          [this, functional]
+          {
+            try
+            {
+              const auto result = vemo::HostScene::ShowFunctionalRemnant(
+                this->GetDataStorage(), this->Selected("volumetryProposalSelector"), m_VolumetryPage->GetThresholds());
+              functional->Show(result, m_VolumetryPage->GetBodyWeight(),
+                               vemo::ResectionVolumetry::New()->GetLiverDensity());
+              vemo::RenderingManager::GetInstance()->RequestUpdateAll();
+            }
+            catch (const std::exception & e)
+            {
+              functional->ShowError(QString::fromStdString(e.what()));
+            }
+          });
   // 8. Screenshots and report
   connect(m_OutputPage->GetScreenshotsButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::writeScreenshots);
   connect(m_OutputPage->GetReportButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::writeReport);
@@ -414,6 +448,8 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
   }
   // A new cutting surface starts with its sides unflipped: it takes the box's.
   this->ShowFlipOnPlane();
+  // The surface shows its distance to the page's tumour while it is placed.
+  this->UpdatePlaneColouring();
   this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view or on a slice to add points; drag them to move."), false);
 }
 
@@ -425,6 +461,52 @@ QvemoLiverPlanningView::ShowFlipOnPlane()
     landmarkNode->SetBoolProperty("invert normals", m_ProposalsPage && m_ProposalsPage->IsFlipped());
     vemo::RenderingManager::GetInstance()->RequestUpdateAll();
   }
+}
+
+void
+QvemoLiverPlanningView::UpdatePlaneColouring()
+{
+  auto * storage = this->GetDataStorage();
+  DataNode * landmarks = this->Selected("landmarkSelector");
+  DataNode * planeNode = storage != nullptr && landmarks != nullptr
+                           ? vemo::DeformablePlane::FindDeformablePlaneBelow(storage, landmarks)
+                           : nullptr;
+  if (planeNode == nullptr)
+  {
+    return;
+  }
+  vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
+  vemo::Image::ConstPointer tumour = this->ProposalTumour(organNode);
+  // The distances are computed once per tumour; a drag only looks them up.
+  if (tumour != m_DistanceTumour || (tumour && tumour->GetMTime() != m_DistanceTumourTime))
+  {
+    m_DistanceMap = nullptr;
+    m_DistanceTumour = tumour;
+    m_DistanceTumourTime = tumour ? tumour->GetMTime() : 0;
+    if (tumour)
+    {
+      auto map = vemo::TumourDistanceMap::New();
+      try
+      {
+        map->SetTumours({ tumour.GetPointer() });
+        m_DistanceMap = map;
+      }
+      catch (const std::runtime_error &)
+      {
+        // A tumour mask without tumour voxels colours nothing.
+      }
+    }
+  }
+  const double marginMm = m_MarginPage ? m_MarginPage->GetMillimetres() : vemo::CutFeedbackSteps::DefaultMarginMm;
+  auto colouring = vemo::TumourDistanceColouring::New();
+  colouring->SetMap(m_DistanceMap);
+  colouring->SetMarginMm(marginMm);
+  planeNode->SetProperty(vemo::PointColouringProperty::Name, colouring);
+  if (m_ProposalsPage && m_DistanceMap)
+  {
+    m_ProposalsPage->GetCutFeedback()->ShowLegend(marginMm);
+  }
+  vemo::RenderingManager::GetInstance()->RequestUpdateAll();
 }
 
 void
@@ -1178,6 +1260,44 @@ QvemoLiverPlanningView::propose()
                 });
 }
 
+namespace
+{
+/** The cut drawn in the bands of its distance to the tumour (when measured)
+ * and the points where vessels cross it, below the proposal's node. */
+void
+ShowCutFeedback(vemo::DataStorage * storage,
+                vemo::DataNode * proposalNode,
+                const std::string & name,
+                const vemo::CutFeedbackSteps::Feedback & feedback)
+{
+  if (storage == nullptr || proposalNode == nullptr)
+  {
+    return;
+  }
+  if (feedback.measuredTumour)
+  {
+    if (vemo::DataNode * cutNode = storage->GetNamedNode(name + " cutting surface"))
+    {
+      cutNode->SetData(feedback.mesh);
+      cutNode->SetBoolProperty("scalar visibility", true);
+    }
+  }
+  if (feedback.measuredVessels && !feedback.crossings.empty())
+  {
+    auto points = vemo::PointSet::New();
+    for (std::size_t i = 0; i < feedback.crossings.size(); ++i)
+    {
+      points->SetPoint(static_cast<vemo::PointSet::PointIdentifier>(i), feedback.crossings[i].point);
+    }
+    auto fromProposal = vemo::DataStorage::SetOfObjects::New();
+    fromProposal->push_back(proposalNode);
+    auto crossings = vemo::HostScene::Add(storage, points, name + " cut vessels", fromProposal);
+    crossings->SetColor(1.0f, 0.0f, 1.0f);
+    vemo::PlanningRoles::Mark(crossings, vemo::PlanningRoles::Role::Proposal);
+  }
+}
+} // namespace
+
 void
 QvemoLiverPlanningView::proposeByPlane()
 {
@@ -1203,9 +1323,21 @@ QvemoLiverPlanningView::proposeByPlane()
   vemo::Image::ConstPointer margin =
     marginNode && marginNode != organNode ? dynamic_cast<vemo::Image *>(marginNode->GetData()) : nullptr;
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  // The vessels the cut crosses are looked for in the trees shown.
+  std::vector<vemo::VesselTreeHandle> trees;
+  const auto all = storage->GetAll();
+  for (const auto & node : *all)
+  {
+    auto * tree = dynamic_cast<vemo::VesselTreeData *>(node->GetData());
+    if (tree != nullptr && node->IsVisible(nullptr) && tree->GetVesselTreeData(0))
+    {
+      trees.push_back(tree->GetVesselTreeData(0));
+    }
+  }
+  const double marginMm = m_MarginPage ? m_MarginPage->GetMillimetres() : vemo::CutFeedbackSteps::DefaultMarginMm;
   QPointer<QvemoLiverPlanningView> self(this);
   this->RunStep("proposals",
-                [organ, landmarks, flip, tumour, margin, organNode, storage, name, self]()
+                [organ, landmarks, flip, tumour, margin, organNode, storage, name, trees, marginMm, self]()
                 {
                   std::vector<const vemo::Image *> tumours;
                   if (tumour)
@@ -1213,9 +1345,12 @@ QvemoLiverPlanningView::proposeByPlane()
                     tumours.push_back(tumour);
                   }
                   auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip, tumours, margin);
+                  const auto feedback = vemo::CutFeedbackSteps::Measure(proposal.cut, organ, tumours, trees);
+                  vemo::CutFeedbackSteps::Record(feedback, proposal.generator->GetRPDescriptor());
+                  vemo::TumourDistanceMap::Colour(feedback.mesh->GetVtkPolyData(), marginMm);
                   const QString problem = QString::fromStdString(
                     vemo::PlanningPlausibility::ResectionProblem(proposal.generator->GetRPDescriptor()));
-                  return [proposal, organ, landmarks, organNode, storage, name, problem, self]()
+                  return [proposal, organ, landmarks, organNode, storage, name, problem, feedback, marginMm, self]()
                   {
                     if (self)
                     {
@@ -1233,11 +1368,17 @@ QvemoLiverPlanningView::proposeByPlane()
                       }
                       return;
                     }
-                    vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
+                    auto proposalNode = vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks,
+                                                                          name.toStdString(), organNode);
+                    ShowCutFeedback(storage, proposalNode, name.toStdString(), feedback);
                     if (self)
                     {
                       self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(),
                                                 QString::fromStdString(proposal.sideText));
+                      if (self->m_ProposalsPage)
+                      {
+                        self->m_ProposalsPage->GetCutFeedback()->Show(*proposal.generator->GetRPDescriptor(), marginMm);
+                      }
                       if (!problem.isEmpty())
                       {
                         // Never "Done." after an implausible result.

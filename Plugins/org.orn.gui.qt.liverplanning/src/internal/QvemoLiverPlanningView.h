@@ -18,6 +18,7 @@
 #include "vemoPlanInProgress.h"
 #include "vemoPlanningSceneParts.h"
 #include "vemoResectionProposalDescriptorProperty.h"
+#include "vemoTumourDistanceMap.h"
 #include "vemoTypes.h"
 #include "vemoVolumetryReport.h"
 
@@ -236,6 +237,11 @@ private:
    * which turns the drawn cutting surface's colours over. */
   void
   ShowFlipOnPlane();
+  /** Colours the drawn cutting surface of the chosen points by its distance
+   * to the page's tumour against the safety margin (TumourDistanceColouring on
+   * the plane's node), and shows the legend; without a tumour, no colours. */
+  void
+  UpdatePlaneColouring();
   /** Keeps a running interaction `mode` on the node of the selector: when
    * another node is chosen the mode stops, and starts again through `start`
    * when there is one. */
@@ -308,6 +314,10 @@ private:
   QPointer<QvemoProposalsPage> m_ProposalsPage;
   QPointer<QvemoVolumetryPage> m_VolumetryPage;
   QPointer<QvemoOutputPage> m_OutputPage;
+  /** The distance map of the page's tumour, for the colours of the placed surface. */
+  vemo::TumourDistanceMap::Pointer m_DistanceMap;
+  vemo::Image::ConstPointer m_DistanceTumour;
+  itk::ModifiedTimeType m_DistanceTumourTime = 0;
   QPointer<QPushButton> m_Cancel;
   QPointer<QPushButton> m_CrosshairStart;
   QPointer<QvemoStdMultiWidget> m_MultiWidget;

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include "QvemoCutFeedbackPanel.h"
 #include "QvemoLandmarkList.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
@@ -75,6 +76,9 @@ QvemoProposalsPage::QvemoProposalsPage(QWidget * parent)
   form->addRow(m_Flip);
   m_Cut = this->MakeButton("cutButton", tr("Cut"), tr("Proposes the resection by the cutting surface"), true);
   form->addRow(m_Cut);
+  // The last cut's distance to the tumour and the vessels it crosses.
+  m_CutFeedback = new QvemoCutFeedbackPanel;
+  form->addRow(m_CutFeedback);
   m_Comparison = new QTableWidget(0, 5);
   m_Comparison->setObjectName("comparisonTable");
   m_Comparison->setHorizontalHeaderLabels(

@@ -10,11 +10,12 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
+class QvemoCutFeedbackPanel;
 
 /** Page 6 of the planning view, "Proposals": organ, tree, tumour and safety
  * margin, a generator and the proposal's name with "Propose"; the landmarks
  * of a cutting surface with their list, "Place points", "Flip sides" and
- * "Cut"; and a table comparing every proposal of the storage (resected and
+ * "Cut" with what the last cut measured; and a table comparing every proposal of the storage (resected and
  * remaining ml and %, each cell's full value as its Qt::UserRole data). */
 class QvemoProposalsPage : public QvemoPlanningPage
 {
@@ -55,6 +56,12 @@ public:
   {
     return m_Cut;
   }
+  /** The last cut's distance to the tumour and the vessels it crosses. */
+  QvemoCutFeedbackPanel *
+  GetCutFeedback() const
+  {
+    return m_CutFeedback;
+  }
 
   /** Fills the comparison table with the storage's proposals. */
   void
@@ -67,6 +74,7 @@ private:
   QPushButton * m_PlaceLandmarks = nullptr;
   QCheckBox * m_Flip = nullptr;
   QPushButton * m_Cut = nullptr;
+  QvemoCutFeedbackPanel * m_CutFeedback = nullptr;
   QTableWidget * m_Comparison = nullptr;
 };
 

@@ -21,6 +21,11 @@ public:
   /** The node name of the margin: "safety margin (<mm> mm)". */
   std::string
   GetMarginName() const;
+  QDoubleSpinBox *
+  GetMillimetresSpin() const
+  {
+    return m_Millimetres;
+  }
   QPushButton *
   GetComputeButton() const
   {

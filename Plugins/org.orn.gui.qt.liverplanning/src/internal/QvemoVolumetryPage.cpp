@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTableWidget>
 
+#include "QvemoFunctionalRemnantBox.h"
+
 #include "vemoResectionVolumetry.h"
 
 using vemo::NodeSelector;
@@ -70,6 +72,9 @@ QvemoVolumetryPage::QvemoVolumetryPage(QWidget * parent)
   m_RemnantRatio->setObjectName("remnantRatioLabel");
   form->addRow(m_RemnantShare);
   form->addRow(m_RemnantRatio);
+  m_Functional = new QvemoFunctionalRemnantBox;
+  form->addRow(m_Functional);
+  connect(proposals, qOverload<int>(&QComboBox::currentIndexChanged), m_Functional, &QvemoFunctionalRemnantBox::Clear);
   connect(
     proposals, qOverload<int>(&QComboBox::currentIndexChanged), this, &QvemoVolumetryPage::volumetryInputsChanged);
   for (auto * s : { m_BodyWeight, m_MinimumRemnant, m_MinimumRatio })

@@ -10,6 +10,7 @@
 class QDoubleSpinBox;
 class QLabel;
 class QTableWidget;
+class QvemoFunctionalRemnantBox;
 
 /** Page 7 of the planning view, "Volumetry": the proposal, the body weight
  * and the two remnant thresholds, the table of the proposal's volumes per
@@ -33,6 +34,13 @@ public:
   vemo::VolumetryReport::RemnantThresholds
   GetThresholds() const;
 
+  /** The functional remnant of the chosen proposal, shown on request. */
+  QvemoFunctionalRemnantBox *
+  GetFunctionalRemnantBox() const
+  {
+    return m_Functional;
+  }
+
   /** Empties the table and the remnant lines. */
   void
   Clear();
@@ -51,6 +59,7 @@ private:
   QTableWidget * m_Table = nullptr;
   QLabel * m_RemnantShare = nullptr;
   QLabel * m_RemnantRatio = nullptr;
+  QvemoFunctionalRemnantBox * m_Functional = nullptr;
 };
 
 #endif

@@ -108,6 +108,7 @@ SaveScene(Image * liver,
           SupplyAreaBasedRPG * couinaud,
           SupplyAreaBasedRPG * status,
           const PlanningSteps::PlaneProposal & plane,
+          const CutFeedbackSteps::Feedback & cutFeedback,
           const std::vector<Point3D> & landmarks,
           const std::string & sceneFile)
 {
@@ -130,7 +131,10 @@ SaveScene(Image * liver,
   auto marginNode = HostScene::AddMargin(storage, margin, "safety margin (10 mm)", tumorNode);
   HostScene::AddProposal(storage, couinaud, "Couinaud proposal", marginNode);
   HostScene::AddProposal(storage, status, "resection-status proposal", hepaticNode);
-  HostScene::AddPlaneProposal(storage, plane, liver, landmarks, "cutting-plane proposal", liverNode);
+  auto planeNode = HostScene::AddPlaneProposal(storage, plane, liver, landmarks, "cutting-plane proposal", liverNode);
+  // The cut in the bands of its distance to the tumour, and where vessels cross it.
+  CutFeedbackSteps::AddToStorage(storage, planeNode, "cutting-plane proposal", cutFeedback,
+                                 CutFeedbackSteps::DefaultMarginMm);
   HostScene::Save(storage, sceneFile);
 }
 } // namespace
@@ -268,7 +272,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   Step(10, "scene");
   IOUtil::MakeDirectory(base + "scene");
   const std::string scene = base + "scene/case.rs";
-  SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, plane, landmarks, scene);
+  SaveScene(liver, tumor, portal, hepatic, areas, margin, couinaud, status, plane, cutFeedback, landmarks, scene);
 
   // Pictures need a display; without one (and without xvfb-run) the case is
   // complete without them.

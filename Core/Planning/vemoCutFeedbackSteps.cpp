@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "vemoExceptionText.h"
+#include "vemoHostScene.h"
+#include "vemoPlanningRoles.h"
+#include "vemoPointSet.h"
 #include "vemoSurfaceVtkWriter.h"
 #include "vemoVesselClassification.h"
 
@@ -141,6 +144,41 @@ CutFeedbackSteps::WriteMesh(const Feedback & feedback, const std::string & fileN
   catch (const itk::ExceptionObject & e)
   {
     throw std::runtime_error(fileName + ": " + ExceptionText(e));
+  }
+}
+
+void
+CutFeedbackSteps::AddToStorage(DataStorage * storage,
+                               DataNode * proposalNode,
+                               const std::string & name,
+                               const Feedback & feedback,
+                               double marginMm)
+{
+  if (storage == nullptr || proposalNode == nullptr)
+  {
+    return;
+  }
+  if (feedback.measuredTumour && feedback.mesh.IsNotNull())
+  {
+    if (DataNode * cutNode = storage->GetNamedNode(name + " cutting surface"))
+    {
+      TumourDistanceMap::Colour(feedback.mesh->GetVtkPolyData(), marginMm);
+      cutNode->SetData(feedback.mesh);
+      cutNode->SetBoolProperty("scalar visibility", true);
+    }
+  }
+  if (feedback.measuredVessels && !feedback.crossings.empty())
+  {
+    auto points = PointSet::New();
+    for (std::size_t i = 0; i < feedback.crossings.size(); ++i)
+    {
+      points->SetPoint(static_cast<PointSet::PointIdentifier>(i), feedback.crossings[i].point);
+    }
+    auto fromProposal = DataStorage::SetOfObjects::New();
+    fromProposal->push_back(proposalNode);
+    auto crossings = HostScene::Add(storage, points, name + " cut vessels", fromProposal);
+    crossings->SetColor(1.0f, 0.0f, 1.0f);
+    PlanningRoles::Mark(crossings, PlanningRoles::Role::Proposal);
   }
 }
 } // namespace vemo

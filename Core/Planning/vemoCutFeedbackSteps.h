@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "vemoCuttingSurface.h"
+#include "vemoDataNode.h"
+#include "vemoDataStorage.h"
 #include "vemoImage.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSurface.h"
@@ -71,6 +73,19 @@ public:
    * temporary name and renamed. */
   static void
   WriteMesh(const Feedback & feedback, const std::string & fileName);
+
+  /** Shows the feedback with a plane proposal added by
+   * HostScene::AddPlaneProposal: its node "NAME cutting surface" takes the
+   * measured mesh, coloured in the bands of its distance to the tumour
+   * against `marginMm` (TumourDistanceMap::Colour, drawn by its colours), and
+   * the crossings become a point set "NAME cut vessels" below the proposal's
+   * node. Nothing is changed for what was not measured. */
+  static void
+  AddToStorage(DataStorage * storage,
+               DataNode * proposalNode,
+               const std::string & name,
+               const Feedback & feedback,
+               double marginMm);
 
   /** The name of a blood vessel type ("portal vein", "hepatic vein", ...). */
   static std::string

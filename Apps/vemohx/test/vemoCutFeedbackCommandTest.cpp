@@ -14,8 +14,10 @@
 
 #include "vemoCombineCommand.h"
 #include "vemoCommandLine.h"
+#include "vemoConvertCommand.h"
 #include "vemoIOUtil.h"
 #include "vemoProposalFile.h"
+#include "vemoSurfaceFileReader.h"
 #include "vemoProposeCommand.h"
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
@@ -164,6 +166,26 @@ TEST_F(CutFeedbackCommandTest, FlatCutGivesTheClosedFormDistanceAndCrossings)
   }
   EXPECT_NEAR(smallest, 11.0, 1e-4);
 
+  // The cut and a part exported through `vemohx convert`, for 3D printing
+  // and navigation systems: the same triangles in every format.
+  for (const char * format : { "stl", "obj", "vtp" })
+  {
+    SCOPED_TRACE(format);
+    std::ostringstream converted;
+    const std::string file = Path(std::string("cut_export.") + format);
+    ASSERT_EQ(ConvertCommand::Run({ Path("cut/cutting_surface.vtp"), file }, converted), 0) << converted.str();
+    auto reread = SurfaceFileReader::New();
+    reread->SetFileName(file);
+    reread->Update();
+    vtkPolyData * exported = reread->GetOutput()->GetVtkPolyData(0);
+    ASSERT_NE(exported, nullptr);
+    EXPECT_GT(exported->GetNumberOfPolys(), 0);
+    double expected[6], actual[6];
+    surface->GetBounds(expected);
+    exported->GetBounds(actual);
+    for (int k = 0; k < 6; ++k)
+      EXPECT_NEAR(actual[k], expected[k], 1e-4) << k;
+  }
   // The read-back description keeps both.
   const auto descriptor = ProposalFile::Read(Path("cut/proposal.json"));
   EXPECT_NEAR(descriptor->GetTumourDistanceMm(), 11.0, 1e-4);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,6 +28,8 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QWidget>
+#include <QToolBox>
+#include <QTest>
 
 #include "QvemoColourLegend.h"
 #include "QvemoLiverPlanningView.h"
@@ -901,6 +904,77 @@ TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
   weight->setValue(remnantKg / 0.006);
   EXPECT_FALSE(ratio->property("below").toBool()) << ratio->text().toStdString();
   EXPECT_NEAR(m_View->GetShownRemnant()->sharePercent, remnantShare, 1e-9);
+
+  // Both proposals chosen by clicks on their rows, then "Combine": every organ
+  // voxel either proposal resects is resected, the upper row's label first.
+  Child<QToolBox>("pages")->setCurrentWidget(Child<QWidget>("proposalsPage"));
+  QApplication::processEvents();
+  table->clearSelection();
+  for (int row : { 0, 1 })
+  {
+    const QRect cell = table->visualItemRect(table->item(row, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  }
+  ASSERT_EQ(table->selectionModel()->selectedRows().size(), 2);
+  Child<QLineEdit>("proposalNameEdit")->setText("both");
+  ASSERT_TRUE(RunStep("combineButton")) << m_View->GetPageMessage("proposals").toStdString();
+  DataNode::Pointer bothNode = m_Storage->GetNamedNode("both");
+  ASSERT_NE(bothNode, nullptr);
+  const auto * both = dynamic_cast<vemo::Image *>(bothNode->GetData());
+  const auto * first = dynamic_cast<vemo::Image *>(proposalNode->GetData());
+  const auto * second = dynamic_cast<vemo::Image *>(planeNode->GetData());
+  ASSERT_TRUE(both && first && second);
+  const auto resectedLabels = [](const DataNode * node)
+  {
+    std::set<int> labels;
+    auto * d = dynamic_cast<Descriptor *>(node->GetProperty("ResectionProposalDescriptor"));
+    for (const auto & label : d->GetLabelDesriptorSet())
+      if (label.resectionType == Descriptor::ResectedPart)
+        labels.insert(label.label);
+    return labels;
+  };
+  const auto firstResects = resectedLabels(proposalNode), secondResects = resectedLabels(planeNode);
+  long wrong = 0;
+  std::map<int, long> counts;
+  const unsigned int nx = m_Liver->GetDimension(0), ny = m_Liver->GetDimension(1), nz = m_Liver->GetDimension(2);
+  for (unsigned int z = 0; z < nz; ++z)
+    for (unsigned int y = 0; y < ny; ++y)
+      for (unsigned int x = 0; x < nx; ++x)
+      {
+        vemo::Index3D index;
+        index[0] = x;
+        index[1] = y;
+        index[2] = z;
+        int expectedLabel = 0;
+        if (m_Liver->GetPixelValueByIndex(index) > 0)
+        {
+          expectedLabel = firstResects.count(static_cast<int>(first->GetPixelValueByIndex(index))) ? 1
+                          : secondResects.count(static_cast<int>(second->GetPixelValueByIndex(index))) ? 2
+                                                                                                        : 3;
+        }
+        ++counts[expectedLabel];
+        wrong += static_cast<int>(both->GetPixelValueByIndex(index)) != expectedLabel ? 1 : 0;
+      }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(counts[1], 0);
+  EXPECT_GT(counts[3], 0);
+
+  // "Save cut..." writes the plane's cutting surface where the chooser says, as .obj.
+  table->clearSelection();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    table->visualItemRect(table->item(1, 0)).center());
+  const std::string cutFile = Path("cut.obj");
+  m_View->SetFileChooser([&](QWidget *, const QString &, const QString &, bool) { return QString::fromStdString(cutFile); });
+  QTest::mouseClick(Child<QPushButton>("exportCutButton"), Qt::LeftButton);
+  ASSERT_TRUE(std::filesystem::exists(cutFile)) << m_View->GetPageMessage("proposals").toStdString();
+  std::ifstream obj(cutFile);
+  const std::string objText((std::istreambuf_iterator<char>(obj)), std::istreambuf_iterator<char>());
+  auto * cutPolys = dynamic_cast<vemo::Surface *>(m_Storage->GetNamedNode("plane cutting surface")->GetData())
+                      ->GetVtkPolyData();
+  long vertexLines = 0;
+  for (std::size_t at = objText.find("\nv "); at != std::string::npos; at = objText.find("\nv ", at + 1))
+    ++vertexLines;
+  EXPECT_EQ(vertexLines, cutPolys->GetNumberOfPoints()) << "one vertex line per point";
 }
 
 TEST_F(LiverPlanningViewTest, SceneSavedAndOpenedThroughTheInjectedChooser)

@@ -1,5 +1,6 @@
 #include "QvemoLiverPlanningView.h"
 
+#include <cctype>
 #include <stdexcept>
 
 #include <QCheckBox>
@@ -29,8 +30,10 @@
 #include "QvemoSupplyAreasPage.h"
 #include "QvemoVesselTreesPage.h"
 #include "QvemoVolumetryPage.h"
+#include "vemoCombineSteps.h"
 #include "vemoCutFeedbackSteps.h"
 #include "vemoDeformablePlane.h"
+#include "vemoFileWriterRegistry.h"
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoNodeSelector.h"
@@ -230,6 +233,10 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
             m_ProposalsPage->ShowFlipped(flip);
           });
   connect(m_ProposalsPage->GetCutButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::proposeByPlane);
+  connect(m_ProposalsPage->GetCombineButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::combineProposals);
+  connect(m_ProposalsPage->GetExportCutButton(), &QPushButton::clicked, this, [this]() { this->exportProposal(true); });
+  connect(m_ProposalsPage->GetExportPartsButton(), &QPushButton::clicked, this,
+          [this]() { this->exportProposal(false); });
   // The drawn surface's colours follow the page's tumour and the margin.
   for (const char * name : { "proposalTumorSelector", "landmarkSelector", "proposalOrganSelector" })
   {
@@ -460,6 +467,128 @@ QvemoLiverPlanningView::ShowFlipOnPlane()
   {
     landmarkNode->SetBoolProperty("invert normals", m_ProposalsPage && m_ProposalsPage->IsFlipped());
     vemo::RenderingManager::GetInstance()->RequestUpdateAll();
+  }
+}
+
+std::vector<vemo::DataNode::Pointer>
+QvemoLiverPlanningView::ChosenProposals() const
+{
+  std::vector<vemo::DataNode::Pointer> nodes;
+  auto * storage = const_cast<QvemoLiverPlanningView *>(this)->GetDataStorage();
+  if (!m_ProposalsPage || storage == nullptr)
+  {
+    return nodes;
+  }
+  for (const std::string & name : m_ProposalsPage->GetChosenProposalNames())
+  {
+    if (vemo::DataNode * node = storage->GetNamedNode(name))
+    {
+      nodes.push_back(node);
+    }
+  }
+  return nodes;
+}
+
+void
+QvemoLiverPlanningView::combineProposals()
+{
+  const auto chosen = this->ChosenProposals();
+  vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
+  if (chosen.size() < 2 || !organNode)
+  {
+    this->ShowMessage("proposals", tr("Choose the organ and at least two proposals in the table first."), true);
+    return;
+  }
+  std::vector<vemo::CombineSteps::Input> inputs;
+  QStringList names;
+  for (const auto & node : chosen)
+  {
+    vemo::CombineSteps::Input input;
+    input.labels = dynamic_cast<vemo::Image *>(node->GetData());
+    input.descriptor =
+      dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(node->GetProperty("ResectionProposalDescriptor"));
+    input.name = node->GetName();
+    inputs.push_back(input);
+    names << QString::fromStdString(node->GetName());
+  }
+  const QString typed = m_ProposalsPage->GetProposalName();
+  const QString name = !typed.isEmpty() ? typed : tr("combined: %1").arg(names.join(" + "));
+  if (const QString problem = this->ProposalNameProblem(name); !problem.isEmpty())
+  {
+    this->ShowMessage("proposals", problem, true);
+    return;
+  }
+  vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
+  vemo::DataStorage::Pointer storage = this->GetDataStorage();
+  this->RunStep("proposals",
+                [organ, inputs, organNode, storage, name]()
+                {
+                  auto generator = vemo::CombineSteps::Combine(organ, inputs);
+                  return [generator, organNode, storage, name]()
+                  { vemo::HostScene::AddProposal(storage, generator, name.toStdString(), organNode); };
+                });
+}
+
+void
+QvemoLiverPlanningView::exportProposal(bool cut)
+{
+  const auto chosen = this->ChosenProposals();
+  auto * storage = this->GetDataStorage();
+  if (chosen.size() != 1 || storage == nullptr)
+  {
+    this->ShowMessage("proposals", tr("Choose one proposal in the table first."), true);
+    return;
+  }
+  const vemo::DataNode::Pointer proposal = chosen.front();
+  const std::string name = proposal->GetName();
+  const QString filter = tr("Surfaces (*.stl *.obj *.vtp)");
+  try
+  {
+    if (cut)
+    {
+      vemo::DataNode * cutNode = storage->GetNamedNode(name + " cutting surface");
+      if (cutNode == nullptr)
+      {
+        this->ShowMessage("proposals", tr("This proposal has no cutting surface."), true);
+        return;
+      }
+      const QString file = this->ChooseFile(tr("Save the cutting surface"), filter, true);
+      if (file.isEmpty())
+      {
+        return;
+      }
+      vemo::FileWriterRegistry::Write(cutNode->GetData(), file.toStdString());
+      this->ShowMessage("proposals", tr("Cutting surface saved to %1.").arg(file), false);
+    }
+    else
+    {
+      const QString folder = this->ChooseDirectory(tr("Save the parts into a folder"));
+      if (folder.isEmpty())
+      {
+        return;
+      }
+      int saved = 0;
+      const auto below = storage->GetDerivations(proposal);
+      for (const auto & node : *below)
+      {
+        if (dynamic_cast<vemo::Surface *>(node->GetData()) == nullptr || node->GetName() == name + " cutting surface")
+        {
+          continue;
+        }
+        std::string file = node->GetName();
+        for (char & c : file)
+        {
+          c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        vemo::FileWriterRegistry::Write(node->GetData(), folder.toStdString() + "/" + file + ".stl");
+        ++saved;
+      }
+      this->ShowMessage("proposals", tr("%1 parts saved to %2 as .stl.").arg(saved).arg(folder), false);
+    }
+  }
+  catch (const std::exception & e)
+  {
+    this->ShowMessage("proposals", QString::fromStdString(vemo::UserMessage::FromException(e)), true);
   }
 }
 
@@ -1260,44 +1389,6 @@ QvemoLiverPlanningView::propose()
                 });
 }
 
-namespace
-{
-/** The cut drawn in the bands of its distance to the tumour (when measured)
- * and the points where vessels cross it, below the proposal's node. */
-void
-ShowCutFeedback(vemo::DataStorage * storage,
-                vemo::DataNode * proposalNode,
-                const std::string & name,
-                const vemo::CutFeedbackSteps::Feedback & feedback)
-{
-  if (storage == nullptr || proposalNode == nullptr)
-  {
-    return;
-  }
-  if (feedback.measuredTumour)
-  {
-    if (vemo::DataNode * cutNode = storage->GetNamedNode(name + " cutting surface"))
-    {
-      cutNode->SetData(feedback.mesh);
-      cutNode->SetBoolProperty("scalar visibility", true);
-    }
-  }
-  if (feedback.measuredVessels && !feedback.crossings.empty())
-  {
-    auto points = vemo::PointSet::New();
-    for (std::size_t i = 0; i < feedback.crossings.size(); ++i)
-    {
-      points->SetPoint(static_cast<vemo::PointSet::PointIdentifier>(i), feedback.crossings[i].point);
-    }
-    auto fromProposal = vemo::DataStorage::SetOfObjects::New();
-    fromProposal->push_back(proposalNode);
-    auto crossings = vemo::HostScene::Add(storage, points, name + " cut vessels", fromProposal);
-    crossings->SetColor(1.0f, 0.0f, 1.0f);
-    vemo::PlanningRoles::Mark(crossings, vemo::PlanningRoles::Role::Proposal);
-  }
-}
-} // namespace
-
 void
 QvemoLiverPlanningView::proposeByPlane()
 {
@@ -1347,7 +1438,6 @@ QvemoLiverPlanningView::proposeByPlane()
                   auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip, tumours, margin);
                   const auto feedback = vemo::CutFeedbackSteps::Measure(proposal.cut, organ, tumours, trees);
                   vemo::CutFeedbackSteps::Record(feedback, proposal.generator->GetRPDescriptor());
-                  vemo::TumourDistanceMap::Colour(feedback.mesh->GetVtkPolyData(), marginMm);
                   const QString problem = QString::fromStdString(
                     vemo::PlanningPlausibility::ResectionProblem(proposal.generator->GetRPDescriptor()));
                   return [proposal, organ, landmarks, organNode, storage, name, problem, feedback, marginMm, self]()
@@ -1370,7 +1460,7 @@ QvemoLiverPlanningView::proposeByPlane()
                     }
                     auto proposalNode = vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks,
                                                                           name.toStdString(), organNode);
-                    ShowCutFeedback(storage, proposalNode, name.toStdString(), feedback);
+                    vemo::CutFeedbackSteps::AddToStorage(storage, proposalNode, name.toStdString(), feedback, marginMm);
                     if (self)
                     {
                       self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(),

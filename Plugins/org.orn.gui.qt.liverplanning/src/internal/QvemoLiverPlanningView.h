@@ -242,6 +242,16 @@ private:
    * the plane's node), and shows the legend; without a tumour, no colours. */
   void
   UpdatePlaneColouring();
+  /** The proposal nodes of the comparison table's chosen rows, top first. */
+  std::vector<vemo::DataNode::Pointer>
+  ChosenProposals() const;
+  /** "Combine": one proposal of the chosen rows (CombineSteps::Combine). */
+  void
+  combineProposals();
+  /** "Save cut..." (cut) or "Save parts...": the chosen row's cutting surface
+   * to a file, or its parts' surfaces as .stl into a folder. */
+  void
+  exportProposal(bool cut);
   /** Keeps a running interaction `mode` on the node of the selector: when
    * another node is chosen the mode stops, and starts again through `start`
    * when there is one. */

@@ -1,8 +1,11 @@
 #include "QvemoProposalsPage.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -84,7 +87,23 @@ QvemoProposalsPage::QvemoProposalsPage(QWidget * parent)
   m_Comparison->setHorizontalHeaderLabels(
     { tr("proposal"), tr("resected [ml]"), tr("resected [%]"), tr("remaining [ml]"), tr("remaining [%]") });
   m_Comparison->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Several resections of one plan: choose their rows, then "Combine".
+  m_Comparison->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_Comparison->setSelectionMode(QAbstractItemView::MultiSelection);
   form->addRow(m_Comparison);
+  m_Combine = this->MakeButton("combineButton", tr("Combine"),
+                               tr("One proposal of the chosen rows: the organ minus every part any of them resects; "
+                                  "a part several resect goes to the upper row"),
+                               true);
+  form->addRow(m_Combine);
+  m_ExportCut = this->MakeButton("exportCutButton", tr("Save cut..."),
+                                 tr("Saves the chosen row's cutting surface as .stl, .obj or .vtp"), true);
+  m_ExportParts = this->MakeButton("exportPartsButton", tr("Save parts..."),
+                                   tr("Saves the chosen row's parts as surfaces into a folder (.stl, .obj or .vtp)"), true);
+  auto * exportRow = new QHBoxLayout;
+  exportRow->addWidget(m_ExportCut);
+  exportRow->addWidget(m_ExportParts);
+  form->addRow(exportRow);
   this->AddMessageRow();
 }
 
@@ -111,6 +130,26 @@ QvemoProposalsPage::ShowFlipped(bool flip)
 {
   const QSignalBlocker blocker(m_Flip);
   m_Flip->setChecked(flip);
+}
+
+std::vector<std::string>
+QvemoProposalsPage::GetChosenProposalNames() const
+{
+  std::vector<int> rows;
+  for (const QModelIndex & index : m_Comparison->selectionModel()->selectedRows())
+  {
+    rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> names;
+  for (const int row : rows)
+  {
+    if (const auto * item = m_Comparison->item(row, 0))
+    {
+      names.push_back(item->text().toStdString());
+    }
+  }
+  return names;
 }
 
 void

@@ -2,6 +2,7 @@
 #define QvemoProposalsPage_h
 
 #include <string>
+#include <vector>
 
 #include "QvemoPlanningPage.h"
 #include "vemoDataStorage.h"
@@ -16,7 +17,9 @@ class QvemoCutFeedbackPanel;
  * margin, a generator and the proposal's name with "Propose"; the landmarks
  * of a cutting surface with their list, "Place points", "Flip sides" and
  * "Cut" with what the last cut measured; and a table comparing every proposal of the storage (resected and
- * remaining ml and %, each cell's full value as its Qt::UserRole data). */
+ * remaining ml and %, each cell's full value as its Qt::UserRole data)
+ * whose chosen rows "Combine" joins and "Save cut..." and "Save parts..."
+ * write as surfaces. */
 class QvemoProposalsPage : public QvemoPlanningPage
 {
   Q_OBJECT
@@ -63,6 +66,25 @@ public:
     return m_CutFeedback;
   }
 
+  QPushButton *
+  GetCombineButton() const
+  {
+    return m_Combine;
+  }
+  QPushButton *
+  GetExportCutButton() const
+  {
+    return m_ExportCut;
+  }
+  QPushButton *
+  GetExportPartsButton() const
+  {
+    return m_ExportParts;
+  }
+  /** The names of the proposals of the table's chosen rows, top first. */
+  std::vector<std::string>
+  GetChosenProposalNames() const;
+
   /** Fills the comparison table with the storage's proposals. */
   void
   ShowComparison(const vemo::DataStorage * storage);
@@ -76,6 +98,9 @@ private:
   QPushButton * m_Cut = nullptr;
   QvemoCutFeedbackPanel * m_CutFeedback = nullptr;
   QTableWidget * m_Comparison = nullptr;
+  QPushButton * m_Combine = nullptr;
+  QPushButton * m_ExportCut = nullptr;
+  QPushButton * m_ExportParts = nullptr;
 };
 
 #endif

@@ -24,18 +24,20 @@ public:
   explicit WarningCollector(std::function<bool(std::thread::id)> accepts)
     : m_Accepts(std::move(accepts))
   {
-    m_Sink = Logger::AddSink([this](const Logger::Record & record) {
-      if (record.level == Logger::Level::Info || !m_Accepts(std::this_thread::get_id()))
+    m_Sink = Logger::AddSink(
+      [this](const Logger::Record & record)
       {
-        return;
-      }
-      const std::string text = UserMessage::FromText(record.message);
-      const std::lock_guard<std::mutex> lock(m_Mutex);
-      if (!text.empty() && std::find(m_Warnings.begin(), m_Warnings.end(), text) == m_Warnings.end())
-      {
-        m_Warnings.push_back(text);
-      }
-    });
+        if (record.level == Logger::Level::Info || !m_Accepts(std::this_thread::get_id()))
+        {
+          return;
+        }
+        const std::string text = UserMessage::FromText(record.message);
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!text.empty() && std::find(m_Warnings.begin(), m_Warnings.end(), text) == m_Warnings.end())
+        {
+          m_Warnings.push_back(text);
+        }
+      });
   }
   ~WarningCollector()
   {
@@ -132,29 +134,31 @@ PlanInProgress::Start(const std::string & name, Work work)
   const std::thread::id host = m_HostThread;
   std::promise<Result> promise;
   m_Work = promise.get_future();
-  m_Worker = std::thread([this, work = std::move(work), host, promise = std::move(promise)]() mutable {
-    Result result;
+  m_Worker = std::thread(
+    [this, work = std::move(work), host, promise = std::move(promise)]() mutable
     {
-      // What the host's thread logs meanwhile (drawing, other views) is not the step's.
-      WarningCollector warnings([host](std::thread::id thread) { return thread != host; });
-      try
+      Result result;
       {
-        result.commit = work();
+        // What the host's thread logs meanwhile (drawing, other views) is not the step's.
+        WarningCollector warnings([host](std::thread::id thread) { return thread != host; });
+        try
+        {
+          result.commit = work();
+        }
+        catch (...)
+        {
+          result.error = UserMessage::FromException(std::current_exception());
+        }
+        result.warnings = warnings.Take();
       }
-      catch (...)
+      // The result is ready before the host hears of it.
+      promise.set_value(std::move(result));
+      const std::lock_guard<std::mutex> lock(m_FinishedMutex);
+      if (m_Finished)
       {
-        result.error = UserMessage::FromException(std::current_exception());
+        m_Finished();
       }
-      result.warnings = warnings.Take();
-    }
-    // The result is ready before the host hears of it.
-    promise.set_value(std::move(result));
-    const std::lock_guard<std::mutex> lock(m_FinishedMutex);
-    if (m_Finished)
-    {
-      m_Finished();
-    }
-  });
+    });
   return true;
 }
 

@@ -1,13 +1,22 @@
 set(VEMO_LIVERPLANNING_SOURCES
+  src/internal/QvemoClassificationPage.cpp
   src/internal/QvemoColourLegend.cpp
   src/internal/QvemoCutFeedbackPanel.cpp
+  src/internal/QvemoDataPage.cpp
   src/internal/QvemoFunctionalRemnantBox.cpp
   src/internal/QvemoLandmarkList.cpp
   src/internal/QvemoLiverPlanningView.cpp
+  src/internal/QvemoOutputPage.cpp
   src/internal/QvemoPlanningChoices.cpp
   src/internal/QvemoPlanningInteraction.cpp
+  src/internal/QvemoPlanningPage.cpp
   src/internal/QvemoPlanningPictures.cpp
+  src/internal/QvemoProposalsPage.cpp
+  src/internal/QvemoSafetyMarginPage.cpp
   src/internal/QvemoSelectedVesselCount.cpp
+  src/internal/QvemoSupplyAreasPage.cpp
+  src/internal/QvemoVesselTreesPage.cpp
+  src/internal/QvemoVolumetryPage.cpp
   src/internal/vemoLiverPlanningPluginActivator.cpp
   src/internal/vemoNodeSelector.cpp
   src/internal/vemoPageLayout.cpp

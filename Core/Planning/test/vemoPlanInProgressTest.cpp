@@ -49,7 +49,8 @@ protected:
   AddTwo(const std::string & name, bool fail)
   {
     DataStorage::Pointer s = storage;
-    return [s, name, fail]() {
+    return [s, name, fail]()
+    {
       auto node = HostScene::Add(s, PointSet::New(), name);
       auto below = DataStorage::SetOfObjects::New();
       below->push_back(node);
@@ -76,15 +77,18 @@ TEST_F(PlanInProgressTest, AStepsResultIsAppliedOnceOnTheThreadThatPolls)
   std::thread::id workThread;
   std::thread::id commitThread;
   DataStorage::Pointer s = storage;
-  ASSERT_TRUE(plan->Start("trees", [&, released, s]() -> PlanInProgress::Commit {
-    workThread = std::this_thread::get_id();
-    released.wait();
-    return [&, s]() {
-      commitThread = std::this_thread::get_id();
-      ++commits;
-      HostScene::Add(s, PointSet::New(), "result");
-    };
-  }));
+  ASSERT_TRUE(plan->Start("trees",
+                          [&, released, s]() -> PlanInProgress::Commit
+                          {
+                            workThread = std::this_thread::get_id();
+                            released.wait();
+                            return [&, s]()
+                            {
+                              commitThread = std::this_thread::get_id();
+                              ++commits;
+                              HostScene::Add(s, PointSet::New(), "result");
+                            };
+                          }));
   EXPECT_TRUE(plan->IsRunning());
   EXPECT_EQ(plan->GetCurrentStep(), "trees");
   EXPECT_FALSE(plan->Start("margin", [] { return PlanInProgress::Commit(); })) << "one step at a time";
@@ -132,16 +136,19 @@ TEST_F(PlanInProgressTest, AFailingStepLeavesTheStorageAsItWas)
   {
     std::atomic<bool> committed{ false };
     auto commit = AddTwo("new", c.commitThrows);
-    ASSERT_TRUE(plan->Start(c.name, [&, c, commit]() -> PlanInProgress::Commit {
-      if (c.workThrows)
-      {
-        throw std::runtime_error("the mask holds no vessel voxel");
-      }
-      return [&, commit]() {
-        committed = true;
-        commit();
-      };
-    }));
+    ASSERT_TRUE(plan->Start(c.name,
+                            [&, c, commit]() -> PlanInProgress::Commit
+                            {
+                              if (c.workThrows)
+                              {
+                                throw std::runtime_error("the mask holds no vessel voxel");
+                              }
+                              return [&, commit]()
+                              {
+                                committed = true;
+                                commit();
+                              };
+                            }));
     if (c.cancel)
     {
       plan->Cancel();
@@ -167,12 +174,14 @@ TEST_F(PlanInProgressTest, TheStepsWarningsComeWithItsOutcomeButNotTheHostThread
 {
   std::promise<void> logged;
   std::shared_future<void> hostLogged = logged.get_future().share();
-  ASSERT_TRUE(plan->Start("supply", [hostLogged]() -> PlanInProgress::Commit {
-    ornlog_error << "skeleton voxels dropped: 12";
-    ornlog_info << "an information, not a warning";
-    hostLogged.wait();
-    return [] { ornlog_error << "surface decimated"; };
-  }));
+  ASSERT_TRUE(plan->Start("supply",
+                          [hostLogged]() -> PlanInProgress::Commit
+                          {
+                            ornlog_error << "skeleton voxels dropped: 12";
+                            ornlog_info << "an information, not a warning";
+                            hostLogged.wait();
+                            return [] { ornlog_error << "surface decimated"; };
+                          }));
   ornlog_error << "a view of the host failed to draw";
   logged.set_value();
   const auto outcome = plan->Wait();
@@ -187,11 +196,13 @@ TEST_F(PlanInProgressTest, DestroyingThePlanWaitsForTheStepAndDropsItsResult)
 {
   std::atomic<bool> committed{ false };
   std::atomic<bool> workEnded{ false };
-  plan->Start("margin", [&]() -> PlanInProgress::Commit {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    workEnded = true;
-    return [&] { committed = true; };
-  });
+  plan->Start("margin",
+              [&]() -> PlanInProgress::Commit
+              {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                workEnded = true;
+                return [&] { committed = true; };
+              });
   plan = nullptr;
   EXPECT_TRUE(workEnded);
   EXPECT_FALSE(committed);
@@ -200,7 +211,8 @@ TEST_F(PlanInProgressTest, DestroyingThePlanWaitsForTheStepAndDropsItsResult)
 
 TEST_F(PlanInProgressTest, APreviewIsReplacedKeptOrCleared)
 {
-  auto tree = [](int vessels) {
+  auto tree = [](int vessels)
+  {
     std::vector<testtrees::VesselDescription> descriptions;
     for (int id = 1; id <= vessels; ++id)
     {
@@ -214,9 +226,8 @@ TEST_F(PlanInProgressTest, APreviewIsReplacedKeptOrCleared)
   auto hepaticData = VesselTreeData::New();
   hepaticData->SetVesselTreeData(tree(4), 0);
   DataNode::Pointer hepatic = HostScene::Add(storage, hepaticData, "hepatic");
-  const auto vesselsOf = [](DataNode * node) {
-    return static_cast<VesselTreeData *>(node->GetData())->GetClassifications(0).size();
-  };
+  const auto vesselsOf = [](DataNode * node)
+  { return static_cast<VesselTreeData *>(node->GetData())->GetClassifications(0).size(); };
 
   DataNode::Pointer preview = plan->ShowTreePreview(portal, tree(3));
   EXPECT_EQ(preview->GetName(), "portal (preview)");

@@ -1,51 +1,44 @@
 #include "QvemoLiverPlanningView.h"
 
-#include "QvemoLandmarkList.h"
-
-#include <cmath>
-#include <set>
-#include <sstream>
+#include <cctype>
 #include <stdexcept>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRegExp>
 #include <QSignalBlocker>
-#include <QSlider>
-#include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBox>
 #include <QVBoxLayout>
 
 #include <itkCommand.h>
 
-#include "QvemoColourLegend.h"
 #include "QvemoCutFeedbackPanel.h"
+#include "QvemoDataPage.h"
 #include "QvemoFunctionalRemnantBox.h"
-#include "QvemoPlanningInteraction.h"
+#include "QvemoOutputPage.h"
 #include "QvemoPlanningAutosave.h"
 #include "QvemoPlanningChoices.h"
+#include "QvemoPlanningInteraction.h"
 #include "QvemoPlanningPictures.h"
+#include "QvemoProposalsPage.h"
 #include "QvemoQuestion.h"
-#include "QvemoSelectedVesselCount.h"
+#include "QvemoSafetyMarginPage.h"
+#include "QvemoSupplyAreasPage.h"
+#include "QvemoVesselTreesPage.h"
+#include "QvemoVolumetryPage.h"
 #include "vemoCombineSteps.h"
 #include "vemoCutFeedbackSteps.h"
-#include "vemoFileWriterRegistry.h"
 #include "vemoDeformablePlane.h"
+#include "vemoFileWriterRegistry.h"
 #include "vemoHostScene.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoNodeSelector.h"
-#include "vemoPageLayout.h"
 #include "vemoOperationEvent.h"
+#include "vemoPageLayout.h"
 #include "vemoPlanningPlausibility.h"
 #include "vemoPlanningReport.h"
 #include "vemoPlanningRoles.h"
@@ -57,12 +50,10 @@
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoResectionProposalGeneratorRegistry.h"
 #include "vemoResectionVolumetry.h"
-#include "vemoSupplyAreaLegend.h"
 #include "vemoSurface.h"
 #include "vemoTumourDistanceColouring.h"
 #include "vemoUndoController.h"
 #include "vemoUserMessage.h"
-#include "vemoVesselTreeClassificationOperation.h"
 #include "vemoVesselTreeData.h"
 #include "vemoVesselTreeSteps.h"
 
@@ -73,22 +64,6 @@ const char * const QvemoLiverPlanningView::VIEW_ID = "org.orn.views.liverplannin
 
 namespace
 {
-using Calculator = vemo::VascularSupplyAreasCalculator;
-
-/** The supply area modes in the order of their values. */
-const std::vector<std::pair<Calculator::CalculationMode, const char *>> SupplyModes = {
-  { Calculator::OnlyDefinedPortaBySegment, "Portal vein by segment (defined segments only)" },
-  { Calculator::PortaBySegment, "Portal vein by segment" },
-  { Calculator::OnlyDefinedHepaBySegment, "Hepatic veins by segment (defined segments only)" },
-  { Calculator::HepaBySegment, "Hepatic veins by segment" },
-  { Calculator::EntireTreeBySegment, "Entire tree by segment" },
-  { Calculator::EntireTreeByType, "Entire tree by vessel type" },
-  { Calculator::ResectionStatusPorta, "Portal vein by resection status" },
-  { Calculator::ResectionStatusPortaFlagged, "Portal vein by resection status (flagged)" },
-  { Calculator::ResectionStatusHepa, "Hepatic veins by resection status" },
-  { Calculator::ResectionStatusHepaFlagged, "Hepatic veins by resection status (flagged)" },
-};
-
 vemo::DataStorage::SetOfObjects::Pointer
 ParentsOf(DataNode * node)
 {
@@ -100,26 +75,7 @@ ParentsOf(DataNode * node)
   return parents;
 }
 
-QString
-Number(double value, int decimals)
-{
-  return QString::number(value, 'f', decimals);
-}
-
 using Role = vemo::PlanningRoles::Role;
-
-/** The default tier of the nodes of a planning role. */
-NodeSelector::Filter
-HasRole(Role role)
-{
-  return [role](const DataNode * node) { return vemo::PlanningRoles::Of(node) == role; };
-}
-
-const NodeSelector::Filter AnyNode = [](const DataNode *) { return true; };
-
-/** Trees named after the portal vein first: the supply areas' and proposals' default mode. */
-const NodeSelector::Filter PortalTree = [](const DataNode * node)
-{ return QString::fromStdString(node->GetName()).contains("portal", Qt::CaseInsensitive); };
 
 /** Asks through the workbench's question hook whether to go on with an
  * implausible result; true for yes. */
@@ -198,410 +154,121 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   pages->setObjectName("pages");
   layout->addWidget(pages);
 
-  auto selector = [this](const QString & name, NodeSelector::Filter filter, std::vector<NodeSelector::Filter> defaults,
-                         const QString & tip)
-  {
-    auto * box = new NodeSelector(std::move(filter), std::move(defaults));
-    box->setObjectName(name);
-    box->setToolTip(tip);
-    m_Selectors.push_back(box);
-    return box;
+  m_DataPage = new QvemoDataPage;
+  m_TreesPage = new QvemoVesselTreesPage;
+  m_ClassificationPage = new QvemoClassificationPage;
+  m_SupplyPage = new QvemoSupplyAreasPage;
+  m_MarginPage = new QvemoSafetyMarginPage;
+  m_ProposalsPage = new QvemoProposalsPage;
+  m_VolumetryPage = new QvemoVolumetryPage;
+  m_OutputPage = new QvemoOutputPage;
+  const std::pair<QvemoPlanningPage *, QString> titled[] = {
+    { m_DataPage, tr("1. Data") },
+    { m_TreesPage, tr("2. Vessel trees") },
+    { m_ClassificationPage, tr("3. Classification") },
+    { m_SupplyPage, tr("4. Supply areas") },
+    { m_MarginPage, tr("5. Safety margin") },
+    { m_ProposalsPage, tr("6. Proposals") },
+    { m_VolumetryPage, tr("7. Volumetry") },
+    { m_OutputPage, tr("8. Screenshots and report") },
   };
-  auto button = [this](const QString & name, const QString & text, const QString & tip, bool step)
+  for (const auto & [page, title] : titled)
   {
-    auto * b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    if (step)
-    {
-      m_StepButtons.push_back(b);
-    }
-    return b;
-  };
-  auto page = [this, pages](const QString & name, const QString & title)
-  {
-    auto * widget = new QWidget;
-    widget->setObjectName(name + "Page");
-    auto * form = new QFormLayout(widget);
-    auto * message = new QLabel;
-    message->setObjectName(name + "Message");
-    message->setWordWrap(true);
-    m_Messages[name] = message;
-    pages->addItem(widget, title);
-    return form;
-  };
-  auto finish = [this](QFormLayout * form, const QString & name) { form->addRow(m_Messages[name]); };
+    pages->addItem(page, title);
+    m_Messages[page->GetName()] = page->GetMessageLabel();
+    m_Selectors.insert(m_Selectors.end(), page->GetSelectors().begin(), page->GetSelectors().end());
+    m_StepButtons.insert(m_StepButtons.end(), page->GetStepButtons().begin(), page->GetStepButtons().end());
+  }
 
   // 1. Data
-  {
-    auto * form = page("data", tr("1. Data"));
-    m_DataSummary = new QLabel;
-    m_DataSummary->setObjectName("dataSummary");
-    m_DataSummary->setWordWrap(true);
-    form->addRow(m_DataSummary);
-    auto * row = new QHBoxLayout;
-    auto * open = button("openSceneButton", tr("Open scene..."), tr("Adds the nodes of a scene file"), false);
-    auto * save = button("saveSceneButton", tr("Save scene..."), tr("Saves every node as a scene file"), false);
-    connect(open, &QPushButton::clicked, this, &QvemoLiverPlanningView::openScene);
-    connect(save, &QPushButton::clicked, this, &QvemoLiverPlanningView::saveScene);
-    row->addWidget(open);
-    row->addWidget(save);
-    form->addRow(row);
-    finish(form, "data");
-  }
+  connect(m_DataPage->GetOpenButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::openScene);
+  connect(m_DataPage->GetSaveButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::saveScene);
   // 2. Vessel trees
-  {
-    auto * form = page("trees", tr("2. Vessel trees"));
-    form->addRow(tr("Vessel mask"),
-                 selector("vesselMaskSelector", NodeSelector::IsImage, { HasRole(Role::VesselMask) },
-                          tr("The mask to build a tree from")));
-    m_StartPoint = new QLineEdit;
-    m_StartPoint->setObjectName("startPointEdit");
-    m_StartPoint->setPlaceholderText(tr("automatic"));
-    m_StartPoint->setToolTip(tr("Where the tree starts: x y z in mm (a click in a slice view fills it); "
-                                "empty for the skeleton's entry point"));
-    m_CrosshairStart = button("crosshairStartButton", tr("Use crosshair"),
-                              tr("Takes the crosshair position of the slice views as start point"), false);
-    m_CrosshairStart->setEnabled(!m_MultiWidget.isNull());
-    connect(m_CrosshairStart, &QPushButton::clicked, this, &QvemoLiverPlanningView::useCrosshairAsStartPoint);
-    m_PickStart = button("pickStartButton", tr("Pick in view"),
-                         tr("The next click in a slice view, or on a surface in the 3D view, gives the start point"),
-                         false);
-    m_PickStart->setCheckable(true);
-    connect(m_PickStart, &QPushButton::toggled, this, &QvemoLiverPlanningView::pickStartPoint);
-    auto * startRow = new QHBoxLayout;
-    startRow->addWidget(m_StartPoint);
-    startRow->addWidget(m_CrosshairStart);
-    startRow->addWidget(m_PickStart);
-    form->addRow(tr("Start point"), startRow);
-    auto * build = button("buildTreeButton", tr("Build tree"), tr("Skeletonizes the mask into a vessel tree"), true);
-    connect(build, &QPushButton::clicked, this, &QvemoLiverPlanningView::buildTree);
-    form->addRow(build);
-
-    form->addRow(tr("Tree"),
-                 selector("pruneTreeSelector", NodeSelector::IsVesselTree, { AnyNode }, tr("The tree to prune and smooth")));
-    m_PruneSlider = new QSlider(Qt::Horizontal);
-    m_PruneSlider->setObjectName("pruneSlider");
-    m_PruneSlider->setRange(0, 500);
-    m_PruneSlider->setToolTip(tr("Removes terminal branches whose relevance is below a tenth of this value"));
-    form->addRow(tr("Prune"), m_PruneSlider);
-    m_SmoothSlider = new QSlider(Qt::Horizontal);
-    m_SmoothSlider->setObjectName("smoothSlider");
-    m_SmoothSlider->setRange(0, 20);
-    m_SmoothSlider->setToolTip(tr("Passes of centre line and diameter smoothing"));
-    form->addRow(tr("Smooth"), m_SmoothSlider);
-    m_PreviewTimer = new QTimer(this);
-    m_PreviewTimer->setSingleShot(true);
-    m_PreviewTimer->setInterval(250);
-    connect(m_PreviewTimer, &QTimer::timeout, this, &QvemoLiverPlanningView::updatePreview);
-    connect(m_PruneSlider, &QSlider::valueChanged, m_PreviewTimer, qOverload<>(&QTimer::start));
-    connect(m_SmoothSlider, &QSlider::valueChanged, m_PreviewTimer, qOverload<>(&QTimer::start));
-    auto * row = new QHBoxLayout;
-    auto * apply = button("applyPreviewButton", tr("Apply"), tr("Keeps the preview as a tree of its own"), false);
-    auto * discard = button("discardPreviewButton", tr("Discard"), tr("Removes the preview"), false);
-    connect(apply, &QPushButton::clicked, this, &QvemoLiverPlanningView::applyPreview);
-    connect(discard, &QPushButton::clicked, this, &QvemoLiverPlanningView::discardPreview);
-    row->addWidget(apply);
-    row->addWidget(discard);
-    form->addRow(row);
-    finish(form, "trees");
-  }
+  m_CrosshairStart = m_TreesPage->GetCrosshairButton();
+  m_CrosshairStart->setEnabled(!m_MultiWidget.isNull());
+  connect(m_CrosshairStart, &QPushButton::clicked, this, &QvemoLiverPlanningView::useCrosshairAsStartPoint);
+  m_PickStart = m_TreesPage->GetPickStartButton();
+  connect(m_PickStart, &QPushButton::toggled, this, &QvemoLiverPlanningView::pickStartPoint);
+  connect(m_TreesPage->GetBuildButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::buildTree);
+  connect(m_TreesPage, &QvemoVesselTreesPage::previewRequested, this, &QvemoLiverPlanningView::updatePreview);
+  connect(m_TreesPage->GetApplyButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::applyPreview);
+  connect(m_TreesPage->GetDiscardButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::discardPreview);
   // 3. Classification
-  {
-    auto * form = page("classification", tr("3. Classification"));
-    form->addRow(tr("Tree"),
-                 selector("classificationTreeSelector", NodeSelector::IsVesselTree, { AnyNode }, tr("The tree whose selected "
-                                                                                         "vessels are classified")));
-    // How many vessels the palette below classifies, following every pick.
-    m_SelectionCount = new QvemoSelectedVesselCount;
-    m_SelectionCount->setObjectName("selectedVesselCount");
-    form->addRow(m_SelectionCount);
-    connect(this->GetSelector("classificationTreeSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this]()
-            {
-              DataNode * treeNode = this->Selected("classificationTreeSelector");
-              m_SelectionCount->SetTree(treeNode ? dynamic_cast<vemo::VesselTreeData *>(treeNode->GetData()) : nullptr);
-            });
-    m_PickVessels = button("pickVesselsButton", tr("Pick vessels in 3D"),
-                           tr("A click on a vessel in the 3D view selects it, Shift and a click adds or removes "
-                              "it, a click on nothing clears the selection"),
-                           false);
-    m_PickVessels->setCheckable(true);
-    connect(m_PickVessels, &QPushButton::toggled, this, &QvemoLiverPlanningView::pickVessels);
-    // Picking follows the chosen tree, and ends without one.
-    this->FollowSelector("classificationTreeSelector", QvemoPlanningInteraction::Mode::Vessels,
-                         &QvemoLiverPlanningView::pickVessels);
-    form->addRow(m_PickVessels);
-    m_Subtree = new QCheckBox(tr("Whole subtree"));
-    m_Subtree->setObjectName("subtreeCheck");
-    m_Subtree->setToolTip(tr("Classifies the selected vessels with everything below them"));
-    form->addRow(m_Subtree);
-    m_TypeCombo = new QComboBox;
-    m_TypeCombo->setObjectName("typeCombo");
-    for (int t = 0; t < vemo::VesselClassification::NumberOfBloodVesselTypes; ++t)
-    {
-      m_TypeCombo->addItem(QString::fromStdString(vemo::VesselClassification::GetNameOfBloodVesselType(
-                             static_cast<vemo::VesselClassification::BloodVesselType>(t))),
-                           t);
-    }
-    m_SegmentCombo = new QComboBox;
-    m_SegmentCombo->setObjectName("segmentCombo");
-    for (int s = 1; s < vemo::VesselClassification::NumberOfSegmentTypes; ++s)
-    {
-      m_SegmentCombo->addItem(QString::fromStdString(vemo::VesselClassification::GetNameOfSegmentType(
-                                static_cast<vemo::VesselClassification::SegmentType>(s))),
-                              s);
-    }
-    m_StatusCombo = new QComboBox;
-    m_StatusCombo->setObjectName("statusCombo");
-    for (int s = 1; s < vemo::VesselClassification::NumberOfResectionStatuses; ++s)
-    {
-      m_StatusCombo->addItem(QString::fromStdString(vemo::VesselClassification::GetNameOfResectionStatus(
-                               static_cast<vemo::VesselClassification::ResectionStatus>(s))),
-                             s);
-    }
-    auto addAssign = [&](QComboBox * combo, const QString & name, const QString & label, void (QvemoLiverPlanningView::*slot)())
-    {
-      auto * row = new QHBoxLayout;
-      row->addWidget(combo);
-      // Disabled while a step runs: a running step may read the tree.
-      auto * b = button(name, tr("Assign"), tr("Gives the selected vessels this %1").arg(label), true);
-      connect(b, &QPushButton::clicked, this, slot);
-      row->addWidget(b);
-      form->addRow(label, row);
-    };
-    addAssign(m_TypeCombo, "assignTypeButton", tr("vessel type"), &QvemoLiverPlanningView::assignType);
-    addAssign(m_SegmentCombo, "assignSegmentButton", tr("segment"), &QvemoLiverPlanningView::assignSegment);
-    addAssign(m_StatusCombo, "assignStatusButton", tr("resection status"), &QvemoLiverPlanningView::assignStatus);
-    auto * row = new QHBoxLayout;
-    auto * undoButton = button("undoButton", tr("Undo"), tr("Undoes the last action"), true);
-    auto * redoButton = button("redoButton", tr("Redo"), tr("Redoes the last undone action"), true);
-    connect(undoButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::undo);
-    connect(redoButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::redo);
-    row->addWidget(undoButton);
-    row->addWidget(redoButton);
-    form->addRow(row);
-    finish(form, "classification");
-  }
-  // 4. Supply areas
-  {
-    auto * form = page("supply", tr("4. Supply areas"));
-    form->addRow(tr("Organ"), selector("supplyOrganSelector", NodeSelector::IsImage, { HasRole(Role::Organ) }, tr("The organ mask")));
-    form->addRow(tr("Tree"), selector("supplyTreeSelector", NodeSelector::IsVesselTree, { PortalTree, AnyNode }, tr("The supplying tree")));
-    m_ModeCombo = new QComboBox;
-    m_ModeCombo->setObjectName("supplyModeCombo");
-    for (const auto & [mode, name] : SupplyModes)
-    {
-      m_ModeCombo->addItem(tr(name), static_cast<int>(mode));
-    }
-    form->addRow(tr("Mode"), m_ModeCombo);
-    auto * compute = button("computeSupplyButton", tr("Compute supply areas"), tr("Labels the organ by the vessels "
-                                                                                 "nearest to each voxel"), true);
-    connect(compute, &QPushButton::clicked, this, &QvemoLiverPlanningView::computeSupplyAreas);
-    form->addRow(compute);
-    // What the overlay's colours stand for, with the volume of each supply area.
-    m_SupplyLegend = new QvemoColourLegend;
-    m_SupplyLegend->setObjectName("supplyLegend");
-    form->addRow(m_SupplyLegend);
-    finish(form, "supply");
-  }
-  // 5. Safety margin
-  {
-    auto * form = page("margin", tr("5. Safety margin"));
-    form->addRow(tr("Tumour"), selector("marginTumorSelector", NodeSelector::IsImage, { HasRole(Role::Tumour) }, tr("The tumour mask")));
-    m_MarginMm = new QDoubleSpinBox;
-    m_MarginMm->setObjectName("marginSpin");
-    m_MarginMm->setRange(0.5, 50.0);
-    m_MarginMm->setValue(10.0);
-    m_MarginMm->setSuffix(" mm");
-    form->addRow(tr("Margin"), m_MarginMm);
-    auto * compute = button("computeMarginButton", tr("Compute margin"), tr("Grows the tumour by the margin"), true);
-    connect(compute, &QPushButton::clicked, this, &QvemoLiverPlanningView::computeMargin);
-    form->addRow(compute);
-    finish(form, "margin");
-  }
+  m_PickVessels = m_ClassificationPage->GetPickVesselsButton();
+  connect(m_PickVessels, &QPushButton::toggled, this, &QvemoLiverPlanningView::pickVessels);
+  // Picking follows the chosen tree, and ends without one.
+  this->FollowSelector("classificationTreeSelector", QvemoPlanningInteraction::Mode::Vessels,
+                       &QvemoLiverPlanningView::pickVessels);
+  using Assign = QvemoClassificationPage::Assign;
+  connect(m_ClassificationPage->GetAssignButton(Assign::Type), &QPushButton::clicked, this,
+          &QvemoLiverPlanningView::assignType);
+  connect(m_ClassificationPage->GetAssignButton(Assign::Segment), &QPushButton::clicked, this,
+          &QvemoLiverPlanningView::assignSegment);
+  connect(m_ClassificationPage->GetAssignButton(Assign::Status), &QPushButton::clicked, this,
+          &QvemoLiverPlanningView::assignStatus);
+  connect(m_ClassificationPage->GetUndoButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::undo);
+  connect(m_ClassificationPage->GetRedoButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::redo);
+  // 4. Supply areas, 5. Safety margin
+  connect(m_SupplyPage->GetComputeButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::computeSupplyAreas);
+  connect(m_MarginPage->GetComputeButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::computeMargin);
   // 6. Proposals
-  {
-    auto * form = page("proposals", tr("6. Proposals"));
-    form->addRow(tr("Organ"), selector("proposalOrganSelector", NodeSelector::IsImage, { HasRole(Role::Organ) }, tr("The organ mask")));
-    form->addRow(tr("Tree"),
-                 selector("proposalTreeSelector", NodeSelector::IsVesselTree, { PortalTree, AnyNode }, tr("The classified tree")));
-    form->addRow(tr("Tumour"),
-                 selector("proposalTumorSelector", NodeSelector::IsImage, { HasRole(Role::Tumour) },
-                          tr("The tumour mask: a cut resects the side holding it, and a proposal that leaves tumour "
-                             "in the remnant is marked")));
-    form->addRow(tr("Safety margin"),
-                 selector("proposalMarginSelector", NodeSelector::IsImage, { HasRole(Role::Margin) },
-                          tr("The safety margin mask")));
-    m_GeneratorCombo = new QComboBox;
-    m_GeneratorCombo->setObjectName("generatorCombo");
-    for (const auto & entry : vemo::ResectionProposalGeneratorRegistry::GetEntries())
-    {
-      m_GeneratorCombo->addItem(QString::fromStdString(entry.proposalName), QString::fromStdString(entry.name));
-      m_GeneratorCombo->setItemData(m_GeneratorCombo->count() - 1, QString::fromStdString(entry.description),
-                                    Qt::ToolTipRole);
-    }
-    form->addRow(tr("Generator"), m_GeneratorCombo);
-    m_ProposalName = new QLineEdit;
-    m_ProposalName->setObjectName("proposalNameEdit");
-    m_ProposalName->setToolTip(tr("Every proposal is kept under a name of its own"));
-    form->addRow(tr("Name"), m_ProposalName);
-    auto * proposeButton = button("proposeButton", tr("Propose"), tr("Runs the chosen generator"), true);
-    connect(proposeButton, &QPushButton::clicked, this, &QvemoLiverPlanningView::propose);
-    form->addRow(proposeButton);
-    form->addRow(tr("Landmarks"), selector("landmarkSelector", NodeSelector::IsPointSet, { HasRole(Role::Landmarks) },
-                                           tr("The points the cutting surface passes through")));
-    form->addRow(new QvemoLandmarkList(this->GetSelector("landmarkSelector")));
-    m_PlaceLandmarks = button("placeLandmarksButton", tr("Place points"),
-                              tr("Shift and a click on the organ in the 3D view or on a slice adds a point, a press "
-                                 "on a point and a drag moves it; the cutting surface follows"),
-                              false);
-    m_PlaceLandmarks->setCheckable(true);
-    connect(m_PlaceLandmarks, &QPushButton::toggled, this, &QvemoLiverPlanningView::placeLandmarks);
-    // Placing follows the chosen point set, and ends without one.
-    this->FollowSelector("landmarkSelector", QvemoPlanningInteraction::Mode::Landmarks,
-                         &QvemoLiverPlanningView::placeLandmarks);
-    form->addRow(m_PlaceLandmarks);
-    m_Flip = new QCheckBox(tr("Flip sides"));
-    m_Flip->setObjectName("flipCheck");
-    m_Flip->setToolTip(tr("Resects the other side of the cutting surface"));
-    form->addRow(m_Flip);
-    // The box and the chosen point set's "invert normals" (the property the
-    // drawn cutting surface takes its front and back colours from) are kept
-    // equal, so the colours turn over with the side that is resected.
-    connect(m_Flip, &QCheckBox::toggled, this, &QvemoLiverPlanningView::ShowFlipOnPlane);
-    connect(this->GetSelector("landmarkSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this]()
+  connect(m_ProposalsPage->GetProposeButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::propose);
+  m_PlaceLandmarks = m_ProposalsPage->GetPlaceLandmarksButton();
+  connect(m_PlaceLandmarks, &QPushButton::toggled, this, &QvemoLiverPlanningView::placeLandmarks);
+  // Placing follows the chosen point set, and ends without one.
+  this->FollowSelector("landmarkSelector", QvemoPlanningInteraction::Mode::Landmarks,
+                       &QvemoLiverPlanningView::placeLandmarks);
+  // The box and the chosen point set's "invert normals" (the property the
+  // drawn cutting surface takes its front and back colours from) are kept
+  // equal, so the colours turn over with the side that is resected.
+  connect(m_ProposalsPage->GetFlipCheck(), &QCheckBox::toggled, this, &QvemoLiverPlanningView::ShowFlipOnPlane);
+  connect(this->GetSelector("landmarkSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
+          [this]()
+          {
+            bool flip = m_ProposalsPage->IsFlipped();
+            if (DataNode * landmarkNode = this->Selected("landmarkSelector"))
             {
-              bool flip = m_Flip->isChecked();
-              if (DataNode * landmarkNode = this->Selected("landmarkSelector"))
-              {
-                landmarkNode->GetBoolProperty("invert normals", flip);
-              }
-              const QSignalBlocker blocker(m_Flip);
-              m_Flip->setChecked(flip);
-            });
-    auto * cut = button("cutButton", tr("Cut"), tr("Proposes the resection by the cutting surface"), true);
-    connect(cut, &QPushButton::clicked, this, &QvemoLiverPlanningView::proposeByPlane);
-    form->addRow(cut);
-    // The last cut's distance to the tumour and the vessels it crosses.
-    m_CutFeedback = new QvemoCutFeedbackPanel;
-    form->addRow(m_CutFeedback);
-    // The drawn surface's colours follow the page's tumour and the margin.
-    for (const char * name : { "proposalTumorSelector", "landmarkSelector", "proposalOrganSelector" })
-    {
-      connect(this->GetSelector(name), qOverload<int>(&QComboBox::currentIndexChanged), this,
-              &QvemoLiverPlanningView::UpdatePlaneColouring);
-    }
-    if (m_MarginMm)
-    {
-      connect(m_MarginMm, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-              &QvemoLiverPlanningView::UpdatePlaneColouring);
-    }
-    m_Comparison = new QTableWidget(0, 5);
-    m_Comparison->setObjectName("comparisonTable");
-    m_Comparison->setHorizontalHeaderLabels(
-      { tr("proposal"), tr("resected [ml]"), tr("resected [%]"), tr("remaining [ml]"), tr("remaining [%]") });
-    m_Comparison->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Several resections of one plan: choose their rows, then "Combine".
-    m_Comparison->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_Comparison->setSelectionMode(QAbstractItemView::MultiSelection);
-    form->addRow(m_Comparison);
-    auto * combine = button("combineButton", tr("Combine"),
-                            tr("One proposal of the chosen rows: the organ minus every part any of them resects; "
-                               "a part several resect goes to the upper row"),
-                            true);
-    connect(combine, &QPushButton::clicked, this, &QvemoLiverPlanningView::combineProposals);
-    form->addRow(combine);
-    auto * exportCut = button("exportCutButton", tr("Save cut..."),
-                              tr("Saves the chosen row's cutting surface as .stl, .obj or .vtp"), true);
-    connect(exportCut, &QPushButton::clicked, this, [this]() { this->exportProposal(true); });
-    auto * exportParts = button("exportPartsButton", tr("Save parts..."),
-                                tr("Saves the chosen row's parts as surfaces into a folder (.stl, .obj or .vtp)"), true);
-    connect(exportParts, &QPushButton::clicked, this, [this]() { this->exportProposal(false); });
-    auto * exportRow = new QHBoxLayout;
-    exportRow->addWidget(exportCut);
-    exportRow->addWidget(exportParts);
-    form->addRow(exportRow);
-    finish(form, "proposals");
+              landmarkNode->GetBoolProperty("invert normals", flip);
+            }
+            m_ProposalsPage->ShowFlipped(flip);
+          });
+  connect(m_ProposalsPage->GetCutButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::proposeByPlane);
+  connect(m_ProposalsPage->GetCombineButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::combineProposals);
+  connect(m_ProposalsPage->GetExportCutButton(), &QPushButton::clicked, this, [this]() { this->exportProposal(true); });
+  connect(m_ProposalsPage->GetExportPartsButton(), &QPushButton::clicked, this,
+          [this]() { this->exportProposal(false); });
+  // The drawn surface's colours follow the page's tumour and the margin.
+  for (const char * name : { "proposalTumorSelector", "landmarkSelector", "proposalOrganSelector" })
+  {
+    connect(this->GetSelector(name), qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &QvemoLiverPlanningView::UpdatePlaneColouring);
   }
+  connect(m_MarginPage->GetMillimetresSpin(), qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+          &QvemoLiverPlanningView::UpdatePlaneColouring);
   // 7. Volumetry
-  {
-    auto * form = page("volumetry", tr("7. Volumetry"));
-    auto * proposals =
-      selector("volumetryProposalSelector", NodeSelector::IsProposal, { AnyNode }, tr("The proposal whose volumes are shown"));
-    form->addRow(tr("Proposal"), proposals);
-    const vemo::VolumetryReport::RemnantThresholds defaults;
-    auto spin = [](const QString & name, double low, double high, double value, const QString & suffix)
-    {
-      auto * s = new QDoubleSpinBox;
-      s->setObjectName(name);
-      s->setRange(low, high);
-      s->setDecimals(2);
-      s->setValue(value);
-      s->setSuffix(suffix);
-      return s;
-    };
-    m_BodyWeight = spin("bodyWeightSpin", 0.0, 500.0, 0.0, " kg");
-    m_BodyWeight->setToolTip(tr("The patient's body weight; 0 when not known"));
-    m_MinimumRemnant = spin("minimumRemnantSpin", 0.01, 100.0, defaults.minimumRemnantPercent, " %");
-    m_MinimumRatio = spin("minimumRatioSpin", 0.01, 100.0, defaults.minimumRemnantBodyWeightPercent, " %");
-    form->addRow(tr("Body weight"), m_BodyWeight);
-    form->addRow(tr("Minimal remnant share"), m_MinimumRemnant);
-    form->addRow(tr("Minimal remnant to body weight"), m_MinimumRatio);
-    m_Volumetry = new QTableWidget(0, 8);
-    m_Volumetry->setObjectName("volumetryTable");
-    m_Volumetry->setHorizontalHeaderLabels({ tr("resection type"), tr("volume [ml]"), tr("share [%]"),
-                                             tr("corrected 1 [ml]"), tr("corrected 2 [ml]"),
-                                             tr("largest body weight [kg]"), tr("corrected 1 [kg]"),
-                                             tr("corrected 2 [kg]") });
-    m_Volumetry->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    form->addRow(m_Volumetry);
-    m_RemnantShare = new QLabel;
-    m_RemnantShare->setObjectName("remnantShareLabel");
-    m_RemnantRatio = new QLabel;
-    m_RemnantRatio->setObjectName("remnantRatioLabel");
-    form->addRow(m_RemnantShare);
-    form->addRow(m_RemnantRatio);
-    // The functional remnant of the chosen proposal, on request: one library
-    // call computes it and draws the lost parts over the slices and in 3D.
-    auto * functional = new QvemoFunctionalRemnantBox;
-    form->addRow(functional);
-    connect(functional, &QvemoFunctionalRemnantBox::showRequested, this, [this, functional] {
-      try
-      {
-        const vemo::VolumetryReport::RemnantThresholds thresholds{ m_MinimumRemnant->value(), m_MinimumRatio->value() };
-        const auto result =
-          vemo::HostScene::ShowFunctionalRemnant(this->GetDataStorage(), this->Selected("volumetryProposalSelector"),
-                                                 thresholds);
-        functional->Show(result, m_BodyWeight->value(), vemo::ResectionVolumetry::New()->GetLiverDensity());
-        vemo::RenderingManager::GetInstance()->RequestUpdateAll();
-      }
-      catch (const std::exception & e)
-      {
-        functional->ShowError(QString::fromStdString(e.what()));
-      }
-    });
-    connect(proposals, qOverload<int>(&QComboBox::currentIndexChanged), functional, &QvemoFunctionalRemnantBox::Clear);
-    connect(proposals, qOverload<int>(&QComboBox::currentIndexChanged), this, &QvemoLiverPlanningView::updateVolumetry);
-    for (auto * s : { m_BodyWeight.data(), m_MinimumRemnant.data(), m_MinimumRatio.data() })
-    {
-      connect(s, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &QvemoLiverPlanningView::updateVolumetry);
-    }
-    finish(form, "volumetry");
-  }
+  connect(m_VolumetryPage, &QvemoVolumetryPage::volumetryInputsChanged, this, &QvemoLiverPlanningView::updateVolumetry);
+  // The functional remnant of the chosen proposal, on request: one library
+  // call computes it and draws the lost parts over the slices and in 3D.
+  QvemoFunctionalRemnantBox * functional = m_VolumetryPage->GetFunctionalRemnantBox();
+  connect(functional, &QvemoFunctionalRemnantBox::showRequested, this,
+          [this, functional]
+          {
+            try
+            {
+              const auto result = vemo::HostScene::ShowFunctionalRemnant(
+                this->GetDataStorage(), this->Selected("volumetryProposalSelector"), m_VolumetryPage->GetThresholds());
+              functional->Show(result, m_VolumetryPage->GetBodyWeight(),
+                               vemo::ResectionVolumetry::New()->GetLiverDensity());
+              vemo::RenderingManager::GetInstance()->RequestUpdateAll();
+            }
+            catch (const std::exception & e)
+            {
+              functional->ShowError(QString::fromStdString(e.what()));
+            }
+          });
   // 8. Screenshots and report
-  {
-    auto * form = page("output", tr("8. Screenshots and report"));
-    auto * shots =
-      button("screenshotsButton", tr("Screenshots..."), tr("Writes the views of the case into a folder"), true);
-    auto * report = button("reportButton", tr("Report..."), tr("Writes the planning report as an HTML file"), true);
-    connect(shots, &QPushButton::clicked, this, &QvemoLiverPlanningView::writeScreenshots);
-    connect(report, &QPushButton::clicked, this, &QvemoLiverPlanningView::writeReport);
-    form->addRow(shots);
-    form->addRow(report);
-    finish(form, "output");
-  }
+  connect(m_OutputPage->GetScreenshotsButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::writeScreenshots);
+  connect(m_OutputPage->GetReportButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::writeReport);
 
   // The pages fit the dock's width: nothing scrolls sideways.
   vemo::PageLayout::FitToWidth(pages);
@@ -798,7 +465,7 @@ QvemoLiverPlanningView::ShowFlipOnPlane()
 {
   if (DataNode * landmarkNode = this->Selected("landmarkSelector"))
   {
-    landmarkNode->SetBoolProperty("invert normals", m_Flip->isChecked());
+    landmarkNode->SetBoolProperty("invert normals", m_ProposalsPage && m_ProposalsPage->IsFlipped());
     vemo::RenderingManager::GetInstance()->RequestUpdateAll();
   }
 }
@@ -808,24 +475,15 @@ QvemoLiverPlanningView::ChosenProposals() const
 {
   std::vector<vemo::DataNode::Pointer> nodes;
   auto * storage = const_cast<QvemoLiverPlanningView *>(this)->GetDataStorage();
-  if (!m_Comparison || storage == nullptr)
+  if (!m_ProposalsPage || storage == nullptr)
   {
     return nodes;
   }
-  std::vector<int> rows;
-  for (const QModelIndex & index : m_Comparison->selectionModel()->selectedRows())
+  for (const std::string & name : m_ProposalsPage->GetChosenProposalNames())
   {
-    rows.push_back(index.row());
-  }
-  std::sort(rows.begin(), rows.end());
-  for (const int row : rows)
-  {
-    if (const auto * item = m_Comparison->item(row, 0))
+    if (vemo::DataNode * node = storage->GetNamedNode(name))
     {
-      if (vemo::DataNode * node = storage->GetNamedNode(item->text().toStdString()))
-      {
-        nodes.push_back(node);
-      }
+      nodes.push_back(node);
     }
   }
   return nodes;
@@ -853,9 +511,8 @@ QvemoLiverPlanningView::combineProposals()
     inputs.push_back(input);
     names << QString::fromStdString(node->GetName());
   }
-  const QString name = m_ProposalName && !m_ProposalName->text().trimmed().isEmpty()
-                         ? m_ProposalName->text().trimmed()
-                         : tr("combined: %1").arg(names.join(" + "));
+  const QString typed = m_ProposalsPage->GetProposalName();
+  const QString name = !typed.isEmpty() ? typed : tr("combined: %1").arg(names.join(" + "));
   if (const QString problem = this->ProposalNameProblem(name); !problem.isEmpty())
   {
     this->ShowMessage("proposals", problem, true);
@@ -940,8 +597,9 @@ QvemoLiverPlanningView::UpdatePlaneColouring()
 {
   auto * storage = this->GetDataStorage();
   DataNode * landmarks = this->Selected("landmarkSelector");
-  DataNode * planeNode =
-    storage != nullptr && landmarks != nullptr ? vemo::DeformablePlane::FindDeformablePlaneBelow(storage, landmarks) : nullptr;
+  DataNode * planeNode = storage != nullptr && landmarks != nullptr
+                           ? vemo::DeformablePlane::FindDeformablePlaneBelow(storage, landmarks)
+                           : nullptr;
   if (planeNode == nullptr)
   {
     return;
@@ -968,14 +626,14 @@ QvemoLiverPlanningView::UpdatePlaneColouring()
       }
     }
   }
-  const double marginMm = m_MarginMm ? m_MarginMm->value() : vemo::CutFeedbackSteps::DefaultMarginMm;
+  const double marginMm = m_MarginPage ? m_MarginPage->GetMillimetres() : vemo::CutFeedbackSteps::DefaultMarginMm;
   auto colouring = vemo::TumourDistanceColouring::New();
   colouring->SetMap(m_DistanceMap);
   colouring->SetMarginMm(marginMm);
   planeNode->SetProperty(vemo::PointColouringProperty::Name, colouring);
-  if (m_CutFeedback && m_DistanceMap)
+  if (m_ProposalsPage && m_DistanceMap)
   {
-    m_CutFeedback->ShowLegend(marginMm);
+    m_ProposalsPage->GetCutFeedback()->ShowLegend(marginMm);
   }
   vemo::RenderingManager::GetInstance()->RequestUpdateAll();
 }
@@ -1025,42 +683,25 @@ QvemoLiverPlanningView::ChooseDirectory(const QString & caption)
 void
 QvemoLiverPlanningView::SetStartPoint(const vemo::Point3D & point)
 {
-  if (m_StartPoint)
+  if (m_TreesPage)
   {
-    m_StartPoint->setText(QString("%1 %2 %3").arg(point[0], 0, 'g', 10).arg(point[1], 0, 'g', 10).arg(point[2], 0, 'g', 10));
+    m_TreesPage->SetStartPoint(point);
   }
 }
 
 void
 QvemoLiverPlanningView::ClearStartPoint()
 {
-  if (m_StartPoint)
+  if (m_TreesPage)
   {
-    m_StartPoint->clear();
+    m_TreesPage->ClearStartPoint();
   }
 }
 
 std::optional<vemo::Point3D>
 QvemoLiverPlanningView::GetStartPoint() const
 {
-  const QString text = m_StartPoint ? m_StartPoint->text().trimmed() : QString();
-  if (text.isEmpty())
-  {
-    return std::nullopt;
-  }
-  const QStringList parts = text.split(QRegExp("[\\s,;]+"), Qt::SkipEmptyParts);
-  vemo::Point3D point;
-  bool ok = parts.size() == 3;
-  for (int i = 0; ok && i < 3; ++i)
-  {
-    point[i] = parts[i].toDouble(&ok);
-    ok = ok && std::isfinite(point[i]);
-  }
-  if (!ok)
-  {
-    throw std::runtime_error("the start point must be three numbers (x y z in mm), or empty for the automatic one");
-  }
-  return point;
+  return m_TreesPage ? m_TreesPage->GetStartPoint() : std::nullopt;
 }
 
 NodeSelector *
@@ -1171,35 +812,10 @@ QvemoLiverPlanningView::StorageChanged()
 void
 QvemoLiverPlanningView::UpdateDataSummary()
 {
-  if (!m_DataSummary)
+  if (m_DataPage)
   {
-    return;
+    m_DataPage->ShowSummary(this->GetDataStorage());
   }
-  QStringList masks, trees, proposals, others;
-  if (auto * storage = this->GetDataStorage())
-  {
-    const auto all = storage->GetAll();
-    for (const auto & node : *all)
-    {
-      const QString name = QString::fromStdString(node->GetName());
-      if (NodeSelector::IsProposal(node))
-      {
-        proposals << name;
-      }
-      else if (NodeSelector::IsVesselTree(node))
-      {
-        trees << name;
-      }
-      else if (NodeSelector::IsImage(node))
-      {
-        masks << name;
-      }
-    }
-  }
-  auto line = [](const QString & what, const QStringList & names)
-  { return what + ": " + (names.isEmpty() ? QObject::tr("none") : names.join(", ")); };
-  m_DataSummary->setText(line(tr("Masks and label images"), masks) + "\n" + line(tr("Vessel trees"), trees) + "\n" +
-                         line(tr("Proposals"), proposals));
 }
 
 void
@@ -1431,7 +1047,7 @@ QvemoLiverPlanningView::updatePreview()
   {
     source = m_Plan->GetPreviewSource();
   }
-  if (storage == nullptr || source == nullptr || !m_PruneSlider || !m_SmoothSlider)
+  if (storage == nullptr || source == nullptr || !m_TreesPage)
   {
     this->ShowMessage("trees", tr("Choose a tree to prune and smooth."), true);
     return;
@@ -1440,18 +1056,20 @@ QvemoLiverPlanningView::updatePreview()
   {
     auto * data = static_cast<vemo::VesselTreeData *>(source->GetData());
     vemo::VesselTreeHandle tree = data->GetVesselTreeData(0);
-    if (m_PruneSlider->value() > 0)
+    const int prune = m_TreesPage->GetPruneValue();
+    const int smooth = m_TreesPage->GetSmoothValue();
+    if (prune > 0)
     {
-      tree = vemo::VesselTreeSteps::Prune(tree, m_PruneSlider->value() / 10.0f);
+      tree = vemo::VesselTreeSteps::Prune(tree, prune / 10.0f);
     }
-    if (m_SmoothSlider->value() > 0)
+    if (smooth > 0)
     {
-      tree = vemo::VesselTreeSteps::Smooth(tree, static_cast<unsigned int>(m_SmoothSlider->value()));
+      tree = vemo::VesselTreeSteps::Smooth(tree, static_cast<unsigned int>(smooth));
     }
     m_Plan->ShowTreePreview(source, tree);
     this->ShowMessage("trees", tr("Preview: prune %1, smooth %2 passes.")
-                                 .arg(m_PruneSlider->value() / 10.0)
-                                 .arg(m_SmoothSlider->value()),
+                                 .arg(prune / 10.0)
+                                 .arg(smooth),
                       false);
   }
   catch (const std::exception & e)
@@ -1469,9 +1087,8 @@ QvemoLiverPlanningView::RemovePreview()
 void
 QvemoLiverPlanningView::applyPreview()
 {
-  if (m_PreviewTimer && m_PreviewTimer->isActive())
+  if (m_TreesPage && m_TreesPage->StopPreviewTimer())
   {
-    m_PreviewTimer->stop();
     this->updatePreview();
   }
   if (!m_Plan->GetPreviewNode())
@@ -1480,8 +1097,8 @@ QvemoLiverPlanningView::applyPreview()
     return;
   }
   m_Plan->KeepPreview(m_Plan->GetPreviewSource()->GetName() + " (pruned " +
-                      QString::number(m_PruneSlider->value() / 10.0).toStdString() + ", smoothed " +
-                      std::to_string(m_SmoothSlider->value()) + ")");
+                      QString::number(m_TreesPage->GetPruneValue() / 10.0).toStdString() + ", smoothed " +
+                      std::to_string(m_TreesPage->GetSmoothValue()) + ")");
   this->StorageChanged();
   this->ShowMessage("trees", tr("The pruned and smoothed tree is kept."), false);
   // The kept tree was a helper object until now.
@@ -1491,9 +1108,9 @@ QvemoLiverPlanningView::applyPreview()
 void
 QvemoLiverPlanningView::discardPreview()
 {
-  if (m_PreviewTimer)
+  if (m_TreesPage)
   {
-    m_PreviewTimer->stop();
+    m_TreesPage->StopPreviewTimer();
   }
   this->RemovePreview();
   this->ShowMessage("trees", tr("Preview removed."), false);
@@ -1504,23 +1121,23 @@ QvemoLiverPlanningView::discardPreview()
 void
 QvemoLiverPlanningView::assignType()
 {
-  this->Classify(Assign::Type);
+  this->Classify(QvemoClassificationPage::Assign::Type);
 }
 
 void
 QvemoLiverPlanningView::assignSegment()
 {
-  this->Classify(Assign::Segment);
+  this->Classify(QvemoClassificationPage::Assign::Segment);
 }
 
 void
 QvemoLiverPlanningView::assignStatus()
 {
-  this->Classify(Assign::Status);
+  this->Classify(QvemoClassificationPage::Assign::Status);
 }
 
 void
-QvemoLiverPlanningView::Classify(Assign what)
+QvemoLiverPlanningView::Classify(QvemoClassificationPage::Assign what)
 {
   if (m_Plan->IsRunning())
   {
@@ -1540,24 +1157,8 @@ QvemoLiverPlanningView::Classify(Assign what)
     this->ShowMessage("classification", tr("Select vessels first."), true);
     return;
   }
-  vemo::VesselTreeSteps::Classification classification;
-  switch (what)
-  {
-    case Assign::Type:
-      classification.type =
-        static_cast<vemo::VesselClassification::BloodVesselType>(m_TypeCombo->currentData().toInt());
-      break;
-    case Assign::Segment:
-      classification.segment =
-        static_cast<vemo::VesselClassification::SegmentType>(m_SegmentCombo->currentData().toInt());
-      break;
-    case Assign::Status:
-      classification.status =
-        static_cast<vemo::VesselClassification::ResectionStatus>(m_StatusCombo->currentData().toInt());
-      break;
-  }
-  const auto classified =
-    vemo::VesselTreeSteps::ClassifySelection(data, m_Subtree && m_Subtree->isChecked(), classification);
+  const auto classified = vemo::VesselTreeSteps::ClassifySelection(data, m_ClassificationPage->IsWholeSubtree(),
+                                                                   m_ClassificationPage->GetClassification(what));
   const std::size_t count = classified.selected;
   vemo::UndoController::GetInstance()->SetOperationEvent(std::make_unique<vemo::OperationEvent>(
     data, classified.MakeRedo(), classified.MakeUndo(), "classify vessels"));
@@ -1608,12 +1209,12 @@ QvemoLiverPlanningView::computeSupplyAreas()
     this->ShowMessage("supply", tr("Choose an organ mask and a tree first."), true);
     return;
   }
-  const auto mode = static_cast<Calculator::CalculationMode>(m_ModeCombo->currentData().toInt());
-  const std::string name = "supply areas (" + m_ModeCombo->currentText().toStdString() + ")";
+  const auto mode = m_SupplyPage->GetMode();
+  const std::string name = m_SupplyPage->GetAreasName();
   vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
   vemo::VesselTreeData::ConstPointer tree = static_cast<vemo::VesselTreeData *>(treeNode->GetData());
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
-  QPointer<QvemoColourLegend> legend = m_SupplyLegend;
+  QPointer<QvemoSupplyAreasPage> legend = m_SupplyPage;
   this->RunStep("supply",
                 [organ, tree, mode, name, treeNode, storage, legend]()
                 {
@@ -1625,15 +1226,7 @@ QvemoLiverPlanningView::computeSupplyAreas()
                       dynamic_cast<vemo::LookupTableProperty *>(node->GetProperty("LookupTable"))->GetLookupTable();
                     if (legend)
                     {
-                      std::vector<QvemoColourLegend::Entry> entries;
-                      for (const auto & area : vemo::SupplyAreaLegend::Compute(areas, mode, colours))
-                      {
-                        entries.push_back({ QColor::fromRgbF(area.colour[0], area.colour[1], area.colour[2]),
-                                            QString::fromStdString(area.name),
-                                            QObject::tr("%1 ml").arg(area.millilitres, 0, 'f', 1) });
-                      }
-                      legend->SetTitle(QObject::tr("%1:").arg(QString::fromStdString(name)));
-                      legend->SetEntries(entries);
+                      legend->ShowLegend(name, areas, mode, colours);
                     }
                   };
                 });
@@ -1650,14 +1243,12 @@ QvemoLiverPlanningView::computeMargin()
     this->ShowMessage("margin", tr("Choose a tumour mask first."), true);
     return;
   }
-  const double millimetres = m_MarginMm->value();
+  const double millimetres = m_MarginPage->GetMillimetres();
   vemo::Image::ConstPointer tumor = static_cast<vemo::Image *>(tumorNode->GetData());
   DataNode * organNode = this->OrganForChecks();
   vemo::Image::ConstPointer organ = organNode ? static_cast<vemo::Image *>(organNode->GetData()) : nullptr;
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
-  std::ostringstream name;
-  name << "safety margin (" << millimetres << " mm)";
-  const std::string marginName = name.str();
+  const std::string marginName = m_MarginPage->GetMarginName();
   QPointer<QvemoLiverPlanningView> self(this);
   this->RunStep("margin",
                 [tumor, organ, millimetres, marginName, tumorNode, storage, self]()
@@ -1712,14 +1303,14 @@ QvemoLiverPlanningView::ProposalNameProblem(const QString & name) const
 void
 QvemoLiverPlanningView::propose()
 {
-  const QString name = m_ProposalName->text().trimmed();
+  const QString name = m_ProposalsPage->GetProposalName();
   if (const QString problem = this->ProposalNameProblem(name); !problem.isEmpty())
   {
     this->ShowMessage("proposals", problem, true);
     return;
   }
   const auto * entry =
-    vemo::ResectionProposalGeneratorRegistry::Find(m_GeneratorCombo->currentData().toString().toStdString());
+    vemo::ResectionProposalGeneratorRegistry::Find(m_ProposalsPage->GetGenerator());
   vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
   vemo::DataNode::Pointer treeNode = this->Selected("proposalTreeSelector");
   vemo::DataNode::Pointer marginNode = this->Selected("proposalMarginSelector");
@@ -1801,7 +1392,7 @@ QvemoLiverPlanningView::propose()
 void
 QvemoLiverPlanningView::proposeByPlane()
 {
-  const QString name = m_ProposalName->text().trimmed();
+  const QString name = m_ProposalsPage->GetProposalName();
   if (const QString problem = this->ProposalNameProblem(name); !problem.isEmpty())
   {
     this->ShowMessage("proposals", problem, true);
@@ -1815,7 +1406,7 @@ QvemoLiverPlanningView::proposeByPlane()
     return;
   }
   const std::vector<vemo::Point3D> landmarks = static_cast<vemo::PointSet *>(landmarkNode->GetData())->GetPositions();
-  const bool flip = m_Flip->isChecked();
+  const bool flip = m_ProposalsPage->IsFlipped();
   vemo::Image::ConstPointer organ = static_cast<vemo::Image *>(organNode->GetData());
   // The side rule takes the page's tumour, else its safety margin.
   vemo::Image::ConstPointer tumour = this->ProposalTumour(organNode);
@@ -1834,7 +1425,7 @@ QvemoLiverPlanningView::proposeByPlane()
       trees.push_back(tree->GetVesselTreeData(0));
     }
   }
-  const double marginMm = m_MarginMm ? m_MarginMm->value() : vemo::CutFeedbackSteps::DefaultMarginMm;
+  const double marginMm = m_MarginPage ? m_MarginPage->GetMillimetres() : vemo::CutFeedbackSteps::DefaultMarginMm;
   QPointer<QvemoLiverPlanningView> self(this);
   this->RunStep("proposals",
                 [organ, landmarks, flip, tumour, margin, organNode, storage, name, trees, marginMm, self]()
@@ -1867,14 +1458,17 @@ QvemoLiverPlanningView::proposeByPlane()
                       }
                       return;
                     }
-                    auto proposalNode =
-                      vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
+                    auto proposalNode = vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks,
+                                                                          name.toStdString(), organNode);
                     vemo::CutFeedbackSteps::AddToStorage(storage, proposalNode, name.toStdString(), feedback, marginMm);
                     if (self)
                     {
                       self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(),
                                                 QString::fromStdString(proposal.sideText));
-                      self->m_CutFeedback->Show(*proposal.generator->GetRPDescriptor(), marginMm);
+                      if (self->m_ProposalsPage)
+                      {
+                        self->m_ProposalsPage->GetCutFeedback()->Show(*proposal.generator->GetRPDescriptor(), marginMm);
+                      }
                       if (!problem.isEmpty())
                       {
                         // Never "Done." after an implausible result.
@@ -1919,51 +1513,9 @@ QvemoLiverPlanningView::ShowTumourInRemnant(const vemo::ResectionProposalDescrip
 void
 QvemoLiverPlanningView::updateComparison()
 {
-  if (!m_Comparison)
+  if (m_ProposalsPage)
   {
-    return;
-  }
-  m_Comparison->setRowCount(0);
-  auto * storage = this->GetDataStorage();
-  if (storage == nullptr)
-  {
-    return;
-  }
-  using Descriptor = vemo::ResectionProposalDescriptorProperty;
-  auto volumetry = vemo::ResectionVolumetry::New();
-  const auto all = storage->GetAll();
-  for (const auto & node : *all)
-  {
-    auto * descriptor = dynamic_cast<Descriptor *>(node->GetProperty("ResectionProposalDescriptor"));
-    if (descriptor == nullptr)
-    {
-      continue;
-    }
-    volumetry->SetRPDescriptor(descriptor);
-    const auto report = vemo::VolumetryReport::Of(*volumetry);
-    const auto * resected = report.Find(Descriptor::ResectedPart);
-    const auto * remaining = report.Find(Descriptor::RemainingPart);
-    const int row = m_Comparison->rowCount();
-    m_Comparison->insertRow(row);
-    const QStringList cells = { QString::fromStdString(node->GetName()),
-                                Number(resected ? resected->volume : 0.0, 1),
-                                Number(resected ? resected->sharePercent : 0.0, 1),
-                                Number(remaining ? remaining->volume : 0.0, 1),
-                                Number(remaining ? remaining->sharePercent : 0.0, 1) };
-    for (int c = 0; c < cells.size(); ++c)
-    {
-      auto * item = new QTableWidgetItem(cells[c]);
-      if (c > 0)
-      {
-        // The full value for scripted reading; the cell shows it rounded.
-        const double full = c == 1   ? (resected ? resected->volume : 0.0)
-                            : c == 2 ? (resected ? resected->sharePercent : 0.0)
-                            : c == 3 ? (remaining ? remaining->volume : 0.0)
-                                     : (remaining ? remaining->sharePercent : 0.0);
-        item->setData(Qt::UserRole, full);
-      }
-      m_Comparison->setItem(row, c, item);
-    }
+    m_ProposalsPage->ShowComparison(this->GetDataStorage());
   }
 }
 
@@ -1974,13 +1526,11 @@ QvemoLiverPlanningView::updateVolumetry()
 {
   m_ShownVolumetry.reset();
   m_ShownRemnant.reset();
-  if (!m_Volumetry)
+  if (!m_VolumetryPage)
   {
     return;
   }
-  m_Volumetry->setRowCount(0);
-  m_RemnantShare->clear();
-  m_RemnantRatio->clear();
+  m_VolumetryPage->Clear();
   DataNode * node = this->Selected("volumetryProposalSelector");
   auto * descriptor = node ? dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(
                                node->GetProperty("ResectionProposalDescriptor"))
@@ -1991,55 +1541,7 @@ QvemoLiverPlanningView::updateVolumetry()
   }
   try
   {
-    // The module's constants, as the planning report uses them; the largest
-    // body weight is the one at which the remnant meets the ratio threshold.
-    const vemo::VolumetryReport::RemnantThresholds thresholds{ m_MinimumRemnant->value(), m_MinimumRatio->value() };
-    auto volumetry = vemo::ResectionVolumetry::New();
-    volumetry->SetMinimumLivermass(thresholds.MinimumLivermass());
-    volumetry->SetRPDescriptor(descriptor);
-    const auto report = vemo::VolumetryReport::Of(*volumetry);
-    for (const auto & r : report.rows)
-    {
-      const int row = m_Volumetry->rowCount();
-      m_Volumetry->insertRow(row);
-      const std::vector<double> values = { r.volume,           r.sharePercent,  r.correctedVolume1,
-                                           r.correctedVolume2, r.maxBodyWeight, r.maxBodyWeightCorrected1,
-                                           r.maxBodyWeightCorrected2 };
-      m_Volumetry->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(r.name)));
-      for (std::size_t c = 0; c < values.size(); ++c)
-      {
-        auto * item = new QTableWidgetItem(Number(values[c], 1));
-        item->setData(Qt::UserRole, values[c]);
-        m_Volumetry->setItem(row, static_cast<int>(c) + 1, item);
-      }
-    }
-    const vemo::VolumetryReport::RemnantCheck remnant =
-      report.CheckRemnant(volumetry->GetLiverDensity(), m_BodyWeight->value(), thresholds);
-    auto mark = [](QLabel * label, bool below)
-    {
-      label->setProperty("below", below);
-      label->setStyleSheet(below ? "color: #b00000; font-weight: bold;" : "");
-    };
-    m_RemnantShare->setText(tr("Remnant share of the organ: %1 % (%2 ml of %3 ml)%4")
-                              .arg(Number(remnant.sharePercent, 2), Number(remnant.volume, 1),
-                                   Number(report.organVolume, 1),
-                                   remnant.shareBelow ? tr(" - below the threshold of %1 %")
-                                                          .arg(Number(m_MinimumRemnant->value(), 2))
-                                                      : QString()));
-    mark(m_RemnantShare, remnant.shareBelow);
-    if (remnant.hasBodyWeight)
-    {
-      m_RemnantRatio->setText(tr("Remnant weight in relation to the body weight: %1 % (%2 kg)%3")
-                                .arg(Number(remnant.bodyWeightPercent, 2), Number(remnant.kilograms, 3),
-                                     remnant.bodyWeightBelow ? tr(" - below the threshold of %1 %")
-                                                                 .arg(Number(m_MinimumRatio->value(), 2))
-                                                             : QString()));
-    }
-    else
-    {
-      m_RemnantRatio->setText(tr("No body weight given: the remnant-to-body-weight ratio is not shown."));
-    }
-    mark(m_RemnantRatio, remnant.bodyWeightBelow);
+    const auto [report, remnant] = m_VolumetryPage->Show(descriptor);
     m_ShownVolumetry = report;
     m_ShownRemnant = remnant;
     this->ShowMessage("volumetry", QString(), false);
@@ -2166,11 +1668,11 @@ QvemoLiverPlanningView::writeReport()
     return;
   }
   vemo::PlanningReport::Options options;
-  options.bodyWeight = m_BodyWeight ? m_BodyWeight->value() : 0.0;
-  if (m_MinimumRemnant && m_MinimumRatio)
+  if (m_VolumetryPage)
   {
-    options.minimumRemnantPercent = m_MinimumRemnant->value();
-    options.minimumRemnantBodyWeightPercent = m_MinimumRatio->value();
+    options.bodyWeight = m_VolumetryPage->GetBodyWeight();
+    options.minimumRemnantPercent = m_VolumetryPage->GetThresholds().minimumRemnantPercent;
+    options.minimumRemnantBodyWeightPercent = m_VolumetryPage->GetThresholds().minimumRemnantBodyWeightPercent;
   }
   const vemo::PlanningReport::Inputs inputs{ m_SceneFile.isEmpty() ? std::string("(scene not saved)")
                                                                    : m_SceneFile.toStdString(),

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "QvemoClassificationPage.h"
 #include "QvemoFunctionality.h"
 #include "QvemoPlanningInteraction.h"
 #include "QvemoStdMultiWidget.h"
@@ -21,19 +22,15 @@
 #include "vemoTypes.h"
 #include "vemoVolumetryReport.h"
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QSlider;
-class QSpinBox;
-class QTableWidget;
-class QvemoCutFeedbackPanel;
-class QTimer;
-class QvemoColourLegend;
-class QvemoSelectedVesselCount;
+class QvemoDataPage;
+class QvemoVesselTreesPage;
+class QvemoSupplyAreasPage;
+class QvemoSafetyMarginPage;
+class QvemoProposalsPage;
+class QvemoVolumetryPage;
+class QvemoOutputPage;
 class QvemoPlanningChoices;
 class QvemoPlanningPictures;
 
@@ -51,6 +48,12 @@ class NodeSelector;
  * kept under a unique name and compared in a table), the volumetry of a
  * proposal against the remnant thresholds, and the screenshots and HTML
  * report of the case.
+ *
+ * Each page is a widget of its own (QvemoDataPage, QvemoVesselTreesPage,
+ * QvemoClassificationPage, QvemoSupplyAreasPage, QvemoSafetyMarginPage,
+ * QvemoProposalsPage, QvemoVolumetryPage, QvemoOutputPage); the view runs
+ * their steps through the module's library calls and keeps the step in
+ * progress and the preview in a vemo::PlanInProgress.
  *
  * Takes the workbench's data storage; every input is chosen in a combo box
  * of the storage's nodes of the fitting type that follows the storage's
@@ -225,13 +228,6 @@ private Q_SLOTS:
   PicturesEnded(bool succeeded, bool cancelled, const QString & error, const QStringList & files);
 
 private:
-  enum class Assign
-  {
-    Type,
-    Segment,
-    Status
-  };
-
   void
   StorageChanged();
   /** Shows the interaction's mode on the three toggle buttons. */
@@ -290,7 +286,7 @@ private:
                const QString & folder,
                const std::function<void(const QStringList & files)> & then);
   void
-  Classify(Assign what);
+  Classify(QvemoClassificationPage::Assign what);
   QString
   ChooseFile(const QString & caption, const QString & filter, bool save);
   QString
@@ -320,32 +316,18 @@ private:
   std::vector<QPointer<vemo::NodeSelector>> m_Selectors;
   std::vector<QPointer<QPushButton>> m_StepButtons;
 
-  QPointer<QLabel> m_DataSummary;
-  QPointer<QLineEdit> m_StartPoint;
-  QPointer<QSlider> m_PruneSlider;
-  QPointer<QSlider> m_SmoothSlider;
-  QPointer<QTimer> m_PreviewTimer;
-  QPointer<QComboBox> m_TypeCombo;
-  QPointer<QComboBox> m_SegmentCombo;
-  QPointer<QComboBox> m_StatusCombo;
-  QPointer<QCheckBox> m_Subtree;
-  QPointer<QComboBox> m_ModeCombo;
-  QPointer<QDoubleSpinBox> m_MarginMm;
-  QPointer<QComboBox> m_GeneratorCombo;
-  QPointer<QLineEdit> m_ProposalName;
-  QPointer<QCheckBox> m_Flip;
-  QPointer<QTableWidget> m_Comparison;
-  QPointer<QvemoCutFeedbackPanel> m_CutFeedback;
+  QPointer<QvemoDataPage> m_DataPage;
+  QPointer<QvemoVesselTreesPage> m_TreesPage;
+  QPointer<QvemoClassificationPage> m_ClassificationPage;
+  QPointer<QvemoSupplyAreasPage> m_SupplyPage;
+  QPointer<QvemoSafetyMarginPage> m_MarginPage;
+  QPointer<QvemoProposalsPage> m_ProposalsPage;
+  QPointer<QvemoVolumetryPage> m_VolumetryPage;
+  QPointer<QvemoOutputPage> m_OutputPage;
   /** The distance map of the page's tumour, for the colours of the placed surface. */
   vemo::TumourDistanceMap::Pointer m_DistanceMap;
   vemo::Image::ConstPointer m_DistanceTumour;
   itk::ModifiedTimeType m_DistanceTumourTime = 0;
-  QPointer<QTableWidget> m_Volumetry;
-  QPointer<QDoubleSpinBox> m_BodyWeight;
-  QPointer<QDoubleSpinBox> m_MinimumRemnant;
-  QPointer<QDoubleSpinBox> m_MinimumRatio;
-  QPointer<QLabel> m_RemnantShare;
-  QPointer<QLabel> m_RemnantRatio;
   QPointer<QPushButton> m_Cancel;
   QPointer<QPushButton> m_CrosshairStart;
   QPointer<QvemoStdMultiWidget> m_MultiWidget;
@@ -353,8 +335,6 @@ private:
   QPointer<QPushButton> m_PickStart;
   QPointer<QPushButton> m_PickVessels;
   QPointer<QPushButton> m_PlaceLandmarks;
-  QPointer<QvemoColourLegend> m_SupplyLegend;
-  QPointer<QvemoSelectedVesselCount> m_SelectionCount;
 
   /** The background step and the preview. */
   vemo::PlanInProgress::Pointer m_Plan;

@@ -147,4 +147,22 @@ NodeSelector::IsPointSet(const DataNode * node)
 {
   return dynamic_cast<const PointSet *>(node->GetData()) != nullptr;
 }
+
+NodeSelector::Filter
+NodeSelector::HasRole(PlanningRoles::Role role)
+{
+  return [role](const DataNode * node) { return PlanningRoles::Of(node) == role; };
+}
+
+bool
+NodeSelector::IsNamedAfterPortalVein(const DataNode * node)
+{
+  return QString::fromStdString(node->GetName()).contains("portal", Qt::CaseInsensitive);
+}
+
+bool
+NodeSelector::AnyNode(const DataNode *)
+{
+  return true;
+}
 } // namespace vemo

@@ -7,6 +7,7 @@
 #include <QComboBox>
 
 #include "vemoDataStorage.h"
+#include "vemoPlanningRoles.h"
 
 namespace vemo
 {
@@ -69,6 +70,15 @@ public:
   IsProposal(const DataNode * node);
   static bool
   IsPointSet(const DataNode * node);
+
+  /** Default tiers: the nodes of a planning role, trees named after the
+   * portal vein, and any node. */
+  static Filter
+  HasRole(PlanningRoles::Role role);
+  static bool
+  IsNamedAfterPortalVein(const DataNode * node);
+  static bool
+  AnyNode(const DataNode * node);
 
 private:
   void

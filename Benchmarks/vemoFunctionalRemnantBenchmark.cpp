@@ -55,7 +55,8 @@ WavyLandmarks(const vemo::Geometry3D::BoundsArrayType & box)
 const Fixture &
 GetFixture()
 {
-  static const Fixture fixture = [] {
+  static const Fixture fixture = []
+  {
     vemo::PhantomParameters parameters;
     parameters.size = vemo::PhantomSize::Large;
     const vemo::PhantomCase phantom = vemo::LiverPhantom::Generate(parameters);

@@ -26,7 +26,8 @@ constexpr std::size_t Size[3] = { 512, 512, 256 };
 const double Spacing[3] = { 0.7, 0.7, 1.0 };
 
 /** A deformed ellipsoid in the middle of the volume; the organ is where this is below 1. */
-double Shape(double x, double y, double z)
+double
+Shape(double x, double y, double z)
 {
   const double centre[3] = { 0.5 * Size[0] * Spacing[0], 0.5 * Size[1] * Spacing[1], 0.5 * Size[2] * Spacing[2] };
   const double qx = (x - centre[0]) / 122.0;
@@ -44,7 +45,8 @@ struct Scene
   std::size_t vessels = 0;
 };
 
-std::vector<unsigned char> MakeMask(std::size_t& organVoxels)
+std::vector<unsigned char>
+MakeMask(std::size_t & organVoxels)
 {
   std::vector<unsigned char> mask(Size[0] * Size[1] * Size[2], 0);
   organVoxels = 0;
@@ -61,7 +63,8 @@ std::vector<unsigned char> MakeMask(std::size_t& organVoxels)
 
 /** Vessels as random walks that branch in two at their ends, breadth first,
  * turning back whenever they would leave the organ. */
-std::vector<Seed> MakeVesselTree(std::size_t vesselCount)
+std::vector<Seed>
+MakeVesselTree(std::size_t vesselCount)
 {
   struct Branch
   {
@@ -72,7 +75,8 @@ std::vector<Seed> MakeVesselTree(std::size_t vesselCount)
   std::normal_distribution<double> normal;
   std::uniform_int_distribution<int> samples(15, 35);
   const double centre[3] = { 0.5 * Size[0] * Spacing[0], 0.5 * Size[1] * Spacing[1], 0.5 * Size[2] * Spacing[2] };
-  auto normalise = [](double d[3]) {
+  auto normalise = [](double d[3])
+  {
     const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (int a = 0; a < 3; ++a)
       d[a] /= n;
@@ -115,9 +119,11 @@ std::vector<Seed> MakeVesselTree(std::size_t vesselCount)
   return seeds;
 }
 
-const Scene& GetScene()
+const Scene &
+GetScene()
 {
-  static const Scene scene = [] {
+  static const Scene scene = []
+  {
     Scene s;
     s.mask = MakeMask(s.organVoxels);
     s.vessels = 2100;
@@ -129,14 +135,16 @@ const Scene& GetScene()
 
 /** Vessels numbered breadth first from 1 have the children 2k and 2k + 1, so
  * the subtree of vessel 8 holds the ids whose binary form starts with 1000. */
-const Scene& GetSubtreeScene()
+const Scene &
+GetSubtreeScene()
 {
-  static const Scene scene = [] {
-    const Scene& all = GetScene();
+  static const Scene scene = []
+  {
+    const Scene & all = GetScene();
     Scene s;
     s.mask = all.mask;
     s.organVoxels = all.organVoxels;
-    for (const Seed& seed : all.seeds)
+    for (const Seed & seed : all.seeds)
     {
       std::uint32_t id = seed.id;
       while (id >= 16)
@@ -157,7 +165,8 @@ const Scene& GetSubtreeScene()
 }
 
 /** A field of /proc/self/status in KiB, or -1. */
-long StatusKiB(const std::string& field)
+long
+StatusKiB(const std::string & field)
 {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -168,7 +177,8 @@ long StatusKiB(const std::string& field)
 }
 
 /** Starts a new peak of the resident set size; false where the kernel does not allow it. */
-bool ResetPeakResidentSize()
+bool
+ResetPeakResidentSize()
 {
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
@@ -177,7 +187,8 @@ bool ResetPeakResidentSize()
 }
 
 /** Compares a sample of organ voxels with a search over all seeds. */
-bool SpotCheck(const Scene& scene, const std::vector<std::uint32_t>& labels)
+bool
+SpotCheck(const Scene & scene, const std::vector<std::uint32_t> & labels)
 {
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> pick(0, scene.mask.size() - 1);
@@ -190,11 +201,12 @@ bool SpotCheck(const Scene& scene, const std::vector<std::uint32_t>& labels)
         return false;
       continue;
     }
-    const double p[3] = { (i % Size[0]) * Spacing[0], ((i / Size[0]) % Size[1]) * Spacing[1],
+    const double p[3] = { (i % Size[0]) * Spacing[0],
+                          ((i / Size[0]) % Size[1]) * Spacing[1],
                           (i / (Size[0] * Size[1])) * Spacing[2] };
     double best = INFINITY;
     std::uint32_t id = 0;
-    for (const Seed& s : scene.seeds)
+    for (const Seed & s : scene.seeds)
     {
       const double d = (p[0] - s.x) * (p[0] - s.x) + (p[1] - s.y) * (p[1] - s.y) + (p[2] - s.z) * (p[2] - s.z);
       if (d < best || (d == best && s.id < id))
@@ -213,9 +225,10 @@ bool SpotCheck(const Scene& scene, const std::vector<std::uint32_t>& labels)
 /** Labels with the seeds of all vessels, or with those of one subtree only (an
  * eighth of the tree, as when only a few vessels are classified), which
  * leaves much of the organ far from any seed. */
-void BM_LabelLiverBySupplyingVessel(benchmark::State& state)
+void
+BM_LabelLiverBySupplyingVessel(benchmark::State & state)
 {
-  const Scene& scene = state.range(1) == 0 ? GetScene() : GetSubtreeScene();
+  const Scene & scene = state.range(1) == 0 ? GetScene() : GetSubtreeScene();
   std::vector<std::uint32_t> labels(scene.mask.size(), 0);
   const unsigned int threads = static_cast<unsigned int>(state.range(0));
 
@@ -242,7 +255,8 @@ BENCHMARK(BM_LabelLiverBySupplyingVessel)
   ->Args({ 2, 0 })
   ->Args({ 1, 0 })
   ->Args({ 2, 1 })
-  ->Unit(benchmark::kMillisecond)->UseRealTime();
+  ->Unit(benchmark::kMillisecond)
+  ->UseRealTime();
 
 } // namespace
 

@@ -83,7 +83,10 @@ DragLandmark(benchmark::State & state)
   for (auto _ : state)
   {
     offset = offset > 20.0 ? 0.0 : offset + 0.5;
-    Send(dispatcher, vemo::Event::MouseMove, vemo::Event::NoButton, vemo::Event::LeftButton,
+    Send(dispatcher,
+         vemo::Event::MouseMove,
+         vemo::Event::NoButton,
+         vemo::Event::LeftButton,
          MakePoint(start[0] + offset, start[1], start[2]));
   }
   Send(dispatcher, vemo::Event::MouseButtonRelease, vemo::Event::LeftButton, vemo::Event::NoButton, start);

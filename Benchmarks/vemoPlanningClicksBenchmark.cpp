@@ -229,7 +229,8 @@ void
 AddCpuCounter(benchmark::State & state, std::clock_t start)
 {
   const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  state.counters["cpu_all_threads_ms"] = 1000.0 * seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["cpu_all_threads_ms"] =
+    1000.0 * seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 Session &
@@ -401,9 +402,10 @@ DragLandmarkFrame(benchmark::State & state)
     state.SkipWithError("the plane does not follow the dragged landmark");
   }
   // The drawn surface was coloured by its distance to the tumour.
-  const auto * colouring = planeNode != nullptr ? dynamic_cast<const vemo::TumourDistanceColouring *>(
-                                                    planeNode->GetProperty(vemo::PointColouringProperty::Name))
-                                                : nullptr;
+  const auto * colouring =
+    planeNode != nullptr
+      ? dynamic_cast<const vemo::TumourDistanceColouring *>(planeNode->GetProperty(vemo::PointColouringProperty::Name))
+      : nullptr;
   if (coloured && (colouring == nullptr || !std::isfinite(colouring->GetSmallest())))
   {
     state.SkipWithError("the dragged surface is not coloured by its distance to the tumour");

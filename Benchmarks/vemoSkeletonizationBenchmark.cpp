@@ -166,8 +166,9 @@ GeneratedTubeTree()
       for (long y = lo[1]; y <= hi[1]; ++y)
         for (long x = lo[0]; x <= hi[0]; ++x)
         {
-          const std::array<double, 3> p{ { x * mask.spacing[0] - s.from[0], y * mask.spacing[1] - s.from[1],
-                                           z * mask.spacing[2] - s.from[2] } };
+          const std::array<double, 3> p{
+            { x * mask.spacing[0] - s.from[0], y * mask.spacing[1] - s.from[1], z * mask.spacing[2] - s.from[2] }
+          };
           const double t = std::clamp((p[0] * ab[0] + p[1] * ab[1] + p[2] * ab[2]) / ab2, 0.0, 1.0);
           const double dx = p[0] - t * ab[0];
           const double dy = p[1] - t * ab[1];
@@ -179,7 +180,8 @@ GeneratedTubeTree()
     {
       for (int child = 0; child < 2; ++child)
       {
-        std::array<double, 3> d{ { s.direction[0] + 0.9 * unit(random), s.direction[1] + 0.9 * unit(random),
+        std::array<double, 3> d{ { s.direction[0] + 0.9 * unit(random),
+                                   s.direction[1] + 0.9 * unit(random),
                                    s.direction[2] + 0.5 * unit(random) } };
         const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         for (double & c : d)

@@ -310,7 +310,6 @@ RecolourAndDrawAfterPick(benchmark::State & state)
 }
 BENCHMARK(RecolourAndDrawAfterPick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-
 /** One pick per iteration at the middle of the next vessel, in the mode of
  * the argument (0 world position, 1 viewing ray, 2 cell), after the first
  * drawing (and, for cell picking, a first pick that builds the cell locator).

@@ -58,7 +58,8 @@ scatteredTree()
 const std::string &
 sharedText()
 {
-  static const std::string text = [] {
+  static const std::string text = []
+  {
     std::ostringstream os;
     os << scatteredTree();
     return os.str();
@@ -70,7 +71,8 @@ sharedText()
 const VesselTreeHandle &
 sharedTree()
 {
-  static const VesselTreeHandle tree = [] {
+  static const VesselTreeHandle tree = []
+  {
     std::istringstream is(sharedText());
     VesselTreeHandle read;
     is >> read;
@@ -186,7 +188,8 @@ VesselTreeHandle
 makeShape(int shape)
 {
   int id = 0;
-  const auto vessel = [&id] {
+  const auto vessel = [&id]
+  {
     VesselHandle v(new Vessel(id++));
     v->getElementsList().add({ 0.0f, 0.0f, 0.0f, 2.0f, 0u });
     v->getElementsList().add({ 1.0f, 0.0f, 0.0f, 2.0f, 0u });

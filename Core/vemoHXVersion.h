@@ -4,7 +4,8 @@
 namespace vemo
 {
 /** Version of the liver-planning module, "major.minor.patch". */
-const char * GetHXVersion();
+const char *
+GetHXVersion();
 } // namespace vemo
 
 #endif

@@ -115,12 +115,15 @@ main(int argc, char * argv[])
   };
   const vemo::CommandLineParser::Option help{ "--help", 0, false, true };
   const vemo::CommandLineParser::Option shortHelp{ "-h", 0, false, true };
-  const vemo::CommandLineParser::Option size{ "--size", 2, false, false,
-                                              counts(64, "--size needs two whole numbers of at least 64") };
-  const vemo::CommandLineParser::Option frames{ "--frames", 1, false, false,
-                                                counts(1, "--frames needs a whole number of at least 1") };
-  const vemo::CommandLineParser::Option cycles{ "--cycles", 1, false, false,
-                                                counts(1, "--cycles needs a whole number of at least 1") };
+  const vemo::CommandLineParser::Option size{
+    "--size", 2, false, false, counts(64, "--size needs two whole numbers of at least 64")
+  };
+  const vemo::CommandLineParser::Option frames{
+    "--frames", 1, false, false, counts(1, "--frames needs a whole number of at least 1")
+  };
+  const vemo::CommandLineParser::Option cycles{
+    "--cycles", 1, false, false, counts(1, "--cycles needs a whole number of at least 1")
+  };
   // Any argument starting with '-' is an option, no "--name=value", and an
   // option given again replaces its earlier value.
   vemo::CommandLineParser::Syntax syntax;
@@ -130,12 +133,18 @@ main(int argc, char * argv[])
   std::unique_ptr<vemo::CommandLineParser> line;
   try
   {
-    line = std::make_unique<vemo::CommandLineParser>(
-      std::vector<std::string>(argv + 1, argv + argc),
-      std::vector<vemo::CommandLineParser::Option>{
-        help, shortHelp, { "--screenshot", 1 }, size, { "--view", 1 }, { "--play", 1 }, { "--benchmark", 0 }, frames,
-        cycles },
-      syntax);
+    line =
+      std::make_unique<vemo::CommandLineParser>(std::vector<std::string>(argv + 1, argv + argc),
+                                                std::vector<vemo::CommandLineParser::Option>{ help,
+                                                                                              shortHelp,
+                                                                                              { "--screenshot", 1 },
+                                                                                              size,
+                                                                                              { "--view", 1 },
+                                                                                              { "--play", 1 },
+                                                                                              { "--benchmark", 0 },
+                                                                                              frames,
+                                                                                              cycles },
+                                                syntax);
   }
   catch (const vemo::UsageError & e)
   {
@@ -227,10 +236,11 @@ main(int argc, char * argv[])
   }
   plugins->Start();
   window.SetPluginFramework(plugins);
-  window.SetSceneFunctions({ [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Load(storage, file); },
-                             [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Save(storage, file); },
-                             { ".rs" },
-                             [](const vemo::DataStorage * storage) { return vemo::HostScene::Snapshot(storage); } });
+  window.SetSceneFunctions(
+    { [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Load(storage, file); },
+      [](vemo::DataStorage * storage, const std::string & file) { vemo::HostScene::Save(storage, file); },
+      { ".rs" },
+      [](const vemo::DataStorage * storage) { return vemo::HostScene::Snapshot(storage); } });
 
   try
   {
@@ -259,13 +269,16 @@ main(int argc, char * argv[])
     // Watches for dialogs from now on, and plays once the event loop runs.
     QvemoScriptPlayer player(&window, script);
     int status = ExitOk;
-    QObject::connect(&player, &QvemoScriptPlayer::finished, &application,
+    QObject::connect(&player,
+                     &QvemoScriptPlayer::finished,
+                     &application,
                      [&status, &playScript](int result, const QString & error)
                      {
                        status = result;
                        if (result != ExitOk)
                        {
-                         std::cerr << "vemo-workbench: error: " << playScript << ": " << error.toStdString() << std::endl;
+                         std::cerr << "vemo-workbench: error: " << playScript << ": " << error.toStdString()
+                                   << std::endl;
                        }
                        // Ends without closing the window: nothing asks about unsaved work.
                        QCoreApplication::exit(result);

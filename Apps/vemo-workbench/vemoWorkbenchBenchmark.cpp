@@ -72,7 +72,8 @@ TurnByMouse(vtkRenderWindow * window, int frames)
   for (int frame = 0; frame < frames; ++frame)
   {
     // Every move starts from the middle, so that the pointer stays in the view.
-    const int to = x + static_cast<int>(std::lround((frame + 1) * pixelsPerFrame) - std::lround(frame * pixelsPerFrame));
+    const int to =
+      x + static_cast<int>(std::lround((frame + 1) * pixelsPerFrame) - std::lround(frame * pixelsPerFrame));
     interactor->SetEventInformation(to, y);
     interactor->SetLastEventPosition(x, y);
     interactor->InvokeEvent(vtkCommand::MouseMoveEvent);
@@ -152,8 +153,7 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
       << std::setprecision(1) << "3D view turning: " << result.framesPerSecond << " frames/s over " << options.frames
       << " frames (" << threeD->GetSize()[0] << " x " << threeD->GetSize()[1] << " pixels)\n"
       << std::setprecision(3) << "still frame after turning: " << result.secondsOfStillFrame << " s\n"
-      << std::setprecision(1)
-      << "resident memory: " << result.residentMegabytesFirst << " MB after the first opening, "
+      << std::setprecision(1) << "resident memory: " << result.residentMegabytesFirst << " MB after the first opening, "
       << result.residentMegabytesLast << " MB after closing and opening " << options.cycles << " more times ("
       << std::showpos
       << 100.0 * (result.residentMegabytesLast - result.residentMegabytesFirst) / result.residentMegabytesFirst

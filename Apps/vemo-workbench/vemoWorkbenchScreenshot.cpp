@@ -56,7 +56,8 @@ WorkbenchScreenshot::Run(QvemoWorkbenchWindow & window, const std::vector<std::s
   {
     throw std::runtime_error(options.output + ": the picture could not be encoded as PNG");
   }
-  AtomicOutput::WriteFile(options.output, bytes.toStdString(),
+  AtomicOutput::WriteFile(options.output,
+                          bytes.toStdString(),
                           [&options](const std::string & problem, AtomicOutput::Stage)
                           { throw std::runtime_error(options.output + ": " + problem); });
 }

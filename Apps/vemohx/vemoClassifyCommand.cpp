@@ -75,13 +75,14 @@ ClassifyCommand::PrintHelp(std::ostream & out)
 int
 ClassifyCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--tree", 1 },
-                                { "--vessel", 1 },
-                                { "--subtree", 0 },
-                                { "--type", 1 },
-                                { "--segment", 1 },
-                                { "--status", 1 },
-                                { "--out", 1 } });
+  CommandLine line(arguments,
+                   { { "--tree", 1 },
+                     { "--vessel", 1 },
+                     { "--subtree", 0 },
+                     { "--type", 1 },
+                     { "--segment", 1 },
+                     { "--status", 1 },
+                     { "--out", 1 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string input = line.Require("--tree");
   const std::vector<int> ids = ParseIds(line.Require("--vessel"));
@@ -91,23 +92,27 @@ ClassifyCommand::Run(const std::vector<std::string> & arguments, std::ostream & 
   VesselTreeSteps::Classification classification;
   if (line.Has("--type"))
   {
-    classification.type = static_cast<Classification::BloodVesselType>(CommandLine::ToChoice(
-      "--type", line.Get("--type"),
-      NamesOf<Classification::BloodVesselType>(Classification::NumberOfBloodVesselTypes,
-                                               Classification::GetNameOfBloodVesselType)));
+    classification.type = static_cast<Classification::BloodVesselType>(
+      CommandLine::ToChoice("--type",
+                            line.Get("--type"),
+                            NamesOf<Classification::BloodVesselType>(Classification::NumberOfBloodVesselTypes,
+                                                                     Classification::GetNameOfBloodVesselType)));
   }
   if (line.Has("--segment"))
   {
-    classification.segment = static_cast<Classification::SegmentType>(CommandLine::ToChoice(
-      "--segment", line.Get("--segment"),
-      NamesOf<Classification::SegmentType>(Classification::NumberOfSegmentTypes, Classification::GetNameOfSegmentType)));
+    classification.segment = static_cast<Classification::SegmentType>(
+      CommandLine::ToChoice("--segment",
+                            line.Get("--segment"),
+                            NamesOf<Classification::SegmentType>(Classification::NumberOfSegmentTypes,
+                                                                 Classification::GetNameOfSegmentType)));
   }
   if (line.Has("--status"))
   {
-    classification.status = static_cast<Classification::ResectionStatus>(CommandLine::ToChoice(
-      "--status", line.Get("--status"),
-      NamesOf<Classification::ResectionStatus>(Classification::NumberOfResectionStatuses,
-                                               Classification::GetNameOfResectionStatus)));
+    classification.status = static_cast<Classification::ResectionStatus>(
+      CommandLine::ToChoice("--status",
+                            line.Get("--status"),
+                            NamesOf<Classification::ResectionStatus>(Classification::NumberOfResectionStatuses,
+                                                                     Classification::GetNameOfResectionStatus)));
   }
   if (!classification.type && !classification.segment && !classification.status)
   {
@@ -122,18 +127,17 @@ ClassifyCommand::Run(const std::vector<std::string> & arguments, std::ostream & 
   out << "selected " << result.selected << " vessels\n";
   if (classification.type)
   {
-    out << "type " << Classification::GetNameOfBloodVesselType(*classification.type) << ": " << result.withType
-        << "\n";
+    out << "type " << Classification::GetNameOfBloodVesselType(*classification.type) << ": " << result.withType << "\n";
   }
   if (classification.segment)
   {
-    out << "segment " << Classification::GetNameOfSegmentType(*classification.segment) << ": "
-        << result.withSegment << "\n";
+    out << "segment " << Classification::GetNameOfSegmentType(*classification.segment) << ": " << result.withSegment
+        << "\n";
   }
   if (classification.status)
   {
-    out << "status " << Classification::GetNameOfResectionStatus(*classification.status) << ": "
-        << result.withStatus << "\n";
+    out << "status " << Classification::GetNameOfResectionStatus(*classification.status) << ": " << result.withStatus
+        << "\n";
   }
   out << "written to " << output << "\n";
   return 0;

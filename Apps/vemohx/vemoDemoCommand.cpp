@@ -67,8 +67,9 @@ CuttingLandmarks(const PhantomCase & phantom)
         {
           continue;
         }
-        const std::array<double, 3> p{ { v.origin[0] + i * v.spacing[0], v.origin[1] + j * v.spacing[1],
-                                         v.origin[2] + k * v.spacing[2] } };
+        const std::array<double, 3> p{
+          { v.origin[0] + i * v.spacing[0], v.origin[1] + j * v.spacing[1], v.origin[2] + k * v.spacing[2] }
+        };
         for (int a = 0; a < 3; ++a)
         {
           lower[a] = count == 0 ? p[a] : std::min(lower[a], p[a]);
@@ -81,7 +82,8 @@ CuttingLandmarks(const PhantomCase & phantom)
   }
   const double side = count > 0 && sumX / count < phantom.tumorCenter[0] ? -1.0 : 1.0;
   const double x = phantom.tumorCenter[0] + side * (phantom.tumorRadius + 15.0);
-  auto at = [](double px, double py, double pz) {
+  auto at = [](double px, double py, double pz)
+  {
     Point3D p;
     p[0] = px;
     p[1] = py;
@@ -92,8 +94,9 @@ CuttingLandmarks(const PhantomCase & phantom)
   const double y1 = upper[1] - 0.15 * (upper[1] - lower[1]);
   const double z0 = lower[2] + 0.15 * (upper[2] - lower[2]);
   const double z1 = upper[2] - 0.15 * (upper[2] - lower[2]);
-  return { at(x, y0, z0), at(x, y1, z0), at(x, y0, z1), at(x, y1, z1),
-           at(x + side * 6.0, 0.5 * (y0 + y1), 0.5 * (z0 + z1)) };
+  return {
+    at(x, y0, z0), at(x, y1, z0), at(x, y0, z1), at(x, y1, z1), at(x + side * 6.0, 0.5 * (y0 + y1), 0.5 * (z0 + z1))
+  };
 }
 
 /** The whole case as a scene: masks, trees with their colours, supply areas,
@@ -113,7 +116,8 @@ SaveScene(Image * liver,
           const std::string & sceneFile)
 {
   auto storage = DataStorage::New();
-  auto binary = [](DataNode * node, float r, float g, float b) {
+  auto binary = [](DataNode * node, float r, float g, float b)
+  {
     node->SetBoolProperty("binary", true);
     node->SetBoolProperty("segmentation", true);
     node->SetColor(r, g, b);
@@ -125,7 +129,11 @@ SaveScene(Image * liver,
   auto portalNode = HostScene::Add(storage, portal, "portal vein");
   auto hepaticNode = HostScene::Add(storage, hepatic, "hepatic veins");
   // The supply areas as a coloured label overlay, shown on request.
-  auto areasNode = HostScene::AddSupplyAreas(storage, areas, "supply areas by segment", portal, portalNode,
+  auto areasNode = HostScene::AddSupplyAreas(storage,
+                                             areas,
+                                             "supply areas by segment",
+                                             portal,
+                                             portalNode,
                                              VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
   areasNode->SetVisibility(false);
   auto marginNode = HostScene::AddMargin(storage, margin, "safety margin (10 mm)", tumorNode);
@@ -133,8 +141,8 @@ SaveScene(Image * liver,
   HostScene::AddProposal(storage, status, "resection-status proposal", hepaticNode);
   auto planeNode = HostScene::AddPlaneProposal(storage, plane, liver, landmarks, "cutting-plane proposal", liverNode);
   // The cut in the bands of its distance to the tumour, and where vessels cross it.
-  CutFeedbackSteps::AddToStorage(storage, planeNode, "cutting-plane proposal", cutFeedback,
-                                 CutFeedbackSteps::DefaultMarginMm);
+  CutFeedbackSteps::AddToStorage(
+    storage, planeNode, "cutting-plane proposal", cutFeedback, CutFeedbackSteps::DefaultMarginMm);
   HostScene::Save(storage, sceneFile);
 }
 } // namespace
@@ -233,9 +241,8 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   // The side holding the tumour is resected.
   const auto plane = PlanningSteps::ProposeByPlane(liver, landmarks, false, { tumor.GetPointer() }, margin);
   // What the cut passes: its distance to the tumour and the vessels it severs.
-  const auto cutFeedback =
-    CutFeedbackSteps::Measure(plane.cut, liver, { tumor.GetPointer() },
-                              { portal->GetVesselTreeData(0), hepatic->GetVesselTreeData(0) });
+  const auto cutFeedback = CutFeedbackSteps::Measure(
+    plane.cut, liver, { tumor.GetPointer() }, { portal->GetVesselTreeData(0), hepatic->GetVesselTreeData(0) });
   CutFeedbackSteps::Record(cutFeedback, plane.generator->GetRPDescriptor());
   PlanningSteps::WriteProposal(plane.generator, base + "plane");
   CutFeedbackSteps::WriteMesh(cutFeedback, base + "plane/cutting_surface.vtp");
@@ -243,8 +250,9 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 
   // The cut and the resection-status proposal as one plan.
   const auto combined = CombineSteps::Combine(
-    liver, { { plane.generator->GetResectionImage(), plane.generator->GetRPDescriptor(), "cutting-plane proposal" },
-             { status->GetResectionImage(), status->GetRPDescriptor(), "resection-status proposal" } });
+    liver,
+    { { plane.generator->GetResectionImage(), plane.generator->GetRPDescriptor(), "cutting-plane proposal" },
+      { status->GetResectionImage(), status->GetRPDescriptor(), "resection-status proposal" } });
   PlanningSteps::WriteProposal(combined, base + "combined");
 
   Step(8, "volumetry");
@@ -264,8 +272,8 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   std::vector<std::pair<std::string, RemnantStep::Result>> remnants;
   for (const char * name : { "couinaud", "status", "plane" })
   {
-    remnants.emplace_back(name, RemnantStep::Compute(base + name, portal->GetVesselTreeData(0),
-                                                     hepatic->GetVesselTreeData(0)));
+    remnants.emplace_back(
+      name, RemnantStep::Compute(base + name, portal->GetVesselTreeData(0), hepatic->GetVesselTreeData(0)));
     RemnantStep::Write(remnants.back().second, base + name + "/remnant");
   }
 
@@ -289,14 +297,18 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     PlanningReport::Write(storage, parts, { scene, loaded.dataFiles }, report, {});
   }
 
-  out << "Synthetic liver (seed " << phantom.seed << ", " << LiverPhantom::GetSizeName(phantom.size)
-      << "): liver " << Millilitres(byCouinaud.organVolume) << ", tumour of "
-      << static_cast<int>(phantom.tumorRadius * 2.0 + 0.5) << " mm\n\n";
+  out << "Synthetic liver (seed " << phantom.seed << ", " << LiverPhantom::GetSizeName(phantom.size) << "): liver "
+      << Millilitres(byCouinaud.organVolume) << ", tumour of " << static_cast<int>(phantom.tumorRadius * 2.0 + 0.5)
+      << " mm\n\n";
   out << "Couinaud segments (resected: touched by the 10 mm margin)\n";
   for (const auto & d : couinaud->GetRPDescriptor()->GetLabelDesriptorSet())
   {
     char row[128];
-    std::snprintf(row, sizeof(row), "  %-6s %9.1f ml  %s\n", d.name.c_str(), d.volume,
+    std::snprintf(row,
+                  sizeof(row),
+                  "  %-6s %9.1f ml  %s\n",
+                  d.name.c_str(),
+                  d.volume,
                   d.resectionType == ResectionProposalDescriptorProperty::ResectedPart ? "resected" : "remaining");
     out << row;
   }
@@ -336,19 +348,21 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   {
     out << "  " << figure << "\n";
   }
-  out << "\nWritten to " << directory << ":\n"
-      << "  liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves, case.json   the synthetic case\n"
-      << "  portal_mask.nii.gz, hepatic_mask.nii.gz                         the trees' vessel masks\n"
-      << "  portal_from_mask.ves                                            the portal tree rebuilt from its mask\n"
-      << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
-      << "  couinaud/, status/, plane/                                      proposals: labels, surfaces, proposal.json\n"
-      << "                                                                  (plane/cutting_surface.vtp: the cut)\n"
-      << "  couinaud/remnant/, status/remnant/, plane/remnant/              functional remnants: remnant.nii.gz,\n"
-      << "                                                                  remnant.seg.nrrd, remnant.json\n"
-      << "                                                                  (plane/cutting_surface.vtp: the cut, with\n"
-      << "                                                                  its point array TumourDistance in mm)\n"
-      << "  combined/                                                       the cut and the status proposal as one plan\n"
-      << "  scene/case.rs                                                   the whole case as a scene with its data files\n";
+  out
+    << "\nWritten to " << directory << ":\n"
+    << "  liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves, case.json   the synthetic case\n"
+    << "  portal_mask.nii.gz, hepatic_mask.nii.gz                         the trees' vessel masks\n"
+    << "  portal_from_mask.ves                                            the portal tree rebuilt from its mask\n"
+    << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"
+    << "  couinaud/, status/, plane/                                      proposals: labels, surfaces, proposal.json\n"
+    << "                                                                  (plane/cutting_surface.vtp: the cut)\n"
+    << "  couinaud/remnant/, status/remnant/, plane/remnant/              functional remnants: remnant.nii.gz,\n"
+    << "                                                                  remnant.seg.nrrd, remnant.json\n"
+    << "                                                                  (plane/cutting_surface.vtp: the cut, with\n"
+    << "                                                                  its point array TumourDistance in mm)\n"
+    << "  combined/                                                       the cut and the status proposal as one plan\n"
+    << "  scene/case.rs                                                   the whole case as a scene with its data "
+       "files\n";
   if (drawing)
   {
     out << "\nScreenshots (the proposals' views are in the report):\n";
@@ -360,8 +374,8 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   }
   else
   {
-    out << "\nNo screenshots or report.html" << (line.Has("--no-pictures") ? "" : " (no X display; install xvfb to have them)")
-        << ".\n";
+    out << "\nNo screenshots or report.html"
+        << (line.Has("--no-pictures") ? "" : " (no X display; install xvfb to have them)") << ".\n";
   }
   return 0;
 }

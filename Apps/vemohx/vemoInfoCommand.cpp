@@ -41,8 +41,7 @@ InfoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
   CommandLine line(arguments, { CommandLine::SegmentOption, { "--json", 0 } });
   line.ExpectPositional(1, "one image file");
-  const ImageSummary summary =
-    ImageSummary::OfFile(line.Positional()[0], line.Get(CommandLine::SegmentOption.name));
+  const ImageSummary summary = ImageSummary::OfFile(line.Positional()[0], line.Get(CommandLine::SegmentOption.name));
   out << (line.Has("--json") ? summary.ToJson() : summary.ToText());
   return 0;
 }

@@ -40,12 +40,8 @@ PickCommand::PrintHelp(std::ostream & out)
 int
 PickCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--tree", 1 },
-                                { "--at", 2 },
-                                { "--mode", 1 },
-                                { "--world", 1 },
-                                { "--size", 2 },
-                                { "--view", 1 } });
+  CommandLine line(
+    arguments, { { "--tree", 1 }, { "--at", 2 }, { "--mode", 1 }, { "--world", 1 }, { "--size", 2 }, { "--view", 1 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string file = line.Require("--tree");
   const ScenePngWriter::Options options = RenderCommand::ReadViewOptions(line);
@@ -86,8 +82,8 @@ PickCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   {
     const auto column = CommandLine::ToInteger("--at", line.Values("--at")[0], 0, options.width - 1);
     const auto row = CommandLine::ToInteger("--at", line.Values("--at")[1], 0, options.height - 1);
-    display = VesselTreePickingView::DisplayPositionOfPixel(static_cast<int>(column), static_cast<int>(row),
-                                                            options.height);
+    display =
+      VesselTreePickingView::DisplayPositionOfPixel(static_cast<int>(column), static_cast<int>(row), options.height);
   }
 
   RenderCommand::RequireDisplay();

@@ -36,8 +36,8 @@ WarnAboutTumour(const ResectionProposalDescriptorProperty & descriptor, std::ost
   if (descriptor.HasTumourInRemnant() && descriptor.GetTumourInRemnantMl() > 0.0)
   {
     char line[160];
-    std::snprintf(line, sizeof(line), "WARNING: %.1f ml of tumour lies in the remaining part\n",
-                  descriptor.GetTumourInRemnantMl());
+    std::snprintf(
+      line, sizeof(line), "WARNING: %.1f ml of tumour lies in the remaining part\n", descriptor.GetTumourInRemnantMl());
     out << line;
   }
 }

@@ -74,7 +74,8 @@ RemnantCommand::Run(const std::vector<std::string> & arguments, std::ostream & o
       throw UsageError("option '--min-remnant-bw-percent' needs a percentage above 0 and at most 100");
     }
   }
-  const VesselTreeHandle portal = line.Has("--portal") ? VesselTreeFiles::Read(line.Get("--portal")) : VesselTreeHandle();
+  const VesselTreeHandle portal =
+    line.Has("--portal") ? VesselTreeFiles::Read(line.Get("--portal")) : VesselTreeHandle();
   const VesselTreeHandle hepatic =
     line.Has("--hepatic") ? VesselTreeFiles::Read(line.Get("--hepatic")) : VesselTreeHandle();
   const RemnantStep::Result result = RemnantStep::Compute(proposal, portal, hepatic, thresholds);

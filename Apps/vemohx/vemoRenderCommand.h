@@ -24,7 +24,8 @@ public:
   public:
     VirtualDisplayNeeded()
       : std::runtime_error("no X display")
-    {}
+    {
+    }
   };
   static const char *
   VirtualDisplayEnvironment();

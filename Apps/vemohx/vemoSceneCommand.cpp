@@ -68,7 +68,8 @@ SceneCommand::Run(const std::vector<std::string> & arguments, std::ostream & out
   out << sceneFile << ": " << list.size() << " nodes\n";
   for (const auto & n : list)
   {
-    out << "\n" << n["name"].get<std::string>() << "\n"
+    out << "\n"
+        << n["name"].get<std::string>() << "\n"
         << "  data: " << (n["data"].get<std::string>().empty() ? "none" : n["data"].get<std::string>()) << "\n"
         << "  file: " << (n["file"].get<std::string>().empty() ? "-" : n["file"].get<std::string>()) << "\n"
         << "  parents:";

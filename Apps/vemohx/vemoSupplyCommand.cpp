@@ -62,7 +62,8 @@ SupplyCommand::PrintHelp(std::ostream & out)
 int
 SupplyCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--organ", 1 }, { "--tree", 1 }, { "--mode", 1 }, { "--out", 1 }, CommandLine::SegmentOption });
+  CommandLine line(arguments,
+                   { { "--organ", 1 }, { "--tree", 1 }, { "--mode", 1 }, { "--out", 1 }, CommandLine::SegmentOption });
   line.ExpectPositional(0, "no positional arguments");
   const std::string organFile = line.Require("--organ");
   const std::string treeFile = line.Require("--tree");

@@ -39,7 +39,8 @@ ParseStatus(const std::string & text)
   std::vector<std::string> names;
   for (int status = 0; status < VesselClassification::NumberOfResectionStatuses; ++status)
   {
-    names.push_back(VesselClassification::GetNameOfResectionStatus(static_cast<VesselClassification::ResectionStatus>(status)));
+    names.push_back(
+      VesselClassification::GetNameOfResectionStatus(static_cast<VesselClassification::ResectionStatus>(status)));
   }
   return static_cast<VesselClassification::ResectionStatus>(CommandLine::ToChoice("--status", text, names));
 }
@@ -208,7 +209,8 @@ TreeCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     }
     if (type < 0)
     {
-      throw UsageError("option '--type' needs all, active, undefined, hepatic, portal or artery, not '" + typeName + "'");
+      throw UsageError("option '--type' needs all, active, undefined, hepatic, portal or artery, not '" + typeName +
+                       "'");
     }
     auto noPoints = PointSet::New();
     if (!FileWriterRegistry::GetWriter(noPoints, output))

@@ -20,7 +20,8 @@ class WarningPrinter : public ValidationMessageSink
 public:
   explicit WarningPrinter(std::ostream & err)
     : m_Err(err)
-  {}
+  {
+  }
   void
   ShowWarning(const std::string & text) override
   {
@@ -67,7 +68,9 @@ ValidateCommand::PrintHelp(std::ostream & out)
 int
 ValidateCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 {
-  CommandLine line(arguments, { { "--reference", 1 }, { "--out", 1 }, { "--input", 1 }, { "--rectified", 0 }, { "--save-surfaces", 0 } });
+  CommandLine line(
+    arguments,
+    { { "--reference", 1 }, { "--out", 1 }, { "--input", 1 }, { "--rectified", 0 }, { "--save-surfaces", 0 } });
   line.ExpectPositional(0, "no positional arguments");
   const std::string reference = line.Require("--reference");
 
@@ -85,9 +88,9 @@ ValidateCommand::Run(const std::vector<std::string> & arguments, std::ostream & 
   run->SetResultSink(&results);
   run->SetProgress(&progress);
   // The run's log lines tell which datasets were validated or skipped and why.
-  const int sink = Logger::AddSink([](const Logger::Record & record) {
-    std::cerr << "vemohx: " << Logger::LevelName(record.level) << ": " << record.message << "\n";
-  });
+  const int sink =
+    Logger::AddSink([](const Logger::Record & record)
+                    { std::cerr << "vemohx: " << Logger::LevelName(record.level) << ": " << record.message << "\n"; });
   bool completed = false;
   try
   {

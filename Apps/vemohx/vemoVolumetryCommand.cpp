@@ -45,9 +45,8 @@ VolumetryCommand::Run(const std::vector<std::string> & arguments, std::ostream &
                      { "--regression-intercept", 1 } });
   line.ExpectPositional(1, "volumetry PROPOSAL.json");
   auto volumetry = ResectionVolumetry::New();
-  auto real = [&line](const char * name, double fallback) {
-    return line.Has(name) ? CommandLine::ToReal(name, line.Get(name)) : fallback;
-  };
+  auto real = [&line](const char * name, double fallback)
+  { return line.Has(name) ? CommandLine::ToReal(name, line.Get(name)) : fallback; };
   volumetry->SetLiverDensity(real("--density", volumetry->GetLiverDensity()));
   if (line.Has("--minimum-livermass") && line.Has("--min-remnant-bw-percent"))
   {

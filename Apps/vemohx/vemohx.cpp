@@ -88,9 +88,13 @@ Commands()
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
     { "report", vemo::ReportCommand::Summary, vemo::ReportCommand::PrintHelp, vemo::ReportCommand::Run },
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },
-    { "screenshots", vemo::ScreenshotsCommand::Summary, vemo::ScreenshotsCommand::PrintHelp,
+    { "screenshots",
+      vemo::ScreenshotsCommand::Summary,
+      vemo::ScreenshotsCommand::PrintHelp,
       vemo::ScreenshotsCommand::Run },
-    { "skeletonize", vemo::SkeletonizeCommand::Summary, vemo::SkeletonizeCommand::PrintHelp,
+    { "skeletonize",
+      vemo::SkeletonizeCommand::Summary,
+      vemo::SkeletonizeCommand::PrintHelp,
       vemo::SkeletonizeCommand::Run },
     { "smooth", vemo::SmoothCommand::Summary, vemo::SmoothCommand::PrintHelp, vemo::SmoothCommand::Run },
     { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
@@ -125,14 +129,16 @@ ShowProgressOnTerminal()
   {
     return;
   }
-  vemo::ProgressBar::GetInstance()->AddObserver([](unsigned int done, unsigned int total) {
-    if (total == 0)
+  vemo::ProgressBar::GetInstance()->AddObserver(
+    [](unsigned int done, unsigned int total)
     {
-      std::cerr << "\r            \r" << std::flush;
-      return;
-    }
-    std::cerr << "\r" << (100ull * done / total) << " %   " << std::flush;
-  });
+      if (total == 0)
+      {
+        std::cerr << "\r            \r" << std::flush;
+        return;
+      }
+      std::cerr << "\r" << (100ull * done / total) << " %   " << std::flush;
+    });
 }
 
 /** Runs this command line again under xvfb-run, for drawing without a display. */
@@ -140,8 +146,10 @@ int
 RunUnderVirtualDisplay(int argc, char * argv[])
 {
   setenv(vemo::RenderCommand::VirtualDisplayEnvironment(), "1", 1);
-  std::vector<char *> command = { const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
-                                  const_cast<char *>("-s"), const_cast<char *>("-screen 0 1280x1024x24") };
+  std::vector<char *> command = { const_cast<char *>("xvfb-run"),
+                                  const_cast<char *>("-a"),
+                                  const_cast<char *>("-s"),
+                                  const_cast<char *>("-screen 0 1280x1024x24") };
   std::vector<char> selfPath(4096, '\0');
   const ssize_t length = readlink("/proc/self/exe", selfPath.data(), selfPath.size() - 1);
   command.push_back(length > 0 ? selfPath.data() : argv[0]);

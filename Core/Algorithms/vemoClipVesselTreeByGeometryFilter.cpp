@@ -141,9 +141,8 @@ ClipVesselTreeByGeometryFilter::GenerateData()
     vemoWarningMacro(<< "input object is null!");
     return;
   }
-  const Geometry2D * planeOfTimeZero =
-    dynamic_cast<const Geometry2D *>(m_ClippingTimeGeometry ? m_ClippingTimeGeometry->GetGeometry3D(0)
-                                                            : m_ClippingGeometry.GetPointer());
+  const Geometry2D * planeOfTimeZero = dynamic_cast<const Geometry2D *>(
+    m_ClippingTimeGeometry ? m_ClippingTimeGeometry->GetGeometry3D(0) : m_ClippingGeometry.GetPointer());
   if (planeOfTimeZero == nullptr)
   {
     return;

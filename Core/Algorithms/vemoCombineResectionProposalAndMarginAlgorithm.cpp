@@ -37,22 +37,25 @@ CombineResectionProposalAndMarginAlgorithm::ThreadedUpdateFunction()
   {
     proposal->Update();
   }
-  AccessFixedDimensionByItk<IntegralPixelTypes, 3>(proposal, [this](auto * proposalImage) {
-    using ImageType = std::remove_pointer_t<decltype(proposalImage)>;
-    typename ImageType::Pointer liver;
-    CastToItkImage(this->GetPointerParameter<Image>("Liver").GetPointer(), liver);
-    typename ImageType::Pointer margin;
-    CastToItkImage(this->GetPointerParameter<Image>("Margin").GetPointer(), margin);
+  AccessFixedDimensionByItk<IntegralPixelTypes, 3>(
+    proposal,
+    [this](auto * proposalImage)
+    {
+      using ImageType = std::remove_pointer_t<decltype(proposalImage)>;
+      typename ImageType::Pointer liver;
+      CastToItkImage(this->GetPointerParameter<Image>("Liver").GetPointer(), liver);
+      typename ImageType::Pointer margin;
+      CastToItkImage(this->GetPointerParameter<Image>("Margin").GetPointer(), margin);
 
-    auto widened = itk::OrImageFilter<ImageType, ImageType, ImageType>::New();
-    widened->SetInput1(proposalImage);
-    widened->SetInput2(margin);
-    auto cut = itk::AndImageFilter<ImageType, ImageType, ImageType>::New();
-    cut->SetInput1(widened->GetOutput());
-    cut->SetInput2(liver);
-    cut->Update();
-    m_ResultImage = ImportItkImage(cut->GetOutput());
-  });
+      auto widened = itk::OrImageFilter<ImageType, ImageType, ImageType>::New();
+      widened->SetInput1(proposalImage);
+      widened->SetInput2(margin);
+      auto cut = itk::AndImageFilter<ImageType, ImageType, ImageType>::New();
+      cut->SetInput1(widened->GetOutput());
+      cut->SetInput2(liver);
+      cut->Update();
+      m_ResultImage = ImportItkImage(cut->GetOutput());
+    });
   return true;
 }
 

@@ -107,15 +107,18 @@ CombinedResectionRPG::GenerateData()
   result->Initialize(MakePixelType<unsigned char>(), 3, organ->GetDimensions());
   result->SetClonedGeometry(organ->GetGeometry(0));
   auto * out = static_cast<unsigned char *>(result->GetData());
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(organ, [&](auto * image) {
-    using ImageType = std::remove_pointer_t<decltype(image)>;
-    std::size_t n = 0;
-    for (itk::ImageRegionConstIterator<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd();
-         ++it, ++n)
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(
+    organ,
+    [&](auto * image)
     {
-      out[n] = it.Get() > 0 ? remnant : 0;
-    }
-  });
+      using ImageType = std::remove_pointer_t<decltype(image)>;
+      std::size_t n = 0;
+      for (itk::ImageRegionConstIterator<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd();
+           ++it, ++n)
+      {
+        out[n] = it.Get() > 0 ? remnant : 0;
+      }
+    });
   // In the given order, each proposal claims the organ voxels it resects that
   // no earlier proposal claimed.
   for (std::size_t i = 0; i < m_Proposals.size(); ++i)
@@ -129,18 +132,21 @@ CombinedResectionRPG::GenerateData()
       }
     }
     const auto label = static_cast<unsigned char>(i + 1);
-    AccessFixedDimensionByItk<AllPixelTypes, 3>(m_Proposals[i].labels.GetPointer(), [&](auto * image) {
-      using ImageType = std::remove_pointer_t<decltype(image)>;
-      std::size_t n = 0;
-      for (itk::ImageRegionConstIterator<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd();
-           ++it, ++n)
+    AccessFixedDimensionByItk<AllPixelTypes, 3>(
+      m_Proposals[i].labels.GetPointer(),
+      [&](auto * image)
       {
-        if (out[n] == remnant && resected.count(static_cast<int>(it.Get())) > 0)
+        using ImageType = std::remove_pointer_t<decltype(image)>;
+        std::size_t n = 0;
+        for (itk::ImageRegionConstIterator<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd();
+             ++it, ++n)
         {
-          out[n] = label;
+          if (out[n] == remnant && resected.count(static_cast<int>(it.Get())) > 0)
+          {
+            out[n] = label;
+          }
         }
-      }
-    });
+      });
   }
 
   this->PublishResectionProposal(result,
@@ -169,12 +175,9 @@ CombinedResectionRPG::GenerateData()
                                    descriptor.resectionType = ResectionProposalDescriptorProperty::ResectedPart;
                                    // Reds and oranges apart from each other, so that each
                                    // resection shows on its own.
-                                   static const float palette[][3] = { { 1.0f, 0.0f, 0.0f },
-                                                                       { 1.0f, 0.55f, 0.0f },
-                                                                       { 0.85f, 0.0f, 0.6f },
-                                                                       { 1.0f, 0.85f, 0.0f },
-                                                                       { 0.6f, 0.2f, 0.1f },
-                                                                       { 1.0f, 0.5f, 0.6f } };
+                                   static const float palette[][3] = { { 1.0f, 0.0f, 0.0f },  { 1.0f, 0.55f, 0.0f },
+                                                                       { 0.85f, 0.0f, 0.6f }, { 1.0f, 0.85f, 0.0f },
+                                                                       { 0.6f, 0.2f, 0.1f },  { 1.0f, 0.5f, 0.6f } };
                                    const float * colour = palette[i % 6];
                                    descriptor.r = colour[0];
                                    descriptor.g = colour[1];

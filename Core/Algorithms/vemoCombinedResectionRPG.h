@@ -33,7 +33,9 @@ public:
   /** Appends a proposal; `name` names its resection (the descriptor's
    * proposal name when empty). */
   void
-  AddProposal(const Image * labels, const ResectionProposalDescriptorProperty * descriptor, const std::string & name = "");
+  AddProposal(const Image * labels,
+              const ResectionProposalDescriptorProperty * descriptor,
+              const std::string & name = "");
   /** Drops every proposal. */
   void
   ClearProposals();

@@ -52,57 +52,60 @@ InwardOffsets(const Image * organ, const std::vector<Point3D> & points, double r
   std::vector<Vector3D> offsets(points.size());
   const Geometry3D * geometry = organ->GetGeometry(0);
   const Vector3D spacing = geometry->GetSpacing();
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(organ, [&](auto * image) {
-    using ImageType = std::remove_pointer_t<decltype(image)>;
-    const auto size = image->GetLargestPossibleRegion().GetSize();
-    for (std::size_t i = 0; i < points.size(); ++i)
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(
+    organ,
+    [&](auto * image)
     {
-      Vector3D sum;
-      sum.Fill(0.0);
-      std::size_t inBall = 0;
-      ContinuousIndex3D centre;
-      geometry->WorldToIndex(points[i], centre);
-      typename ImageType::IndexType lower;
-      typename ImageType::SizeType extent;
-      bool empty = false;
-      for (unsigned int a = 0; a < 3; ++a)
+      using ImageType = std::remove_pointer_t<decltype(image)>;
+      const auto size = image->GetLargestPossibleRegion().GetSize();
+      for (std::size_t i = 0; i < points.size(); ++i)
       {
-        const double reach = radius / std::max(spacing[a], 1e-9);
-        const double from = std::max(0.0, std::floor(centre[a] - reach));
-        const double to = std::min(static_cast<double>(size[a]) - 1.0, std::ceil(centre[a] + reach));
-        if (!(to >= from))
+        Vector3D sum;
+        sum.Fill(0.0);
+        std::size_t inBall = 0;
+        ContinuousIndex3D centre;
+        geometry->WorldToIndex(points[i], centre);
+        typename ImageType::IndexType lower;
+        typename ImageType::SizeType extent;
+        bool empty = false;
+        for (unsigned int a = 0; a < 3; ++a)
         {
-          empty = true;
-          break;
+          const double reach = radius / std::max(spacing[a], 1e-9);
+          const double from = std::max(0.0, std::floor(centre[a] - reach));
+          const double to = std::min(static_cast<double>(size[a]) - 1.0, std::ceil(centre[a] + reach));
+          if (!(to >= from))
+          {
+            empty = true;
+            break;
+          }
+          lower[a] = static_cast<itk::IndexValueType>(from);
+          extent[a] = static_cast<itk::SizeValueType>(to - from + 1.0);
         }
-        lower[a] = static_cast<itk::IndexValueType>(from);
-        extent[a] = static_cast<itk::SizeValueType>(to - from + 1.0);
-      }
-      if (empty)
-      {
-        offsets[i].Fill(0.0);
-        continue;
-      }
-      const typename ImageType::RegionType region(lower, extent);
-      Point3D world;
-      for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, region); !it.IsAtEnd(); ++it)
-      {
-        const Index3D index = it.GetIndex();
-        geometry->IndexToWorld(index, world);
-        const Vector3D d = world - points[i];
-        if (d.GetNorm() > radius)
+        if (empty)
         {
+          offsets[i].Fill(0.0);
           continue;
         }
-        ++inBall;
-        if (it.Get() > 0)
+        const typename ImageType::RegionType region(lower, extent);
+        Point3D world;
+        for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, region); !it.IsAtEnd(); ++it)
         {
-          sum += d;
+          const Index3D index = it.GetIndex();
+          geometry->IndexToWorld(index, world);
+          const Vector3D d = world - points[i];
+          if (d.GetNorm() > radius)
+          {
+            continue;
+          }
+          ++inBall;
+          if (it.Get() > 0)
+          {
+            sum += d;
+          }
         }
+        offsets[i] = inBall > 0 ? sum / (static_cast<double>(inBall) * radius) : sum;
       }
-      offsets[i] = inBall > 0 ? sum / (static_cast<double>(inBall) * radius) : sum;
-    }
-  });
+    });
   return offsets;
 }
 } // namespace
@@ -173,8 +176,8 @@ CuttingSurface::Fit(const Image * organ, const std::vector<Point3D> & landmarks)
       {
         std::ostringstream message;
         message << "point " << i + 1 << " (" << landmarks[i][0] << ", " << landmarks[i][1] << ", " << landmarks[i][2]
-                << ") lies far outside the image (" << box[0] << " to " << box[1] << ", " << box[2] << " to "
-                << box[3] << ", " << box[4] << " to " << box[5] << " mm)";
+                << ") lies far outside the image (" << box[0] << " to " << box[1] << ", " << box[2] << " to " << box[3]
+                << ", " << box[4] << " to " << box[5] << " mm)";
         throw std::runtime_error(message.str());
       }
     }
@@ -375,28 +378,32 @@ CuttingSurface::Count(const Image * mask) const
     return counts;
   }
   const Geometry3D * geometry = mask->GetGeometry(0);
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(mask, [&](auto * image) {
-    using ImageType = std::remove_pointer_t<decltype(image)>;
-    Point3D world;
-    for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd();
-         ++it)
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(
+    mask,
+    [&](auto * image)
     {
-      if (!(it.Get() > 0))
+      using ImageType = std::remove_pointer_t<decltype(image)>;
+      Point3D world;
+      for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
+           !it.IsAtEnd();
+           ++it)
       {
-        continue;
+        if (!(it.Get() > 0))
+        {
+          continue;
+        }
+        const Index3D index = it.GetIndex();
+        geometry->IndexToWorld(index, world);
+        if (this->SideOf(world) > 0.0)
+        {
+          ++counts.above;
+        }
+        else
+        {
+          ++counts.below;
+        }
       }
-      const Index3D index = it.GetIndex();
-      geometry->IndexToWorld(index, world);
-      if (this->SideOf(world) > 0.0)
-      {
-        ++counts.above;
-      }
-      else
-      {
-        ++counts.below;
-      }
-    }
-  });
+    });
   return counts;
 }
 
@@ -449,44 +456,48 @@ CuttingSurface::OrganBox(const Image * organ, double bounds[6])
   }
   const Geometry3D * geometry = organ->GetGeometry(0);
   bool any = false;
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(organ, [&](auto * image) {
-    using ImageType = std::remove_pointer_t<decltype(image)>;
-    itk::Index<3> lower;
-    itk::Index<3> upper;
-    for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion()); !it.IsAtEnd();
-         ++it)
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(
+    organ,
+    [&](auto * image)
     {
-      if (it.Get() > 0)
+      using ImageType = std::remove_pointer_t<decltype(image)>;
+      itk::Index<3> lower;
+      itk::Index<3> upper;
+      for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
+           !it.IsAtEnd();
+           ++it)
       {
-        const auto & index = it.GetIndex();
+        if (it.Get() > 0)
+        {
+          const auto & index = it.GetIndex();
+          for (unsigned int a = 0; a < 3; ++a)
+          {
+            lower[a] = any ? std::min(lower[a], index[a]) : index[a];
+            upper[a] = any ? std::max(upper[a], index[a]) : index[a];
+          }
+          any = true;
+        }
+      }
+      if (!any)
+      {
+        return;
+      }
+      for (unsigned int corner = 0; corner < 8; ++corner)
+      {
+        ContinuousIndex3D index;
         for (unsigned int a = 0; a < 3; ++a)
         {
-          lower[a] = any ? std::min(lower[a], index[a]) : index[a];
-          upper[a] = any ? std::max(upper[a], index[a]) : index[a];
+          index[a] = (corner & (1u << a)) ? upper[a] + 0.5 : lower[a] - 0.5;
         }
-        any = true;
+        Point3D world;
+        geometry->IndexToWorld(index, world);
+        for (unsigned int a = 0; a < 3; ++a)
+        {
+          bounds[2 * a] = corner == 0 ? world[a] : std::min(bounds[2 * a], world[a]);
+          bounds[2 * a + 1] = corner == 0 ? world[a] : std::max(bounds[2 * a + 1], world[a]);
+        }
       }
-    }
-    if (!any)
-    {
-      return;
-    }
-    for (unsigned int corner = 0; corner < 8; ++corner)
-    {
-      ContinuousIndex3D index;
-      for (unsigned int a = 0; a < 3; ++a)
-      {
-        index[a] = (corner & (1u << a)) ? upper[a] + 0.5 : lower[a] - 0.5;
-      }
-      Point3D world;
-      geometry->IndexToWorld(index, world);
-      for (unsigned int a = 0; a < 3; ++a)
-      {
-        bounds[2 * a] = corner == 0 ? world[a] : std::min(bounds[2 * a], world[a]);
-        bounds[2 * a + 1] = corner == 0 ? world[a] : std::max(bounds[2 * a + 1], world[a]);
-      }
-    }
-  });
+    });
   return any;
 }
 
@@ -529,7 +540,8 @@ std::string
 CuttingSurface::Describe(const SideChoice & choice, bool flip)
 {
   std::ostringstream text;
-  const auto pair = [&](const SideCounts & counts) {
+  const auto pair = [&](const SideCounts & counts)
+  {
     const std::size_t resected = choice.resectAbove ? counts.above : counts.below;
     const std::size_t remaining = choice.resectAbove ? counts.below : counts.above;
     text << " (" << resected << " voxels resected, " << remaining << " remaining)";

@@ -37,7 +37,7 @@ public:
     }
   }
 
-  template <typename T>
+  template<typename T>
   bool
   Contains(T value) const
   {
@@ -249,39 +249,42 @@ FunctionalRemnant::Compute()
   std::size_t organVoxels = 0;
   const std::size_t rowCount = size[1] * size[2];
   std::vector<std::uint8_t> remnantRows(rowCount, 0);
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(proposal, [&](auto * image) {
-    const auto * voxels = image->GetBufferPointer();
-    for (std::size_t row = 0; row < rowCount; ++row)
-    {
-      const std::size_t first = row * size[0];
-      std::size_t inRemnant = 0;
-      for (std::size_t i = first; i < first + size[0]; ++i)
-      {
-        if (voxels[i] == 0)
-        {
-          continue;
-        }
-        ++organVoxels;
-        if (remnantLabels.Contains(voxels[i]))
-        {
-          out[i] = Functional;
-          ++inRemnant;
-        }
-      }
-      remnantRows[row] = inRemnant > 0;
-      figures.remnantVoxels += inRemnant;
-    }
-  });
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(proposal,
+                                              [&](auto * image)
+                                              {
+                                                const auto * voxels = image->GetBufferPointer();
+                                                for (std::size_t row = 0; row < rowCount; ++row)
+                                                {
+                                                  const std::size_t first = row * size[0];
+                                                  std::size_t inRemnant = 0;
+                                                  for (std::size_t i = first; i < first + size[0]; ++i)
+                                                  {
+                                                    if (voxels[i] == 0)
+                                                    {
+                                                      continue;
+                                                    }
+                                                    ++organVoxels;
+                                                    if (remnantLabels.Contains(voxels[i]))
+                                                    {
+                                                      out[i] = Functional;
+                                                      ++inRemnant;
+                                                    }
+                                                  }
+                                                  remnantRows[row] = inRemnant > 0;
+                                                  figures.remnantVoxels += inRemnant;
+                                                }
+                                              });
 
   // Whether a voxel is organ outside the remnant (the accessor shares the
   // proposal's voxels, which outlive this call).
   std::function<bool(std::size_t)> resectedVoxel;
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(proposal, [&](auto * image) {
-    const auto * voxels = image->GetBufferPointer();
-    resectedVoxel = [voxels, &remnantLabels](std::size_t i) {
-      return voxels[i] != 0 && !remnantLabels.Contains(voxels[i]);
-    };
-  });
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(proposal,
+                                              [&](auto * image)
+                                              {
+                                                const auto * voxels = image->GetBufferPointer();
+                                                resectedVoxel = [voxels, &remnantLabels](std::size_t i)
+                                                { return voxels[i] != 0 && !remnantLabels.Contains(voxels[i]); };
+                                              });
 
   // The side of a sample: the cut's side test, or the voxel it lies in.
   std::function<bool(const Point3D &)> resected;
@@ -293,7 +296,8 @@ FunctionalRemnant::Compute()
   }
   else
   {
-    resected = [&](const Point3D & p) {
+    resected = [&](const Point3D & p)
+    {
       Index3D index;
       geometry->WorldToIndex(p, index);
       for (int a = 0; a < 3; ++a)
@@ -325,7 +329,8 @@ FunctionalRemnant::Compute()
     std::unique_ptr<std::uint32_t, Free> severed;
   };
   std::vector<TreeResult> trees;
-  for (const auto & [tree, handle] : { std::make_pair(Tree::Portal, m_Portal), std::make_pair(Tree::Hepatic, m_Hepatic) })
+  for (const auto & [tree, handle] :
+       { std::make_pair(Tree::Portal, m_Portal), std::make_pair(Tree::Hepatic, m_Hepatic) })
   {
     if (!handle)
     {
@@ -341,7 +346,9 @@ FunctionalRemnant::Compute()
     {
       ContinuousIndex3D at;
       geometry->WorldToIndex(s.position, at);
-      seeds.push_back({ at[0] * spacing[0], at[1] * spacing[1], at[2] * spacing[2],
+      seeds.push_back({ at[0] * spacing[0],
+                        at[1] * spacing[1],
+                        at[2] * spacing[2],
                         static_cast<std::uint32_t>(SuppliedTissueClassifier::volumeIdOf(s.vesselId)) });
       seedLabels.push_back(static_cast<std::uint32_t>(s.severed + 1));
       cutOff += s.severed >= 0;
@@ -354,8 +361,15 @@ FunctionalRemnant::Compute()
     {
       throw std::runtime_error("cannot allocate the nearest samples of " + std::to_string(voxels) + " voxels");
     }
-    NearestSeedLabeler::Label(out, size, frameSpacing, seeds, seedLabels, r.severed.get(),
-                              m_NumberOfThreads, {}, NearestSeedLabeler::Output::Zeros);
+    NearestSeedLabeler::Label(out,
+                              size,
+                              frameSpacing,
+                              seeds,
+                              seedLabels,
+                              r.severed.get(),
+                              m_NumberOfThreads,
+                              {},
+                              NearestSeedLabeler::Output::Zeros);
     trees.push_back(std::move(r));
   }
 
@@ -399,18 +413,23 @@ FunctionalRemnant::Compute()
     {
       if (lostThrough[t][v] > 0)
       {
-        figures.byVessel.push_back({ trees[t].tree, trees[t].samples.vesselIds[v - 1], lostThrough[t][v],
+        figures.byVessel.push_back({ trees[t].tree,
+                                     trees[t].samples.vesselIds[v - 1],
+                                     lostThrough[t][v],
                                      static_cast<double>(lostThrough[t][v]) * voxelMl });
       }
     }
   }
-  std::stable_sort(figures.byVessel.begin(), figures.byVessel.end(), [](const SeveredVessel & a, const SeveredVessel & b) {
-    if (a.voxels != b.voxels)
-      return a.voxels > b.voxels;
-    if (a.tree != b.tree)
-      return a.tree == Tree::Portal;
-    return a.vesselId < b.vesselId;
-  });
+  std::stable_sort(figures.byVessel.begin(),
+                   figures.byVessel.end(),
+                   [](const SeveredVessel & a, const SeveredVessel & b)
+                   {
+                     if (a.voxels != b.voxels)
+                       return a.voxels > b.voxels;
+                     if (a.tree != b.tree)
+                       return a.tree == Tree::Portal;
+                     return a.vesselId < b.vesselId;
+                   });
   figures.organMl = static_cast<double>(organVoxels) * voxelMl;
   figures.remnantMl = static_cast<double>(figures.remnantVoxels) * voxelMl;
   figures.functionalMl = static_cast<double>(figures.functionalVoxels) * voxelMl;

@@ -17,14 +17,16 @@ Image::Pointer
 MedianFilterAlgorithm::Smooth(const Image * image)
 {
   Image::Pointer result;
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(image, [&result](auto * itkImage) {
-    using ItkImageType = std::remove_pointer_t<decltype(itkImage)>;
-    auto median = itk::MedianImageFilter<ItkImageType, ItkImageType>::New();
-    median->SetInput(itkImage);
-    median->SetRadius(1);
-    median->UpdateLargestPossibleRegion();
-    result = ImportItkImage(median->GetOutput());
-  });
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(image,
+                                              [&result](auto * itkImage)
+                                              {
+                                                using ItkImageType = std::remove_pointer_t<decltype(itkImage)>;
+                                                auto median = itk::MedianImageFilter<ItkImageType, ItkImageType>::New();
+                                                median->SetInput(itkImage);
+                                                median->SetRadius(1);
+                                                median->UpdateLargestPossibleRegion();
+                                                result = ImportItkImage(median->GetOutput());
+                                              });
   return result;
 }
 

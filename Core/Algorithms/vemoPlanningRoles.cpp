@@ -18,9 +18,14 @@ Texts()
 {
   using Role = PlanningRoles::Role;
   static const std::vector<std::pair<Role, const char *>> texts = {
-    { Role::Organ, "organ" },           { Role::Tumour, "tumour" },         { Role::VesselMask, "vessel mask" },
-    { Role::Margin, "margin" },         { Role::SupplyAreas, "supply areas" }, { Role::VesselTree, "vessel tree" },
-    { Role::Proposal, "proposal" },     { Role::Landmarks, "landmarks" },
+    { Role::Organ, "organ" },
+    { Role::Tumour, "tumour" },
+    { Role::VesselMask, "vessel mask" },
+    { Role::Margin, "margin" },
+    { Role::SupplyAreas, "supply areas" },
+    { Role::VesselTree, "vessel tree" },
+    { Role::Proposal, "proposal" },
+    { Role::Landmarks, "landmarks" },
   };
   return texts;
 }
@@ -77,10 +82,13 @@ PlanningRoles::Role
 PlanningRoles::FromName(const std::string & name)
 {
   std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(
+    lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const auto says = [&lower](std::initializer_list<const char *> words)
-  { return std::any_of(words.begin(), words.end(), [&lower](const char * w) { return lower.find(w) != std::string::npos; }); };
+  {
+    return std::any_of(
+      words.begin(), words.end(), [&lower](const char * w) { return lower.find(w) != std::string::npos; });
+  };
   if (says({ "supply" }))
   {
     return Role::SupplyAreas;

@@ -28,8 +28,8 @@ void
 PruneVesselTreeFilter::GenerateData()
 {
   // A required input that was never set counts as a missing input.
-  const auto inputs = static_cast<unsigned int>(
-    std::max(this->GetNumberOfIndexedInputs(), this->GetNumberOfRequiredInputs()));
+  const auto inputs =
+    static_cast<unsigned int>(std::max(this->GetNumberOfIndexedInputs(), this->GetNumberOfRequiredInputs()));
   for (unsigned int i = 0; i < inputs; ++i)
   {
     VesselTreeData * input = this->GetInput(i);

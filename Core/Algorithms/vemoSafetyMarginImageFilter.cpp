@@ -18,7 +18,7 @@ using MaskImageType = itk::Image<unsigned char, 3>;
 using DistanceImageType = itk::Image<double, 3>;
 
 /** Bounding box of the voxels greater than 0; false when there are none. */
-template <typename TImage>
+template<typename TImage>
 bool
 ForegroundBoundingBox(const TImage * image, itk::Index<3> & lower, itk::Index<3> & upper)
 {
@@ -50,7 +50,7 @@ ForegroundBoundingBox(const TImage * image, itk::Index<3> & lower, itk::Index<3>
 
 /** The region of the image as a mask: 1 where the voxel is greater than 0,
  * with the region's origin, the image's spacing and direction. */
-template <typename TImage>
+template<typename TImage>
 MaskImageType::Pointer
 ExtractForeground(const TImage * image, const itk::ImageRegion<3> & region)
 {
@@ -99,28 +99,32 @@ SafetyMarginImageFilter::GenerateData()
   // a mask; every voxel that can lie within the margin is inside it.
   MaskImageType::Pointer mask;
   itk::ImageRegion<3> region;
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(input, [&](auto * image) {
-    itk::Index<3> lower;
-    itk::Index<3> upper;
-    if (!ForegroundBoundingBox(image, lower, upper))
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(
+    input,
+    [&](auto * image)
     {
-      vemoExceptionMacro(<< "the segmentation has no foreground voxel, so there is no region to grow a margin around");
-    }
-    const auto size = image->GetLargestPossibleRegion().GetSize();
-    const auto spacing = image->GetSpacing();
-    for (unsigned int a = 0; a < 3; ++a)
-    {
-      // A margin wider than the image pads by the whole image at most.
-      const double padding = std::min(std::max(0.0, margin) / spacing[a] + 3.0, static_cast<double>(size[a]));
-      const auto pad = static_cast<itk::IndexValueType>(padding);
-      const itk::IndexValueType start = std::max<itk::IndexValueType>(0, lower[a] - pad);
-      const itk::IndexValueType end =
-        std::min<itk::IndexValueType>(static_cast<itk::IndexValueType>(size[a]) - 1, upper[a] + pad);
-      region.SetIndex(a, start);
-      region.SetSize(a, static_cast<itk::SizeValueType>(end - start + 1));
-    }
-    mask = ExtractForeground(image, region);
-  });
+      itk::Index<3> lower;
+      itk::Index<3> upper;
+      if (!ForegroundBoundingBox(image, lower, upper))
+      {
+        vemoExceptionMacro(
+          << "the segmentation has no foreground voxel, so there is no region to grow a margin around");
+      }
+      const auto size = image->GetLargestPossibleRegion().GetSize();
+      const auto spacing = image->GetSpacing();
+      for (unsigned int a = 0; a < 3; ++a)
+      {
+        // A margin wider than the image pads by the whole image at most.
+        const double padding = std::min(std::max(0.0, margin) / spacing[a] + 3.0, static_cast<double>(size[a]));
+        const auto pad = static_cast<itk::IndexValueType>(padding);
+        const itk::IndexValueType start = std::max<itk::IndexValueType>(0, lower[a] - pad);
+        const itk::IndexValueType end =
+          std::min<itk::IndexValueType>(static_cast<itk::IndexValueType>(size[a]) - 1, upper[a] + pad);
+        region.SetIndex(a, start);
+        region.SetSize(a, static_cast<itk::SizeValueType>(end - start + 1));
+      }
+      mask = ExtractForeground(image, region);
+    });
 
   // Exact Euclidean distances in millimetres from the centres of the nearest
   // foreground voxels; zero or negative inside the segmentation.

@@ -6,7 +6,8 @@ namespace vemo
 {
 ShowSegmentationAsBinary::ShowSegmentationAsBinary()
   : m_UIDGenerator("BinaryImage_", 8)
-{}
+{
+}
 
 void
 ShowSegmentationAsBinary::Initialize(const NonBlockingAlgorithm * other)

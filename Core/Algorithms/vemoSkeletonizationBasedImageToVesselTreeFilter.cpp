@@ -73,11 +73,11 @@ SkeletonizationBasedImageToVesselTreeFilter::GenerateData()
     const std::vector<float> * radii = skeletonizer->getSkeletonRadii();
 
     auto extractor = std::make_unique<BreadthFirstTreeExtractor>();
-    const ductra::Point3D start =
-      m_AutomaticStartpoint && !skeleton->voxels.empty()
-        ? BreadthFirstTreeExtractor::findEntryPoint(skeleton, radii)
-        : ductra::Point3D(static_cast<std::int16_t>(m_Startpoint[0]), static_cast<std::int16_t>(m_Startpoint[1]),
-                          static_cast<std::int16_t>(m_Startpoint[2]));
+    const ductra::Point3D start = m_AutomaticStartpoint && !skeleton->voxels.empty()
+                                    ? BreadthFirstTreeExtractor::findEntryPoint(skeleton, radii)
+                                    : ductra::Point3D(static_cast<std::int16_t>(m_Startpoint[0]),
+                                                      static_cast<std::int16_t>(m_Startpoint[1]),
+                                                      static_cast<std::int16_t>(m_Startpoint[2]));
     output->SetVesselTreeData(extractor->extractTree(skeleton, radii, start));
 
     // Positions come in index units scaled by Spacing; the image's

@@ -36,12 +36,12 @@ public:
     double millilitres = 0.0;
   };
 
-  static std::vector<Entry> Compute(const Image * areas,
-                                    VascularSupplyAreasCalculator::CalculationMode mode,
-                                    const LookupTable * colours);
+  static std::vector<Entry>
+  Compute(const Image * areas, VascularSupplyAreasCalculator::CalculationMode mode, const LookupTable * colours);
 
   /** The name of a label value in a mode ("S_II", "Portal vein", ...). */
-  static std::string LabelName(VascularSupplyAreasCalculator::CalculationMode mode, int label);
+  static std::string
+  LabelName(VascularSupplyAreasCalculator::CalculationMode mode, int label);
 };
 } // namespace vemo
 

@@ -101,7 +101,8 @@ TransformVesselTreeFilter::GenerateData()
     vemoWarningMacro(<< "input object is null!");
     return;
   }
-  const VesselTreeHandle tree = m_InPlace ? input->GetVesselTreeData(0) : VesselTreeTools::Clone(input->GetVesselTreeData(0));
+  const VesselTreeHandle tree =
+    m_InPlace ? input->GetVesselTreeData(0) : VesselTreeTools::Clone(input->GetVesselTreeData(0));
 
   m_Transform->Update();
   const vtkMatrix4x4 * matrix = m_Transform->GetMatrix();

@@ -57,29 +57,31 @@ TumourDistanceMap::SetTumours(const std::vector<const Image *> & tumours)
     auto outside = MaskType::New();
     std::size_t tumourVoxels = 0;
     std::size_t total = 0;
-    AccessFixedDimensionByItk<AllPixelTypes, 3>(tumour, [&](auto * image) {
-      using ImageType = std::remove_pointer_t<decltype(image)>;
-      const auto region = image->GetLargestPossibleRegion();
-      for (MaskType * mask : { inside.GetPointer(), outside.GetPointer() })
-      {
-        mask->SetRegions(region);
-        mask->SetSpacing(image->GetSpacing());
-        mask->SetOrigin(image->GetOrigin());
-        mask->SetDirection(image->GetDirection());
-        mask->Allocate();
-      }
-      itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, region);
-      itk::ImageRegionIterator<MaskType> in(inside, region);
-      itk::ImageRegionIterator<MaskType> out(outside, region);
-      for (; !it.IsAtEnd(); ++it, ++in, ++out)
-      {
-        const bool isTumour = it.Get() > 0;
-        in.Set(isTumour ? 1 : 0);
-        out.Set(isTumour ? 0 : 1);
-        tumourVoxels += isTumour ? 1 : 0;
-        ++total;
-      }
-    });
+    AccessFixedDimensionByItk<AllPixelTypes, 3>(tumour,
+                                                [&](auto * image)
+                                                {
+                                                  using ImageType = std::remove_pointer_t<decltype(image)>;
+                                                  const auto region = image->GetLargestPossibleRegion();
+                                                  for (MaskType * mask : { inside.GetPointer(), outside.GetPointer() })
+                                                  {
+                                                    mask->SetRegions(region);
+                                                    mask->SetSpacing(image->GetSpacing());
+                                                    mask->SetOrigin(image->GetOrigin());
+                                                    mask->SetDirection(image->GetDirection());
+                                                    mask->Allocate();
+                                                  }
+                                                  itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, region);
+                                                  itk::ImageRegionIterator<MaskType> in(inside, region);
+                                                  itk::ImageRegionIterator<MaskType> out(outside, region);
+                                                  for (; !it.IsAtEnd(); ++it, ++in, ++out)
+                                                  {
+                                                    const bool isTumour = it.Get() > 0;
+                                                    in.Set(isTumour ? 1 : 0);
+                                                    out.Set(isTumour ? 0 : 1);
+                                                    tumourVoxels += isTumour ? 1 : 0;
+                                                    ++total;
+                                                  }
+                                                });
     if (tumourVoxels == 0)
     {
       throw std::runtime_error("the tumour mask has no tumour voxel");

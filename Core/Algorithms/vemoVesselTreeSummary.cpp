@@ -17,39 +17,42 @@ VesselTreeSummary::Of(const VesselTreeHandle & tree)
   VesselTreeSummary s;
   bool anyElement = false;
   std::unordered_map<const Vessel *, int> depthOf;
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parent) {
-    const int depth = parent ? depthOf.at(parent) + 1 : 0;
-    depthOf[&vessel] = depth;
-    const int id = vessel.getId();
-    s.minimumId = s.vessels == 0 ? id : std::min(s.minimumId, id);
-    s.maximumId = s.vessels == 0 ? id : std::max(s.maximumId, id);
-    ++s.vessels;
-    s.depth = std::max(s.depth, depth);
-    const auto & p = vessel.getProperties();
-    ++s.vesselsPerType[p.getBloodVesselType()];
-    ++s.vesselsPerSegment[p.getSegment()];
-    ++s.vesselsPerResectionStatus[p.getResectionStatus()];
-    for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
-    {
-      if (it != vessel.elementsBegin())
-      {
-        const auto previous = std::prev(it);
-        s.length += std::sqrt(static_cast<double>(it->x - previous->x) * (it->x - previous->x) +
-                              static_cast<double>(it->y - previous->y) * (it->y - previous->y) +
-                              static_cast<double>(it->z - previous->z) * (it->z - previous->z));
-      }
-      ++s.elements;
-      const double position[3] = { it->x, it->y, it->z };
-      for (int axis = 0; axis < 3; ++axis)
-      {
-        double & low = s.bounds[2 * axis];
-        double & high = s.bounds[2 * axis + 1];
-        low = anyElement ? std::min(low, position[axis]) : position[axis];
-        high = anyElement ? std::max(high, position[axis]) : position[axis];
-      }
-      anyElement = true;
-    }
-  });
+  VesselTreeTools::ForEachVessel(tree,
+                                 [&](const Vessel & vessel, const Vessel * parent)
+                                 {
+                                   const int depth = parent ? depthOf.at(parent) + 1 : 0;
+                                   depthOf[&vessel] = depth;
+                                   const int id = vessel.getId();
+                                   s.minimumId = s.vessels == 0 ? id : std::min(s.minimumId, id);
+                                   s.maximumId = s.vessels == 0 ? id : std::max(s.maximumId, id);
+                                   ++s.vessels;
+                                   s.depth = std::max(s.depth, depth);
+                                   const auto & p = vessel.getProperties();
+                                   ++s.vesselsPerType[p.getBloodVesselType()];
+                                   ++s.vesselsPerSegment[p.getSegment()];
+                                   ++s.vesselsPerResectionStatus[p.getResectionStatus()];
+                                   for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
+                                   {
+                                     if (it != vessel.elementsBegin())
+                                     {
+                                       const auto previous = std::prev(it);
+                                       s.length +=
+                                         std::sqrt(static_cast<double>(it->x - previous->x) * (it->x - previous->x) +
+                                                   static_cast<double>(it->y - previous->y) * (it->y - previous->y) +
+                                                   static_cast<double>(it->z - previous->z) * (it->z - previous->z));
+                                     }
+                                     ++s.elements;
+                                     const double position[3] = { it->x, it->y, it->z };
+                                     for (int axis = 0; axis < 3; ++axis)
+                                     {
+                                       double & low = s.bounds[2 * axis];
+                                       double & high = s.bounds[2 * axis + 1];
+                                       low = anyElement ? std::min(low, position[axis]) : position[axis];
+                                       high = anyElement ? std::max(high, position[axis]) : position[axis];
+                                     }
+                                     anyElement = true;
+                                   }
+                                 });
   return s;
 }
 
@@ -70,7 +73,7 @@ JsonString(const std::string & text)
   return out + "\"";
 }
 
-template <typename NameFunction>
+template<typename NameFunction>
 void
 WriteCountsText(std::ostream & out, const char * title, const std::map<int, long> & counts, NameFunction name)
 {
@@ -81,7 +84,7 @@ WriteCountsText(std::ostream & out, const char * title, const std::map<int, long
   }
 }
 
-template <typename NameFunction>
+template<typename NameFunction>
 void
 WriteCountsJson(std::ostream & out, const char * key, const std::map<int, long> & counts, NameFunction name)
 {
@@ -126,8 +129,8 @@ VesselTreeSummary::ToText() const
   {
     out << "vessel ids: " << minimumId << " to " << maximumId << "\n";
   }
-  out << "bounds (mm): x " << bounds[0] << " to " << bounds[1] << ", y " << bounds[2] << " to " << bounds[3]
-      << ", z " << bounds[4] << " to " << bounds[5] << "\n";
+  out << "bounds (mm): x " << bounds[0] << " to " << bounds[1] << ", y " << bounds[2] << " to " << bounds[3] << ", z "
+      << bounds[4] << " to " << bounds[5] << "\n";
   WriteCountsText(out, "blood vessel types", vesselsPerType, TypeName);
   WriteCountsText(out, "segments", vesselsPerSegment, SegmentName);
   WriteCountsText(out, "resection status", vesselsPerResectionStatus, StatusName);

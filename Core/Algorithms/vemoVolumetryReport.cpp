@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace vemo
 {
 VolumetryReport
@@ -81,17 +80,43 @@ VolumetryReport::ToText() const
   char line[256];
   std::snprintf(line, sizeof(line), "organ volume: %.1f ml\n", organVolume);
   text += line;
-  std::snprintf(line, sizeof(line), "%-16s %10s %8s %10s %10s %10s %10s %10s\n", "resection type", "volume", "share",
-                "corr. 1", "corr. 2", "max BW", "max BW c1", "max BW c2");
+  std::snprintf(line,
+                sizeof(line),
+                "%-16s %10s %8s %10s %10s %10s %10s %10s\n",
+                "resection type",
+                "volume",
+                "share",
+                "corr. 1",
+                "corr. 2",
+                "max BW",
+                "max BW c1",
+                "max BW c2");
   text += line;
-  std::snprintf(line, sizeof(line), "%-16s %10s %8s %10s %10s %10s %10s %10s\n", "", "[ml]", "[%]", "[ml]", "[ml]",
-                "[kg]", "[kg]", "[kg]");
+  std::snprintf(line,
+                sizeof(line),
+                "%-16s %10s %8s %10s %10s %10s %10s %10s\n",
+                "",
+                "[ml]",
+                "[%]",
+                "[ml]",
+                "[ml]",
+                "[kg]",
+                "[kg]",
+                "[kg]");
   text += line;
   for (const auto & r : rows)
   {
-    std::snprintf(line, sizeof(line), "%-16s %10.1f %8.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", r.name.c_str(),
-                  r.volume, r.sharePercent, r.correctedVolume1, r.correctedVolume2, r.maxBodyWeight,
-                  r.maxBodyWeightCorrected1, r.maxBodyWeightCorrected2);
+    std::snprintf(line,
+                  sizeof(line),
+                  "%-16s %10.1f %8.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n",
+                  r.name.c_str(),
+                  r.volume,
+                  r.sharePercent,
+                  r.correctedVolume1,
+                  r.correctedVolume2,
+                  r.maxBodyWeight,
+                  r.maxBodyWeightCorrected1,
+                  r.maxBodyWeightCorrected2);
     text += line;
   }
   return text;

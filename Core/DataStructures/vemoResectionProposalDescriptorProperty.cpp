@@ -30,9 +30,8 @@ ResectionProposalDescriptorProperty::GetResectionTypeName(int resectionType)
 bool
 ResectionProposalDescriptorProperty::LabelDescriptor::operator==(const LabelDescriptor & other) const
 {
-  return label == other.label && name == other.name && resectionType == other.resectionType &&
-         volume == other.volume && r == other.r && g == other.g && b == other.b &&
-         surfaceIndex == other.surfaceIndex;
+  return label == other.label && name == other.name && resectionType == other.resectionType && volume == other.volume &&
+         r == other.r && g == other.g && b == other.b && surfaceIndex == other.surfaceIndex;
 }
 
 void
@@ -203,8 +202,8 @@ ResectionProposalDescriptorProperty::HasTumourDistance() const
 bool
 ResectionProposalDescriptorProperty::CutVessel::operator==(const CutVessel & other) const
 {
-  return type == other.type && vessel == other.vessel && diameterMm == other.diameterMm &&
-         point[0] == other.point[0] && point[1] == other.point[1] && point[2] == other.point[2];
+  return type == other.type && vessel == other.vessel && diameterMm == other.diameterMm && point[0] == other.point[0] &&
+         point[1] == other.point[1] && point[2] == other.point[2];
 }
 
 void

@@ -162,8 +162,8 @@ VesselTreeData::GetVesselMap(std::size_t t) const
   // A handle made from the vessel's address shares the tree's count of it.
   VesselTreeTools::ChangeEachVessel(
     m_Trees[t], [&entries](Vessel & vessel) { entries.emplace_back(vessel.getId(), VesselHandle(&vessel)); });
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto & left, const auto & right) { return left.first < right.first; });
+  std::stable_sort(
+    entries.begin(), entries.end(), [](const auto & left, const auto & right) { return left.first < right.first; });
   for (auto & entry : entries)
   {
     map.insert_or_assign(map.end(), entry.first, std::move(entry.second));
@@ -634,13 +634,13 @@ VesselTreeData::GetClassifications(int t) const
   std::vector<VesselTreeClassificationOperation::Entry> entries;
   if (this->CheckTimeStepAndTree(t))
   {
-    this->ForEachVessel(t,
-                        [&entries](const Vessel & vessel)
-                        {
-                          const VesselProperties & p = vessel.getProperties();
-                          entries.push_back({ vessel.getId(), p.getBloodVesselType(), p.getSegment(),
-                                              p.getResectionStatus() });
-                        });
+    this->ForEachVessel(
+      t,
+      [&entries](const Vessel & vessel)
+      {
+        const VesselProperties & p = vessel.getProperties();
+        entries.push_back({ vessel.getId(), p.getBloodVesselType(), p.getSegment(), p.getResectionStatus() });
+      });
   }
   return entries;
 }

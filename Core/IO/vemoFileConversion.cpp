@@ -332,7 +332,9 @@ Counted(std::size_t count)
 /** Segments into a format that keeps each one's mask (overlaps included):
  * they are numbered 1, 2, ... in file order. */
 FileConversion::Result
-ConvertSegmentMasks(const std::vector<SegmentMask> & segments, const std::string & output, const std::string & reference)
+ConvertSegmentMasks(const std::vector<SegmentMask> & segments,
+                    const std::string & output,
+                    const std::string & reference)
 {
   SegmentationExtras extras;
   extras.referenceSeries = reference;
@@ -378,8 +380,8 @@ ConvertSegments(const std::string & input,
   {
     if (!SameGrid(segments.front().mask, s.mask))
     {
-      throw std::runtime_error("cannot convert " + input + " into " + output + ": segments \"" +
-                               segments.front().name + "\" and \"" + s.name +
+      throw std::runtime_error("cannot convert " + input + " into " + output + ": segments \"" + segments.front().name +
+                               "\" and \"" + s.name +
                                "\" lie on different grids, and one label image has one grid; convert them one at "
                                "a time with --segment NAME");
     }

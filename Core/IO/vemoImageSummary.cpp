@@ -20,7 +20,7 @@ namespace vemo
 namespace
 {
 /** Range of the finite voxels, and the NaN and infinite ones counted. */
-template <typename T>
+template<typename T>
 void
 CountValues(const T * voxel, std::uint64_t count, ImageSummary & summary)
 {

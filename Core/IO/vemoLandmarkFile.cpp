@@ -21,7 +21,8 @@ CheckedFinite(std::vector<Point3D> points, const std::string & fileName)
     {
       if (!std::isfinite(points[i][a]))
       {
-        throw std::runtime_error(fileName + ": point " + std::to_string(i + 1) + " has a coordinate that is not a finite number");
+        throw std::runtime_error(fileName + ": point " + std::to_string(i + 1) +
+                                 " has a coordinate that is not a finite number");
       }
     }
   }

@@ -49,13 +49,14 @@ ProposalFile::ToJson(const ResectionProposalDescriptorProperty & descriptor)
   Json labels = Json::array();
   for (const auto & d : descriptor.GetLabelDesriptorSet())
   {
-    labels.push_back({ { "label", d.label },
-                       { "name", d.name },
-                       { "resectionType", d.resectionType },
-                       { "resectionTypeName", ResectionProposalDescriptorProperty::GetResectionTypeName(d.resectionType) },
-                       { "volume", d.volume },
-                       { "color", { d.r, d.g, d.b } },
-                       { "surfaceIndex", d.surfaceIndex } });
+    labels.push_back(
+      { { "label", d.label },
+        { "name", d.name },
+        { "resectionType", d.resectionType },
+        { "resectionTypeName", ResectionProposalDescriptorProperty::GetResectionTypeName(d.resectionType) },
+        { "volume", d.volume },
+        { "color", { d.r, d.g, d.b } },
+        { "surfaceIndex", d.surfaceIndex } });
   }
   Json document = { { "name", descriptor.GetResectionProposalName() }, { "labels", labels } };
   if (descriptor.HasTumourInRemnant())

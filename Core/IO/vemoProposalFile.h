@@ -36,7 +36,6 @@ public:
    * or a label entry lacks a field or has one of the wrong kind. */
   static ResectionProposalDescriptorProperty::Pointer
   Read(const std::string & fileName);
-
 };
 } // namespace vemo
 

@@ -13,7 +13,9 @@ namespace vemo
  * of its own. It must be given a storage first: GenerateData() without one
  * throws std::logic_error. The storage is held weakly: the reference empties
  * when the storage is deleted. */
-class SorvanSceneFileReader : public BaseDataSource, public FileReader
+class SorvanSceneFileReader
+  : public BaseDataSource
+  , public FileReader
 {
 public:
   vemoClassMacro(SorvanSceneFileReader, BaseDataSource);

@@ -103,7 +103,8 @@ LevelWindowToXml(const LevelWindow & levelWindow)
 {
   auto * element = new TiXmlElement("LevelWindowProperty");
   element->SetAttribute("fixed", BoolText(levelWindow.IsFixed()));
-  element->LinkEndChild(MakePair("CurrentSettings", "level", levelWindow.GetLevel(), "window", levelWindow.GetWindow()));
+  element->LinkEndChild(
+    MakePair("CurrentSettings", "level", levelWindow.GetLevel(), "window", levelWindow.GetWindow()));
   element->LinkEndChild(
     MakePair("DefaultSettings", "level", levelWindow.GetDefaultLevel(), "window", levelWindow.GetDefaultWindow()));
   element->LinkEndChild(MakePair("CurrentRange", "min", levelWindow.GetRangeMin(), "max", levelWindow.GetRangeMax()));
@@ -340,7 +341,7 @@ PropertyListToXml(const PropertyList * list, const std::set<std::string> * names
 
 /** Appends one "PropertyList" per registered render window whose renderer
  * has a non-empty list of the node, then the global list when not empty. */
-template <typename TAppend>
+template<typename TAppend>
 void
 AppendPropertyLists(const DataNode & node, const std::set<std::string> * names, TAppend append)
 {

@@ -71,7 +71,8 @@ ReadMaterial(const TiXmlElement & element)
 {
   static const char * const interpolations[] = { "flat", "gouraud", "phong" };
   static const char * const representations[] = { "points", "wireframe", "surface" };
-  const auto indexOf = [](const char * const (&names)[3], const char * text) {
+  const auto indexOf = [](const char * const(&names)[3], const char * text)
+  {
     for (int i = 0; i < 3; ++i)
     {
       if (text != nullptr && std::string(text) == names[i])
@@ -252,8 +253,8 @@ ReadResectionProposalDescriptor(const TiXmlElement & element)
   const char * proposalName = element.Attribute("ResectionProposalName");
   property->SetResectionProposalName(proposalName != nullptr ? proposalName : "");
   double tumourInRemnant = -1.0;
-  if (element.Attribute("TumourInRemnantMl") != nullptr && GetRealAttribute(element, "TumourInRemnantMl", tumourInRemnant) &&
-      tumourInRemnant >= 0.0)
+  if (element.Attribute("TumourInRemnantMl") != nullptr &&
+      GetRealAttribute(element, "TumourInRemnantMl", tumourInRemnant) && tumourInRemnant >= 0.0)
   {
     property->SetTumourInRemnantMl(tumourInRemnant);
   }
@@ -357,7 +358,8 @@ RendererOf(const TiXmlElement & list)
 
 SorvanSceneReaderV1::SorvanSceneReaderV1()
   : m_UIDGenerator("UID_", 8)
-{}
+{
+}
 
 BaseProperty::Pointer
 SorvanSceneReaderV1::PropertyFromXml(const TiXmlElement & element)

@@ -36,7 +36,10 @@ public:
   vemoNewMacro(Self);
 
   bool
-  CreateScene(TiXmlDocument * document, DataStorage * storage, const std::string & directory, NodeList & nodes) override;
+  CreateScene(TiXmlDocument * document,
+              DataStorage * storage,
+              const std::string & directory,
+              NodeList & nodes) override;
   bool
   LoadMaterials(TiXmlDocument * document, DataNode * node) override;
 

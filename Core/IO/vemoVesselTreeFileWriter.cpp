@@ -124,7 +124,8 @@ VesselTreeFileWriter::GenerateData()
     return stage == AtomicOutput::Stage::Opening ? "Sorry, file " + fileName + " could not be opened for writing!"
                                                  : writeError;
   };
-  this->WriteAtomically(fileName, failure,
+  this->WriteAtomically(fileName,
+                        failure,
                         [&](const std::string & temporaryPath)
                         {
                           // Streamed straight into the file through a large buffer: no

@@ -27,10 +27,7 @@ public:
   {
     itk::ObjectFactoryBase::RegisterFactory(m_Factory);
   }
-  ~VesselTreeLookupTablePropertySerializerRegistrationMethod()
-  {
-    itk::ObjectFactoryBase::UnRegisterFactory(m_Factory);
-  }
+  ~VesselTreeLookupTablePropertySerializerRegistrationMethod() { itk::ObjectFactoryBase::UnRegisterFactory(m_Factory); }
   VesselTreeLookupTablePropertySerializerRegistrationMethod(
     const VesselTreeLookupTablePropertySerializerRegistrationMethod &) = delete;
   VesselTreeLookupTablePropertySerializerRegistrationMethod &

@@ -82,8 +82,13 @@ ReadSamples(std::istream & in)
     {
       throw Refusal("line " + std::to_string(lineNumber) + ": a second root; the file holds more than one tree");
     }
-    samples.push_back(Sample{ static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
-                              static_cast<float>(radius), type, parent, {} });
+    samples.push_back(Sample{ static_cast<float>(x),
+                              static_cast<float>(y),
+                              static_cast<float>(z),
+                              static_cast<float>(radius),
+                              type,
+                              parent,
+                              {} });
     if (parent >= 0)
     {
       samples[parent].children.push_back(index);

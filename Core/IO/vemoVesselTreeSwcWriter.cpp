@@ -62,7 +62,8 @@ VesselTreeSwcWriter::GenerateData()
   }
   const std::string & fileName = this->GetFileName();
 
-  std::string text = "# vessel tree: sample type x y z radius parent (type = blood vessel type, radius = diameter / 2)\n";
+  std::string text =
+    "# vessel tree: sample type x y z radius parent (type = blood vessel type, radius = diameter / 2)\n";
   struct LastSample
   {
     long number;
@@ -72,31 +73,34 @@ VesselTreeSwcWriter::GenerateData()
   std::unordered_map<const Vessel *, LastSample> lastSampleOf;
   long next = 1;
   long roots = 0;
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parentVessel) {
-    LastSample last{ -1, nullptr };
-    if (parentVessel)
-    {
-      const auto found = lastSampleOf.find(parentVessel);
-      if (found != lastSampleOf.end())
-      {
-        last = found->second;
-      }
-    }
-    const std::string type = std::to_string(vessel.getProperties().getBloodVesselType());
-    for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
-    {
-      if (it == vessel.elementsBegin() && last.element && SameSample(*it, *last.element))
-      {
-        continue; // the parent's branch point, written with the parent
-      }
-      roots += last.number < 0 ? 1 : 0;
-      text += std::to_string(next) + ' ' + type + ' ' + NumberText(it->x) + ' ' + NumberText(it->y) + ' ' +
-              NumberText(it->z) + ' ' + NumberText(std::fabs(it->diameter) / 2.0) + ' ' +
-              std::to_string(last.number) + '\n';
-      last = LastSample{ next++, &*it };
-    }
-    lastSampleOf[&vessel] = last;
-  });
+  VesselTreeTools::ForEachVessel(tree,
+                                 [&](const Vessel & vessel, const Vessel * parentVessel)
+                                 {
+                                   LastSample last{ -1, nullptr };
+                                   if (parentVessel)
+                                   {
+                                     const auto found = lastSampleOf.find(parentVessel);
+                                     if (found != lastSampleOf.end())
+                                     {
+                                       last = found->second;
+                                     }
+                                   }
+                                   const std::string type = std::to_string(vessel.getProperties().getBloodVesselType());
+                                   for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
+                                   {
+                                     if (it == vessel.elementsBegin() && last.element && SameSample(*it, *last.element))
+                                     {
+                                       continue; // the parent's branch point, written with the parent
+                                     }
+                                     roots += last.number < 0 ? 1 : 0;
+                                     text += std::to_string(next) + ' ' + type + ' ' + NumberText(it->x) + ' ' +
+                                             NumberText(it->y) + ' ' + NumberText(it->z) + ' ' +
+                                             NumberText(std::fabs(it->diameter) / 2.0) + ' ' +
+                                             std::to_string(last.number) + '\n';
+                                     last = LastSample{ next++, &*it };
+                                   }
+                                   lastSampleOf[&vessel] = last;
+                                 });
   if (roots != 1)
   {
     vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": "

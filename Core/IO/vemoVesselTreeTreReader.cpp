@@ -98,15 +98,19 @@ CheckedObjects(const std::string & text)
   std::vector<MetaObject> objects;
   // ITK's MetaIO reader takes its values as C strings: a NUL or another
   // control character would make it see other fields than this check does.
-  const auto control = std::find_if(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 && c != '\n' && c != '\r' && c != '\t';
-  });
+  const auto control = std::find_if(text.begin(),
+                                    text.end(),
+                                    [](char c)
+                                    {
+                                      const auto byte = static_cast<unsigned char>(c);
+                                      return byte < 0x20 && c != '\n' && c != '\r' && c != '\t';
+                                    });
   if (control != text.end())
   {
     const auto lineOfControl = 1 + std::count(text.begin(), control, '\n');
     throw Refusal("line " + std::to_string(lineOfControl) + ": holds control character " +
-                  std::to_string(static_cast<int>(static_cast<unsigned char>(*control))) + " (a text file was expected)");
+                  std::to_string(static_cast<int>(static_cast<unsigned char>(*control))) +
+                  " (a text file was expected)");
   }
   std::istringstream in(text);
   in.imbue(std::locale::classic());
@@ -131,8 +135,8 @@ CheckedObjects(const std::string & text)
     // ITK's MetaIO reader copies field names into fixed-size buffers.
     if (key.size() > VesselTreeTreReader::MaxFieldNameLength)
     {
-      throw Refusal(where + ": a field name is longer than " +
-                    std::to_string(VesselTreeTreReader::MaxFieldNameLength) + " characters");
+      throw Refusal(where + ": a field name is longer than " + std::to_string(VesselTreeTreReader::MaxFieldNameLength) +
+                    " characters");
     }
     if (key == "ObjectType")
     {

@@ -106,7 +106,8 @@ VesselTreeTreWriter::GenerateData()
                                  });
   group->Update();
 
-  this->WriteAtomically(fileName, CannotWrite("vessel tree", fileName),
+  this->WriteAtomically(fileName,
+                        CannotWrite("vessel tree", fileName),
                         [&](const std::string & temporaryPath)
                         {
                           try

@@ -60,18 +60,21 @@ VesselTreeVtpWriter::GenerateData()
   vtkNew<vtkPoints> points;
   points->SetDataTypeToFloat();
   vtkNew<vtkCellArray> lines;
-  auto makeFloat = [](const char * name, int components = 1) {
+  auto makeFloat = [](const char * name, int components = 1)
+  {
     vtkNew<vtkFloatArray> a;
     a->SetName(name);
     a->SetNumberOfComponents(components);
     return a;
   };
-  auto makeInt = [](const char * name) {
+  auto makeInt = [](const char * name)
+  {
     vtkNew<vtkIntArray> a;
     a->SetName(name);
     return a;
   };
-  auto makeUInt = [](const char * name) {
+  auto makeUInt = [](const char * name)
+  {
     vtkNew<vtkUnsignedIntArray> a;
     a->SetName(name);
     return a;
@@ -92,60 +95,63 @@ VesselTreeVtpWriter::GenerateData()
 
   std::unordered_set<int> ids;
   std::string refusal;
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & vessel, const Vessel * parent) {
-    const int id = vessel.getId();
-    if (refusal.empty() && id == -1)
+  VesselTreeTools::ForEachVessel(
+    tree,
+    [&](const Vessel & vessel, const Vessel * parent)
     {
-      refusal = "vessel id -1 is the root's parent mark in this format";
-    }
-    if (refusal.empty() && !ids.insert(id).second)
-    {
-      refusal = "vessel id " + std::to_string(id) + " appears twice";
-    }
-    if (refusal.empty() && vessel.getSize() == 0)
-    {
-      // VTK cannot store a line without points (its cell map breaks on it).
-      refusal = "vessel " + std::to_string(id) + " has no sample, and a vessel in this format needs at least one";
-    }
-    if (!refusal.empty())
-    {
-      return;
-    }
-    const vtkIdType first = points->GetNumberOfPoints();
-    for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
-    {
-      points->InsertNextPoint(it->x, it->y, it->z);
-      diameters->InsertNextValue(it->diameter);
-      pointIds->InsertNextValue(id);
-      tags->InsertNextValue(it->tag);
-    }
-    const vtkIdType count = points->GetNumberOfPoints() - first;
-    // One sample: the point twice, a polyline VTK can draw; the reader knows it by the repeated point id.
-    lines->InsertNextCell(count == 1 ? 2 : count);
-    for (vtkIdType k = 0; k < count; ++k)
-    {
-      lines->InsertCellPoint(first + k);
-    }
-    if (count == 1)
-    {
-      lines->InsertCellPoint(first);
-    }
-    const auto & p = vessel.getProperties();
-    cellIds->InsertNextValue(id);
-    parentIds->InsertNextValue(parent ? parent->getId() : -1);
-    types->InsertNextValue(p.getBloodVesselType());
-    segments->InsertNextValue(p.getSegment());
-    statuses->InsertNextValue(p.getResectionStatus());
-    visible->InsertNextValue(p.isVisible() ? 1 : 0);
-    active->InsertNextValue(p.isActive() ? 1 : 0);
-    reducedCounts->InsertNextValue(static_cast<int>(vessel.getReducedEelementsSize()));
-    for (auto it = vessel.reducedEelementsBegin(); it != vessel.reducedEelementsEnd(); ++it)
-    {
-      const float values[4] = { it->x, it->y, it->z, it->diameter };
-      reduced->InsertNextTypedTuple(values);
-      reducedTags->InsertNextValue(it->tag);
-    }
-  });
+      const int id = vessel.getId();
+      if (refusal.empty() && id == -1)
+      {
+        refusal = "vessel id -1 is the root's parent mark in this format";
+      }
+      if (refusal.empty() && !ids.insert(id).second)
+      {
+        refusal = "vessel id " + std::to_string(id) + " appears twice";
+      }
+      if (refusal.empty() && vessel.getSize() == 0)
+      {
+        // VTK cannot store a line without points (its cell map breaks on it).
+        refusal = "vessel " + std::to_string(id) + " has no sample, and a vessel in this format needs at least one";
+      }
+      if (!refusal.empty())
+      {
+        return;
+      }
+      const vtkIdType first = points->GetNumberOfPoints();
+      for (auto it = vessel.elementsBegin(); it != vessel.elementsEnd(); ++it)
+      {
+        points->InsertNextPoint(it->x, it->y, it->z);
+        diameters->InsertNextValue(it->diameter);
+        pointIds->InsertNextValue(id);
+        tags->InsertNextValue(it->tag);
+      }
+      const vtkIdType count = points->GetNumberOfPoints() - first;
+      // One sample: the point twice, a polyline VTK can draw; the reader knows it by the repeated point id.
+      lines->InsertNextCell(count == 1 ? 2 : count);
+      for (vtkIdType k = 0; k < count; ++k)
+      {
+        lines->InsertCellPoint(first + k);
+      }
+      if (count == 1)
+      {
+        lines->InsertCellPoint(first);
+      }
+      const auto & p = vessel.getProperties();
+      cellIds->InsertNextValue(id);
+      parentIds->InsertNextValue(parent ? parent->getId() : -1);
+      types->InsertNextValue(p.getBloodVesselType());
+      segments->InsertNextValue(p.getSegment());
+      statuses->InsertNextValue(p.getResectionStatus());
+      visible->InsertNextValue(p.isVisible() ? 1 : 0);
+      active->InsertNextValue(p.isActive() ? 1 : 0);
+      reducedCounts->InsertNextValue(static_cast<int>(vessel.getReducedEelementsSize()));
+      for (auto it = vessel.reducedEelementsBegin(); it != vessel.reducedEelementsEnd(); ++it)
+      {
+        const float values[4] = { it->x, it->y, it->z, it->diameter };
+        reduced->InsertNextTypedTuple(values);
+        reducedTags->InsertNextValue(it->tag);
+      }
+    });
   if (!refusal.empty())
   {
     vemoExceptionMacro(<< "cannot write vessel tree \"" << fileName << "\": " << refusal);
@@ -154,15 +160,20 @@ VesselTreeVtpWriter::GenerateData()
   vtkNew<vtkPolyData> polyData;
   polyData->SetPoints(points);
   polyData->SetLines(lines);
-  for (vtkDataArray * a : { static_cast<vtkDataArray *>(diameters), static_cast<vtkDataArray *>(pointIds),
+  for (vtkDataArray * a : { static_cast<vtkDataArray *>(diameters),
+                            static_cast<vtkDataArray *>(pointIds),
                             static_cast<vtkDataArray *>(tags) })
   {
     polyData->GetPointData()->AddArray(a);
   }
-  for (vtkDataArray * a : { static_cast<vtkDataArray *>(cellIds), static_cast<vtkDataArray *>(parentIds),
-                            static_cast<vtkDataArray *>(types), static_cast<vtkDataArray *>(segments),
-                            static_cast<vtkDataArray *>(statuses), static_cast<vtkDataArray *>(visible),
-                            static_cast<vtkDataArray *>(active), static_cast<vtkDataArray *>(reducedCounts) })
+  for (vtkDataArray * a : { static_cast<vtkDataArray *>(cellIds),
+                            static_cast<vtkDataArray *>(parentIds),
+                            static_cast<vtkDataArray *>(types),
+                            static_cast<vtkDataArray *>(segments),
+                            static_cast<vtkDataArray *>(statuses),
+                            static_cast<vtkDataArray *>(visible),
+                            static_cast<vtkDataArray *>(active),
+                            static_cast<vtkDataArray *>(reducedCounts) })
   {
     polyData->GetCellData()->AddArray(a);
   }

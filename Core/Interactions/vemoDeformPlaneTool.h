@@ -14,9 +14,9 @@ namespace vemo
  * point set. When either changes, the plane is prepared for them
  * (DeformablePlane::PreparePlane: the plane node is found again below the
  * point-set node or made there); every change of the point set's positions
- * refits it, whoever made it (this tool, another editor, undo and redo). Gives the plane, the flipping of its sides and the renderer that
- * shows the cut. Refuses nothing: with other data the point edits work as in
- * PointSetTool and the plane stays as it is. Points are unlimited. */
+ * refits it, whoever made it (this tool, another editor, undo and redo). Gives the plane, the flipping of its sides and
+ * the renderer that shows the cut. Refuses nothing: with other data the point edits work as in PointSetTool and the
+ * plane stays as it is. Points are unlimited. */
 class DeformPlaneTool : public PointSetTool
 {
 public:
@@ -58,10 +58,12 @@ public:
 
   void
   Activated() override
-  {}
+  {
+  }
   void
   Deactivated() override
-  {}
+  {
+  }
 
   DeformablePlane *
   GetDeformablePlane() const

@@ -37,7 +37,8 @@ DeformablePlane::DeformablePlane()
   , m_PlaneLandmarkProjector(PlaneLandmarkProjector::New())
   , m_TPSGeometry(ThinPlateSplineCurvedGeometry::New())
   , m_CuttingSurface(CuttingSurface::New())
-{}
+{
+}
 
 DeformablePlane::~DeformablePlane()
 {
@@ -126,7 +127,8 @@ DeformablePlane::PreparePlane(DataStorage * storage, DataNode * pointSetNode, Po
       m_Organ = image;
       m_PointSetNode = pointSetNode;
       m_CuttingSurface->UseSurface(m_TPSGeometry);
-      if (pointSetNode != nullptr && m_TPSGeometryDataNode->GetProperty("visible") == pointSetNode->GetProperty("visible"))
+      if (pointSetNode != nullptr &&
+          m_TPSGeometryDataNode->GetProperty("visible") == pointSetNode->GetProperty("visible"))
       {
         // A plane node of a scene that shares its points' visibility gets its own.
         bool visible = true;
@@ -195,9 +197,10 @@ DeformablePlane::MakePlaneNode(DataStorage * storage, DataNode * pointSetNode)
       pointSetNode->SetColor(1.0f, 1.0f, 0.0f);
     }
     node->ReplaceProperty("color", pointSetNode->GetProperty("color"));
-    const std::pair<const char *, bool> shared[] = {
-      { "color two sides", true }, { "draw normals 2D", true }, { "draw normals 3D", false }, { "invert normals", false }
-    };
+    const std::pair<const char *, bool> shared[] = { { "color two sides", true },
+                                                     { "draw normals 2D", true },
+                                                     { "draw normals 3D", false },
+                                                     { "invert normals", false } };
     for (const auto & entry : shared)
     {
       pointSetNode->SetBoolProperty(entry.first, entry.second);

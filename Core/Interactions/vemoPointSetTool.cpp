@@ -41,9 +41,8 @@ PointSetTool::PointSetTool(const std::string & patternName, int maximumNumberOfP
   for (const auto & action : actions)
   {
     const auto function = action.function;
-    this->AddActionFunction(action.id, [this, function](Action * a, const StateEvent * e) {
-      return (this->*function)(a, e);
-    });
+    this->AddActionFunction(action.id,
+                            [this, function](Action * a, const StateEvent * e) { return (this->*function)(a, e); });
   }
 
   auto preference = NodePredicateDataType::New("PointSet");
@@ -184,7 +183,8 @@ PointSetTool::SearchPointOnScreen(const PointSet * pointSet,
   vtkRenderer * vtk = renderer->GetVtkRenderer();
   double up[3];
   vtk->GetActiveCamera()->GetViewUp(up);
-  const auto toDisplay = [vtk](const double world[3], double display[3]) {
+  const auto toDisplay = [vtk](const double world[3], double display[3])
+  {
     vtk->SetWorldPoint(world[0], world[1], world[2], 1.0);
     vtk->WorldToDisplay();
     vtk->GetDisplayPoint(display);
@@ -346,8 +346,8 @@ PointSetTool::OnAddPoint(Action *, const StateEvent * stateEvent)
       const int selected = pointSet->SearchSelectedPoint(t);
       this->HighlightPoint(pointSet, selected, -1, t);
       const int index = GetFreePointSetIndex(pointSet, t);
-      this->Send(pointSet, OpINSERT, index, event->GetWorldPosition(), t, OpREMOVE, event->GetWorldPosition(),
-                 "Add point");
+      this->Send(
+        pointSet, OpINSERT, index, event->GetWorldPosition(), t, OpREMOVE, event->GetWorldPosition(), "Add point");
       added = true;
     }
   }

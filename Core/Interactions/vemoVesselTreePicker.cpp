@@ -245,7 +245,8 @@ VesselTreePicker::ComputeViewingRay()
     ray[i] = pick[i] - eye[i];
     direction[i] = focal[i] - eye[i];
   }
-  const double norm = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+  const double norm =
+    std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
   if (norm != 0.0)
   {
     for (double & d : direction)
@@ -290,28 +291,28 @@ VesselTreePicker::PickByViewingRay()
 
   int bestId = VesselTreeData::ErrorId;
   double bestDistance = NoDistance;
-  ForEachVisibleVessel(this->GetInput()->GetVesselTreeData(0),
-                       [&](const Vessel & vessel)
-                       {
-                         for (auto e = vessel.elementsBegin(); e != vessel.elementsEnd(); ++e)
-                         {
-                           const double sample[3] = { e->x, e->y, e->z };
-                           // Distance of the sample from the line: |r x (start - s)| / |r|.
-                           const double w[3] = { start[0] - sample[0], start[1] - sample[1], start[2] - sample[2] };
-                           const double c[3] = { r[1] * w[2] - r[2] * w[1], r[2] * w[0] - r[0] * w[2],
-                                                 r[0] * w[1] - r[1] * w[0] };
-                           const double fromRay = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / rayLength;
-                           if (0.5 * static_cast<double>(e->diameter) >= fromRay)
-                           {
-                             const double fromEye = Distance(eye, sample);
-                             if (fromEye < bestDistance)
-                             {
-                               bestId = vessel.getId();
-                               bestDistance = fromEye;
-                             }
-                           }
-                         }
-                       });
+  ForEachVisibleVessel(
+    this->GetInput()->GetVesselTreeData(0),
+    [&](const Vessel & vessel)
+    {
+      for (auto e = vessel.elementsBegin(); e != vessel.elementsEnd(); ++e)
+      {
+        const double sample[3] = { e->x, e->y, e->z };
+        // Distance of the sample from the line: |r x (start - s)| / |r|.
+        const double w[3] = { start[0] - sample[0], start[1] - sample[1], start[2] - sample[2] };
+        const double c[3] = { r[1] * w[2] - r[2] * w[1], r[2] * w[0] - r[0] * w[2], r[0] * w[1] - r[1] * w[0] };
+        const double fromRay = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) / rayLength;
+        if (0.5 * static_cast<double>(e->diameter) >= fromRay)
+        {
+          const double fromEye = Distance(eye, sample);
+          if (fromEye < bestDistance)
+          {
+            bestId = vessel.getId();
+            bestDistance = fromEye;
+          }
+        }
+      }
+    });
   m_Success = bestDistance != NoDistance;
   m_PickedVesselId = m_Success ? bestId : VesselTreeData::ErrorId;
 }
@@ -329,8 +330,8 @@ VesselTreePicker::PickByCell()
   vtkNew<vtkCellPicker> picker;
   picker->SetTolerance(0.001);
   // The mapper's cell locator spares the picker a test of every cell.
-  auto * vesselMapper =
-    m_DataNode != nullptr ? dynamic_cast<YetAnotherVesselTreeMapper3D *>(m_DataNode->GetMapper(DataNode::Standard3D))
+  auto * vesselMapper = m_DataNode != nullptr
+                          ? dynamic_cast<YetAnotherVesselTreeMapper3D *>(m_DataNode->GetMapper(DataNode::Standard3D))
                           : nullptr;
   if (vesselMapper != nullptr)
   {

@@ -114,7 +114,8 @@ protected:
   /** Nothing: the output tree is not used. */
   void
   GenerateOutputInformation() override
-  {}
+  {
+  }
   void
   GenerateData() override;
   void

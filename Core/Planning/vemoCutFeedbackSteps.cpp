@@ -104,8 +104,12 @@ CutFeedbackSteps::Describe(const ResectionProposalDescriptorProperty & descripto
   if (descriptor.HasTumourDistance())
   {
     const double d = descriptor.GetTumourDistanceMm();
-    std::snprintf(line, sizeof(line), "tumour distance: %.1f mm, %s the %g mm margin\n", d,
-                  d < marginMm ? (d < 0.0 ? "through the tumour, below" : "below") : "at least", marginMm);
+    std::snprintf(line,
+                  sizeof(line),
+                  "tumour distance: %.1f mm, %s the %g mm margin\n",
+                  d,
+                  d < marginMm ? (d < 0.0 ? "through the tumour, below" : "below") : "at least",
+                  marginMm);
     text << line;
   }
   if (descriptor.HasCutVessels())
@@ -119,8 +123,15 @@ CutFeedbackSteps::Describe(const ResectionProposalDescriptorProperty & descripto
         text << "  ... and " << descriptor.GetCutVessels().size() - maxVessels << " more\n";
         break;
       }
-      std::snprintf(line, sizeof(line), "  %s %d: %.1f mm at (%.1f, %.1f, %.1f)\n", VesselTypeName(v.type).c_str(),
-                    v.vessel, v.diameterMm, v.point[0], v.point[1], v.point[2]);
+      std::snprintf(line,
+                    sizeof(line),
+                    "  %s %d: %.1f mm at (%.1f, %.1f, %.1f)\n",
+                    VesselTypeName(v.type).c_str(),
+                    v.vessel,
+                    v.diameterMm,
+                    v.point[0],
+                    v.point[1],
+                    v.point[2]);
       text << line;
     }
   }

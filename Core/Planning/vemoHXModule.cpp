@@ -46,10 +46,7 @@ LookUpActivator(const std::string & location, const std::string & symbol)
 class ModuleRegistration
 {
 public:
-  ModuleRegistration()
-  {
-    ModuleRegistry::Register(HXModule::GetModuleInfo());
-  }
+  ModuleRegistration() { ModuleRegistry::Register(HXModule::GetModuleInfo()); }
   ~ModuleRegistration()
   {
     const std::lock_guard<std::mutex> lock(moduleInfoMutex);

@@ -62,13 +62,15 @@ class FirstLoggedError
 {
 public:
   FirstLoggedError()
-    : m_Handle(Logger::AddSink([this](const Logger::Record & record) {
-      std::lock_guard<std::mutex> lock(m_Mutex);
-      if (record.level == Logger::Level::Error && m_Message.empty())
-      {
-        m_Message = record.message;
-      }
-    }))
+    : m_Handle(Logger::AddSink(
+        [this](const Logger::Record & record)
+        {
+          std::lock_guard<std::mutex> lock(m_Mutex);
+          if (record.level == Logger::Level::Error && m_Message.empty())
+          {
+            m_Message = record.message;
+          }
+        }))
   {
   }
   ~FirstLoggedError() { Logger::RemoveSink(m_Handle); }
@@ -97,18 +99,23 @@ void
 HostScene::StartModule()
 {
   static std::once_flag started;
-  std::call_once(started, [] {
-    // The scene reader's IO factory names an older ITK version, which makes
-    // ITK warn about a possibly incompatible factory; that is expected here.
-    const bool warnings = itk::Object::GetGlobalWarningDisplay();
-    itk::Object::GlobalWarningDisplayOff();
-    RegisterHXCoreObjectFactory();
-    itk::Object::SetGlobalWarningDisplay(warnings);
-  });
+  std::call_once(started,
+                 []
+                 {
+                   // The scene reader's IO factory names an older ITK version, which makes
+                   // ITK warn about a possibly incompatible factory; that is expected here.
+                   const bool warnings = itk::Object::GetGlobalWarningDisplay();
+                   itk::Object::GlobalWarningDisplayOff();
+                   RegisterHXCoreObjectFactory();
+                   itk::Object::SetGlobalWarningDisplay(warnings);
+                 });
 }
 
 DataNode::Pointer
-HostScene::Add(DataStorage * storage, BaseData * data, const std::string & name, const DataStorage::SetOfObjects * parents)
+HostScene::Add(DataStorage * storage,
+               BaseData * data,
+               const std::string & name,
+               const DataStorage::SetOfObjects * parents)
 {
   StartModule();
   auto node = DataNode::New();
@@ -351,7 +358,8 @@ HostScene::ShowFunctionalRemnant(DataStorage * storage,
       continue;
     }
     const auto summary = VesselTreeSummary::Of(data->GetVesselTreeData(0));
-    const auto most = std::max_element(summary.vesselsPerType.begin(), summary.vesselsPerType.end(),
+    const auto most = std::max_element(summary.vesselsPerType.begin(),
+                                       summary.vesselsPerType.end(),
                                        [](const auto & a, const auto & b) { return a.second < b.second; });
     if (most == summary.vesselsPerType.end())
     {
@@ -458,7 +466,8 @@ HostScene::Load(DataStorage * storage, const std::string & sceneFile)
   if (!io->LoadScene(storage, file, directory))
   {
     const std::string reason = firstError.GetMessage();
-    throw std::runtime_error(sceneFile + ": the scene could not be loaded" + (reason.empty() ? "" : " (" + reason + ")"));
+    throw std::runtime_error(sceneFile + ": the scene could not be loaded" +
+                             (reason.empty() ? "" : " (" + reason + ")"));
   }
   // Objects whose data could not be read have no node; nodes whose sources
   // never arrived (missing or cyclic sources) are not in the storage.

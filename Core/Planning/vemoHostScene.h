@@ -34,7 +34,10 @@ public:
 
   /** Adds a node holding the data, with the module's default properties. */
   static DataNode::Pointer
-  Add(DataStorage * storage, BaseData * data, const std::string & name, const DataStorage::SetOfObjects * parents = nullptr);
+  Add(DataStorage * storage,
+      BaseData * data,
+      const std::string & name,
+      const DataStorage::SetOfObjects * parents = nullptr);
 
   /** Adds the proposal's label image as a hidden node named `name` carrying
    * the descriptor ("ResectionProposalDescriptor"), derived from `source` when

@@ -182,7 +182,8 @@ FunctionalRemnantLines(const PlanningSceneParts & parts,
                        const ResectionVolumetry & volumetry,
                        const PlanningReport::Options & options)
 {
-  const auto treeOf = [](const DataNode::Pointer & node) {
+  const auto treeOf = [](const DataNode::Pointer & node)
+  {
     const auto * data = node ? dynamic_cast<const VesselTreeData *>(node->GetData()) : nullptr;
     return data ? data->GetVesselTreeData(0) : VesselTreeHandle();
   };
@@ -210,8 +211,8 @@ FunctionalRemnantLines(const PlanningSceneParts & parts,
   }
   catch (const std::exception & e)
   {
-    return "<p class=\"note functional-remnant\">The functional remnant could not be computed: " +
-           Escape(e.what()) + "</p>\n";
+    return "<p class=\"note functional-remnant\">The functional remnant could not be computed: " + Escape(e.what()) +
+           "</p>\n";
   }
   const auto & f = result.Figures();
   std::string html = Threshold("Functional remnant share of the organ",
@@ -233,14 +234,14 @@ FunctionalRemnantLines(const PlanningSceneParts & parts,
   }
   html += "<p class=\"functional-remnant-losses\" data-no-inflow=\"" + Full(f.noInflowMl) + "\" data-no-outflow=\"" +
           Full(f.noOutflowMl) + "\">Of the remnant, " + Fixed(f.noInflowMl, 1) + " ml lose their portal inflow" +
-          (f.hasPortal ? "" : " (no portal tree)") + " and " + Fixed(f.noOutflowMl, 1) +
-          " ml their hepatic outflow" + (f.hasHepatic ? "" : " (no hepatic tree)") +
-          "; the largest body weight the functional remnant supports is " +
+          (f.hasPortal ? "" : " (no portal tree)") + " and " + Fixed(f.noOutflowMl, 1) + " ml their hepatic outflow" +
+          (f.hasHepatic ? "" : " (no hepatic tree)") + "; the largest body weight the functional remnant supports is " +
           Fixed(result.functionalMaxBodyWeightCorrected1, 1) + " kg (corrected 1) and " +
           Fixed(result.functionalMaxBodyWeightCorrected2, 1) + " kg (corrected 2).</p>\n";
   if (!f.byVessel.empty())
   {
-    html += "<table class=\"severed-vessels\">\n<tr><th>severed vessel</th><th>tree</th><th>remnant lost [ml]</th></tr>\n";
+    html +=
+      "<table class=\"severed-vessels\">\n<tr><th>severed vessel</th><th>tree</th><th>remnant lost [ml]</th></tr>\n";
     for (std::size_t i = 0; i < f.byVessel.size() && i < 5; ++i)
     {
       const auto & v = f.byVessel[i];
@@ -299,7 +300,8 @@ CutFeedback(const ResectionProposalDescriptorProperty & descriptor, double margi
     const bool below = d < marginMm;
     html += "<p class=\"tumour-distance" + std::string(below ? " below" : "") + "\" data-value=\"" + Full(d) +
             "\">Smallest distance of the cut from the tumour: <strong>" + Fixed(d, 1) + " mm</strong>" +
-            (below ? (d < 0.0 ? ", the cut runs through the tumour" : ", below the safety margin of " + Fixed(marginMm, 1) + " mm")
+            (below ? (d < 0.0 ? ", the cut runs through the tumour"
+                              : ", below the safety margin of " + Fixed(marginMm, 1) + " mm")
                    : ", at least the safety margin of " + Fixed(marginMm, 1) + " mm") +
             ".</p>\n";
   }
@@ -427,8 +429,8 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
     }
     if (!patient.id.empty())
     {
-      html += std::string(patient.name.empty() ? "" : ", ") + "ID <strong class=\"patient-id\">" +
-              Escape(patient.id) + "</strong>";
+      html += std::string(patient.name.empty() ? "" : ", ") + "ID <strong class=\"patient-id\">" + Escape(patient.id) +
+              "</strong>";
     }
     html += "</p>\n";
   }
@@ -498,10 +500,10 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
               "</tr>\n";
     }
     html += "</table>\n<h3>Remnant</h3>\n";
-    const VolumetryReport::RemnantCheck remnant = report.CheckRemnant(
-      volumetry->GetLiverDensity(),
-      options.bodyWeight,
-      { options.minimumRemnantPercent, options.minimumRemnantBodyWeightPercent });
+    const VolumetryReport::RemnantCheck remnant =
+      report.CheckRemnant(volumetry->GetLiverDensity(),
+                          options.bodyWeight,
+                          { options.minimumRemnantPercent, options.minimumRemnantBodyWeightPercent });
     html += Threshold("Remnant share of the organ",
                       "remnant-share",
                       remnant.sharePercent,
@@ -536,8 +538,8 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
             "<th>tumour in remnant [ml]</th><th>distance to tumour [mm]</th><th>cut vessels</th></tr>\n";
     for (const auto & proposal : parts.proposals)
     {
-      auto * descriptor = dynamic_cast<ResectionProposalDescriptorProperty *>(
-        proposal.node->GetProperty("ResectionProposalDescriptor"));
+      auto * descriptor =
+        dynamic_cast<ResectionProposalDescriptorProperty *>(proposal.node->GetProperty("ResectionProposalDescriptor"));
       volumetry->SetRPDescriptor(descriptor);
       const VolumetryReport report = VolumetryReport::Of(*volumetry);
       double resected = 0.0;
@@ -556,9 +558,8 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
       if (descriptor->HasTumourDistance())
       {
         const double d = descriptor->GetTumourDistanceMm();
-        html += d < options.marginMm
-                  ? "<td class=\"below\" data-value=\"" + Full(d) + "\">" + Fixed(d, 1) + "</td>"
-                  : Cell(d, 1);
+        html += d < options.marginMm ? "<td class=\"below\" data-value=\"" + Full(d) + "\">" + Fixed(d, 1) + "</td>"
+                                     : Cell(d, 1);
       }
       else
       {
@@ -603,7 +604,8 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
   html += std::string("<tr><th>program</th><td class=\"text version\">libVemoHX ") + GetHXVersion() +
           "</td></tr>\n</table>\n</section>\n</body>\n</html>\n";
 
-  AtomicOutput::WriteFile(fileName, html,
+  AtomicOutput::WriteFile(fileName,
+                          html,
                           [&fileName](const std::string & problem, AtomicOutput::Stage)
                           { throw std::runtime_error("cannot write " + fileName + ": " + problem); });
 }

@@ -36,31 +36,34 @@ BinaryMask(const Image * mask, std::size_t & vesselVoxels)
 {
   Image::ConstPointer result;
   vesselVoxels = 0;
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(mask, [&](auto * image) {
-    using PixelType = typename std::remove_pointer_t<decltype(image)>::PixelType;
-    const PixelType * voxels = image->GetBufferPointer();
-    const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
-    bool binary = std::is_same_v<PixelType, unsigned char>;
-    for (std::size_t i = 0; i < count; ++i)
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(
+    mask,
+    [&](auto * image)
     {
-      vesselVoxels += voxels[i] > 0 ? 1 : 0;
-      binary = binary && (voxels[i] == 0 || voxels[i] == 1);
-    }
-    if (binary)
-    {
-      result = mask;
-      return;
-    }
-    auto converted = Image::New();
-    converted->Initialize(MakePixelType<unsigned char>(), 3, mask->GetDimensions());
-    converted->SetClonedGeometry(mask->GetGeometry(0));
-    auto * out = static_cast<unsigned char *>(converted->GetData());
-    for (std::size_t i = 0; i < count; ++i)
-    {
-      out[i] = voxels[i] > 0 ? 1 : 0;
-    }
-    result = converted;
-  });
+      using PixelType = typename std::remove_pointer_t<decltype(image)>::PixelType;
+      const PixelType * voxels = image->GetBufferPointer();
+      const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
+      bool binary = std::is_same_v<PixelType, unsigned char>;
+      for (std::size_t i = 0; i < count; ++i)
+      {
+        vesselVoxels += voxels[i] > 0 ? 1 : 0;
+        binary = binary && (voxels[i] == 0 || voxels[i] == 1);
+      }
+      if (binary)
+      {
+        result = mask;
+        return;
+      }
+      auto converted = Image::New();
+      converted->Initialize(MakePixelType<unsigned char>(), 3, mask->GetDimensions());
+      converted->SetClonedGeometry(mask->GetGeometry(0));
+      auto * out = static_cast<unsigned char *>(converted->GetData());
+      for (std::size_t i = 0; i < count; ++i)
+      {
+        out[i] = voxels[i] > 0 ? 1 : 0;
+      }
+      result = converted;
+    });
   return result;
 }
 /** The table with label value v mapped to entry v of its 256 entries. */
@@ -345,15 +348,18 @@ PlanningSteps::TumourInRemnantMl(const Image * labels,
   }
   std::vector<int> labelOf;
   const Geometry3D * labelGeometry = labels->GetGeometry(0);
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(labels, [&](auto * image) {
-    const auto * voxels = image->GetBufferPointer();
-    const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
-    labelOf.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-    {
-      labelOf[i] = static_cast<int>(voxels[i]);
-    }
-  });
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(labels,
+                                              [&](auto * image)
+                                              {
+                                                const auto * voxels = image->GetBufferPointer();
+                                                const std::size_t count =
+                                                  image->GetLargestPossibleRegion().GetNumberOfPixels();
+                                                labelOf.resize(count);
+                                                for (std::size_t i = 0; i < count; ++i)
+                                                {
+                                                  labelOf[i] = static_cast<int>(voxels[i]);
+                                                }
+                                              });
   const auto size = labels->GetDimensions();
   double millilitres = 0.0;
   for (const Image * tumour : tumours)
@@ -366,40 +372,44 @@ PlanningSteps::TumourInRemnantMl(const Image * labels,
     const Vector3D spacing = geometry->GetSpacing();
     const double voxelMl = spacing[0] * spacing[1] * spacing[2] / 1000.0;
     std::size_t inRemnant = 0;
-    AccessFixedDimensionByItk<AllPixelTypes, 3>(tumour, [&](auto * image) {
-      using ImageType = std::remove_pointer_t<decltype(image)>;
-      Point3D world;
-      ContinuousIndex3D at;
-      for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
-           !it.IsAtEnd(); ++it)
+    AccessFixedDimensionByItk<AllPixelTypes, 3>(
+      tumour,
+      [&](auto * image)
       {
-        if (!(it.Get() > 0))
+        using ImageType = std::remove_pointer_t<decltype(image)>;
+        Point3D world;
+        ContinuousIndex3D at;
+        for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
+             !it.IsAtEnd();
+             ++it)
         {
-          continue;
-        }
-        const Index3D index = it.GetIndex();
-        geometry->IndexToWorld(index, world);
-        labelGeometry->WorldToIndex(world, at);
-        std::size_t offset = 0;
-        bool inside = true;
-        std::size_t stride = 1;
-        for (unsigned int a = 0; a < 3; ++a)
-        {
-          const double rounded = std::floor(at[a] + 0.5);
-          if (!(rounded >= 0.0) || rounded >= static_cast<double>(size[a]))
+          if (!(it.Get() > 0))
           {
-            inside = false;
-            break;
+            continue;
           }
-          offset += static_cast<std::size_t>(rounded) * stride;
-          stride *= size[a];
+          const Index3D index = it.GetIndex();
+          geometry->IndexToWorld(index, world);
+          labelGeometry->WorldToIndex(world, at);
+          std::size_t offset = 0;
+          bool inside = true;
+          std::size_t stride = 1;
+          for (unsigned int a = 0; a < 3; ++a)
+          {
+            const double rounded = std::floor(at[a] + 0.5);
+            if (!(rounded >= 0.0) || rounded >= static_cast<double>(size[a]))
+            {
+              inside = false;
+              break;
+            }
+            offset += static_cast<std::size_t>(rounded) * stride;
+            stride *= size[a];
+          }
+          if (inside && std::find(remnant.begin(), remnant.end(), labelOf[offset]) != remnant.end())
+          {
+            ++inRemnant;
+          }
         }
-        if (inside && std::find(remnant.begin(), remnant.end(), labelOf[offset]) != remnant.end())
-        {
-          ++inRemnant;
-        }
-      }
-    });
+      });
     millilitres += static_cast<double>(inRemnant) * voxelMl;
   }
   return millilitres;

@@ -109,36 +109,39 @@ ResectedAbove(const CuttingSurface & cut, const Image * labels, const ResectionP
   const std::size_t nx = labels->GetDimension(0);
   const std::size_t ny = labels->GetDimension(1);
   std::size_t seen = 0;
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(labels, [&](auto * image) {
-    const auto * voxels = image->GetBufferPointer();
-    const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
-    for (std::size_t i = 0; i < count; ++i)
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(
+    labels,
+    [&](auto * image)
     {
-      if (voxels[i] == 0 || descriptor.GetLabelDesriptorSet().empty())
+      const auto * voxels = image->GetBufferPointer();
+      const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
+      for (std::size_t i = 0; i < count; ++i)
       {
-        continue;
-      }
-      bool resected = false;
-      for (const auto & d : descriptor.GetLabelDesriptorSet())
-      {
-        if (d.label == static_cast<int>(voxels[i]))
+        if (voxels[i] == 0 || descriptor.GetLabelDesriptorSet().empty())
         {
-          resected = d.resectionType == ResectionProposalDescriptorProperty::ResectedPart;
+          continue;
         }
+        bool resected = false;
+        for (const auto & d : descriptor.GetLabelDesriptorSet())
+        {
+          if (d.label == static_cast<int>(voxels[i]))
+          {
+            resected = d.resectionType == ResectionProposalDescriptorProperty::ResectedPart;
+          }
+        }
+        if (!resected || seen++ % 61 != 0)
+        {
+          continue;
+        }
+        Index3D index;
+        index[0] = static_cast<itk::IndexValueType>(i % nx);
+        index[1] = static_cast<itk::IndexValueType>(i / nx % ny);
+        index[2] = static_cast<itk::IndexValueType>(i / nx / ny);
+        Point3D world;
+        geometry->IndexToWorld(index, world);
+        (cut.SideOf(world) > 0.0 ? above : below) += 1;
       }
-      if (!resected || seen++ % 61 != 0)
-      {
-        continue;
-      }
-      Index3D index;
-      index[0] = static_cast<itk::IndexValueType>(i % nx);
-      index[1] = static_cast<itk::IndexValueType>(i / nx % ny);
-      index[2] = static_cast<itk::IndexValueType>(i / nx / ny);
-      Point3D world;
-      geometry->IndexToWorld(index, world);
-      (cut.SideOf(world) > 0.0 ? above : below) += 1;
-    }
-  });
+    });
   return above >= below;
 }
 } // namespace
@@ -235,29 +238,27 @@ RemnantStep::ToJson(const Result & result)
   {
     trees["hepatic"] = { { "samples", f.hepaticSamples }, { "cutOffSamples", f.hepaticCutOffSamples } };
   }
-  const Json json = {
-    { "proposal", result.proposalName },
-    { "sidesBy", result.byCut ? "cut" : "labels" },
-    { "organMl", f.organMl },
-    { "remnantMl", f.remnantMl },
-    { "functionalRemnantMl", f.functionalMl },
-    { "noInflowMl", f.noInflowMl },
-    { "noOutflowMl", f.noOutflowMl },
-    { "remnantPercent", f.Percent(f.remnantMl) },
-    { "functionalRemnantPercent", f.Percent(f.functionalMl) },
-    { "noInflowPercent", f.Percent(f.noInflowMl) },
-    { "noOutflowPercent", f.Percent(f.noOutflowMl) },
-    { "minimumRemnantPercent", result.thresholds.minimumRemnantPercent },
-    { "remnantBelowMinimum", result.RemnantBelow() },
-    { "functionalRemnantBelowMinimum", result.FunctionalBelow() },
-    { "minimumRemnantBodyWeightPercent", result.thresholds.minimumRemnantBodyWeightPercent },
-    { "remnantMaxBodyWeightCorrected1Kg", result.remnantMaxBodyWeightCorrected1 },
-    { "remnantMaxBodyWeightCorrected2Kg", result.remnantMaxBodyWeightCorrected2 },
-    { "functionalRemnantMaxBodyWeightCorrected1Kg", result.functionalMaxBodyWeightCorrected1 },
-    { "functionalRemnantMaxBodyWeightCorrected2Kg", result.functionalMaxBodyWeightCorrected2 },
-    { "trees", trees },
-    { "byVessel", byVessel }
-  };
+  const Json json = { { "proposal", result.proposalName },
+                      { "sidesBy", result.byCut ? "cut" : "labels" },
+                      { "organMl", f.organMl },
+                      { "remnantMl", f.remnantMl },
+                      { "functionalRemnantMl", f.functionalMl },
+                      { "noInflowMl", f.noInflowMl },
+                      { "noOutflowMl", f.noOutflowMl },
+                      { "remnantPercent", f.Percent(f.remnantMl) },
+                      { "functionalRemnantPercent", f.Percent(f.functionalMl) },
+                      { "noInflowPercent", f.Percent(f.noInflowMl) },
+                      { "noOutflowPercent", f.Percent(f.noOutflowMl) },
+                      { "minimumRemnantPercent", result.thresholds.minimumRemnantPercent },
+                      { "remnantBelowMinimum", result.RemnantBelow() },
+                      { "functionalRemnantBelowMinimum", result.FunctionalBelow() },
+                      { "minimumRemnantBodyWeightPercent", result.thresholds.minimumRemnantBodyWeightPercent },
+                      { "remnantMaxBodyWeightCorrected1Kg", result.remnantMaxBodyWeightCorrected1 },
+                      { "remnantMaxBodyWeightCorrected2Kg", result.remnantMaxBodyWeightCorrected2 },
+                      { "functionalRemnantMaxBodyWeightCorrected1Kg", result.functionalMaxBodyWeightCorrected1 },
+                      { "functionalRemnantMaxBodyWeightCorrected2Kg", result.functionalMaxBodyWeightCorrected2 },
+                      { "trees", trees },
+                      { "byVessel", byVessel } };
   return json.dump(2) + "\n";
 }
 

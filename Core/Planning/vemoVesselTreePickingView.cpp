@@ -8,7 +8,9 @@
 namespace vemo
 {
 void
-VesselTreePickingView::Draw(const VesselTreeHandle & tree, const std::string & name, const ScenePngWriter::Options & options)
+VesselTreePickingView::Draw(const VesselTreeHandle & tree,
+                            const std::string & name,
+                            const ScenePngWriter::Options & options)
 {
   m_Storage = DataStorage::New();
   m_Node = HostScene::AddVesselTree(m_Storage, tree, name);

@@ -9,7 +9,6 @@
 #include "vemoScenePngWriter.h"
 #include "vemoVesselTreePicker.h"
 
-
 namespace vemo
 {
 /** A vessel tree drawn off screen from a standard view, exactly as `vemohx

@@ -191,7 +191,8 @@ VesselTreeSteps::ClassifySelection(VesselTreeData * data, bool subtree, const Cl
   result.selected = chosen.size();
 
   // Classifying ends the selection: it is selected again before each value.
-  const auto classify = [&](auto assign, auto carries) {
+  const auto classify = [&](auto assign, auto carries)
+  {
     data->RestoreSelection(result.picked, chosen, 0);
     assign();
     std::size_t count = 0;
@@ -203,13 +204,15 @@ VesselTreeSteps::ClassifySelection(VesselTreeData * data, bool subtree, const Cl
   };
   if (classification.type)
   {
-    result.withType = classify([&] { data->SetBloodVesselTypeForActive(*classification.type, 0); },
-                               [&](const VesselProperties & p) { return p.getBloodVesselType() == *classification.type; });
+    result.withType =
+      classify([&] { data->SetBloodVesselTypeForActive(*classification.type, 0); },
+               [&](const VesselProperties & p) { return p.getBloodVesselType() == *classification.type; });
   }
   if (classification.segment)
   {
-    result.withSegment = classify([&] { data->SetSegmentTypeForActive(*classification.segment, 0); },
-                                  [&](const VesselProperties & p) { return p.getSegment() == *classification.segment; });
+    result.withSegment =
+      classify([&] { data->SetSegmentTypeForActive(*classification.segment, 0); },
+               [&](const VesselProperties & p) { return p.getSegment() == *classification.segment; });
   }
   if (classification.status)
   {

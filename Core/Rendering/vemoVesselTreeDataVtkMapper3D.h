@@ -66,7 +66,8 @@ public:
   public:
     explicit VesselTreeChangeListener(VesselTreeDataVtkMapper3D * mapper)
       : m_Mapper(mapper)
-    {}
+    {
+    }
     /** Calls the mapper's UpdateLookupTable(). */
     void
     treeChanged(TreeIterator<VesselHandle> & it) override;

@@ -506,7 +506,8 @@ YetAnotherVesselTreeMapper3D::MakeTubes(vtkPolyData * centreLines) const
       groups.emplace_back(sides, vtkSmartPointer<vtkCellArray>::New());
       group = groups.end() - 1;
     }
-    const std::vector<vtkIdType> kept = TubeSamples(centreLines->GetPoints(), diameters, count, ids, TubeChordTolerance);
+    const std::vector<vtkIdType> kept =
+      TubeSamples(centreLines->GetPoints(), diameters, count, ids, TubeChordTolerance);
     group->second->InsertNextCell(static_cast<vtkIdType>(kept.size()), kept.data());
   }
 
@@ -612,7 +613,8 @@ YetAnotherVesselTreeMapper3D::BuildSkeletonSpheres()
   // arrays, in 32 bits while the point ids fit (half the memory of the
   // default 64 bits, which is most of the memory of a large tree's spheres).
   auto polys = vtkSmartPointer<vtkCellArray>::New();
-  const auto fillCells = [&](auto offsets, auto connectivity) {
+  const auto fillCells = [&](auto offsets, auto connectivity)
+  {
     using Value = typename std::remove_pointer_t<decltype(offsets.Get())>::ValueType;
     offsets->SetNumberOfValues(cellCount + 1);
     connectivity->SetNumberOfValues(idCount);

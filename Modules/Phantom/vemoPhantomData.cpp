@@ -41,8 +41,11 @@ PhantomData::ToVesselTree(const PhantomTree & tree)
     VesselHandle vessel(new Vessel(source.id));
     for (const PhantomSample & s : source.samples)
     {
-      vessel->getElementsList().add(VesselElement{ static_cast<float>(s.x), static_cast<float>(s.y),
-                                                   static_cast<float>(s.z), static_cast<float>(s.diameter), 0u });
+      vessel->getElementsList().add(VesselElement{ static_cast<float>(s.x),
+                                                   static_cast<float>(s.y),
+                                                   static_cast<float>(s.z),
+                                                   static_cast<float>(s.diameter),
+                                                   0u });
     }
     auto & properties = vessel->getProperties();
     properties.setBloodVesselType(source.bloodVesselType);

@@ -75,7 +75,8 @@ public:
    * always produced whole. */
   void
   SetRequestedRegionToLargestPossibleRegion() override
-  {}
+  {
+  }
   bool
   RequestedRegionIsOutsideOfTheBufferedRegion() override
   {
@@ -88,7 +89,8 @@ public:
   }
   void
   SetRequestedRegion(const itk::DataObject *) override
-  {}
+  {
+  }
 
   /** The latest of its own and its time geometry's modified times. */
   itk::ModifiedTimeType

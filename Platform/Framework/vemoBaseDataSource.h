@@ -55,7 +55,8 @@ protected:
   /** Required inputs are checked by the sources themselves. */
   void
   VerifyPreconditions() ITKv5_CONST override
-  {}
+  {
+  }
 };
 } // namespace vemo
 

@@ -74,7 +74,8 @@ protected:
 
 private:
   BaseProperty(const BaseProperty &) = delete;
-  BaseProperty & operator=(const BaseProperty &) = delete;
+  BaseProperty &
+  operator=(const BaseProperty &) = delete;
 };
 } // namespace vemo
 

@@ -92,10 +92,12 @@ CameraController::SetStandardView(StandardView view)
   }
   const ViewSetup & setup = Views[view];
   vtkCamera * camera = m_Renderer->GetVtkRenderer()->GetActiveCamera();
-  const double center[3] = { 0.5 * (bounds[0] + bounds[1]), 0.5 * (bounds[2] + bounds[3]),
+  const double center[3] = { 0.5 * (bounds[0] + bounds[1]),
+                             0.5 * (bounds[2] + bounds[3]),
                              0.5 * (bounds[4] + bounds[5]) };
   camera->SetFocalPoint(center);
-  camera->SetPosition(center[0] - setup.directionOfProjection[0], center[1] - setup.directionOfProjection[1],
+  camera->SetPosition(center[0] - setup.directionOfProjection[0],
+                      center[1] - setup.directionOfProjection[1],
                       center[2] - setup.directionOfProjection[2]);
   camera->SetViewUp(setup.viewUp);
   // Keeps the direction just set and moves the camera back until the bounds fit.
@@ -148,7 +150,8 @@ CameraController::FitToSlice()
   camera->ParallelProjectionOn();
   camera->SetFocalPoint(centre[0], centre[1], centre[2]);
   const double distance = 2.0 * diagonal + 1.0;
-  camera->SetPosition(centre[0] - distance * towardsScene[0], centre[1] - distance * towardsScene[1],
+  camera->SetPosition(centre[0] - distance * towardsScene[0],
+                      centre[1] - distance * towardsScene[1],
                       centre[2] - distance * towardsScene[2]);
   camera->SetViewUp(up[0], up[1], up[2]);
   // A small border around the geometry.

@@ -13,7 +13,7 @@ namespace vemo
  * for floating-point targets) and NaN becomes 0 for integer targets; a plain
  * cast would wrap around or be undefined. Floating-point values are truncated
  * towards zero when the target is an integer type. */
-template <typename TOut, typename TIn>
+template<typename TOut, typename TIn>
 TOut
 ConvertPixelValue(TIn value)
 {
@@ -71,7 +71,7 @@ ConvertPixelValue(TIn value)
 }
 
 /** Converts `count` voxels. */
-template <typename TOut, typename TIn>
+template<typename TOut, typename TIn>
 void
 ConvertPixelValues(const TIn * in, TOut * out, std::size_t count)
 {

@@ -7,7 +7,8 @@ namespace vemo
 CoreObjectFactory *
 CoreObjectFactory::GetInstance()
 {
-  static const Pointer instance = [] {
+  static const Pointer instance = []
+  {
     Pointer factory = new CoreObjectFactory;
     factory->UnRegister();
     return factory;
@@ -19,16 +20,16 @@ CoreObjectFactory::CoreObjectFactory()
 {
   // The formats the framework's own readers and writers handle.
   m_FileExtensionsMap = {
-    { "*.pic", "Pic images" },      { "*.pic.gz", "Pic images" },   { "*.nii", "NIfTI images" },
-    { "*.nii.gz", "NIfTI images" }, { "*.nrrd", "NRRD images" },    { "*.nhdr", "NRRD images" },
-    { "*.mhd", "MetaImage" },       { "*.mha", "MetaImage" },       { "*.png", "PNG images" },
-    { "*.vtp", "Surface files" },   { "*.vtk", "Surface files" },   { "*.stl", "Surface files" },
+    { "*.pic", "Pic images" },      { "*.pic.gz", "Pic images" }, { "*.nii", "NIfTI images" },
+    { "*.nii.gz", "NIfTI images" }, { "*.nrrd", "NRRD images" },  { "*.nhdr", "NRRD images" },
+    { "*.mhd", "MetaImage" },       { "*.mha", "MetaImage" },     { "*.png", "PNG images" },
+    { "*.vtp", "Surface files" },   { "*.vtk", "Surface files" }, { "*.stl", "Surface files" },
     { "*.obj", "Surface files" },   { "*.mps", "Point sets" },
   };
   m_SaveFileExtensionsMap = {
-    { "*.pic", "Pic images" },    { "*.pic.gz", "Pic images" }, { "*.nii", "NIfTI images" },
-    { "*.nii.gz", "NIfTI images" }, { "*.nrrd", "NRRD images" }, { "*.mhd", "MetaImage" },
-    { "*.vtp", "Surface files" }, { "*.vtk", "Surface files" }, { "*.stl", "Surface files" },
+    { "*.pic", "Pic images" },      { "*.pic.gz", "Pic images" }, { "*.nii", "NIfTI images" },
+    { "*.nii.gz", "NIfTI images" }, { "*.nrrd", "NRRD images" },  { "*.mhd", "MetaImage" },
+    { "*.vtp", "Surface files" },   { "*.vtk", "Surface files" }, { "*.stl", "Surface files" },
     { "*.mps", "Point sets" },
   };
 }
@@ -40,9 +41,9 @@ CoreObjectFactory::RegisterExtraFactory(CoreObjectFactoryBase * factory)
   {
     return;
   }
-  const auto known = std::find_if(m_ExtraFactories.begin(), m_ExtraFactories.end(), [factory](const ExtraFactory & e) {
-    return e.factory.GetPointer() == factory;
-  });
+  const auto known = std::find_if(m_ExtraFactories.begin(),
+                                  m_ExtraFactories.end(),
+                                  [factory](const ExtraFactory & e) { return e.factory.GetPointer() == factory; });
   if (known != m_ExtraFactories.end())
   {
     return;
@@ -58,9 +59,9 @@ CoreObjectFactory::RegisterExtraFactory(CoreObjectFactoryBase * factory)
 void
 CoreObjectFactory::UnRegisterExtraFactory(CoreObjectFactoryBase * factory)
 {
-  const auto known = std::find_if(m_ExtraFactories.begin(), m_ExtraFactories.end(), [factory](const ExtraFactory & e) {
-    return e.factory.GetPointer() == factory;
-  });
+  const auto known = std::find_if(m_ExtraFactories.begin(),
+                                  m_ExtraFactories.end(),
+                                  [factory](const ExtraFactory & e) { return e.factory.GetPointer() == factory; });
   if (known == m_ExtraFactories.end())
   {
     return;

@@ -15,7 +15,8 @@ CoreObjectFactoryBase::CreateFileExtensions(MultimapType fileExtensionsMap, std:
   }
   std::vector<std::string> allPatterns;
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
-  const auto addOnce = [](std::vector<std::string> & list, const std::string & pattern) {
+  const auto addOnce = [](std::vector<std::string> & list, const std::string & pattern)
+  {
     if (std::find(list.begin(), list.end(), pattern) == list.end())
     {
       list.push_back(pattern);
@@ -33,7 +34,8 @@ CoreObjectFactoryBase::CreateFileExtensions(MultimapType fileExtensionsMap, std:
     }
     addOnce(group->second, pattern);
   }
-  const auto joined = [](const std::vector<std::string> & patterns) {
+  const auto joined = [](const std::vector<std::string> & patterns)
+  {
     std::string text;
     for (const std::string & pattern : patterns)
     {

@@ -9,7 +9,7 @@ namespace vemo
 {
 namespace
 {
-template <typename TProperty, typename TValue>
+template<typename TProperty, typename TValue>
 bool
 GetValue(const DataNode & node, const std::string & name, TValue & value, const BaseRenderer * renderer)
 {
@@ -25,7 +25,8 @@ GetValue(const DataNode & node, const std::string & name, TValue & value, const 
 
 DataNode::DataNode()
   : m_PropertyList(PropertyList::New())
-{}
+{
+}
 
 void
 DataNode::SetData(BaseData * data)

@@ -122,7 +122,11 @@ public:
     this->SetBoolProperty(name, visible, renderer);
   }
   void
-  SetColor(float red, float green, float blue, const BaseRenderer * renderer = nullptr, const std::string & name = "color");
+  SetColor(float red,
+           float green,
+           float blue,
+           const BaseRenderer * renderer = nullptr,
+           const std::string & name = "color");
   void
   SetOpacity(float opacity, const BaseRenderer * renderer = nullptr, const std::string & name = "opacity")
   {

@@ -63,7 +63,8 @@ DataNodeFactory::GetNameFromFileName(const std::string & fileName)
     trimmed.pop_back(); // a folder named with a trailing separator
   }
   std::string name = std::filesystem::path(trimmed).filename().string();
-  auto stripExtension = [&name]() {
+  auto stripExtension = [&name]()
+  {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
     {
@@ -74,9 +75,10 @@ DataNodeFactory::GetNameFromFileName(const std::string & fileName)
     return extension;
   };
   std::string extension = stripExtension();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-    return static_cast<char>(std::tolower(c));
-  });
+  std::transform(extension.begin(),
+                 extension.end(),
+                 extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (extension == ".gz")
   {
     stripExtension();
@@ -153,7 +155,7 @@ DataNodeFactory::GenerateData()
     std::string partName;
     const itk::MetaDataDictionary & dictionary = data->GetMetaDataDictionary();
     node->SetName(itk::ExposeMetaData<std::string>(dictionary, NodeNameKey, partName) && !partName.empty() ? partName
-                                                                                                          : name);
+                                                                                                           : name);
     CoreObjectFactory::GetInstance()->SetDefaultProperties(node);
     std::array<double, 3> color{};
     if (itk::ExposeMetaData<std::array<double, 3>>(dictionary, NodeColorKey, color))

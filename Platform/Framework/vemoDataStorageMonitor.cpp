@@ -36,14 +36,18 @@ DataStorageMonitor::SetDataStorage(DataStorage * storage)
   {
     return;
   }
-  m_AddedObserver = m_Storage->AddNodeAddedObserver([this](DataNode * node) {
-    m_Seen[node] = SignatureOf(node);
-    this->Changed(node);
-  });
-  m_RemovedObserver = m_Storage->AddNodeRemovedObserver([this](DataNode * node) {
-    m_Seen.erase(node);
-    this->Changed(node);
-  });
+  m_AddedObserver = m_Storage->AddNodeAddedObserver(
+    [this](DataNode * node)
+    {
+      m_Seen[node] = SignatureOf(node);
+      this->Changed(node);
+    });
+  m_RemovedObserver = m_Storage->AddNodeRemovedObserver(
+    [this](DataNode * node)
+    {
+      m_Seen.erase(node);
+      this->Changed(node);
+    });
   const auto nodes = m_Storage->GetAll();
   for (const auto & node : *nodes)
   {

@@ -49,7 +49,8 @@ class Reader
 public:
   explicit Reader(const std::string & bytes)
     : m_Bytes(bytes)
-  {}
+  {
+  }
   template<typename T>
   bool
   Get(T & value)

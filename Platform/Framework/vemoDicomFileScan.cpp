@@ -394,9 +394,8 @@ DicomFileScan::Scan(const std::string & fileName)
   {
     char * end = nullptr;
     const long count = std::strtol(frames.c_str(), &end, 10);
-    info.numberOfFrames = *end == '\0' && count > 0 && count <= std::numeric_limits<int>::max()
-                            ? static_cast<unsigned int>(count)
-                            : 0;
+    info.numberOfFrames =
+      *end == '\0' && count > 0 && count <= std::numeric_limits<int>::max() ? static_cast<unsigned int>(count) : 0;
   }
   ReadFrames(dataSet, info);
 

@@ -241,10 +241,9 @@ DicomSeriesReader::GetSkippedFilesSummary() const
     ++counts[skipped.reason];
   }
   std::vector<std::pair<std::string, std::size_t>> ordered(counts.begin(), counts.end());
-  std::stable_sort(
-    ordered.begin(), ordered.end(), [](const auto & a, const auto & b) { return a.second > b.second; });
-  std::string text = std::to_string(m_SkippedFiles.size()) + (m_SkippedFiles.size() == 1 ? " file" : " files") +
-                     " skipped: ";
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto & a, const auto & b) { return a.second > b.second; });
+  std::string text =
+    std::to_string(m_SkippedFiles.size()) + (m_SkippedFiles.size() == 1 ? " file" : " files") + " skipped: ";
   for (std::size_t i = 0; i < ordered.size(); ++i)
   {
     text += (i > 0 ? ", " : "") + std::to_string(ordered[i].second) + " " + ordered[i].first;
@@ -309,8 +308,8 @@ DicomSeriesReader::ScanFiles(const std::vector<std::string> & files) const
     }
     else
     {
-      scanned[i].failure = "the DICOM library fails on it (" +
-                           (outcome.reason.empty() ? std::string("no answer") : outcome.reason) + ")";
+      scanned[i].failure =
+        "the DICOM library fails on it (" + (outcome.reason.empty() ? std::string("no answer") : outcome.reason) + ")";
     }
   }
   return scanned;
@@ -530,13 +529,15 @@ DicomSeriesReader::PlanSeries(const Series & series) const
     if (info.bitsAllocated != first.bitsAllocated || info.pixelRepresentation != first.pixelRepresentation ||
         info.bitsStored != first.bitsStored)
     {
-      vemoGenericExceptionMacro(<< file.file << " stores its voxels in another format than " << series.files.front()->file);
+      vemoGenericExceptionMacro(<< file.file << " stores its voxels in another format than "
+                                << series.files.front()->file);
     }
     if (info.numberOfFrames > 1 && (!info.functionalGroups || info.frames.size() != info.numberOfFrames))
     {
-      vemoGenericExceptionMacro(<< file.file << " holds " << info.numberOfFrames
-                         << " frames without a position for each (single-frame slices or an enhanced multi-frame "
-                            "image expected)");
+      vemoGenericExceptionMacro(
+        << file.file << " holds " << info.numberOfFrames
+        << " frames without a position for each (single-frame slices or an enhanced multi-frame "
+           "image expected)");
     }
     for (unsigned int k = 0; k < info.numberOfFrames; ++k)
     {
@@ -554,13 +555,15 @@ DicomSeriesReader::PlanSeries(const Series & series) const
   plan.geometry.Place(plan.slices);
   plan.type = DicomVoxelDecoder::VoxelType(first, rescaleVaries);
   plan.bytes = plan.type.GetSize();
-  for (const std::uint64_t extent : { std::uint64_t(first.columns), std::uint64_t(first.rows), std::uint64_t(plan.slices.size()) })
+  for (const std::uint64_t extent :
+       { std::uint64_t(first.columns), std::uint64_t(first.rows), std::uint64_t(plan.slices.size()) })
   {
     plan.bytes = plan.bytes > ImageFileHeaderCheck::MaxVoxelBytes ? plan.bytes : plan.bytes * extent;
   }
   if (plan.bytes > ImageFileHeaderCheck::MaxVoxelBytes)
   {
-    vemoGenericExceptionMacro(<< plan.bytes << " bytes of voxels are more than " << ImageFileHeaderCheck::MaxVoxelBytes);
+    vemoGenericExceptionMacro(<< plan.bytes << " bytes of voxels are more than "
+                              << ImageFileHeaderCheck::MaxVoxelBytes);
   }
   return plan;
 }
@@ -588,8 +591,8 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
     targets[plan.slices[s].file].sliceOfFrame[plan.slices[s].index] = s;
   }
   auto decode = IsolatedScan::New();
-  decode->SetNumberOfProcesses(
-    series.files.size() > 2 ? std::min(2u, std::max(1u, std::thread::hardware_concurrency())) : 1u);
+  decode->SetNumberOfProcesses(series.files.size() > 2 ? std::min(2u, std::max(1u, std::thread::hardware_concurrency()))
+                                                       : 1u);
   decode->SetAllowance(
     [&series, sliceVoxels](std::size_t f)
     {
@@ -758,8 +761,8 @@ DicomSeriesReader::Read(const std::string & path, const std::string & folder, bo
       }
       if (&series != &candidates.back())
       {
-        ornlog_info << "DICOM: series " << series.uid << " (" << series.slices
-                    << " slices) in \"" << path << "\" is no volume (" << fault << "); trying the next";
+        ornlog_info << "DICOM: series " << series.uid << " (" << series.slices << " slices) in \"" << path
+                    << "\" is no volume (" << fault << "); trying the next";
       }
       continue;
     }

@@ -37,7 +37,7 @@ public:
     DicomFrameInfo frame;
     std::string tilt;
     std::string name;
-    std::size_t file = 0;  ///< index of the file among the series' files
+    std::size_t file = 0;   ///< index of the file among the series' files
     unsigned int index = 0; ///< frame in that file
   };
 

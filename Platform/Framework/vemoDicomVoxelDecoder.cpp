@@ -30,7 +30,7 @@ struct Conversion
   unsigned int bitsStored = 16;
   unsigned int shift = 0; ///< High Bit + 1 - Bits Stored
   bool isSigned = false;
-  bool mask = false;      ///< Bits Stored < Bits Allocated
+  bool mask = false; ///< Bits Stored < Bits Allocated
   /** Decoded by a codec: values are aligned to the lowest bit, and an
    * unsigned value beyond Bits Stored is the codec's overshoot (kept, as the
    * library gives it), not bits of something else. */
@@ -53,8 +53,8 @@ StoredValue(S raw, const Conversion & conversion)
   {
     // A signed value the codec gave as Bits Stored bits, without its sign
     // extended, is extended; every other value is taken as it is.
-    const bool pattern = conversion.isSigned && (word >> conversion.bitsStored) == 0 &&
-                         ((word >> (conversion.bitsStored - 1)) & 1) != 0;
+    const bool pattern =
+      conversion.isSigned && (word >> conversion.bitsStored) == 0 && ((word >> (conversion.bitsStored - 1)) & 1) != 0;
     return pattern ? static_cast<std::int64_t>(word) - (std::int64_t{ 1 } << conversion.bitsStored)
                    : static_cast<std::int64_t>(raw);
   }
@@ -226,12 +226,9 @@ DicomVoxelDecoder::VoxelType(const DicomFileInfo & info, bool rescaleVaries)
     double low, high;
   };
   const Candidate candidates[] = {
-    { PixelType::UChar, 0, 255 },
-    { PixelType::Char, -128, 127 },
-    { PixelType::UShort, 0, 65535 },
-    { PixelType::Short, -32768, 32767 },
-    { PixelType::UInt, 0, 4294967295.0 },
-    { PixelType::Int, -2147483648.0, 2147483647.0 },
+    { PixelType::UChar, 0, 255 },         { PixelType::Char, -128, 127 },
+    { PixelType::UShort, 0, 65535 },      { PixelType::Short, -32768, 32767 },
+    { PixelType::UInt, 0, 4294967295.0 }, { PixelType::Int, -2147483648.0, 2147483647.0 },
   };
   for (const Candidate & candidate : candidates)
   {
@@ -253,7 +250,8 @@ public:
     : m_Info(info)
     , m_Target(target)
     , m_SliceVoxels(std::size_t(info.columns) * info.rows)
-  {}
+  {
+  }
 
   /** Where `bytes`-byte stored values of every frame go, `length` bytes in
    * all: straight into the volume when the frames are consecutive slices,
@@ -278,7 +276,8 @@ public:
     }
     else
     {
-      unsigned char * slices = static_cast<unsigned char *>(m_Target.volume) + m_Target.sliceOfFrame.front() * sliceBytes;
+      unsigned char * slices =
+        static_cast<unsigned char *>(m_Target.volume) + m_Target.sliceOfFrame.front() * sliceBytes;
       m_Stored = reinterpret_cast<char *>(slices + frames * (sliceBytes - m_SliceVoxels * bytes));
     }
     return m_Stored;
@@ -383,11 +382,8 @@ ReadWithLibrary(const std::string & fileName, const DicomFileInfo & info, Stored
   {
     vemoGenericExceptionMacro(<< "the DICOM library cannot decode its pixel data");
   }
-  frames.Convert(format.GetBitsAllocated(),
-                 format.GetBitsStored(),
-                 format.GetHighBit(),
-                 format.GetPixelRepresentation() == 1,
-                 true);
+  frames.Convert(
+    format.GetBitsAllocated(), format.GetBitsStored(), format.GetHighBit(), format.GetPixelRepresentation() == 1, true);
 }
 } // namespace
 

@@ -416,7 +416,8 @@ private:
 } // namespace
 
 std::vector<unsigned int>
-EdgeCollapseDecimation::Decimate(const std::vector<float> & positions, const std::vector<unsigned int> & triangles,
+EdgeCollapseDecimation::Decimate(const std::vector<float> & positions,
+                                 const std::vector<unsigned int> & triangles,
                                  std::size_t targetTriangles)
 {
   const std::size_t vertexCount = positions.size() / 3;
@@ -424,8 +425,7 @@ EdgeCollapseDecimation::Decimate(const std::vector<float> & positions, const std
   {
     if (index >= vertexCount)
     {
-      vemoGenericExceptionMacro(<< "triangle vertex " << index << " of a surface with " << vertexCount
-                                << " vertices");
+      vemoGenericExceptionMacro(<< "triangle vertex " << index << " of a surface with " << vertexCount << " vertices");
     }
   }
   Decimator decimator(positions, triangles);

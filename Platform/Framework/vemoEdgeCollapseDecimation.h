@@ -33,7 +33,8 @@ class EdgeCollapseDecimation
 {
 public:
   static std::vector<unsigned int>
-  Decimate(const std::vector<float> & positions, const std::vector<unsigned int> & triangles,
+  Decimate(const std::vector<float> & positions,
+           const std::vector<unsigned int> & triangles,
            std::size_t targetTriangles);
 };
 } // namespace vemo

@@ -17,8 +17,8 @@ ExceptionText(const itk::ExceptionObject & error)
     text.erase(0, prefix.size());
     // An object error goes on with "Class(address): ".
     std::size_t name = 0;
-    while (name < text.size() && (std::isalnum(static_cast<unsigned char>(text[name])) || text[name] == '_' ||
-                                  text[name] == ':'))
+    while (name < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[name])) || text[name] == '_' || text[name] == ':'))
     {
       ++name;
     }

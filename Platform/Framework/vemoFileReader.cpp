@@ -55,9 +55,12 @@ FileReader::HasExtension(const std::string & fileName, const std::string & exten
   {
     return std::equal(tail, fileName.end(), extension.begin());
   }
-  return std::equal(tail, fileName.end(), extension.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
+  return std::equal(tail,
+                    fileName.end(),
+                    extension.begin(),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    });
 }
 
 void

@@ -87,7 +87,8 @@ FileWriterWithInformation::WriteAtomically(const std::string & path,
                                            const FailureText & failure,
                                            const AtomicOutput::WriteFunction & write)
 {
-  AtomicOutput::WriteFile(path, write,
+  AtomicOutput::WriteFile(path,
+                          write,
                           [this, &failure](const std::string & problem, AtomicOutput::Stage stage)
                           { vemoExceptionMacro(<< failure(problem, stage)); });
 }
@@ -97,7 +98,8 @@ FileWriterWithInformation::WriteAtomically(const std::string & path,
                                            const FailureText & failure,
                                            const std::string & bytes)
 {
-  AtomicOutput::WriteFile(path, bytes,
+  AtomicOutput::WriteFile(path,
+                          bytes,
                           [this, &failure](const std::string & problem, AtomicOutput::Stage stage)
                           { vemoExceptionMacro(<< failure(problem, stage)); });
 }

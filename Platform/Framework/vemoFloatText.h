@@ -74,9 +74,8 @@ public:
     {
       return std::from_chars(first, last, value);
     }
-    static constexpr double powersOfTen[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    static constexpr double powersOfTen[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
     double rounded = static_cast<double>(digits);
     rounded = power < 0 ? rounded / powersOfTen[-power] : rounded * powersOfTen[power];
     // A float has 29 significand bits fewer than a double; halfway between two

@@ -47,7 +47,7 @@ RegisterUnlocked(itk::ObjectFactoryBase * factory, itk::ObjectFactoryBase::Inser
   return itk::ObjectFactoryBase::RegisterFactory(factory, where);
 }
 
-template <typename TFactory>
+template<typename TFactory>
 void
 RegisterOnce()
 {

@@ -8,7 +8,7 @@
 namespace vemo
 {
 /** A property holding one value of type T (compared with ==, printed with <<). */
-template <typename T>
+template<typename T>
 class GenericProperty : public BaseProperty
 {
 public:
@@ -42,7 +42,8 @@ protected:
   GenericProperty() = default;
   explicit GenericProperty(const T & value)
     : m_Value(value)
-  {}
+  {
+  }
   ~GenericProperty() override = default;
 
   bool
@@ -63,23 +64,23 @@ protected:
 
 /** Declares a concrete property class over GenericProperty<type>, with New()
  * and New(value); both ask the object factory first. */
-#define vemoDeclareGenericProperty(className, type)                                                \
-  class className : public ::vemo::GenericProperty<type>                                           \
-  {                                                                                                \
-  public:                                                                                          \
-    vemoClassMacro(className, ::vemo::GenericProperty<type>);                                      \
-    vemoNewMacro(Self);                                                                            \
-    static Pointer                                                                                 \
-    New(const type & value)                                                                        \
-    {                                                                                              \
-      Pointer property = New();                                                                    \
-      property->SetValue(value);                                                                   \
-      return property;                                                                             \
-    }                                                                                              \
-                                                                                                   \
-  protected:                                                                                       \
-    className() = default;                                                                         \
-    ~className() override = default;                                                               \
+#define vemoDeclareGenericProperty(className, type)                                                                    \
+  class className : public ::vemo::GenericProperty<type>                                                               \
+  {                                                                                                                    \
+  public:                                                                                                              \
+    vemoClassMacro(className, ::vemo::GenericProperty<type>);                                                          \
+    vemoNewMacro(Self);                                                                                                \
+    static Pointer                                                                                                     \
+    New(const type & value)                                                                                            \
+    {                                                                                                                  \
+      Pointer property = New();                                                                                        \
+      property->SetValue(value);                                                                                       \
+      return property;                                                                                                 \
+    }                                                                                                                  \
+                                                                                                                       \
+  protected:                                                                                                           \
+    className() = default;                                                                                             \
+    ~className() override = default;                                                                                   \
   }
 
 #endif

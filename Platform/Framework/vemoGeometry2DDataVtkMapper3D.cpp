@@ -42,7 +42,11 @@ SetActorInput(vtkActor * actor, vtkPolyData * polyData)
 
 /** The node's colour property `name`, or `fallback`. */
 void
-ColorOf(const DataNode * node, const BaseRenderer * renderer, const char * name, const double fallback[3], double rgb[3])
+ColorOf(const DataNode * node,
+        const BaseRenderer * renderer,
+        const char * name,
+        const double fallback[3],
+        double rgb[3])
 {
   float color[3];
   if (node->GetColor(color, renderer, name))
@@ -177,8 +181,8 @@ Geometry2DDataVtkMapper3D::RebuildIfNeeded(const Geometry2D * geometry, int xRes
   {
     return;
   }
-  vtkSmartPointer<vtkPolyData> grid = geometry->CreateSurfaceMesh(static_cast<unsigned int>(xResolution),
-                                                                  static_cast<unsigned int>(yResolution));
+  vtkSmartPointer<vtkPolyData> grid =
+    geometry->CreateSurfaceMesh(static_cast<unsigned int>(xResolution), static_cast<unsigned int>(yResolution));
   // Normals follow the quadrilaterals' winding (towards the upper side);
   // inverting the normals makes the lower side the front.
   m_Surface = WithNormals(grid, inverted);
@@ -194,7 +198,8 @@ void
 Geometry2DDataVtkMapper3D::GenerateDataForRenderer(BaseRenderer * renderer)
 {
   const Geometry2DData * data = this->GetInput();
-  const Geometry2D * geometry = data != nullptr ? data->GetGeometry2D(static_cast<int>(this->GetTimeStep(renderer))) : nullptr;
+  const Geometry2D * geometry =
+    data != nullptr ? data->GetGeometry2D(static_cast<int>(this->GetTimeStep(renderer))) : nullptr;
   if (geometry == nullptr || !this->IsVisible(renderer))
   {
     m_Assembly->VisibilityOff();

@@ -58,7 +58,8 @@ public:
   /** The grid lies in world coordinates: nothing to place. */
   void
   UpdateVtkTransform(BaseRenderer *) override
-  {}
+  {
+  }
 
   /** The last grid built (world mm, with point normals), null before the first. */
   vtkPolyData *

@@ -129,8 +129,8 @@ Geometry3D::SetDirection(const Matrix3D & direction)
   Matrix3D matrix;
   for (unsigned int c = 0; c < 3; ++c)
   {
-    const double length =
-      std::sqrt(direction[0][c] * direction[0][c] + direction[1][c] * direction[1][c] + direction[2][c] * direction[2][c]);
+    const double length = std::sqrt(direction[0][c] * direction[0][c] + direction[1][c] * direction[1][c] +
+                                    direction[2][c] * direction[2][c]);
     if (!(length > 0.0) || !std::isfinite(length))
     {
       vemoExceptionMacro(<< "direction column " << c << " has no length:\n" << direction);

@@ -77,71 +77,74 @@ GeometryClipImageFilter::GenerateData()
   result->Initialize(input->GetPixelType(), 3, input->GetDimensions());
   result->SetClonedGeometry(imageGeometry);
 
-  AccessFixedDimensionByItk<AllPixelTypes, 3>(input, [&](auto * image) {
-    using ItkImageType = std::remove_pointer_t<decltype(image)>;
-    using PixelType = typename ItkImageType::PixelType;
-    if (m_AutoOutsideValue)
-    {
-      m_OutsideValue = static_cast<ScalarType>(std::numeric_limits<PixelType>::lowest());
-    }
-    const auto outside = static_cast<PixelType>(m_OutsideValue);
-    const auto clippedLabel = static_cast<PixelType>(m_AboveGeometryLabel);
-    const auto keptLabel = static_cast<PixelType>(m_BelowGeometryLabel);
-    typename ItkImageType::Pointer view;
-    CastToItkImage(result.GetPointer(), view);
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(input,
+                                              [&](auto * image)
+                                              {
+                                                using ItkImageType = std::remove_pointer_t<decltype(image)>;
+                                                using PixelType = typename ItkImageType::PixelType;
+                                                if (m_AutoOutsideValue)
+                                                {
+                                                  m_OutsideValue =
+                                                    static_cast<ScalarType>(std::numeric_limits<PixelType>::lowest());
+                                                }
+                                                const auto outside = static_cast<PixelType>(m_OutsideValue);
+                                                const auto clippedLabel = static_cast<PixelType>(m_AboveGeometryLabel);
+                                                const auto keptLabel = static_cast<PixelType>(m_BelowGeometryLabel);
+                                                typename ItkImageType::Pointer view;
+                                                CastToItkImage(result.GetPointer(), view);
 
-    const auto size = image->GetLargestPossibleRegion().GetSize();
-    const PixelType * in = image->GetBufferPointer();
-    PixelType * out = view->GetBufferPointer();
-    Index3D index;
-    Point3D world;
-    for (std::size_t z = 0; z < size[2]; ++z)
-    {
-      for (std::size_t y = 0; y < size[1]; ++y)
-      {
-        index[0] = 0;
-        index[1] = static_cast<Index3D::IndexValueType>(y);
-        index[2] = static_cast<Index3D::IndexValueType>(z);
-        bool rowStarted = false;
-        double rowHeight = 0.0;
-        for (std::size_t x = 0; x < size[0]; ++x, ++in, ++out)
-        {
-          const PixelType value = *in;
-          if (value == outside)
-          {
-            *out = m_LabelBothSides ? outside : value;
-            continue;
-          }
-          double height;
-          if (linearRows)
-          {
-            if (!rowStarted)
-            {
-              imageGeometry->IndexToWorld(index, world);
-              rowHeight = clipper->HeightAbove(world);
-              rowStarted = true;
-            }
-            height = rowHeight + stepAlongUp * static_cast<double>(x);
-          }
-          else
-          {
-            index[0] = static_cast<Index3D::IndexValueType>(x);
-            imageGeometry->IndexToWorld(index, world);
-            height = clipper->HeightAbove(world);
-          }
-          const bool clipped = (height > 0.0) == clippedWhenAbove;
-          if (m_LabelBothSides)
-          {
-            *out = clipped ? clippedLabel : keptLabel;
-          }
-          else
-          {
-            *out = clipped ? outside : value;
-          }
-        }
-      }
-    }
-  });
+                                                const auto size = image->GetLargestPossibleRegion().GetSize();
+                                                const PixelType * in = image->GetBufferPointer();
+                                                PixelType * out = view->GetBufferPointer();
+                                                Index3D index;
+                                                Point3D world;
+                                                for (std::size_t z = 0; z < size[2]; ++z)
+                                                {
+                                                  for (std::size_t y = 0; y < size[1]; ++y)
+                                                  {
+                                                    index[0] = 0;
+                                                    index[1] = static_cast<Index3D::IndexValueType>(y);
+                                                    index[2] = static_cast<Index3D::IndexValueType>(z);
+                                                    bool rowStarted = false;
+                                                    double rowHeight = 0.0;
+                                                    for (std::size_t x = 0; x < size[0]; ++x, ++in, ++out)
+                                                    {
+                                                      const PixelType value = *in;
+                                                      if (value == outside)
+                                                      {
+                                                        *out = m_LabelBothSides ? outside : value;
+                                                        continue;
+                                                      }
+                                                      double height;
+                                                      if (linearRows)
+                                                      {
+                                                        if (!rowStarted)
+                                                        {
+                                                          imageGeometry->IndexToWorld(index, world);
+                                                          rowHeight = clipper->HeightAbove(world);
+                                                          rowStarted = true;
+                                                        }
+                                                        height = rowHeight + stepAlongUp * static_cast<double>(x);
+                                                      }
+                                                      else
+                                                      {
+                                                        index[0] = static_cast<Index3D::IndexValueType>(x);
+                                                        imageGeometry->IndexToWorld(index, world);
+                                                        height = clipper->HeightAbove(world);
+                                                      }
+                                                      const bool clipped = (height > 0.0) == clippedWhenAbove;
+                                                      if (m_LabelBothSides)
+                                                      {
+                                                        *out = clipped ? clippedLabel : keptLabel;
+                                                      }
+                                                      else
+                                                      {
+                                                        *out = clipped ? outside : value;
+                                                      }
+                                                    }
+                                                  }
+                                                }
+                                              });
 
   Image * output = this->GetOutput();
   output->Graft(result);

@@ -37,7 +37,7 @@ protected:
 /** The adapter of one reader class `T`: `T::CanReadFile(name, prefix, pattern)`
  * (static) decides, and `T::New()` with `SetFileName`, `SetFilePrefix` and
  * `SetFilePattern` makes the reader. */
-template <typename T>
+template<typename T>
 class IOAdapter : public IOAdapterBase
 {
 public:

@@ -41,21 +41,21 @@ protected:
   explicit IOFactory(const char * description, const char * sourceVersion = nullptr);
   ~IOFactory() override = default;
 
-  template <typename TReader>
+  template<typename TReader>
   void
   RegisterReader(const char * overrideName, const char * description)
   {
     this->RegisterObject<IOAdapter<TReader>>("vemoIOAdapter", overrideName, description);
   }
 
-  template <typename TWriter>
+  template<typename TWriter>
   void
   RegisterWriter(const char * overrideName, const char * description)
   {
     this->RegisterObject<TWriter>(FileWriterRegistry::OverrideName, overrideName, description);
   }
 
-  template <typename T>
+  template<typename T>
   void
   RegisterObject(const char * className, const char * overrideName, const char * description)
   {

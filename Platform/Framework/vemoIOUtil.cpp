@@ -103,7 +103,8 @@ IOUtil::MakeDirectory(const std::string & directory)
 void
 IOUtil::WriteText(const std::string & fileName, const std::string & text)
 {
-  AtomicOutput::WriteFile(fileName, text,
+  AtomicOutput::WriteFile(fileName,
+                          text,
                           [&fileName](const std::string & problem, AtomicOutput::Stage)
                           { throw std::runtime_error(fileName + ": cannot be written: " + problem); });
 }

@@ -10,7 +10,10 @@ namespace vemo
 Image::Image() = default;
 
 void
-Image::Initialize(const PixelType & type, unsigned int dimension, const unsigned int * dimensions, unsigned int channels)
+Image::Initialize(const PixelType & type,
+                  unsigned int dimension,
+                  const unsigned int * dimensions,
+                  unsigned int channels)
 {
   if (channels != 1)
   {
@@ -196,9 +199,8 @@ Image::GetPixelValueByIndex(const Index3D & index, unsigned int t) const
     static_cast<std::size_t>(index[0]) +
     m_Dimensions[0] * (static_cast<std::size_t>(index[1]) + m_Dimensions[1] * static_cast<std::size_t>(index[2]));
   const void * volume = this->GetVolumeData(t);
-  return DispatchPixelType(m_PixelType, [&](auto value) {
-    return static_cast<double>(static_cast<const decltype(value) *>(volume)[offset]);
-  });
+  return DispatchPixelType(
+    m_PixelType, [&](auto value) { return static_cast<double>(static_cast<const decltype(value) *>(volume)[offset]); });
 }
 
 void

@@ -34,7 +34,10 @@ public:
    * least 1, and `channels` 1. Throws itk::ExceptionObject otherwise, or when
    * the size overflows or cannot be allocated. */
   void
-  Initialize(const PixelType & type, unsigned int dimension, const unsigned int * dimensions, unsigned int channels = 1);
+  Initialize(const PixelType & type,
+             unsigned int dimension,
+             const unsigned int * dimensions,
+             unsigned int channels = 1);
   /** As Initialize, with the voxels already in `voxels` (at least the
    * image's bytes; e.g. a shared buffer a child process filled) instead of
    * fresh zeroed ones: nothing is copied. Throws as Initialize, and when
@@ -134,7 +137,8 @@ public:
   /** The number of time steps is fixed by Initialize; Expand does nothing. */
   void
   Expand(unsigned int) override
-  {}
+  {
+  }
 
   /** Shares the other image's voxels, pixel type, extents and geometry. */
   void

@@ -13,12 +13,14 @@ namespace vemo
 {
 /** Lists of voxel types and dimensions for AccessByItk, in the order in which
  * they are tried. */
-template <typename... TPixels>
+template<typename... TPixels>
 struct PixelTypeList
-{};
-template <unsigned int... VDimensions>
+{
+};
+template<unsigned int... VDimensions>
 struct DimensionList
-{};
+{
+};
 
 using IntegralPixelTypes = PixelTypeList<int, unsigned int, short, unsigned short, char, unsigned char>;
 using FloatingPointPixelTypes = PixelTypeList<double, float>;
@@ -26,7 +28,7 @@ using AllPixelTypes = PixelTypeList<int, unsigned int, short, unsigned short, ch
 
 namespace AccessDetail
 {
-template <typename T>
+template<typename T>
 std::string
 PixelTypeName()
 {
@@ -35,14 +37,15 @@ PixelTypeName()
 
 /** "(int)( unsigned int)...(double)( float)": every type in parentheses, each
  * but the first of its kind (integral or floating point) after a space. */
-template <typename... TPixels>
+template<typename... TPixels>
 std::string
 PixelTypeListText(PixelTypeList<TPixels...>)
 {
   std::string text;
   bool integralSeen = false;
   bool floatingSeen = false;
-  auto append = [&](bool floating, const std::string & name) {
+  auto append = [&](bool floating, const std::string & name)
+  {
     bool & seen = floating ? floatingSeen : integralSeen;
     text += seen ? "( " + name + ")" : "(" + name + ")";
     seen = true;
@@ -51,7 +54,7 @@ PixelTypeListText(PixelTypeList<TPixels...>)
   return text;
 }
 
-template <unsigned int... VDimensions>
+template<unsigned int... VDimensions>
 std::string
 DimensionListText(DimensionList<VDimensions...>)
 {
@@ -60,11 +63,12 @@ DimensionListText(DimensionList<VDimensions...>)
   return text;
 }
 
-template <unsigned int VDimension, typename TFunctor, typename... TPixels>
+template<unsigned int VDimension, typename TFunctor, typename... TPixels>
 bool
 TryPixelTypes(const Image * image, TFunctor & functor, PixelTypeList<TPixels...>)
 {
-  auto tryOne = [&](auto pixel) {
+  auto tryOne = [&](auto pixel)
+  {
     using TPixel = decltype(pixel);
     if (image->GetPixelType() != MakePixelType<TPixel>())
     {
@@ -78,14 +82,14 @@ TryPixelTypes(const Image * image, TFunctor & functor, PixelTypeList<TPixels...>
   return (tryOne(TPixels{}) || ...);
 }
 
-template <typename TPixelList, typename TFunctor, unsigned int... VDimensions>
+template<typename TPixelList, typename TFunctor, unsigned int... VDimensions>
 bool
 TryDimensions(const Image * image, TFunctor & functor, DimensionList<VDimensions...>)
 {
   return ((image->GetDimension() == VDimensions && TryPixelTypes<VDimensions>(image, functor, TPixelList{})) || ...);
 }
 
-template <unsigned int... VDimensions>
+template<unsigned int... VDimensions>
 bool
 HasDimension(unsigned int dimension, DimensionList<VDimensions...>)
 {
@@ -101,7 +105,7 @@ HasDimension(unsigned int dimension, DimensionList<VDimensions...>)
  * is not listed, and "Pixel type T is not in (int)( unsigned int)..." when
  * the voxel type is not; itk::ExceptionObject for a missing image or one
  * without voxels. Exceptions of the functor pass through. */
-template <typename TPixelList, typename TDimensionList, typename TFunctor>
+template<typename TPixelList, typename TDimensionList, typename TFunctor>
 void
 AccessByItk(const Image * image, TFunctor && functor)
 {
@@ -112,7 +116,8 @@ AccessByItk(const Image * image, TFunctor && functor)
   if (!AccessDetail::HasDimension(image->GetDimension(), TDimensionList{}))
   {
     std::ostringstream message;
-    message << "Dimension " << image->GetDimension() << " is not in " << AccessDetail::DimensionListText(TDimensionList{});
+    message << "Dimension " << image->GetDimension() << " is not in "
+            << AccessDetail::DimensionListText(TDimensionList{});
     throw AccessByItkException(VEMO_SOURCE_PATH, __LINE__, message.str(), ITK_LOCATION);
   }
   if (!AccessDetail::TryDimensions<TPixelList>(image, functor, TDimensionList{}))
@@ -125,7 +130,7 @@ AccessByItk(const Image * image, TFunctor && functor)
 }
 
 /** AccessByItk for one dimension. */
-template <typename TPixelList, unsigned int VDimension, typename TFunctor>
+template<typename TPixelList, unsigned int VDimension, typename TFunctor>
 void
 AccessFixedDimensionByItk(const Image * image, TFunctor && functor)
 {

@@ -14,7 +14,7 @@ namespace
 {
 /** An ITK pixel container over voxel memory that another object owns; it
  * keeps that owner alive as long as the ITK image lives. */
-template <typename TPixel>
+template<typename TPixel>
 class SharedPixelContainer : public itk::ImportImageContainer<itk::SizeValueType, TPixel>
 {
 public:
@@ -40,11 +40,11 @@ private:
   itk::LightObject::Pointer m_Owner;
 };
 
-template <unsigned int VDimension>
+template<unsigned int VDimension>
 constexpr unsigned int SpatialDimension = VDimension < 3 ? VDimension : 3;
 } // namespace
 
-template <typename TPixel, unsigned int VDimension>
+template<typename TPixel, unsigned int VDimension>
 void
 CastToItkImage(const Image * image, itk::SmartPointer<itk::Image<TPixel, VDimension>> & itkImage)
 {
@@ -104,15 +104,18 @@ CastToItkImage(const Image * image, itk::SmartPointer<itk::Image<TPixel, VDimens
   else
   {
     result->Allocate();
-    DispatchPixelType(image->GetPixelType(), [&](auto value) {
-      using TIn = decltype(value);
-      ConvertPixelValues(static_cast<const TIn *>(image->GetData()), result->GetBufferPointer(), count);
-    });
+    DispatchPixelType(image->GetPixelType(),
+                      [&](auto value)
+                      {
+                        using TIn = decltype(value);
+                        ConvertPixelValues(
+                          static_cast<const TIn *>(image->GetData()), result->GetBufferPointer(), count);
+                      });
   }
   itkImage = result;
 }
 
-template <typename TPixel, unsigned int VDimension>
+template<typename TPixel, unsigned int VDimension>
 Image::Pointer
 ImportItkImage(const itk::Image<TPixel, VDimension> * itkImage)
 {
@@ -164,14 +167,14 @@ ImportItkImage(const itk::Image<TPixel, VDimension> * itkImage)
   return image;
 }
 
-#define vemoInstantiateImageCast(TPixel, VDimension)                                               \
-  template void CastToItkImage<TPixel, VDimension>(const Image *,                                  \
-                                                   itk::SmartPointer<itk::Image<TPixel, VDimension>> &); \
+#define vemoInstantiateImageCast(TPixel, VDimension)                                                                   \
+  template void CastToItkImage<TPixel, VDimension>(const Image *,                                                      \
+                                                   itk::SmartPointer<itk::Image<TPixel, VDimension>> &);               \
   template Image::Pointer ImportItkImage<TPixel, VDimension>(const itk::Image<TPixel, VDimension> *)
 
-#define vemoInstantiateImageCastForAllDimensions(TPixel)                                           \
-  vemoInstantiateImageCast(TPixel, 2);                                                             \
-  vemoInstantiateImageCast(TPixel, 3);                                                             \
+#define vemoInstantiateImageCastForAllDimensions(TPixel)                                                               \
+  vemoInstantiateImageCast(TPixel, 2);                                                                                 \
+  vemoInstantiateImageCast(TPixel, 3);                                                                                 \
   vemoInstantiateImageCast(TPixel, 4)
 
 vemoInstantiateImageCastForAllDimensions(char);

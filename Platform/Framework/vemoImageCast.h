@@ -19,25 +19,25 @@ namespace vemo
  * Throws itk::ExceptionObject for a missing image, an image without voxels or
  * a dimension mismatch. Available for the eight scalar voxel types and the
  * dimensions 2 to 4. */
-template <typename TPixel, unsigned int VDimension>
+template<typename TPixel, unsigned int VDimension>
 void
 CastToItkImage(const Image * image, itk::SmartPointer<itk::Image<TPixel, VDimension>> & itkImage);
 
 /** A new framework image with a copy of the ITK image's buffered voxels and
  * its geometry (origin of the first buffered voxel, spacing and direction).
  * Throws itk::ExceptionObject for a missing or empty ITK image. */
-template <typename TPixel, unsigned int VDimension>
+template<typename TPixel, unsigned int VDimension>
 Image::Pointer
 ImportItkImage(const itk::Image<TPixel, VDimension> * itkImage);
 
-#define vemoDeclareImageCast(TPixel, VDimension)                                                   \
-  extern template void CastToItkImage<TPixel, VDimension>(                                         \
-    const Image *, itk::SmartPointer<itk::Image<TPixel, VDimension>> &);                           \
+#define vemoDeclareImageCast(TPixel, VDimension)                                                                       \
+  extern template void CastToItkImage<TPixel, VDimension>(const Image *,                                               \
+                                                          itk::SmartPointer<itk::Image<TPixel, VDimension>> &);        \
   extern template Image::Pointer ImportItkImage<TPixel, VDimension>(const itk::Image<TPixel, VDimension> *)
 
-#define vemoDeclareImageCastForAllDimensions(TPixel)                                               \
-  vemoDeclareImageCast(TPixel, 2);                                                                 \
-  vemoDeclareImageCast(TPixel, 3);                                                                 \
+#define vemoDeclareImageCastForAllDimensions(TPixel)                                                                   \
+  vemoDeclareImageCast(TPixel, 2);                                                                                     \
+  vemoDeclareImageCast(TPixel, 3);                                                                                     \
   vemoDeclareImageCast(TPixel, 4)
 
 vemoDeclareImageCastForAllDimensions(char);

@@ -39,7 +39,8 @@ ShortNumber(double value)
 std::string
 BeyondLimits()
 {
-  return " lies beyond the range of coordinates an image may have (" + ShortNumber(ImageGeometryLimits::MaxCoordinate) + " mm either way)";
+  return " lies beyond the range of coordinates an image may have (" + ShortNumber(ImageGeometryLimits::MaxCoordinate) +
+         " mm either way)";
 }
 
 /** Headers longer than this are refused: real ones have a few hundred bytes. */
@@ -147,7 +148,8 @@ public:
   static constexpr std::size_t CheckBlock = 4096;
 
   /** Starts a member whose first input byte is `first`. */
-  void Start(unsigned char first)
+  void
+  Start(unsigned char first)
   {
     // A gzip member starts with 0x1f 0x8b; a zlib header's first byte has
     // compression method 8 in its low four bits, so never 0x1f.
@@ -157,7 +159,8 @@ public:
   }
 
   /** Adds `count` bytes of output. */
-  void Output(const unsigned char * bytes, std::size_t count)
+  void
+  Output(const unsigned char * bytes, std::size_t count)
   {
     static const Zeros zeros;
     m_Length += count;
@@ -180,7 +183,8 @@ public:
   }
 
   /** Notes `count` input bytes inflate has consumed. */
-  void Consumed(const unsigned char * bytes, std::size_t count)
+  void
+  Consumed(const unsigned char * bytes, std::size_t count)
   {
     if (count >= m_Tail.size())
     {
@@ -194,9 +198,11 @@ public:
   /** Whether the trailer of the member that has just ended matches its
    * output: CRC-32 and length (modulo 2^32), little-endian, for gzip;
    * Adler-32, big-endian, for zlib. */
-  bool Matches() const
+  bool
+  Matches() const
   {
-    const auto little = [this](std::size_t at) {
+    const auto little = [this](std::size_t at)
+    {
       return std::uint32_t{ m_Tail[at] } | std::uint32_t{ m_Tail[at + 1] } << 8 |
              std::uint32_t{ m_Tail[at + 2] } << 16 | std::uint32_t{ m_Tail[at + 3] } << 24;
     };
@@ -287,8 +293,8 @@ InflateStream(const std::string & fileName, std::uint64_t offset, std::uint64_t 
     const std::uint64_t to = std::min(result.bytes + produced, keep.end);
     if (keep.target != nullptr && from < to)
     {
-      CopyNonZeroPages(keep.target + (from - keep.begin), output.data() + (from - result.bytes),
-                       static_cast<std::size_t>(to - from));
+      CopyNonZeroPages(
+        keep.target + (from - keep.begin), output.data() + (from - result.bytes), static_cast<std::size_t>(to - from));
     }
     result.bytes += produced;
     if (status == Z_STREAM_END)

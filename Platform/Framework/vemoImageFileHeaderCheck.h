@@ -123,8 +123,8 @@ private:
   std::uint64_t m_DataOffset = 0;
   bool m_DataAtEnd = false;
   std::uint64_t m_SkipBytes = 0;
-  unsigned int m_PlainVoxelBits = 0;   ///< bits of a voxel that ReadVoxels() can read, or 0
-  std::uint64_t m_PlainVoxelBytes = 0; ///< bytes of voxels the header declares, with m_PlainVoxelBits
+  unsigned int m_PlainVoxelBits = 0;    ///< bits of a voxel that ReadVoxels() can read, or 0
+  std::uint64_t m_PlainVoxelBytes = 0;  ///< bytes of voxels the header declares, with m_PlainVoxelBits
   std::uint64_t m_StoredVoxelBytes = 0; ///< bytes of voxels in a NIfTI file's declared type, or 0
 };
 } // namespace vemo

@@ -26,7 +26,8 @@ Number(double value)
 std::string
 Beyond()
 {
-  return " lies beyond the range of coordinates an image may have (" + Number(ImageGeometryLimits::MaxCoordinate) + " mm either way)";
+  return " lies beyond the range of coordinates an image may have (" + Number(ImageGeometryLimits::MaxCoordinate) +
+         " mm either way)";
 }
 } // namespace
 
@@ -95,7 +96,8 @@ ImageGeometryLimits::Problem(const Image * image)
   {
     return std::string();
   }
-  const unsigned int extent[3] = { image->GetDimension(0), image->GetDimension(1),
+  const unsigned int extent[3] = { image->GetDimension(0),
+                                   image->GetDimension(1),
                                    image->GetDimension() > 2 ? image->GetDimension(2) : 1u };
   for (unsigned int t = 0; t < image->GetTimeSteps(); ++t)
   {

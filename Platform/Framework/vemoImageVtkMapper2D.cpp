@@ -171,17 +171,19 @@ ImageVtkMapper2D::UpdateScalarRange() const
     return;
   }
   const std::size_t count = image->GetNumberOfVoxelsPerVolume() * image->GetTimeSteps();
-  DispatchPixelType(image->GetPixelType(), [&](auto zero) {
-    using T = decltype(zero);
-    const T * voxels = static_cast<const T *>(image->GetData());
-    if (count == 0 || voxels == nullptr)
-    {
-      return;
-    }
-    const auto [lowest, highest] = std::minmax_element(voxels, voxels + count);
-    m_ScalarRange[0] = static_cast<double>(*lowest);
-    m_ScalarRange[1] = static_cast<double>(*highest);
-  });
+  DispatchPixelType(image->GetPixelType(),
+                    [&](auto zero)
+                    {
+                      using T = decltype(zero);
+                      const T * voxels = static_cast<const T *>(image->GetData());
+                      if (count == 0 || voxels == nullptr)
+                      {
+                        return;
+                      }
+                      const auto [lowest, highest] = std::minmax_element(voxels, voxels + count);
+                      m_ScalarRange[0] = static_cast<double>(*lowest);
+                      m_ScalarRange[1] = static_cast<double>(*highest);
+                    });
   m_ScalarRangeTime = image->GetMTime();
 }
 
@@ -199,14 +201,17 @@ ImageVtkMapper2D::GetVolume(unsigned int t)
     return m_Volume;
   }
   auto volume = vtkSmartPointer<vtkImageData>::New();
-  volume->SetDimensions(static_cast<int>(image->GetDimension(0)), static_cast<int>(image->GetDimension(1)),
+  volume->SetDimensions(static_cast<int>(image->GetDimension(0)),
+                        static_cast<int>(image->GetDimension(1)),
                         static_cast<int>(image->GetDimension(2)));
   const std::size_t count = image->GetNumberOfVoxelsPerVolume();
   vtkSmartPointer<vtkDataArray> voxels;
-  DispatchPixelType(image->GetPixelType(), [&](auto zero) {
-    using T = decltype(zero);
-    voxels.TakeReference(vtkDataArray::CreateDataArray(vtkTypeTraits<T>::VTKTypeID()));
-  });
+  DispatchPixelType(image->GetPixelType(),
+                    [&](auto zero)
+                    {
+                      using T = decltype(zero);
+                      voxels.TakeReference(vtkDataArray::CreateDataArray(vtkTypeTraits<T>::VTKTypeID()));
+                    });
   voxels->SetNumberOfComponents(1);
   // Shares the image's memory (kept alive through m_Buffer); VTK never frees it.
   voxels->SetVoidArray(image->GetVolumeData(t), static_cast<vtkIdType>(count), 1);

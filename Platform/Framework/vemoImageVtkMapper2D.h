@@ -82,7 +82,8 @@ public:
   /** The picture is placed by the plane (GenerateDataForRenderer). */
   void
   UpdateVtkTransform(BaseRenderer *) override
-  {}
+  {
+  }
 
   /** The coloured picture (RGBA) last made for the renderer, in plane
    * millimetres; null when the renderer shows nothing of the image. */

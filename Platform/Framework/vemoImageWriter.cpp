@@ -68,8 +68,9 @@ WritePngFile(const Image * image, const std::string & path, const std::string & 
     {
       size += (d == 0 ? "" : " x ") + std::to_string(image->GetDimension(d));
     }
-    vemoGenericExceptionMacro(<< "cannot write image \"" << target << "\": a .png file holds one 2D image, and this image is "
-                              << image->GetDimension() << "D (" << size << ")");
+    vemoGenericExceptionMacro(<< "cannot write image \"" << target
+                              << "\": a .png file holds one 2D image, and this image is " << image->GetDimension()
+                              << "D (" << size << ")");
   }
   const PixelType::ComponentType type = image->GetPixelType().GetComponentType();
   if (type != PixelType::UChar && type != PixelType::UShort)
@@ -210,12 +211,14 @@ ImageWriter::GenerateData()
   const std::string extension = FindExtension(path, this->GetPossibleFileExtensions());
   if (extension.empty())
   {
-    vemoExceptionMacro(<< "cannot write image \"" << path << "\": unknown extension (possible: .pic, .pic.gz, .nrrd, "
+    vemoExceptionMacro(<< "cannot write image \"" << path
+                       << "\": unknown extension (possible: .pic, .pic.gz, .nrrd, "
                           ".nhdr, .nii, .nii.gz, .mhd, .mha, .png)");
   }
   // Written beside the target and renamed when complete, with the data file
   // of a header format; a failure leaves nothing behind.
-  this->WriteAtomically(path, CannotWrite("image", path),
+  this->WriteAtomically(path,
+                        CannotWrite("image", path),
                         [&](const std::string & temporaryPath)
                         {
                           if (extension == ".pic" || extension == ".pic.gz")

@@ -122,8 +122,8 @@ vemoIpFuncConvert(const vemoIpPicDescriptor * pic, vemoIpPicType_t type, std::ui
 {
   vemo::PixelType sourceType;
   vemo::PixelType targetType;
-  if (pic == nullptr || pic->data == nullptr || vemoIpPicSize(pic) == 0 ||
-      !vemo::PixelTypeFromIpPic(pic, sourceType) || !vemo::PixelTypeFromIpPic(type, bpe, targetType))
+  if (pic == nullptr || pic->data == nullptr || vemoIpPicSize(pic) == 0 || !vemo::PixelTypeFromIpPic(pic, sourceType) ||
+      !vemo::PixelTypeFromIpPic(type, bpe, targetType))
   {
     return nullptr;
   }
@@ -138,13 +138,19 @@ vemoIpFuncConvert(const vemoIpPicDescriptor * pic, vemoIpPicType_t type, std::ui
     return nullptr;
   }
   const std::size_t count = vemoIpPicElements(pic);
-  vemo::DispatchPixelType(sourceType, [&](auto sourceValue) {
-    using TIn = decltype(sourceValue);
-    vemo::DispatchPixelType(targetType, [&](auto targetValue) {
-      using TOut = decltype(targetValue);
-      vemo::ConvertPixelValues(static_cast<const TIn *>(pic->data), static_cast<TOut *>(result->data), count);
-    });
-  });
+  vemo::DispatchPixelType(sourceType,
+                          [&](auto sourceValue)
+                          {
+                            using TIn = decltype(sourceValue);
+                            vemo::DispatchPixelType(targetType,
+                                                    [&](auto targetValue)
+                                                    {
+                                                      using TOut = decltype(targetValue);
+                                                      vemo::ConvertPixelValues(static_cast<const TIn *>(pic->data),
+                                                                               static_cast<TOut *>(result->data),
+                                                                               count);
+                                                    });
+                          });
   return result;
 }
 

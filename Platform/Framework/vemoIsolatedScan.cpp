@@ -17,11 +17,11 @@
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#  define VEMO_ADDRESS_SANITIZER 1
+#define VEMO_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
-#  if __has_feature(address_sanitizer)
-#    define VEMO_ADDRESS_SANITIZER 1
-#  endif
+#if __has_feature(address_sanitizer)
+#define VEMO_ADDRESS_SANITIZER 1
+#endif
 #endif
 
 namespace vemo
@@ -215,10 +215,10 @@ RunChild(int fd,
 struct Worker
 {
   std::vector<std::size_t> items;
-  std::size_t next = 0;        ///< position in items of the next item not yet begun
-  bool working = false;        ///< an item has begun and not ended
-  std::size_t current = 0;     ///< that item
-  Clock::time_point begun;     ///< when it began
+  std::size_t next = 0;    ///< position in items of the next item not yet begun
+  bool working = false;    ///< an item has begun and not ended
+  std::size_t current = 0; ///< that item
+  Clock::time_point begun; ///< when it began
   std::uint64_t baseResident = 0;
   pid_t pid = -1;
   int fd = -1;
@@ -533,7 +533,8 @@ private:
     const std::uint64_t allowed = m_Allowance(worker.current);
     if (resident > worker.baseResident && resident - worker.baseResident > allowed)
     {
-      this->Stop(worker, Failure::Memory, "needs more than the " + std::to_string(allowed) + " bytes of memory allowed");
+      this->Stop(
+        worker, Failure::Memory, "needs more than the " + std::to_string(allowed) + " bytes of memory allowed");
     }
   }
 

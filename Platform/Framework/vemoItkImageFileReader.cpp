@@ -184,8 +184,8 @@ ItkImageFileReader::GenerateData()
     const unsigned int dimension = io->GetNumberOfDimensions();
     if (dimension < 2 || dimension > Image::MaxDimension)
     {
-      vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": unsupported dimension " << dimension
-                         << " (2 to " << Image::MaxDimension << ")");
+      vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": unsupported dimension " << dimension << " (2 to "
+                         << Image::MaxDimension << ")");
     }
     unsigned int dimensions[Image::MaxDimension] = { 1, 1, 1, 1 };
     itk::ImageIORegion region(dimension);
@@ -195,8 +195,8 @@ ItkImageFileReader::GenerateData()
       const itk::SizeValueType extent = io->GetDimensions(i);
       if (extent == 0 || extent > std::numeric_limits<unsigned int>::max())
       {
-        vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": unsupported extent " << extent << " along axis "
-                           << i);
+        vemoExceptionMacro(<< "cannot read image \"" << fileName << "\": unsupported extent " << extent
+                           << " along axis " << i);
       }
       dimensions[i] = static_cast<unsigned int>(extent);
       region.SetIndex(i, 0);

@@ -20,7 +20,9 @@ namespace vemo
  * A PNG file is decoded once through libpng's checked interface before ITK
  * reads it, so that a corrupt file throws instead of aborting the process;
  * PNG files of more than MaxPngPixels pixels are refused. */
-class ItkImageFileReader : public ImageSource, public FileReader
+class ItkImageFileReader
+  : public ImageSource
+  , public FileReader
 {
 public:
   vemoClassMacro(ItkImageFileReader, ImageSource);

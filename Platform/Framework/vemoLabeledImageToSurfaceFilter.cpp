@@ -34,7 +34,7 @@ using LabelType = LabeledImageToSurfaceFilter::LabelType;
 
 /** Integer voxels are labels as they are; floating-point voxels are rounded
  * (values that are no numbers count as the background). */
-template <typename T>
+template<typename T>
 bool
 ToLabel(T value, LabelType background, LabelType & label)
 {
@@ -56,9 +56,13 @@ ToLabel(T value, LabelType background, LabelType & label)
 
 /** 1 where the voxel holds `label`, inside the mask's extent (which may reach
  * beyond the image; voxels outside the image stay 0). */
-template <typename T, typename TMask>
+template<typename T, typename TMask>
 void
-FillMask(const T * data, const unsigned int * dims, LabelType label, LabelType background, const int box[6],
+FillMask(const T * data,
+         const unsigned int * dims,
+         LabelType label,
+         LabelType background,
+         const int box[6],
          vtkImageData * mask)
 {
   int extent[6];
@@ -73,8 +77,9 @@ FillMask(const T * data, const unsigned int * dims, LabelType label, LabelType b
     for (int y = box[2]; y <= box[3]; ++y)
     {
       const T * row = data + (static_cast<std::size_t>(z) * ny + static_cast<std::size_t>(y)) * nx;
-      TMask * maskRow = out + (static_cast<std::size_t>(z - extent[4]) * maskY + static_cast<std::size_t>(y - extent[2])) * maskX -
-                        extent[0];
+      TMask * maskRow =
+        out + (static_cast<std::size_t>(z - extent[4]) * maskY + static_cast<std::size_t>(y - extent[2])) * maskX -
+        extent[0];
       for (int x = box[0]; x <= box[1]; ++x)
       {
         LabelType value;
@@ -119,8 +124,9 @@ CollapseInWorld(vtkPolyData * surface, vtkMatrix4x4 * indexToWorld, float reduct
     polys->GetCellAtId(c, count, ids);
     if (count == 3)
     {
-      indices.insert(indices.end(), { static_cast<unsigned int>(ids[0]), static_cast<unsigned int>(ids[1]),
-                                      static_cast<unsigned int>(ids[2]) });
+      indices.insert(
+        indices.end(),
+        { static_cast<unsigned int>(ids[0]), static_cast<unsigned int>(ids[1]), static_cast<unsigned int>(ids[2]) });
     }
   }
 
@@ -220,8 +226,8 @@ LabeledImageToSurfaceFilter::GetLabelForNthOutput(unsigned int i) const
 double
 LabeledImageToSurfaceFilter::GetVolumeForLabel(LabelType label) const
 {
-  const auto found = std::find_if(m_Statistics.begin(), m_Statistics.end(),
-                                  [label](const LabelStatistics & s) { return s.label == label; });
+  const auto found = std::find_if(
+    m_Statistics.begin(), m_Statistics.end(), [label](const LabelStatistics & s) { return s.label == label; });
   return found == m_Statistics.end() ? 0.0 : static_cast<double>(found->count) * m_VoxelVolume;
 }
 
@@ -242,45 +248,47 @@ LabeledImageToSurfaceFilter::GenerateData()
   // One pass over the image: count and bounding box of every label.
   std::map<LabelType, LabelStatistics> statistics;
   std::size_t backgroundCount = 0;
-  DispatchPixelType(image->GetPixelType(), [&](auto pixel) {
-    using T = decltype(pixel);
-    const T * data = static_cast<const T *>(image->GetVolumeData(0));
-    LabelStatistics * last = nullptr;
-    std::size_t i = 0;
-    for (int z = 0; z < static_cast<int>(dims[2]); ++z)
-    {
-      for (int y = 0; y < static_cast<int>(dims[1]); ++y)
-      {
-        for (int x = 0; x < static_cast<int>(dims[0]); ++x, ++i)
-        {
-          LabelType label;
-          if (!ToLabel(data[i], m_BackgroundLabel, label) || label == m_BackgroundLabel)
-          {
-            ++backgroundCount;
-            continue;
-          }
-          if (last == nullptr || last->label != label)
-          {
-            auto inserted = statistics.try_emplace(label);
-            last = &inserted.first->second;
-            if (inserted.second)
-            {
-              last->label = label;
-              last->min[0] = last->max[0] = x;
-              last->min[1] = last->max[1] = y;
-              last->min[2] = last->max[2] = z;
-            }
-          }
-          ++last->count;
-          last->min[0] = std::min(last->min[0], x);
-          last->max[0] = std::max(last->max[0], x);
-          last->min[1] = std::min(last->min[1], y);
-          last->max[1] = std::max(last->max[1], y);
-          last->max[2] = z;
-        }
-      }
-    }
-  });
+  DispatchPixelType(image->GetPixelType(),
+                    [&](auto pixel)
+                    {
+                      using T = decltype(pixel);
+                      const T * data = static_cast<const T *>(image->GetVolumeData(0));
+                      LabelStatistics * last = nullptr;
+                      std::size_t i = 0;
+                      for (int z = 0; z < static_cast<int>(dims[2]); ++z)
+                      {
+                        for (int y = 0; y < static_cast<int>(dims[1]); ++y)
+                        {
+                          for (int x = 0; x < static_cast<int>(dims[0]); ++x, ++i)
+                          {
+                            LabelType label;
+                            if (!ToLabel(data[i], m_BackgroundLabel, label) || label == m_BackgroundLabel)
+                            {
+                              ++backgroundCount;
+                              continue;
+                            }
+                            if (last == nullptr || last->label != label)
+                            {
+                              auto inserted = statistics.try_emplace(label);
+                              last = &inserted.first->second;
+                              if (inserted.second)
+                              {
+                                last->label = label;
+                                last->min[0] = last->max[0] = x;
+                                last->min[1] = last->max[1] = y;
+                                last->min[2] = last->max[2] = z;
+                              }
+                            }
+                            ++last->count;
+                            last->min[0] = std::min(last->min[0], x);
+                            last->max[0] = std::max(last->max[0], x);
+                            last->min[1] = std::min(last->min[1], y);
+                            last->max[1] = std::max(last->max[1], y);
+                            last->max[2] = z;
+                          }
+                        }
+                      }
+                    });
 
   m_Statistics.clear();
   m_Labels.clear();
@@ -323,12 +331,13 @@ LabeledImageToSurfaceFilter::GenerateData()
   std::vector<vtkSmartPointer<vtkPolyData>> surfaces(selected.size());
   std::vector<std::size_t> order(selected.size());
   std::iota(order.begin(), order.end(), std::size_t{ 0 });
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return selected[a]->count > selected[b]->count; });
+  std::stable_sort(
+    order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return selected[a]->count > selected[b]->count; });
   std::atomic<std::size_t> next{ 0 };
   std::exception_ptr failure;
   std::mutex failureMutex;
-  auto work = [&]() {
+  auto work = [&]()
+  {
     for (std::size_t n = next++; n < order.size(); n = next++)
     {
       const std::size_t i = order[n];
@@ -366,7 +375,8 @@ LabeledImageToSurfaceFilter::GenerateData()
 }
 
 vtkSmartPointer<vtkPolyData>
-LabeledImageToSurfaceFilter::MakeSurface(const Image * image, const LabelStatistics & statistics,
+LabeledImageToSurfaceFilter::MakeSurface(const Image * image,
+                                         const LabelStatistics & statistics,
                                          vtkMatrix4x4 * indexToWorld) const
 {
   vtkSmartPointer<vtkPolyData> surface = this->ExtractLabel(image, statistics, m_Smooth);
@@ -429,18 +439,21 @@ LabeledImageToSurfaceFilter::ExtractLabel(const Image * image, const LabelStatis
   const std::size_t bytes = static_cast<std::size_t>(mask->GetNumberOfPoints()) * (smooth ? sizeof(float) : 1);
   std::fill_n(static_cast<unsigned char *>(mask->GetScalarPointer()), bytes, 0);
 
-  DispatchPixelType(image->GetPixelType(), [&](auto pixel) {
-    using T = decltype(pixel);
-    const T * data = static_cast<const T *>(image->GetVolumeData(0));
-    if (smooth)
+  DispatchPixelType(
+    image->GetPixelType(),
+    [&](auto pixel)
     {
-      FillMask<T, float>(data, image->GetDimensions(), statistics.label, m_BackgroundLabel, box, mask);
-    }
-    else
-    {
-      FillMask<T, unsigned char>(data, image->GetDimensions(), statistics.label, m_BackgroundLabel, box, mask);
-    }
-  });
+      using T = decltype(pixel);
+      const T * data = static_cast<const T *>(image->GetVolumeData(0));
+      if (smooth)
+      {
+        FillMask<T, float>(data, image->GetDimensions(), statistics.label, m_BackgroundLabel, box, mask);
+      }
+      else
+      {
+        FillMask<T, unsigned char>(data, image->GetDimensions(), statistics.label, m_BackgroundLabel, box, mask);
+      }
+    });
 
   vtkSmartPointer<vtkPolyData> surface;
   if (smooth)

@@ -111,7 +111,8 @@ protected:
   /** Surfaces carry their own bounds; nothing to take over from the image. */
   void
   GenerateOutputInformation() override
-  {}
+  {
+  }
   void
   GenerateData() override;
 

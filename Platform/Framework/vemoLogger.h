@@ -37,25 +37,35 @@ public:
   using Sink = std::function<void(const Record &)>;
 
   /** Registers a sink; returns a handle for RemoveSink. */
-  static int AddSink(Sink sink);
-  static void RemoveSink(int handle);
+  static int
+  AddSink(Sink sink);
+  static void
+  RemoveSink(int handle);
 
   /** Console output on standard error, for records at or above the given level. */
-  static void SetConsoleOutput(bool enabled);
-  static bool GetConsoleOutput();
-  static void SetConsoleLevel(Level level);
+  static void
+  SetConsoleOutput(bool enabled);
+  static bool
+  GetConsoleOutput();
+  static void
+  SetConsoleLevel(Level level);
 
-  static void Write(const Record & record);
+  static void
+  Write(const Record & record);
 
   /** While held (calls nest), console lines are kept back and printed when
    * the last hold is released; sinks get records at once. For code that
    * redirects the process's standard error for a moment. */
-  static void HoldConsole();
-  static void ReleaseConsole();
+  static void
+  HoldConsole();
+  static void
+  ReleaseConsole();
 
   /** "[info] Core/IO/vemoX:52 Function: message" */
-  static std::string Format(const Record & record);
-  static const char * LevelName(Level level);
+  static std::string
+  Format(const Record & record);
+  static const char *
+  LevelName(Level level);
 
   /** Collects one message with operator<< and writes it when destroyed. */
   class Stream
@@ -63,10 +73,11 @@ public:
   public:
     Stream(Level level, std::string sourcePath, int line, std::string function);
     Stream(const Stream &) = delete;
-    Stream & operator=(const Stream &) = delete;
+    Stream &
+    operator=(const Stream &) = delete;
     ~Stream();
 
-    template <typename T>
+    template<typename T>
     Stream &
     operator<<(const T & value)
     {

@@ -32,7 +32,8 @@ protected:
   ~LookupTableSource() override = default;
   void
   VerifyPreconditions() ITKv5_CONST override
-  {}
+  {
+  }
 };
 } // namespace vemo
 

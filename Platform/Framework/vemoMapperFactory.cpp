@@ -36,7 +36,8 @@ CreateFrameworkMapper(DataNode * node, DataNode::MapperSlotId slot)
   {
     return VtkMapper::Pointer(ImageVtkMapper2D::New());
   }
-  if ((slot == DataNode::Standard2D || slot == DataNode::Standard3D) && dynamic_cast<PointSet *>(node->GetData()) != nullptr)
+  if ((slot == DataNode::Standard2D || slot == DataNode::Standard3D) &&
+      dynamic_cast<PointSet *>(node->GetData()) != nullptr)
   {
     return VtkMapper::Pointer(PointSetVtkMapper::New());
   }

@@ -53,12 +53,14 @@ AbortOn(vtkAlgorithm * algorithm, const std::atomic<bool> * cancel, vtkCallbackC
     return;
   }
   command->SetClientData(const_cast<std::atomic<bool> *>(cancel));
-  command->SetCallback([](vtkObject * caller, unsigned long, void * client, void *) {
-    if (static_cast<std::atomic<bool> *>(client)->load())
+  command->SetCallback(
+    [](vtkObject * caller, unsigned long, void * client, void *)
     {
-      static_cast<vtkAlgorithm *>(caller)->SetAbortExecute(1);
-    }
-  });
+      if (static_cast<std::atomic<bool> *>(client)->load())
+      {
+        static_cast<vtkAlgorithm *>(caller)->SetAbortExecute(1);
+      }
+    });
   algorithm->AddObserver(vtkCommand::ProgressEvent, command);
 }
 } // namespace
@@ -78,9 +80,11 @@ MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(DataStorage * storage)
   {
     return 0;
   }
-  const auto says = [](std::string name, std::initializer_list<const char *> words) {
+  const auto says = [](std::string name, std::initializer_list<const char *> words)
+  {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return std::any_of(words.begin(), words.end(), [&name](const char * word) { return name.find(word) != std::string::npos; });
+    return std::any_of(
+      words.begin(), words.end(), [&name](const char * word) { return name.find(word) != std::string::npos; });
   };
   unsigned int marked = 0;
   const auto nodes = storage->GetAll();
@@ -122,42 +126,44 @@ MaskSurfaceVtkMapper3D::MakeSurface(const Image * mask, const std::atomic<bool> 
   std::array<std::size_t, 3> low{ n[0], n[1], n[2] };
   std::array<std::size_t, 3> high{ 0, 0, 0 };
   bool any = false;
-  const bool complete = DispatchPixelType(mask->GetPixelType(), [&](auto zero) {
-    using T = decltype(zero);
-    const T * voxels = static_cast<const T *>(mask->GetVolumeData(0));
-    for (std::size_t k = 0; k < n[2]; ++k)
-    {
-      if (Cancelled(cancel))
-      {
-        return false;
-      }
-      for (std::size_t j = 0; j < n[1]; ++j)
-      {
-        const T * row = voxels + n[0] * (j + n[1] * k);
-        std::size_t first = n[0];
-        std::size_t last = 0;
-        for (std::size_t i = 0; i < n[0]; ++i)
-        {
-          if (row[i] != T(0))
-          {
-            first = std::min(first, i);
-            last = i;
-          }
-        }
-        if (first < n[0])
-        {
-          any = true;
-          low[0] = std::min(low[0], first);
-          high[0] = std::max(high[0], last);
-          low[1] = std::min(low[1], j);
-          high[1] = std::max(high[1], j);
-          low[2] = std::min(low[2], k);
-          high[2] = std::max(high[2], k);
-        }
-      }
-    }
-    return true;
-  });
+  const bool complete = DispatchPixelType(mask->GetPixelType(),
+                                          [&](auto zero)
+                                          {
+                                            using T = decltype(zero);
+                                            const T * voxels = static_cast<const T *>(mask->GetVolumeData(0));
+                                            for (std::size_t k = 0; k < n[2]; ++k)
+                                            {
+                                              if (Cancelled(cancel))
+                                              {
+                                                return false;
+                                              }
+                                              for (std::size_t j = 0; j < n[1]; ++j)
+                                              {
+                                                const T * row = voxels + n[0] * (j + n[1] * k);
+                                                std::size_t first = n[0];
+                                                std::size_t last = 0;
+                                                for (std::size_t i = 0; i < n[0]; ++i)
+                                                {
+                                                  if (row[i] != T(0))
+                                                  {
+                                                    first = std::min(first, i);
+                                                    last = i;
+                                                  }
+                                                }
+                                                if (first < n[0])
+                                                {
+                                                  any = true;
+                                                  low[0] = std::min(low[0], first);
+                                                  high[0] = std::max(high[0], last);
+                                                  low[1] = std::min(low[1], j);
+                                                  high[1] = std::max(high[1], j);
+                                                  low[2] = std::min(low[2], k);
+                                                  high[2] = std::max(high[2], k);
+                                                }
+                                              }
+                                            }
+                                            return true;
+                                          });
   if (!complete)
   {
     return nullptr;
@@ -186,22 +192,24 @@ MaskSurfaceVtkMapper3D::MakeSurface(const Image * mask, const std::atomic<bool> 
   // One block of zeros around the box closes surfaces that touch it.
   const std::array<std::size_t, 3> m{ blocks[0] + 2, blocks[1] + 2, blocks[2] + 2 };
   std::vector<unsigned short> counts(m[0] * m[1] * m[2], 0);
-  DispatchPixelType(mask->GetPixelType(), [&](auto zero) {
-    using T = decltype(zero);
-    const T * voxels = static_cast<const T *>(mask->GetVolumeData(0));
-    for (std::size_t k = low[2]; k <= high[2]; ++k)
-    {
-      for (std::size_t j = low[1]; j <= high[1]; ++j)
-      {
-        const T * row = voxels + n[0] * (j + n[1] * k);
-        const std::size_t base = m[0] * ((j - low[1]) / b + 1 + m[1] * ((k - low[2]) / b + 1));
-        for (std::size_t i = low[0]; i <= high[0]; ++i)
-        {
-          counts[base + (i - low[0]) / b + 1] += row[i] != T(0) ? 1 : 0;
-        }
-      }
-    }
-  });
+  DispatchPixelType(mask->GetPixelType(),
+                    [&](auto zero)
+                    {
+                      using T = decltype(zero);
+                      const T * voxels = static_cast<const T *>(mask->GetVolumeData(0));
+                      for (std::size_t k = low[2]; k <= high[2]; ++k)
+                      {
+                        for (std::size_t j = low[1]; j <= high[1]; ++j)
+                        {
+                          const T * row = voxels + n[0] * (j + n[1] * k);
+                          const std::size_t base = m[0] * ((j - low[1]) / b + 1 + m[1] * ((k - low[2]) / b + 1));
+                          for (std::size_t i = low[0]; i <= high[0]; ++i)
+                          {
+                            counts[base + (i - low[0]) / b + 1] += row[i] != T(0) ? 1 : 0;
+                          }
+                        }
+                      }
+                    });
   if (Cancelled(cancel))
   {
     return nullptr;
@@ -352,14 +360,16 @@ MaskSurfaceVtkMapper3D::GenerateData()
   Image::Pointer mask = Image::New();
   mask->Graft(image);
   auto job = std::make_shared<Job>();
-  job->result = std::async(std::launch::async, [mask, job]() {
-    vtkSmartPointer<vtkPolyData> surface = MakeSurface(mask, &job->cancel);
-    if (!job->cancel)
-    {
-      RenderingManager::GetInstance()->RequestUpdateAllFromAnyThread();
-    }
-    return surface;
-  });
+  job->result = std::async(std::launch::async,
+                           [mask, job]()
+                           {
+                             vtkSmartPointer<vtkPolyData> surface = MakeSurface(mask, &job->cancel);
+                             if (!job->cancel)
+                             {
+                               RenderingManager::GetInstance()->RequestUpdateAllFromAnyThread();
+                             }
+                             return surface;
+                           });
   m_Job = job;
 }
 

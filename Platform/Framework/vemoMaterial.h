@@ -123,7 +123,7 @@ protected:
   Assign(const BaseProperty & other) override;
 
 private:
-  template <typename T>
+  template<typename T>
   void
   Change(T & member, const T & value)
   {

@@ -22,7 +22,8 @@ public:
 protected:
   explicit NodePredicateDataType(const std::string & className)
     : m_ClassName(className)
-  {}
+  {
+  }
   ~NodePredicateDataType() override = default;
 
 private:

@@ -23,7 +23,8 @@ public:
 protected:
   explicit NodePredicateNot(const NodePredicateBase * predicate)
     : m_Predicate(predicate)
-  {}
+  {
+  }
   ~NodePredicateNot() override = default;
 
 private:

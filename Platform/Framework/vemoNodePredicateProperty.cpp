@@ -5,7 +5,8 @@ namespace vemo
 NodePredicateProperty::NodePredicateProperty(const std::string & name, const BaseProperty * value)
   : m_Name(name)
   , m_Value(value)
-{}
+{
+}
 
 NodePredicateProperty::Pointer
 NodePredicateProperty::New(const std::string & name, const BaseProperty * value)

@@ -11,7 +11,8 @@ itkEventMacroDefinition(ProcessingError, itk::AnyEvent);
 
 NonBlockingAlgorithm::NonBlockingAlgorithm()
   : m_Parameters(PropertyList::New())
-{}
+{
+}
 
 NonBlockingAlgorithm::~NonBlockingAlgorithm()
 {
@@ -136,33 +137,35 @@ NonBlockingAlgorithm::StartAlgorithm()
   m_ParametersChangedDuringRun = false;
   m_RerunRequested = false;
   Pointer self = this;
-  m_Thread = std::thread([self]() {
-    bool succeeded = false;
-    std::string error;
-    try
+  m_Thread = std::thread(
+    [self]()
     {
-      succeeded = self->ThreadedUpdateFunction();
-      if (!succeeded)
+      bool succeeded = false;
+      std::string error;
+      try
       {
-        error = "the algorithm reported a failure";
+        succeeded = self->ThreadedUpdateFunction();
+        if (!succeeded)
+        {
+          error = "the algorithm reported a failure";
+        }
       }
-    }
-    catch (const itk::ExceptionObject & e)
-    {
-      error = e.GetDescription();
-    }
-    catch (const std::exception & e)
-    {
-      error = e.what();
-    }
-    catch (...)
-    {
-      error = "unknown exception";
-    }
-    self->m_WorkerSucceeded = succeeded;
-    self->m_WorkerError = error;
-    self->m_WorkerFinished = true;
-  });
+      catch (const itk::ExceptionObject & e)
+      {
+        error = e.GetDescription();
+      }
+      catch (const std::exception & e)
+      {
+        error = e.what();
+      }
+      catch (...)
+      {
+        error = "unknown exception";
+      }
+      self->m_WorkerSucceeded = succeeded;
+      self->m_WorkerError = error;
+      self->m_WorkerFinished = true;
+    });
   return true;
 }
 

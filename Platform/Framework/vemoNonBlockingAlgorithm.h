@@ -56,7 +56,7 @@ public:
   GetDataStorage() const;
 
   /** Stores a bool, int, float, double or string parameter. */
-  template <typename T>
+  template<typename T>
   void
   SetParameter(const std::string & name, const T & value);
   void
@@ -71,13 +71,13 @@ public:
   /** Reads a parameter of the type it was stored with. Throws
    * std::invalid_argument "There is no parameter \"NAME\"" when it is
    * missing or of another type. */
-  template <typename T>
+  template<typename T>
   void
   GetParameter(const std::string & name, T & value) const;
   /** The object of a pointer parameter as T, null when it holds none or no T.
    * Throws std::invalid_argument as GetParameter when the parameter is
    * missing or no pointer parameter. */
-  template <typename T>
+  template<typename T>
   itk::SmartPointer<T>
   GetPointerParameter(const std::string & name) const;
   bool
@@ -177,29 +177,29 @@ private:
 
 namespace NonBlockingAlgorithmDetail
 {
-template <typename T>
+template<typename T>
 struct ParameterProperty;
-template <>
+template<>
 struct ParameterProperty<bool>
 {
   using Type = BoolProperty;
 };
-template <>
+template<>
 struct ParameterProperty<int>
 {
   using Type = IntProperty;
 };
-template <>
+template<>
 struct ParameterProperty<float>
 {
   using Type = FloatProperty;
 };
-template <>
+template<>
 struct ParameterProperty<double>
 {
   using Type = DoubleProperty;
 };
-template <>
+template<>
 struct ParameterProperty<std::string>
 {
   using Type = StringProperty;
@@ -212,7 +212,7 @@ ThrowMissing(const std::string & name)
 }
 } // namespace NonBlockingAlgorithmDetail
 
-template <typename T>
+template<typename T>
 void
 NonBlockingAlgorithm::SetParameter(const std::string & name, const T & value)
 {
@@ -224,7 +224,7 @@ NonBlockingAlgorithm::SetParameter(const std::string & name, const T & value)
   this->ParameterChanged(name);
 }
 
-template <typename T>
+template<typename T>
 void
 NonBlockingAlgorithm::GetParameter(const std::string & name, T & value) const
 {
@@ -238,7 +238,7 @@ NonBlockingAlgorithm::GetParameter(const std::string & name, T & value) const
   value = property->GetValue();
 }
 
-template <typename T>
+template<typename T>
 itk::SmartPointer<T>
 NonBlockingAlgorithm::GetPointerParameter(const std::string & name) const
 {
@@ -254,19 +254,19 @@ NonBlockingAlgorithm::GetPointerParameter(const std::string & name) const
 
 /** New() of a non-blocking algorithm: asks the object factory first, then
  * constructs, and initialises the parameters (Initialize()). */
-#define vemoAlgorithmNewMacro(className)                                                           \
-  static Pointer New()                                                                             \
-  {                                                                                                \
-    Pointer smartPtr = ::itk::ObjectFactory<className>::Create();                                  \
-    if (smartPtr == nullptr)                                                                       \
-    {                                                                                              \
-      smartPtr = new className;                                                                    \
-    }                                                                                              \
-    smartPtr->UnRegister();                                                                        \
-    smartPtr->Initialize();                                                                        \
-    return smartPtr;                                                                               \
-  }                                                                                                \
-  itkCreateAnotherMacro(className);                                                                \
+#define vemoAlgorithmNewMacro(className)                                                                               \
+  static Pointer New()                                                                                                 \
+  {                                                                                                                    \
+    Pointer smartPtr = ::itk::ObjectFactory<className>::Create();                                                      \
+    if (smartPtr == nullptr)                                                                                           \
+    {                                                                                                                  \
+      smartPtr = new className;                                                                                        \
+    }                                                                                                                  \
+    smartPtr->UnRegister();                                                                                            \
+    smartPtr->Initialize();                                                                                            \
+    return smartPtr;                                                                                                   \
+  }                                                                                                                    \
+  itkCreateAnotherMacro(className);                                                                                    \
   ITK_MACROEND_NOOP_STATEMENT
 
 #endif

@@ -9,7 +9,7 @@ namespace vemo
 {
 /** Thread-safe list of callbacks. Callbacks run outside the lock, so they may
  * add or remove observers themselves. */
-template <typename... TArgs>
+template<typename... TArgs>
 class ObserverList
 {
 public:

@@ -13,10 +13,12 @@ class Operation
 public:
   explicit Operation(OperationType type)
     : m_OperationType(type)
-  {}
+  {
+  }
   virtual ~Operation() = default;
   Operation(const Operation &) = default;
-  Operation & operator=(const Operation &) = default;
+  Operation &
+  operator=(const Operation &) = default;
 
   OperationType
   GetOperationType() const

@@ -90,7 +90,8 @@ class HeaderEncoder
 public:
   explicit HeaderEncoder(unsigned char * bytes)
     : m_Bytes(bytes)
-  {}
+  {
+  }
   void
   PutBytes(const char * data, std::size_t size)
   {
@@ -126,7 +127,8 @@ class HeaderDecoder
 public:
   explicit HeaderDecoder(const unsigned char * bytes)
     : m_Bytes(bytes)
-  {}
+  {
+  }
   void
   Skip(std::size_t size)
   {
@@ -320,7 +322,8 @@ class GzFile
 public:
   explicit GzFile(gzFile file)
     : m_File(file)
-  {}
+  {
+  }
   ~GzFile()
   {
     if (m_File != nullptr)
@@ -458,8 +461,8 @@ ReadPicFile(const std::string & fileName)
     if (fileSize != expected)
     {
       std::ostringstream reason;
-      reason << (fileSize < expected ? "truncated voxel data" : "unexpected data after the voxels") << " (the header needs "
-             << expected << " bytes, the file has " << fileSize << ")";
+      reason << (fileSize < expected ? "truncated voxel data" : "unexpected data after the voxels")
+             << " (the header needs " << expected << " bytes, the file has " << fileSize << ")";
       Fail(action, fileName, reason.str());
     }
   }

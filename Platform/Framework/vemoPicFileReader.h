@@ -9,7 +9,9 @@ namespace vemo
 /** Reads an image in the framework's Pic format (".pic", ".pic.gz"; see
  * vemoPicFile.h). The output is an image of the file's pixel type with its
  * geometry. Reading errors throw itk::ExceptionObject naming the file. */
-class PicFileReader : public ImageSource, public FileReader
+class PicFileReader
+  : public ImageSource
+  , public FileReader
 {
 public:
   vemoClassMacro(PicFileReader, ImageSource);

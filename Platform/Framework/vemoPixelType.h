@@ -24,7 +24,8 @@ public:
 
   constexpr PixelType(ComponentType type = UChar)
     : m_Type(type)
-  {}
+  {
+  }
 
   ComponentType
   GetComponentType() const
@@ -67,53 +68,53 @@ private:
 };
 
 /** The pixel type of a C++ scalar type (only the eight types compile). */
-template <typename T>
+template<typename T>
 constexpr PixelType
 MakePixelType();
 
-template <>
+template<>
 constexpr PixelType
 MakePixelType<char>()
 {
   return PixelType(PixelType::Char);
 }
-template <>
+template<>
 constexpr PixelType
 MakePixelType<unsigned char>()
 {
   return PixelType(PixelType::UChar);
 }
-template <>
+template<>
 constexpr PixelType
 MakePixelType<short>()
 {
   return PixelType(PixelType::Short);
 }
-template <>
+template<>
 constexpr PixelType
 MakePixelType<unsigned short>()
 {
   return PixelType(PixelType::UShort);
 }
-template <>
+template<>
 constexpr PixelType
 MakePixelType<int>()
 {
   return PixelType(PixelType::Int);
 }
-template <>
+template<>
 constexpr PixelType
 MakePixelType<unsigned int>()
 {
   return PixelType(PixelType::UInt);
 }
-template <>
+template<>
 constexpr PixelType
 MakePixelType<float>()
 {
   return PixelType(PixelType::Float);
 }
-template <>
+template<>
 constexpr PixelType
 MakePixelType<double>()
 {
@@ -121,7 +122,7 @@ MakePixelType<double>()
 }
 
 /** Calls `function(T{})` with a value of the C++ type of `type`. */
-template <typename TFunction>
+template<typename TFunction>
 decltype(auto)
 DispatchPixelType(const PixelType & type, TFunction && function)
 {

@@ -34,7 +34,10 @@ PlaneGeometry::PlaneGeometry()
 }
 
 void
-PlaneGeometry::SetAxes(const Vector3D & right, const Vector3D & down, const Vector3D & unitNormal, const Point3D & origin)
+PlaneGeometry::SetAxes(const Vector3D & right,
+                       const Vector3D & down,
+                       const Vector3D & unitNormal,
+                       const Point3D & origin)
 {
   Matrix3D matrix;
   for (unsigned int r = 0; r < 3; ++r)
@@ -64,7 +67,9 @@ PlaneGeometry::InitializePlane(const Point3D & origin, const Vector3D & normal)
 }
 
 void
-PlaneGeometry::InitializeStandardPlane(const Vector3D & rightVector, const Vector3D & downVector, const Point3D & origin)
+PlaneGeometry::InitializeStandardPlane(const Vector3D & rightVector,
+                                       const Vector3D & downVector,
+                                       const Point3D & origin)
 {
   const Vector3D normal = Normalized(itk::CrossProduct(rightVector, downVector));
   if (normal.GetNorm() == 0.0)

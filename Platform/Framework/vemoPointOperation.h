@@ -22,13 +22,18 @@ enum PointOperationType : OperationType
 class PointOperation : public Operation
 {
 public:
-  PointOperation(OperationType type, const Point3D & point, int index = -1, bool selected = true, unsigned int timeStep = 0)
+  PointOperation(OperationType type,
+                 const Point3D & point,
+                 int index = -1,
+                 bool selected = true,
+                 unsigned int timeStep = 0)
     : Operation(type)
     , m_Point(point)
     , m_Index(index)
     , m_Selected(selected)
     , m_TimeStep(timeStep)
-  {}
+  {
+  }
 
   const Point3D &
   GetPoint() const

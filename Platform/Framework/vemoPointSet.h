@@ -16,7 +16,9 @@ namespace vemo
  * Executes point operations (200 insert, 300 move, 400 remove, 700 select,
  * 800 deselect). The geometry of each time step is the identity with the
  * points' bounds as box. */
-class PointSet : public BaseData, public OperationActor
+class PointSet
+  : public BaseData
+  , public OperationActor
 {
 public:
   vemoClassMacro(PointSet, BaseData);

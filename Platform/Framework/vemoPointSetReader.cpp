@@ -13,7 +13,8 @@
 namespace vemo
 {
 // The files name the element after a detailed point description.
-const char * const PointSetReader::PointKindElement = "speci" "fication";
+const char * const PointSetReader::PointKindElement = "speci"
+                                                      "fication";
 
 namespace
 {
@@ -36,7 +37,7 @@ TrimmedText(const TiXmlElement * element)
 
 /** Parses the whole text of the named child; false when the child is
  * missing or its text is not a complete number of the type. */
-template <typename T>
+template<typename T>
 bool
 ChildNumber(const TiXmlElement * parent, const char * name, T & value)
 {
@@ -71,9 +72,8 @@ PointSetReader::GenerateData()
   {
     vemoExceptionMacro(<< "no file name given");
   }
-  auto fail = [&](const std::string & reason) {
-    vemoExceptionMacro(<< "cannot read point set \"" << fileName << "\": " << reason);
-  };
+  auto fail = [&](const std::string & reason)
+  { vemoExceptionMacro(<< "cannot read point set \"" << fileName << "\": " << reason); };
 
   TiXmlDocument document;
   std::string problem;
@@ -93,7 +93,8 @@ PointSetReader::GenerateData()
   }
 
   PointSet::Pointer pointSet = PointSet::New();
-  auto readPoints = [&](const TiXmlElement * parent, unsigned int t) {
+  auto readPoints = [&](const TiXmlElement * parent, unsigned int t)
+  {
     for (const TiXmlElement * point = parent->FirstChildElement("point"); point != nullptr;
          point = point->NextSiblingElement("point"))
     {

@@ -20,7 +20,9 @@ namespace vemo
  * Malformed XML, missing or unparsable elements, duplicate point ids,
  * non-finite coordinates and time series ids of MaxTimeSeriesId or more
  * throw itk::ExceptionObject naming the file and the fault. */
-class PointSetReader : public PointSetSource, public FileReader
+class PointSetReader
+  : public PointSetSource
+  , public FileReader
 {
 public:
   vemoClassMacro(PointSetReader, PointSetSource);

@@ -66,7 +66,11 @@ Normalized(const Vector3D & v)
 
 /** Adds a copy of the unit sphere, scaled and moved, to the arrays. */
 void
-AppendSphere(vtkPolyData * unit, const Point3D & centre, double radius, vtkPoints * points, vtkFloatArray * normals,
+AppendSphere(vtkPolyData * unit,
+             const Point3D & centre,
+             double radius,
+             vtkPoints * points,
+             vtkFloatArray * normals,
              vtkCellArray * polys)
 {
   const vtkIdType offset = points->GetNumberOfPoints();
@@ -99,8 +103,14 @@ AppendSphere(vtkPolyData * unit, const Point3D & centre, double radius, vtkPoint
 
 /** Adds a filled disc in the plane spanned by the unit vectors `right` and `down`. */
 void
-AppendDisc(const Point3D & centre, double radius, const Vector3D & right, const Vector3D & down,
-           const Vector3D & normal, vtkPoints * points, vtkFloatArray * normals, vtkCellArray * polys)
+AppendDisc(const Point3D & centre,
+           double radius,
+           const Vector3D & right,
+           const Vector3D & down,
+           const Vector3D & normal,
+           vtkPoints * points,
+           vtkFloatArray * normals,
+           vtkCellArray * polys)
 {
   const vtkIdType offset = points->GetNumberOfPoints();
   const double n[3] = { normal[0], normal[1], normal[2] };
@@ -300,13 +310,19 @@ PointSetVtkMapper::GenerateDataForRenderer(BaseRenderer * renderer)
   shapes.reserve(6 * local.marks.size() + 9);
   for (const Mark & mark : local.marks)
   {
-    shapes.insert(shapes.end(), { static_cast<double>(mark.id), mark.centre[0], mark.centre[1], mark.centre[2],
-                                  mark.radius, mark.selected ? 1.0 : 0.0 });
+    shapes.insert(shapes.end(),
+                  { static_cast<double>(mark.id),
+                    mark.centre[0],
+                    mark.centre[1],
+                    mark.centre[2],
+                    mark.radius,
+                    mark.selected ? 1.0 : 0.0 });
   }
   if (slice)
   {
-    shapes.insert(shapes.end(), { towardsScene[0], towardsScene[1], towardsScene[2], right[0], right[1], right[2],
-                                  down[0], down[1], down[2] });
+    shapes.insert(
+      shapes.end(),
+      { towardsScene[0], towardsScene[1], towardsScene[2], right[0], right[1], right[2], down[0], down[1], down[2] });
   }
   const bool reshape = shapes != local.shapes;
   local.shapes = std::move(shapes);
@@ -339,8 +355,8 @@ PointSetVtkMapper::GenerateDataForRenderer(BaseRenderer * renderer)
         }
         if (slice)
         {
-          AppendDisc(mark.centre - towardsScene * SliceLift, mark.radius, right, down, -towardsScene, points, normals,
-                     polys);
+          AppendDisc(
+            mark.centre - towardsScene * SliceLift, mark.radius, right, down, -towardsScene, points, normals, polys);
         }
         else
         {

@@ -67,7 +67,8 @@ public:
   /** The marks are placed in world coordinates. */
   void
   UpdateVtkTransform(BaseRenderer *) override
-  {}
+  {
+  }
 
   /** The marks drawn in the renderer at its last update (none before). */
   std::vector<Mark>

@@ -8,7 +8,7 @@ namespace vemo
 {
 namespace
 {
-template <typename TProperty, typename TValue>
+template<typename TProperty, typename TValue>
 bool
 GetTypedValue(const PropertyList & list, const std::string & name, TValue & value)
 {

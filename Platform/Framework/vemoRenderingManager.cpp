@@ -17,7 +17,8 @@ namespace vemo
 RenderingManager *
 RenderingManager::GetInstance()
 {
-  static const Pointer instance = [] {
+  static const Pointer instance = []
+  {
     Pointer manager = new RenderingManager;
     manager->UnRegister();
     return manager;

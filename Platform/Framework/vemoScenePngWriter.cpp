@@ -32,8 +32,7 @@ ScenePngWriter::RenderToImage(BaseRenderer * renderer, const Options & options)
   if (!renderer->GetCameraController()->SetStandardView(options.view))
   {
     vemoGenericExceptionMacro(<< "ScenePngWriter: nothing visible in renderer \"" << renderer->GetName()
-                              << "\" to fit the " << CameraController::GetStandardViewName(options.view)
-                              << " view to");
+                              << "\" to fit the " << CameraController::GetStandardViewName(options.view) << " view to");
   }
   renderer->Render();
 
@@ -91,12 +90,14 @@ ScenePngWriter::WritePng(vtkImageData * image, const std::string & fileName)
       std::string vtkMessage;
       vtkNew<vtkCallbackCommand> onError;
       onError->SetClientData(&vtkMessage);
-      onError->SetCallback([](vtkObject *, unsigned long, void * clientData, void * callData) {
-        if (callData != nullptr)
+      onError->SetCallback(
+        [](vtkObject *, unsigned long, void * clientData, void * callData)
         {
-          *static_cast<std::string *>(clientData) = static_cast<const char *>(callData);
-        }
-      });
+          if (callData != nullptr)
+          {
+            *static_cast<std::string *>(clientData) = static_cast<const char *>(callData);
+          }
+        });
       vtkNew<vtkPNGWriter> writer;
       writer->AddObserver(vtkCommand::ErrorEvent, onError);
       writer->SetInputData(image);
@@ -105,8 +106,7 @@ ScenePngWriter::WritePng(vtkImageData * image, const std::string & fileName)
       if (writer->GetErrorCode() != vtkErrorCode::NoError || !vtkMessage.empty())
       {
         vemoGenericExceptionMacro(<< "ScenePngWriter: cannot write \"" << fileName << "\": "
-                                  << vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode()) << " "
-                                  << vtkMessage);
+                                  << vtkErrorCode::GetStringFromErrorCode(writer->GetErrorCode()) << " " << vtkMessage);
       }
     },
     [&fileName](const std::string & problem, AtomicOutput::Stage)

@@ -72,8 +72,8 @@ SegmentationSink::LookForPointerTargetBelowGroupNode(const std::string & name) c
     return nullptr;
   }
   const auto derivations = storage->GetDerivations(groupNode, nullptr, false);
-  const bool below = std::any_of(derivations->begin(), derivations->end(),
-                                 [target](const DataNode::Pointer & node) { return node == target; });
+  const bool below = std::any_of(
+    derivations->begin(), derivations->end(), [target](const DataNode::Pointer & node) { return node == target; });
   return below ? const_cast<DataNode *>(target) : nullptr;
 }
 } // namespace vemo

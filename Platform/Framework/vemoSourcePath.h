@@ -10,7 +10,8 @@ namespace vemo
  * "Core/IO/vemoX". The compiler may name a file absolutely or relative to the
  * build folder ("../Core/IO/vemoX.cpp" under ccache), so the path is cut at the
  * last top-level folder of the project. */
-std::string SourcePath(const char * file);
+std::string
+SourcePath(const char * file);
 } // namespace vemo
 
 #endif

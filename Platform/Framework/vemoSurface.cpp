@@ -7,7 +7,8 @@ namespace vemo
 Surface::Surface()
   : m_PolyDatas(1)
   , m_PolyDataTimes(1, 0)
-{}
+{
+}
 
 Surface::~Surface() = default;
 

@@ -14,7 +14,9 @@ namespace vemo
  * of the wrong kind, sizes the file cannot hold, cells naming missing points,
  * non-finite coordinates and every error VTK reports while reading throw
  * itk::ExceptionObject naming the file. */
-class SurfaceFileReader : public SurfaceSource, public FileReader
+class SurfaceFileReader
+  : public SurfaceSource
+  , public FileReader
 {
 public:
   vemoClassMacro(SurfaceFileReader, SurfaceSource);

@@ -94,14 +94,15 @@ SurfaceVtkWriter::GenerateData()
   const std::string extension = FindExtension(path, this->GetPossibleFileExtensions());
   if (extension.empty())
   {
-    vemoExceptionMacro(<< "cannot write surface \"" << path << "\": unknown extension (possible: .vtp, .vtk, .stl, .obj)");
+    vemoExceptionMacro(<< "cannot write surface \"" << path
+                       << "\": unknown extension (possible: .vtp, .vtk, .stl, .obj)");
   }
   for (unsigned int t = 1; t < surface->GetTimeSteps(); ++t)
   {
     if (!surface->IsEmpty(t))
     {
-      vemoWarningMacro(<< "the surface has " << surface->GetTimeSteps() << " time steps; only time step 0 is written to \""
-                       << path << "\"");
+      vemoWarningMacro(<< "the surface has " << surface->GetTimeSteps()
+                       << " time steps; only time step 0 is written to \"" << path << "\"");
       break;
     }
   }
@@ -129,7 +130,8 @@ SurfaceVtkWriter::GenerateData()
     writer->SetInputData(polyData);
     writer->SetDataModeToBinary();
     writer->SetCompressorTypeToZLib();
-    run(writer, [&writer]() { return writer->Write(); }, errors);
+    run(
+      writer, [&writer]() { return writer->Write(); }, errors);
     this->WriteAtomically(path, CannotWrite("surface", path), writer->GetOutputString());
   }
   else if (extension == ".vtk")
@@ -139,10 +141,12 @@ SurfaceVtkWriter::GenerateData()
     writer->WriteToOutputStringOn();
     writer->SetInputData(polyData);
     writer->SetFileTypeToBinary();
-    run(writer, [&writer]() { return writer->Write(); }, errors);
-    this->WriteAtomically(path, CannotWrite("surface", path),
-                          std::string(writer->GetOutputString(),
-                                      static_cast<std::size_t>(writer->GetOutputStringLength())));
+    run(
+      writer, [&writer]() { return writer->Write(); }, errors);
+    this->WriteAtomically(
+      path,
+      CannotWrite("surface", path),
+      std::string(writer->GetOutputString(), static_cast<std::size_t>(writer->GetOutputStringLength())));
   }
   else if (extension == ".obj")
   {
@@ -185,7 +189,8 @@ SurfaceVtkWriter::GenerateData()
   }
   else
   {
-    this->WriteAtomically(path, CannotWrite("surface", path),
+    this->WriteAtomically(path,
+                          CannotWrite("surface", path),
                           [&](const std::string & temporaryPath)
                           {
                             VtkErrorCatcher errors;
@@ -196,7 +201,8 @@ SurfaceVtkWriter::GenerateData()
                             writer->SetFileName(temporaryPath.c_str());
                             writer->SetInputConnection(triangles->GetOutputPort());
                             writer->SetFileTypeToBinary();
-                            run(writer, [&writer]() { return writer->Write(); }, errors);
+                            run(
+                              writer, [&writer]() { return writer->Write(); }, errors);
                           });
   }
   this->SetSuccess(true);

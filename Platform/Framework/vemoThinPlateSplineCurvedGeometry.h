@@ -21,9 +21,9 @@ namespace vemo
  *
  * Takes a frame geometry (the image the surface cuts, kept for hosts that
  * relate the surface to it; the surface itself spans the projection plane's
- * box), a landmark projector with its plane and the target landmarks. ComputeGeometry() refuses (itk::ExceptionObject) a missing
- * projector or plane, fewer than three landmarks, non-finite coordinates and
- * landmarks whose foot points lie on one line. */
+ * box), a landmark projector with its plane and the target landmarks. ComputeGeometry() refuses (itk::ExceptionObject)
+ * a missing projector or plane, fewer than three landmarks, non-finite coordinates and landmarks whose foot points lie
+ * on one line. */
 class ThinPlateSplineCurvedGeometry : public Geometry2D
 {
 public:

@@ -22,7 +22,8 @@ Tool::Tool(const std::string & patternName)
   : Interactor(patternName, nullptr)
   , m_WorkingDataPreference(AnyNode::New().GetPointer())
   , m_ReferenceDataPreference(AnyNode::New().GetPointer())
-{}
+{
+}
 
 void
 Tool::SetToolManager(ToolManager * manager)

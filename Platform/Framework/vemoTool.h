@@ -52,11 +52,13 @@ public:
   /** The manager made this tool the active one. */
   virtual void
   Activated()
-  {}
+  {
+  }
   /** The manager switched to another tool or to none. */
   virtual void
   Deactivated()
-  {}
+  {
+  }
 
   const NodePredicateBase *
   GetWorkingDataPreference() const

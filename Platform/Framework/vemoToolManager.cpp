@@ -10,7 +10,8 @@ itkEventMacroDefinition(ToolManagerActiveToolChanged, itk::AnyEvent);
 
 ToolManager::ToolManager()
   : m_GlobalInteraction(GlobalInteraction::GetInstance())
-{}
+{
+}
 
 ToolManager::~ToolManager()
 {

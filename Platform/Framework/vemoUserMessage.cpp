@@ -10,11 +10,12 @@ namespace vemo
 {
 namespace
 {
-const char * const OutOfMemory = "There is not enough memory for this step. Close other data or programs and try again.";
+const char * const OutOfMemory =
+  "There is not enough memory for this step. Close other data or programs and try again.";
 const char * const Unknown = "The step failed for an unknown reason.";
 
 /** Replaces each match of the pattern by what `replace` makes of it. */
-template <typename Replace>
+template<typename Replace>
 std::string
 ReplaceEach(const std::string & text, const std::regex & pattern, Replace replace)
 {
@@ -100,9 +101,10 @@ UserMessage::FromText(const std::string & input)
   text = std::regex_replace(text, sourceLocation, "");
   text = std::regex_replace(text, projectLocation, "");
   text = std::regex_replace(text, address, "");
-  text = ReplaceEach(text, landmarkPair, [](const std::smatch & m) {
-    return "points " + CountedFromOne(m[1].str()) + " and " + CountedFromOne(m[2].str());
-  });
+  text = ReplaceEach(text,
+                     landmarkPair,
+                     [](const std::smatch & m)
+                     { return "points " + CountedFromOne(m[1].str()) + " and " + CountedFromOne(m[2].str()); });
   text = ReplaceEach(text, landmarkOne, [](const std::smatch & m) { return "point " + CountedFromOne(m[1].str()); });
   text = std::regex_replace(text, spaceBeforePunctuation, "$1");
   // What is left of the prefixes may start with punctuation or spaces.

@@ -23,11 +23,14 @@ class UserMessage
 {
 public:
   /** The message of an exception (itk::ExceptionObject's description, or what()). */
-  static std::string FromException(const std::exception & error);
+  static std::string
+  FromException(const std::exception & error);
   /** The message of an exception caught with `catch (...)`. */
-  static std::string FromException(std::exception_ptr error);
+  static std::string
+  FromException(std::exception_ptr error);
   /** A message text made readable (see the class description). */
-  static std::string FromText(const std::string & text);
+  static std::string
+  FromText(const std::string & text);
 };
 } // namespace vemo
 

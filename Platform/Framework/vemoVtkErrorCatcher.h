@@ -23,17 +23,19 @@ public:
     : m_Command(vtkSmartPointer<vtkCallbackCommand>::New())
   {
     m_Command->SetClientData(this);
-    m_Command->SetCallback([](vtkObject *, unsigned long, void * clientData, void * callData) {
-      auto * self = static_cast<VtkErrorCatcher *>(clientData);
-      if (self == nullptr)
+    m_Command->SetCallback(
+      [](vtkObject *, unsigned long, void * clientData, void * callData)
       {
-        return;
-      }
-      const char * message = callData != nullptr ? static_cast<const char *>(callData) : "unknown VTK error";
-      ItkLogOutputWindow::Forward(Logger::Level::Error, "VTK", message);
-      self->m_Messages += message;
-      self->m_Messages += '\n';
-    });
+        auto * self = static_cast<VtkErrorCatcher *>(clientData);
+        if (self == nullptr)
+        {
+          return;
+        }
+        const char * message = callData != nullptr ? static_cast<const char *>(callData) : "unknown VTK error";
+        ItkLogOutputWindow::Forward(Logger::Level::Error, "VTK", message);
+        self->m_Messages += message;
+        self->m_Messages += '\n';
+      });
   }
   /** Observed objects that outlive the catcher are ignored from then on. */
   ~VtkErrorCatcher() { m_Command->SetClientData(nullptr); }

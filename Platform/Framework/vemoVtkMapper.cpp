@@ -68,7 +68,8 @@ VtkMapper::UpdateVtkTransform(BaseRenderer * renderer)
 {
   auto * prop = vtkProp3D::SafeDownCast(this->GetVtkProp(renderer));
   const BaseData * data = this->GetData();
-  const Geometry3D * geometry = data != nullptr ? data->GetGeometry(static_cast<int>(this->GetTimeStep(renderer))) : nullptr;
+  const Geometry3D * geometry =
+    data != nullptr ? data->GetGeometry(static_cast<int>(this->GetTimeStep(renderer))) : nullptr;
   if (prop == nullptr || geometry == nullptr)
   {
     return;

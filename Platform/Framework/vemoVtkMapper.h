@@ -58,7 +58,8 @@ public:
   Update(BaseRenderer * renderer);
   virtual void
   GenerateData()
-  {}
+  {
+  }
   virtual void
   GenerateDataForRenderer(BaseRenderer * renderer);
   /** Places a 3D prop by the index-to-world transform of the data's geometry

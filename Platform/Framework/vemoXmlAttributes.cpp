@@ -29,7 +29,7 @@ SetRealAttribute(TiXmlElement & element, const char * name, double value)
 
 namespace
 {
-template <typename T>
+template<typename T>
 bool
 ParseWhole(const char * text, T & value)
 {

@@ -9,7 +9,7 @@
 
 namespace vemo
 {
-template <class T>
+template<class T>
 Node<T> *
 AbstractLinkedTreeIterator<T>::firstChild(const NodeType * n)
 {
@@ -23,7 +23,7 @@ AbstractLinkedTreeIterator<T>::firstChild(const NodeType * n)
   return nullptr;
 }
 
-template <class T>
+template<class T>
 Node<T> *
 AbstractLinkedTreeIterator<T>::leftmostLeaf(NodeType * n)
 {
@@ -38,7 +38,7 @@ AbstractLinkedTreeIterator<T>::leftmostLeaf(NodeType * n)
   return n;
 }
 
-template <class T>
+template<class T>
 Node<T> *
 AbstractLinkedTreeIterator<T>::nextSibling(const NodeType * n)
 {
@@ -62,7 +62,7 @@ AbstractLinkedTreeIterator<T>::nextSibling(const NodeType * n)
   return nullptr;
 }
 
-template <class T>
+template<class T>
 AbstractLinkedTreeIterator<T> *
 AbstractLinkedTreeIterator<T>::make(int kind, NodeType * start, NodeType ** rootSlot, Tree<T> * tree, int levelLimit)
 {
@@ -84,7 +84,7 @@ AbstractLinkedTreeIterator<T>::make(int kind, NodeType * start, NodeType ** root
   }
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::hasNext()
 {
@@ -95,7 +95,7 @@ AbstractLinkedTreeIterator<T>::hasNext()
   return m_Lookahead != nullptr;
 }
 
-template <class T>
+template<class T>
 Node<T> *
 AbstractLinkedTreeIterator<T>::advance()
 {
@@ -108,7 +108,7 @@ AbstractLinkedTreeIterator<T>::advance()
   return m_Current;
 }
 
-template <class T>
+template<class T>
 T
 AbstractLinkedTreeIterator<T>::next()
 {
@@ -119,7 +119,7 @@ AbstractLinkedTreeIterator<T>::next()
   return m_Current->get();
 }
 
-template <class T>
+template<class T>
 void
 AbstractLinkedTreeIterator<T>::notify()
 {
@@ -129,7 +129,7 @@ AbstractLinkedTreeIterator<T>::notify()
   }
 }
 
-template <class T>
+template<class T>
 void
 AbstractLinkedTreeIterator<T>::notifyAt(NodeType * n)
 {
@@ -140,7 +140,7 @@ AbstractLinkedTreeIterator<T>::notifyAt(NodeType * n)
   }
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::remove()
 {
@@ -165,7 +165,7 @@ AbstractLinkedTreeIterator<T>::remove()
   return true;
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::add(T v)
 {
@@ -184,7 +184,7 @@ AbstractLinkedTreeIterator<T>::add(T v)
   return added;
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::add(int i, T v)
 {
@@ -197,7 +197,7 @@ AbstractLinkedTreeIterator<T>::add(int i, T v)
   return true;
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::add(Tree<T> & t)
 {
@@ -283,49 +283,49 @@ AbstractLinkedTreeIterator<T>::add(Tree<T> & t)
   return true;
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::isValid() const
 {
   return m_Current != nullptr;
 }
 
-template <class T>
+template<class T>
 T
 AbstractLinkedTreeIterator<T>::get() const
 {
   return m_Current ? m_Current->get() : T();
 }
 
-template <class T>
+template<class T>
 Tree<T> *
 AbstractLinkedTreeIterator<T>::getSubTree()
 {
   return new LinkedTree<T>(m_Current, true);
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::isLeaf() const
 {
   return m_Current && !m_Current->hasChildren();
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::isRoot() const
 {
   return *m_RootSlot && m_Current == *m_RootSlot;
 }
 
-template <class T>
+template<class T>
 T
 AbstractLinkedTreeIterator<T>::set(T v)
 {
   return m_Current ? m_Current->set(std::move(v)) : T();
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::removeChild(int i)
 {
@@ -341,35 +341,35 @@ AbstractLinkedTreeIterator<T>::removeChild(int i)
   return true;
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::hasChild(int i) const
 {
   return m_Current && m_Current->getChild(i) != nullptr;
 }
 
-template <class T>
+template<class T>
 int
 AbstractLinkedTreeIterator<T>::childPosition(const T & v) const
 {
   return m_Current ? m_Current->childPosition(v) : -1;
 }
 
-template <class T>
+template<class T>
 int
 AbstractLinkedTreeIterator<T>::countChildren() const
 {
   return m_Current ? m_Current->countChildren() : -1;
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::hasParent() const
 {
   return m_Current && m_Current->hasParent();
 }
 
-template <class T>
+template<class T>
 bool
 AbstractLinkedTreeIterator<T>::disconnect()
 {
@@ -403,21 +403,21 @@ AbstractLinkedTreeIterator<T>::disconnect()
   return true;
 }
 
-template <class T>
+template<class T>
 TreeIterator<T> *
 AbstractLinkedTreeIterator<T>::children()
 {
   return new ChildTreeIterator<T>(m_Current, m_RootSlot, m_Tree);
 }
 
-template <class T>
+template<class T>
 TreeIterator<T> *
 AbstractLinkedTreeIterator<T>::parents()
 {
   return new RootTreeIterator<T>(m_Current ? m_Current->getParent() : nullptr, m_RootSlot, m_Tree);
 }
 
-template <class T>
+template<class T>
 ArbitraryTreeIterator<T> *
 AbstractLinkedTreeIterator<T>::getChild(int i)
 {
@@ -429,7 +429,7 @@ AbstractLinkedTreeIterator<T>::getChild(int i)
   return new WalkTreeIterator<T>(child, m_RootSlot, m_Tree, this->getType(), levelLimit());
 }
 
-template <class T>
+template<class T>
 int
 AbstractLinkedTreeIterator<T>::count()
 {
@@ -446,28 +446,28 @@ AbstractLinkedTreeIterator<T>::count()
   return nodes;
 }
 
-template <class T>
+template<class T>
 Node<T> *
 AbstractLinkedTreeIterator<T>::node() const
 {
   return m_Current;
 }
 
-template <class T>
+template<class T>
 Node<T> *&
 AbstractLinkedTreeIterator<T>::root() const
 {
   return *m_RootSlot;
 }
 
-template <class T>
+template<class T>
 Tree<T> *
 AbstractLinkedTreeIterator<T>::getTree() const
 {
   return m_Tree;
 }
 
-template <class T>
+template<class T>
 TreeIterator<T> &
 AbstractLinkedTreeIterator<T>::operator=(const TreeIterator<T> & other)
 {

@@ -72,7 +72,8 @@ protected:
   }
 
   /** Printed when deleting an object at its last handle throws. */
-  static void reportFailedDeletion();
+  static void
+  reportFailedDeletion();
 };
 
 /** Counted handle: shares one object between many owners and deletes it when
@@ -80,7 +81,7 @@ protected:
  *
  * A handle made from a raw pointer takes part in the ownership of that object,
  * so raw pointers returned by factories are put into a handle at once. */
-template <class T>
+template<class T>
 class ar : public arBase
 {
 public:

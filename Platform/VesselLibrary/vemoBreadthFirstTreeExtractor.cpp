@@ -206,7 +206,10 @@ struct PendingVessel
 constexpr std::size_t MaximumMergedSteps = 3;
 
 void
-queueChildren(const SpanningTree & tree, std::vector<std::uint32_t> prefix, std::uint32_t branch, int parent,
+queueChildren(const SpanningTree & tree,
+              std::vector<std::uint32_t> prefix,
+              std::uint32_t branch,
+              int parent,
               std::deque<PendingVessel> & queue)
 {
   for (std::size_t i = 0; i < tree.childCount(branch); ++i)
@@ -231,7 +234,8 @@ BreadthFirstTreeExtractor::BreadthFirstTreeExtractor() = default;
 BreadthFirstTreeExtractor::~BreadthFirstTreeExtractor() = default;
 
 VesselTreeHandle
-BreadthFirstTreeExtractor::extractTree(const SkeletonData * skeleton, const std::vector<float> * radii,
+BreadthFirstTreeExtractor::extractTree(const SkeletonData * skeleton,
+                                       const std::vector<float> * radii,
                                        const ductra::Point3D & start)
 {
   VesselTreeHandle result(new LinkedVesselTree());
@@ -253,9 +257,11 @@ BreadthFirstTreeExtractor::extractTree(const SkeletonData * skeleton, const std:
 
   const SkeletonGraph graph(*skeleton);
   const auto & spacing = skeleton->spacing;
-  auto position = [&](std::size_t k) {
+  auto position = [&](std::size_t k)
+  {
     const auto c = graph.coordinates(k);
-    return std::array<double, 3>{ { static_cast<double>(c[0]) * spacing[0], static_cast<double>(c[1]) * spacing[1],
+    return std::array<double, 3>{ { static_cast<double>(c[0]) * spacing[0],
+                                    static_cast<double>(c[1]) * spacing[1],
                                     static_cast<double>(c[2]) * spacing[2] } };
   };
 
@@ -371,8 +377,7 @@ BreadthFirstTreeExtractor::findEntryPoint(const SkeletonData * skeleton, const s
   const std::string problem = problemOf(skeleton, radii);
   if (!problem.empty())
   {
-    throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__, "BreadthFirstTreeExtractor: " + problem,
-                                    ITK_LOCATION);
+    throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__, "BreadthFirstTreeExtractor: " + problem, ITK_LOCATION);
   }
   const SkeletonGraph graph(*skeleton);
   // Components, numbered in the order of their lowest voxel.
@@ -423,11 +428,12 @@ BreadthFirstTreeExtractor::findEntryPoint(const SkeletonData * skeleton, const s
   const auto c = graph.coordinates(entry);
   if (c[0] > 32767 || c[1] > 32767 || c[2] > 32767)
   {
-    throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__,
+    throw itk::InvalidArgumentError(VEMO_SOURCE_PATH,
+                                    __LINE__,
                                     "BreadthFirstTreeExtractor: the entry voxel's index does not fit 16 bits",
                                     ITK_LOCATION);
   }
-  return ductra::Point3D(static_cast<std::int16_t>(c[0]), static_cast<std::int16_t>(c[1]),
-                         static_cast<std::int16_t>(c[2]));
+  return ductra::Point3D(
+    static_cast<std::int16_t>(c[0]), static_cast<std::int16_t>(c[1]), static_cast<std::int16_t>(c[2]));
 }
 } // namespace vemo

@@ -6,7 +6,7 @@
 namespace vemo
 {
 /** Walks the children of one node in slot order, stepping over empty slots. */
-template <class T>
+template<class T>
 class ChildTreeIterator : public AbstractLinkedTreeIterator<T>
 {
 public:

@@ -31,8 +31,11 @@ constexpr std::uint8_t Anchored = 4;
 class BoxThinner
 {
 public:
-  BoxThinner(const std::uint8_t * mask, const std::uint32_t extent[3], const std::array<std::uint64_t, 3> & low,
-             const std::array<std::uint64_t, 3> & high, const std::array<double, 3> & spacing)
+  BoxThinner(const std::uint8_t * mask,
+             const std::uint32_t extent[3],
+             const std::array<std::uint64_t, 3> & low,
+             const std::array<std::uint64_t, 3> & high,
+             const std::array<double, 3> & spacing)
     : m_Spacing(spacing)
   {
     for (int a = 0; a < 3; ++a)
@@ -57,7 +60,8 @@ public:
           {
             if (m_Objects.size() == std::numeric_limits<std::uint32_t>::max())
             {
-              throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__,
+              throw itk::InvalidArgumentError(VEMO_SOURCE_PATH,
+                                              __LINE__,
                                               "CleaningSelleSkeletonizer: the mask has too many object voxels",
                                               ITK_LOCATION);
             }
@@ -114,7 +118,7 @@ public:
 
   /** Removes terminal branches while `select` picks some, thinning around
    * them after each pass; at most `passes` passes. */
-  template <typename Select>
+  template<typename Select>
   void
   pruneTerminalBranches(unsigned int passes, Select select)
   {
@@ -187,8 +191,11 @@ public:
   /** Hands out the results: the skeleton voxels as image indices with their
    * radii and labels, and every object voxel as an image index (ascending). */
   void
-  collect(const std::uint32_t extent[3], SkeletonData & skeleton, std::vector<float> & radii,
-          std::vector<std::uint8_t> & labels, std::vector<std::uint64_t> & objects)
+  collect(const std::uint32_t extent[3],
+          SkeletonData & skeleton,
+          std::vector<float> & radii,
+          std::vector<std::uint8_t> & labels,
+          std::vector<std::uint64_t> & objects)
   {
     objects.resize(m_Objects.size());
     for (std::size_t k = 0; k < m_Objects.size(); ++k)
@@ -287,7 +294,8 @@ private:
   std::array<double, 3>
   coordinates(std::uint64_t i) const
   {
-    return { { static_cast<double>(i % m_Size[0]), static_cast<double>((i / m_Size[0]) % m_Size[1]),
+    return { { static_cast<double>(i % m_Size[0]),
+               static_cast<double>((i / m_Size[0]) % m_Size[1]),
                static_cast<double>(i / m_Plane) } };
   }
 
@@ -309,7 +317,7 @@ private:
              m_Work[i + m_Plane] & Object);
   }
 
-  template <typename Visit>
+  template<typename Visit>
   void
   forEachNeighbour(std::uint64_t i, Visit visit) const
   {
@@ -384,13 +392,15 @@ private:
         continue;
       }
       m_Work[i] &= static_cast<std::uint8_t>(~Object);
-      forEachNeighbour(i, [&](std::uint64_t j) {
-        if ((m_Work[j] & (Queued | Anchored)) == 0 && hasBackgroundFace(j))
-        {
-          enqueue(heap, compactIndex(j));
-          std::push_heap(heap.begin(), heap.end());
-        }
-      });
+      forEachNeighbour(i,
+                       [&](std::uint64_t j)
+                       {
+                         if ((m_Work[j] & (Queued | Anchored)) == 0 && hasBackgroundFace(j))
+                         {
+                           enqueue(heap, compactIndex(j));
+                           std::push_heap(heap.begin(), heap.end());
+                         }
+                       });
     }
   }
 
@@ -413,12 +423,14 @@ private:
       while (branch.path.size() <= m_Objects.size())
       {
         std::uint64_t next = current;
-        forEachNeighbour(current, [&](std::uint64_t j) {
-          if (j != previous && next == current)
-          {
-            next = j;
-          }
-        });
+        forEachNeighbour(current,
+                         [&](std::uint64_t j)
+                         {
+                           if (j != previous && next == current)
+                           {
+                             next = j;
+                           }
+                         });
         previous = current;
         current = next;
         const int count = DigitalTopology::CountNeighbours(neighbourhood(current));
@@ -456,7 +468,9 @@ private:
 
 /** Bounding box of the non-zero voxels; false for an empty mask. */
 bool
-boundingBox(const std::uint8_t * mask, const std::uint32_t extent[3], std::array<std::uint64_t, 3> & low,
+boundingBox(const std::uint8_t * mask,
+            const std::uint32_t extent[3],
+            std::array<std::uint64_t, 3> & low,
             std::array<std::uint64_t, 3> & high)
 {
   bool any = false;
@@ -508,8 +522,10 @@ boundingBox(const std::uint8_t * mask, const std::uint32_t extent[3], std::array
 }
 } // namespace
 
-CleaningSelleSkeletonizer::CleaningSelleSkeletonizer(vemoIpPicDescriptor * pic, bool keepAllEndpoints,
-                                                     unsigned int cleanedIterations, bool takeOwnership)
+CleaningSelleSkeletonizer::CleaningSelleSkeletonizer(vemoIpPicDescriptor * pic,
+                                                     bool keepAllEndpoints,
+                                                     unsigned int cleanedIterations,
+                                                     bool takeOwnership)
   : m_Pic(pic)
   , m_OwnsPic(takeOwnership)
   , m_KeepAllEndpoints(keepAllEndpoints)
@@ -543,8 +559,8 @@ CleaningSelleSkeletonizer::CleaningSelleSkeletonizer(vemoIpPicDescriptor * pic, 
       vemoIpPicFree(pic);
     }
     m_Pic = nullptr;
-    throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__, std::string(GetNameOfClass()) + ": " + problem,
-                                    ITK_LOCATION);
+    throw itk::InvalidArgumentError(
+      VEMO_SOURCE_PATH, __LINE__, std::string(GetNameOfClass()) + ": " + problem, ITK_LOCATION);
   }
   for (int a = 0; a < 3; ++a)
   {
@@ -589,7 +605,8 @@ CleaningSelleSkeletonizer::skeletonize()
   {
     if (!std::isfinite(s) || s <= 0.f)
     {
-      throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, __LINE__,
+      throw itk::InvalidArgumentError(VEMO_SOURCE_PATH,
+                                      __LINE__,
                                       std::string(GetNameOfClass()) + ": the voxel size must be finite and positive",
                                       ITK_LOCATION);
     }
@@ -608,7 +625,8 @@ CleaningSelleSkeletonizer::skeletonize()
     {
       thinner.pruneTerminalBranches(~0u, [&](const BoxThinner::Branch & b) { return thinner.isSpur(b); });
     }
-    thinner.pruneTerminalBranches(m_CleanedIterations, [&](const BoxThinner::Branch & b) { return thinner.isShort(b); });
+    thinner.pruneTerminalBranches(m_CleanedIterations,
+                                  [&](const BoxThinner::Branch & b) { return thinner.isShort(b); });
     thinner.collect(extent, m_Skeleton, m_Radii, m_SkeletonLabels, m_ObjectVoxels);
     // The descriptor now holds the skeleton.
     for (std::uint64_t i : m_ObjectVoxels)
@@ -628,8 +646,8 @@ CleaningSelleSkeletonizer::requireSkeleton() const
 {
   if (!m_Done)
   {
-    throw itk::ExceptionObject(VEMO_SOURCE_PATH, __LINE__,
-                               std::string(GetNameOfClass()) + ": skeletonize() has not run yet", ITK_LOCATION);
+    throw itk::ExceptionObject(
+      VEMO_SOURCE_PATH, __LINE__, std::string(GetNameOfClass()) + ": skeletonize() has not run yet", ITK_LOCATION);
   }
 }
 
@@ -648,8 +666,10 @@ CleaningSelleSkeletonizer::getLabelledSkeleton() const
   if (!vemoIpPicAllocate(labelled))
   {
     vemoIpPicFree(labelled);
-    throw itk::ExceptionObject(VEMO_SOURCE_PATH, __LINE__,
-                               std::string(GetNameOfClass()) + ": no memory for the labelled skeleton", ITK_LOCATION);
+    throw itk::ExceptionObject(VEMO_SOURCE_PATH,
+                               __LINE__,
+                               std::string(GetNameOfClass()) + ": no memory for the labelled skeleton",
+                               ITK_LOCATION);
   }
   auto * data = static_cast<std::uint8_t *>(labelled->data);
   for (std::uint64_t i : m_ObjectVoxels)

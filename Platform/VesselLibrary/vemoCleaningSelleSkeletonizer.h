@@ -80,7 +80,9 @@ public:
    * noise causes). cleanedIterations: rounds of removal of short terminal
    * branches after thinning. takeOwnership: when true the destructor frees
    * the descriptor, unless it was handed back with getThinnedImage(). */
-  CleaningSelleSkeletonizer(vemoIpPicDescriptor * pic, bool keepAllEndpoints, unsigned int cleanedIterations,
+  CleaningSelleSkeletonizer(vemoIpPicDescriptor * pic,
+                            bool keepAllEndpoints,
+                            unsigned int cleanedIterations,
                             bool takeOwnership);
   ~CleaningSelleSkeletonizer();
   CleaningSelleSkeletonizer(const CleaningSelleSkeletonizer &) = delete;

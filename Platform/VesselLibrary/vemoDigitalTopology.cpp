@@ -85,7 +85,7 @@ Dilate6(std::uint32_t v)
 }
 
 /** The component of `within` that contains `seed`. */
-template <std::uint32_t (*Dilate)(std::uint32_t)>
+template<std::uint32_t (*Dilate)(std::uint32_t)>
 inline std::uint32_t
 Grow(std::uint32_t seed, std::uint32_t within)
 {

@@ -7,7 +7,7 @@ namespace vemo
 {
 /** The preorder walk, except that a subtree view whose root is a leaf goes on
  * to that node's later siblings. */
-template <class T>
+template<class T>
 class InorderTreeIterator : public AbstractLinkedTreeIterator<T>
 {
 public:

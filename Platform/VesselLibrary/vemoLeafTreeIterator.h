@@ -8,7 +8,7 @@
 namespace vemo
 {
 /** Walks the leaves in preorder, at or after the start node. */
-template <class T>
+template<class T>
 class LeafTreeIterator : public AbstractLinkedTreeIterator<T>
 {
 public:

@@ -11,7 +11,7 @@ namespace vemo
 /** Level-order (breadth-first) walk from the tree's root, yielding the nodes
  * whose level lies between a minimum and a maximum (the root has level 0; a
  * minimum of -1 means none). */
-template <class T>
+template<class T>
 class LevelorderTreeIterator : public AbstractLinkedTreeIterator<T>
 {
 public:

@@ -17,7 +17,7 @@ namespace vemo
 /** Reads one node value of the tree stream. Value types with a record format of
  * their own overload this (found by argument-dependent lookup) to report what
  * was wrong with a malformed record. */
-template <class V>
+template<class V>
 bool
 readTreeValue(std::istream & is, V & value, std::string & error)
 {
@@ -57,7 +57,7 @@ writeTreeIndent(std::ostream & os, long long n)
  * Width comes from data as well: a node remembers its slot in the child list it
  * was put into, so that finding a child's position (and so every sibling step
  * of the iterators) takes constant time instead of a scan of the list. */
-template <class T>
+template<class T>
 class LinkedNode : public Node<T>
 {
 public:

@@ -28,7 +28,7 @@ namespace vemo
  * getSubTree() shares the nodes of the tree it was taken from and deletes none
  * of them when it goes (clear() on a view still deletes the viewed subtree).
  * Listeners are not owned. */
-template <class T>
+template<class T>
 class LinkedTree : public Tree<T>
 {
 public:
@@ -53,15 +53,24 @@ public:
     }
   }
 
-  bool setRoot(T v) override;
-  bool contains(const T & v) override;
-  int count() override;
-  bool operator==(Tree<T> & other) override;
-  bool isLeaf(const T & v) override;
-  bool isRoot(const T & v) override;
-  void clear() override;
-  bool setRoot(TreeIterator<T> & it) override;
-  bool swap(TreeIterator<T> & a, TreeIterator<T> & b) override;
+  bool
+  setRoot(T v) override;
+  bool
+  contains(const T & v) override;
+  int
+  count() override;
+  bool
+  operator==(Tree<T> & other) override;
+  bool
+  isLeaf(const T & v) override;
+  bool
+  isRoot(const T & v) override;
+  void
+  clear() override;
+  bool
+  setRoot(TreeIterator<T> & it) override;
+  bool
+  swap(TreeIterator<T> & a, TreeIterator<T> & b) override;
 
   TreeIterator<T> *
   preorderIterator(TreeIterator<T> & it) override
@@ -135,8 +144,10 @@ public:
     return new WalkTreeIterator<T>(m_Root, &m_Root, this, TIK_Preorder, 0);
   }
 
-  std::ostream & writeStream(std::ostream & os) const override;
-  std::istream & readStream(std::istream & is) override;
+  std::ostream &
+  writeStream(std::ostream & os) const override;
+  std::istream &
+  readStream(std::istream & is) override;
 
   bool
   addTreeChangeListener(TreeChangeListener * listener) override
@@ -189,7 +200,7 @@ public:
 private:
   /** Walks the tree in preorder and calls visit(node) until it returns true;
    * the node it stopped at, or null. */
-  template <class Visit>
+  template<class Visit>
   NodeType *
   findInPreorder(Visit visit) const
   {
@@ -203,7 +214,8 @@ private:
     return nullptr;
   }
 
-  static bool isAncestor(const NodeType * ancestor, const NodeType * n);
+  static bool
+  isAncestor(const NodeType * ancestor, const NodeType * n);
 
   NodeType * m_Root = nullptr;
   std::vector<TreeChangeListener *> m_Listeners;

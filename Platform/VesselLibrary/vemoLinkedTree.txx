@@ -10,7 +10,7 @@ namespace vemo
 namespace detail
 {
 /** Whether n holds v, without copying the handle where the node type allows. */
-template <class T>
+template<class T>
 bool
 nodeHolds(const Node<T> * n, const T & v)
 {
@@ -22,7 +22,7 @@ nodeHolds(const Node<T> * n, const T & v)
 }
 } // namespace detail
 
-template <class T>
+template<class T>
 bool
 LinkedTree<T>::setRoot(T v)
 {
@@ -36,26 +36,28 @@ LinkedTree<T>::setRoot(T v)
   return true;
 }
 
-template <class T>
+template<class T>
 bool
 LinkedTree<T>::contains(const T & v)
 {
   return findInPreorder([&v](const NodeType * n) { return detail::nodeHolds(n, v); }) != nullptr;
 }
 
-template <class T>
+template<class T>
 int
 LinkedTree<T>::count()
 {
   int nodes = 0;
-  findInPreorder([&nodes](const NodeType *) {
-    ++nodes;
-    return false;
-  });
+  findInPreorder(
+    [&nodes](const NodeType *)
+    {
+      ++nodes;
+      return false;
+    });
   return nodes;
 }
 
-template <class T>
+template<class T>
 bool
 LinkedTree<T>::operator==(Tree<T> & other)
 {
@@ -71,7 +73,7 @@ LinkedTree<T>::operator==(Tree<T> & other)
   return !a->hasNext() && !b->hasNext();
 }
 
-template <class T>
+template<class T>
 bool
 LinkedTree<T>::isLeaf(const T & v)
 {
@@ -83,14 +85,14 @@ LinkedTree<T>::isLeaf(const T & v)
   return found && !found->hasChildren();
 }
 
-template <class T>
+template<class T>
 bool
 LinkedTree<T>::isRoot(const T & v)
 {
   return m_Root && detail::nodeHolds<T>(m_Root, v);
 }
 
-template <class T>
+template<class T>
 void
 LinkedTree<T>::clear()
 {
@@ -99,7 +101,7 @@ LinkedTree<T>::clear()
   delete root;
 }
 
-template <class T>
+template<class T>
 bool
 LinkedTree<T>::isAncestor(const NodeType * ancestor, const NodeType * n)
 {
@@ -113,7 +115,7 @@ LinkedTree<T>::isAncestor(const NodeType * ancestor, const NodeType * n)
   return false;
 }
 
-template <class T>
+template<class T>
 bool
 LinkedTree<T>::setRoot(TreeIterator<T> & it)
 {
@@ -139,7 +141,7 @@ LinkedTree<T>::setRoot(TreeIterator<T> & it)
   return true;
 }
 
-template <class T>
+template<class T>
 bool
 LinkedTree<T>::swap(TreeIterator<T> & itA, TreeIterator<T> & itB)
 {
@@ -207,7 +209,7 @@ LinkedTree<T>::swap(TreeIterator<T> & itA, TreeIterator<T> & itB)
   return true;
 }
 
-template <class T>
+template<class T>
 std::ostream &
 LinkedTree<T>::writeStream(std::ostream & os) const
 {
@@ -224,7 +226,7 @@ LinkedTree<T>::writeStream(std::ostream & os) const
   return os;
 }
 
-template <class T>
+template<class T>
 std::istream &
 LinkedTree<T>::readStream(std::istream & is)
 {
@@ -237,7 +239,8 @@ LinkedTree<T>::readStream(std::istream & is)
   // Owned here until the whole tree is read, also when the stream throws.
   std::unique_ptr<LinkedNode<T>> root;
   StreamScanner scanner(is);
-  const auto fail = [&](const std::string & what) {
+  const auto fail = [&](const std::string & what)
+  {
     const long long at = scanner.position();
     m_StreamError = "malformed tree stream";
     if (at >= 0)

@@ -34,7 +34,8 @@ constexpr std::size_t BricksPerEdge = BlockSize / BrickSize;
 static_assert(BricksPerEdge * BricksPerEdge * BricksPerEdge <= 64, "occupancy must fit in 64 bits");
 /** Octants of this edge compare their voxels with the candidates directly. */
 constexpr std::size_t LeafSize = 2;
-constexpr std::size_t Levels(std::size_t edge)
+constexpr std::size_t
+Levels(std::size_t edge)
 {
   return edge <= LeafSize ? 1 : 1 + Levels(edge / 2);
 }
@@ -63,7 +64,8 @@ struct Columns
   std::vector<std::uint32_t> label;
   std::size_t size = 0;
 
-  void Reserve(std::size_t count)
+  void
+  Reserve(std::size_t count)
   {
     if (x.size() < count)
     {
@@ -77,14 +79,16 @@ struct Columns
 };
 
 /** Whether any of the `count` integers at `values` is non-zero. */
-template <typename T>
-inline bool AnyNonZero(const T* values, std::size_t count)
+template<typename T>
+inline bool
+AnyNonZero(const T * values, std::size_t count)
 {
   static_assert(std::is_integral<T>::value, "integer values: non-zero means a non-zero byte");
   return ByteScan::AnyNonZero(values, count * sizeof(T));
 }
 
-inline double SquaredDistance(const double p[3], double x, double y, double z)
+inline double
+SquaredDistance(const double p[3], double x, double y, double z)
 {
   const double dx = p[0] - x;
   const double dy = p[1] - y;
@@ -96,32 +100,38 @@ inline double SquaredDistance(const double p[3], double x, double y, double z)
  * nearest to a voxel of the box lies: some seed is at distance d from the
  * centre, every voxel centre is within h of it, so the nearest seed of any
  * voxel is at most d + h from the voxel and d + 2h from the centre. */
-inline double CandidateRadiusSquared(double nearestSquared, double halfDiagonal)
+inline double
+CandidateRadiusSquared(double nearestSquared, double halfDiagonal)
 {
-  const double radius =
-    (std::sqrt(nearestSquared) + 2.0 * halfDiagonal) * (1.0 + RelativeSlack) + AbsoluteSlack;
+  const double radius = (std::sqrt(nearestSquared) + 2.0 * halfDiagonal) * (1.0 + RelativeSlack) + AbsoluteSlack;
   return radius * radius;
 }
 
 /** Seeds as seen by the k-d tree. */
 struct SeedCloud
 {
-  const Columns& seeds;
+  const Columns & seeds;
 
-  std::size_t kdtree_get_point_count() const { return seeds.size; }
-  double kdtree_get_pt(std::size_t index, std::size_t axis) const
+  std::size_t
+  kdtree_get_point_count() const
+  {
+    return seeds.size;
+  }
+  double
+  kdtree_get_pt(std::size_t index, std::size_t axis) const
   {
     return axis == 0 ? seeds.x[index] : (axis == 1 ? seeds.y[index] : seeds.z[index]);
   }
-  template <class BoundingBox>
-  bool kdtree_get_bbox(BoundingBox&) const
+  template<class BoundingBox>
+  bool
+  kdtree_get_bbox(BoundingBox &) const
   {
     return false;
   }
 };
 
-using SeedTree = nanoflann::
-  KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, SeedCloud>, SeedCloud, 3, std::uint32_t>;
+using SeedTree =
+  nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, SeedCloud>, SeedCloud, 3, std::uint32_t>;
 
 /** A regular grid of cells over the seeds' bounding box; the seeds are kept
  * sorted by cell, x fastest, so that the seeds of a row of cells are one run
@@ -135,7 +145,8 @@ struct SeedGrid
 
   /** Distance along `axis` from `value` to the slab of cells `index`, 0
    * inside it; never more than the true distance of a seed in the slab. */
-  double Gap(int axis, std::size_t index, double value) const
+  double
+  Gap(int axis, std::size_t index, double value) const
   {
     const double low = origin[axis] + static_cast<double>(index) * cell[axis];
     const double high = origin[axis] + static_cast<double>(index + 1) * cell[axis];
@@ -152,7 +163,8 @@ struct SeedGrid
     return gap * (1.0 - RelativeSlack);
   }
 
-  std::size_t CellOf(int axis, double value) const
+  std::size_t
+  CellOf(int axis, double value) const
   {
     const double index = std::floor((value - origin[axis]) / cell[axis]);
     if (!(index > 0.0))
@@ -171,17 +183,17 @@ struct Box
 };
 
 /** Shared read-only state of one labelling run. */
-template <typename TMask, typename TOut>
+template<typename TMask, typename TOut>
 struct Volume
 {
-  const TMask* mask;
+  const TMask * mask;
   std::array<std::size_t, 3> size;
   std::array<double, 3> spacing;
-  TOut* out;
-  bool outIsZero; // out holds zeros: voxels outside the organ stay untouched
-  const Columns& seeds; // sorted by grid cell
-  const SeedGrid& grid;
-  const SeedTree& tree;
+  TOut * out;
+  bool outIsZero;        // out holds zeros: voxels outside the organ stay untouched
+  const Columns & seeds; // sorted by grid cell
+  const SeedGrid & grid;
+  const SeedTree & tree;
 };
 
 /** The seed a box's candidates are measured against, with its squared
@@ -196,17 +208,18 @@ struct Reference
 };
 
 /** Labels blocks; one per thread, since it keeps scratch lists. */
-template <typename TMask, typename TOut>
+template<typename TMask, typename TOut>
 class BlockLabeler
 {
 public:
-  explicit BlockLabeler(const Volume<TMask, TOut>& volume)
+  explicit BlockLabeler(const Volume<TMask, TOut> & volume)
     : m_Volume(volume)
   {
   }
 
   /** Labels all blocks of block row (by, bz). */
-  void LabelRow(std::size_t by, std::size_t bz)
+  void
+  LabelRow(std::size_t by, std::size_t bz)
   {
     const std::size_t width = m_Volume.size[0];
     const std::size_t blocksX = (width + BlockSize - 1) / BlockSize;
@@ -224,12 +237,12 @@ public:
       for (std::size_t y = y0; y < y1; ++y)
       {
         const std::size_t row = Index(0, y, z);
-        TOut* out = m_Volume.out + row;
+        TOut * out = m_Volume.out + row;
         if (!m_Volume.outIsZero && AnyNonZero(out, width))
         {
           std::fill(out, out + width, TOut(0));
         }
-        const TMask* mask = m_Volume.mask + row;
+        const TMask * mask = m_Volume.mask + row;
         if (!AnyNonZero(mask, width))
         {
           continue;
@@ -268,14 +281,16 @@ public:
   }
 
 private:
-  std::size_t Index(std::size_t x, std::size_t y, std::size_t z) const
+  std::size_t
+  Index(std::size_t x, std::size_t y, std::size_t z) const
   {
     return x + m_Volume.size[0] * (y + m_Volume.size[1] * z);
   }
 
   /** The centre of the box's voxel centres, the half extents of the box
    * they span and its half diagonal. */
-  void Centre(const Box& box, double centre[3], double extent[3], double& halfDiagonal) const
+  void
+  Centre(const Box & box, double centre[3], double extent[3], double & halfDiagonal) const
   {
     double squared = 0.0;
     for (int a = 0; a < 3; ++a)
@@ -291,11 +306,12 @@ private:
 
   /** Labels the organ voxels of a block whose bricks with organ voxels are
    * the set bits of `occupied`. */
-  void LabelBlock(const Box& block, std::uint64_t occupied)
+  void
+  LabelBlock(const Box & block, std::uint64_t occupied)
   {
     m_BlockOrigin = block.lo;
     m_Occupied = occupied;
-    const Columns& seeds = m_Volume.seeds;
+    const Columns & seeds = m_Volume.seeds;
     if (m_Occupied == 0 || seeds.size == 0)
     {
       return;
@@ -308,7 +324,9 @@ private:
     std::uint32_t nearest = 0;
     double ignored = 0.0;
     m_Volume.tree.knnSearch(centre, 1, &nearest, &ignored);
-    const Reference reference{ seeds.x[nearest], seeds.y[nearest], seeds.z[nearest],
+    const Reference reference{ seeds.x[nearest],
+                               seeds.y[nearest],
+                               seeds.z[nearest],
                                SquaredDistance(centre, seeds.x[nearest], seeds.y[nearest], seeds.z[nearest]),
                                seeds.label[nearest] };
     const double radiusSquared = CandidateRadiusSquared(reference.squared, halfDiagonal);
@@ -316,7 +334,7 @@ private:
     // Only seeds within the radius can be nearest to a voxel of the block:
     // the rows of grid cells that cover its cube are searched for those
     // that can beat the reference somewhere in the block.
-    Columns& candidates = m_Levels[0];
+    Columns & candidates = m_Levels[0];
     candidates.Reserve(seeds.size);
     candidates.size = 0;
     std::uint32_t labels = 0;
@@ -326,7 +344,7 @@ private:
     }
     else
     {
-      const SeedGrid& grid = m_Volume.grid;
+      const SeedGrid & grid = m_Volume.grid;
       const double radius = std::sqrt(radiusSquared);
       std::size_t lo[3];
       std::size_t hi[3];
@@ -351,15 +369,16 @@ private:
           const std::size_t row = grid.cells[0] * (cy + grid.cells[1] * cz);
           const std::size_t first = grid.CellOf(0, centre[0] - halfWidth);
           const std::size_t last = grid.CellOf(0, centre[0] + halfWidth);
-          Keep(seeds, grid.start[row + first], grid.start[row + last + 1], centre, extent, reference, candidates,
-               labels);
+          Keep(
+            seeds, grid.start[row + first], grid.start[row + last + 1], centre, extent, reference, candidates, labels);
         }
       }
     }
     LabelOctant(block, BlockSize, 0, labels == 0);
   }
 
-  std::uint64_t BrickBit(std::size_t x, std::size_t y, std::size_t z) const
+  std::uint64_t
+  BrickBit(std::size_t x, std::size_t y, std::size_t z) const
   {
     const std::size_t bx = (x - m_BlockOrigin[0]) / BrickSize;
     const std::size_t by = (y - m_BlockOrigin[1]) / BrickSize;
@@ -368,7 +387,8 @@ private:
   }
 
   /** Whether the octant (of nominal edge `edge`) holds an organ voxel. */
-  bool HasOrgan(const Box& box, std::size_t edge) const
+  bool
+  HasOrgan(const Box & box, std::size_t edge) const
   {
     if (edge >= BrickSize)
     {
@@ -390,9 +410,10 @@ private:
 
   /** Labels the organ voxels of an octant whose candidates are
    * m_Levels[level]; `oneLabel` tells whether they all carry one label. */
-  void LabelOctant(const Box& box, std::size_t edge, std::size_t level, bool oneLabel)
+  void
+  LabelOctant(const Box & box, std::size_t edge, std::size_t level, bool oneLabel)
   {
-    const Columns& candidates = m_Levels[level];
+    const Columns & candidates = m_Levels[level];
     if (oneLabel)
     {
       // Whichever candidate is nearest, the voxels get the same value.
@@ -440,7 +461,8 @@ private:
 
   /** Keeps those of the parent's candidates that can be nearest to a voxel
    * of the child; tells whether the kept ones all carry one label. */
-  bool Narrow(const Box& child, const Columns& parent, Columns& result)
+  bool
+  Narrow(const Box & child, const Columns & parent, Columns & result)
   {
     double centre[3];
     double extent[3];
@@ -458,7 +480,9 @@ private:
         nearest = i;
       }
     }
-    const Reference reference{ parent.x[nearest], parent.y[nearest], parent.z[nearest],
+    const Reference reference{ parent.x[nearest],
+                               parent.y[nearest],
+                               parent.z[nearest],
                                SquaredDistance(centre, parent.x[nearest], parent.y[nearest], parent.z[nearest]),
                                parent.label[nearest] };
     result.Reserve(parent.size);
@@ -476,14 +500,15 @@ private:
    * A seed s beats the reference r at a point v exactly when
    * |v-s|^2 - |v-r|^2 = |c-s|^2 - |c-r|^2 + 2 (v-c).(r-s) <= 0, and the last
    * term is smallest, -2 sum |r_a - s_a| e_a, at a corner of the box. */
-  void Keep(const Columns& from,
-            std::size_t begin,
-            std::size_t end,
-            const double centre[3],
-            const double extent[3],
-            const Reference& reference,
-            Columns& result,
-            std::uint32_t& labels)
+  void
+  Keep(const Columns & from,
+       std::size_t begin,
+       std::size_t end,
+       const double centre[3],
+       const double extent[3],
+       const Reference & reference,
+       Columns & result,
+       std::uint32_t & labels)
   {
     std::size_t kept = result.size;
     std::uint32_t differ = 0;
@@ -498,15 +523,15 @@ private:
     const double ry = reference.y;
     const double rz = reference.z;
     const double rs = reference.squared;
-    double* excess = m_Excess.data();
+    double * excess = m_Excess.data();
     for (std::size_t run = begin; run < end; run += KeepRun)
     {
       // First which seeds of the run are kept (one loop the compiler
       // vectorises), then copy them.
       const std::size_t count = std::min(KeepRun, end - run);
-      const double* x = from.x.data() + run;
-      const double* y = from.y.data() + run;
-      const double* z = from.z.data() + run;
+      const double * x = from.x.data() + run;
+      const double * y = from.y.data() + run;
+      const double * z = from.z.data() + run;
       for (std::size_t i = 0; i < count; ++i)
       {
         const double dx = cx - x[i];
@@ -536,7 +561,8 @@ private:
     labels |= differ;
   }
 
-  void Fill(const Box& box, std::uint32_t label)
+  void
+  Fill(const Box & box, std::uint32_t label)
   {
     const auto value = static_cast<TOut>(label);
     for (std::size_t z = box.lo[2]; z < box.hi[2]; ++z)
@@ -549,7 +575,8 @@ private:
       }
   }
 
-  void LabelVoxels(const Box& box, const Columns& candidates)
+  void
+  LabelVoxels(const Box & box, const Columns & candidates)
   {
     for (std::size_t z = box.lo[2]; z < box.hi[2]; ++z)
     {
@@ -586,7 +613,7 @@ private:
     }
   }
 
-  const Volume<TMask, TOut>& m_Volume;
+  const Volume<TMask, TOut> & m_Volume;
   std::array<std::size_t, 3> m_BlockOrigin{};
   std::uint64_t m_Occupied = 0;
   Columns m_Levels[LevelCount];
@@ -597,7 +624,8 @@ private:
 /** Sorts the seeds (already in vessel id order) into the cells of a grid
  * over their bounding box: cubic cells of GridCellEdge millimetres, twice
  * as wide as often as needed to stay within a few cells per seed. */
-void BuildGrid(const Columns& byId, Columns& sorted, SeedGrid& grid)
+void
+BuildGrid(const Columns & byId, Columns & sorted, SeedGrid & grid)
 {
   const std::size_t count = byId.size;
   double lo[3] = { byId.x[0], byId.y[0], byId.z[0] };
@@ -639,8 +667,8 @@ void BuildGrid(const Columns& byId, Columns& sorted, SeedGrid& grid)
   grid.start.assign(total + 1, 0);
   for (std::size_t i = 0; i < count; ++i)
   {
-    const std::size_t cell =
-      grid.CellOf(0, byId.x[i]) + grid.cells[0] * (grid.CellOf(1, byId.y[i]) + grid.cells[1] * grid.CellOf(2, byId.z[i]));
+    const std::size_t cell = grid.CellOf(0, byId.x[i]) +
+                             grid.cells[0] * (grid.CellOf(1, byId.y[i]) + grid.cells[1] * grid.CellOf(2, byId.z[i]));
     cellOf[i] = static_cast<std::uint32_t>(cell);
     ++grid.start[cell + 1];
   }
@@ -662,23 +690,25 @@ void BuildGrid(const Columns& byId, Columns& sorted, SeedGrid& grid)
   }
 }
 
-[[noreturn]] void ThrowInvalidArgument(unsigned int line, const std::string& message)
+[[noreturn]] void
+ThrowInvalidArgument(unsigned int line, const std::string & message)
 {
   throw itk::InvalidArgumentError(VEMO_SOURCE_PATH, line, "NearestSeedLabeler: " + message, ITK_LOCATION);
 }
 
 /** Labels the volume; labels[i] is the value written for seed i, or the
  * seed's id when labels is null. */
-template <typename TMask, typename TOut>
-void LabelVolume(const TMask* mask,
-                 const std::size_t size[3],
-                 const double spacing[3],
-                 const std::vector<NearestSeedLabeler::Seed>& seeds,
-                 const TOut* labels,
-                 TOut* out,
-                 unsigned int threads,
-                 const NearestSeedLabeler::ProgressCallback& progress,
-                 NearestSeedLabeler::Output output)
+template<typename TMask, typename TOut>
+void
+LabelVolume(const TMask * mask,
+            const std::size_t size[3],
+            const double spacing[3],
+            const std::vector<NearestSeedLabeler::Seed> & seeds,
+            const TOut * labels,
+            TOut * out,
+            unsigned int threads,
+            const NearestSeedLabeler::ProgressCallback & progress,
+            NearestSeedLabeler::Output output)
 {
   if (size == nullptr || spacing == nullptr)
   {
@@ -732,7 +762,7 @@ void LabelVolume(const TMask* mask,
   for (std::size_t k = 0; k < seeds.size(); ++k)
   {
     const std::uint32_t i = byId[k];
-    const NearestSeedLabeler::Seed& seed = seeds[i];
+    const NearestSeedLabeler::Seed & seed = seeds[i];
     ordered.x[k] = seed.x;
     ordered.y[k] = seed.y;
     ordered.z[k] = seed.z;
@@ -748,10 +778,14 @@ void LabelVolume(const TMask* mask,
   const SeedCloud cloud{ sorted };
   SeedTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
 
-  const Volume<TMask, TOut> volume{
-    mask, { size[0], size[1], size[2] }, { spacing[0], spacing[1], spacing[2] }, out,
-    output == NearestSeedLabeler::Output::Zeros, sorted, grid, tree
-  };
+  const Volume<TMask, TOut> volume{ mask,
+                                    { size[0], size[1], size[2] },
+                                    { spacing[0], spacing[1], spacing[2] },
+                                    out,
+                                    output == NearestSeedLabeler::Output::Zeros,
+                                    sorted,
+                                    grid,
+                                    tree };
   const std::size_t rowsY = (size[1] + BlockSize - 1) / BlockSize;
   const std::size_t rows = voxels == 0 ? 0 : rowsY * ((size[2] + BlockSize - 1) / BlockSize);
 
@@ -770,7 +804,8 @@ void LabelVolume(const TMask* mask,
   std::mutex failureMutex;
 
   // Labels rows until none is left; the calling thread also reports progress.
-  auto work = [&](bool reportProgress) {
+  auto work = [&](bool reportProgress)
+  {
     try
     {
       BlockLabeler<TMask, TOut> labeler(volume);
@@ -809,7 +844,7 @@ void LabelVolume(const TMask* mask,
     // No more threads available: the ones started and this one share the work.
   }
   work(true);
-  for (std::thread& helper : helpers)
+  for (std::thread & helper : helpers)
   {
     helper.join();
   }
@@ -825,29 +860,31 @@ void LabelVolume(const TMask* mask,
 
 } // namespace
 
-template <typename TMask>
-void NearestSeedLabeler::Label(const TMask* mask,
-                               const std::size_t size[3],
-                               const double spacing[3],
-                               const std::vector<Seed>& seeds,
-                               std::uint32_t* out,
-                               unsigned int threads,
-                               const ProgressCallback& progress,
-                               Output output)
+template<typename TMask>
+void
+NearestSeedLabeler::Label(const TMask * mask,
+                          const std::size_t size[3],
+                          const double spacing[3],
+                          const std::vector<Seed> & seeds,
+                          std::uint32_t * out,
+                          unsigned int threads,
+                          const ProgressCallback & progress,
+                          Output output)
 {
   LabelVolume<TMask, std::uint32_t>(mask, size, spacing, seeds, nullptr, out, threads, progress, output);
 }
 
-template <typename TMask>
-void NearestSeedLabeler::Label(const TMask* mask,
-                               const std::size_t size[3],
-                               const double spacing[3],
-                               const std::vector<Seed>& seeds,
-                               const std::vector<std::uint8_t>& labels,
-                               std::uint8_t* out,
-                               unsigned int threads,
-                               const ProgressCallback& progress,
-                               Output output)
+template<typename TMask>
+void
+NearestSeedLabeler::Label(const TMask * mask,
+                          const std::size_t size[3],
+                          const double spacing[3],
+                          const std::vector<Seed> & seeds,
+                          const std::vector<std::uint8_t> & labels,
+                          std::uint8_t * out,
+                          unsigned int threads,
+                          const ProgressCallback & progress,
+                          Output output)
 {
   if (labels.size() != seeds.size())
   {
@@ -858,16 +895,17 @@ void NearestSeedLabeler::Label(const TMask* mask,
   LabelVolume<TMask, std::uint8_t>(mask, size, spacing, seeds, labels.data(), out, threads, progress, output);
 }
 
-template <typename TMask>
-void NearestSeedLabeler::Label(const TMask* mask,
-                               const std::size_t size[3],
-                               const double spacing[3],
-                               const std::vector<Seed>& seeds,
-                               const std::vector<std::uint32_t>& labels,
-                               std::uint32_t* out,
-                               unsigned int threads,
-                               const ProgressCallback& progress,
-                               Output output)
+template<typename TMask>
+void
+NearestSeedLabeler::Label(const TMask * mask,
+                          const std::size_t size[3],
+                          const double spacing[3],
+                          const std::vector<Seed> & seeds,
+                          const std::vector<std::uint32_t> & labels,
+                          std::uint32_t * out,
+                          unsigned int threads,
+                          const ProgressCallback & progress,
+                          Output output)
 {
   if (labels.size() != seeds.size())
   {
@@ -878,32 +916,32 @@ void NearestSeedLabeler::Label(const TMask* mask,
   LabelVolume<TMask, std::uint32_t>(mask, size, spacing, seeds, labels.data(), out, threads, progress, output);
 }
 
-#define VEMO_NEAREST_SEED_LABELER_INSTANTIATE(T)                                                   \
-  template void NearestSeedLabeler::Label<T>(const T*,                                             \
-                                             const std::size_t[3],                                 \
-                                             const double[3],                                      \
-                                             const std::vector<Seed>&,                             \
-                                             std::uint32_t*,                                       \
-                                             unsigned int,                                         \
-                                             const ProgressCallback&,                              \
-                                             Output);                                              \
-  template void NearestSeedLabeler::Label<T>(const T*,                                             \
-                                             const std::size_t[3],                                 \
-                                             const double[3],                                      \
-                                             const std::vector<Seed>&,                             \
-                                             const std::vector<std::uint8_t>&,                     \
-                                             std::uint8_t*,                                        \
-                                             unsigned int,                                         \
-                                             const ProgressCallback&,                              \
-                                             Output);                                              \
-  template void NearestSeedLabeler::Label<T>(const T*,                                             \
-                                             const std::size_t[3],                                 \
-                                             const double[3],                                      \
-                                             const std::vector<Seed>&,                             \
-                                             const std::vector<std::uint32_t>&,                    \
-                                             std::uint32_t*,                                       \
-                                             unsigned int,                                         \
-                                             const ProgressCallback&,                              \
+#define VEMO_NEAREST_SEED_LABELER_INSTANTIATE(T)                                                                       \
+  template void NearestSeedLabeler::Label<T>(const T *,                                                                \
+                                             const std::size_t[3],                                                     \
+                                             const double[3],                                                          \
+                                             const std::vector<Seed> &,                                                \
+                                             std::uint32_t *,                                                          \
+                                             unsigned int,                                                             \
+                                             const ProgressCallback &,                                                 \
+                                             Output);                                                                  \
+  template void NearestSeedLabeler::Label<T>(const T *,                                                                \
+                                             const std::size_t[3],                                                     \
+                                             const double[3],                                                          \
+                                             const std::vector<Seed> &,                                                \
+                                             const std::vector<std::uint8_t> &,                                        \
+                                             std::uint8_t *,                                                           \
+                                             unsigned int,                                                             \
+                                             const ProgressCallback &,                                                 \
+                                             Output);                                                                  \
+  template void NearestSeedLabeler::Label<T>(const T *,                                                                \
+                                             const std::size_t[3],                                                     \
+                                             const double[3],                                                          \
+                                             const std::vector<Seed> &,                                                \
+                                             const std::vector<std::uint32_t> &,                                       \
+                                             std::uint32_t *,                                                          \
+                                             unsigned int,                                                             \
+                                             const ProgressCallback &,                                                 \
                                              Output)
 
 VEMO_NEAREST_SEED_LABELER_INSTANTIATE(char);

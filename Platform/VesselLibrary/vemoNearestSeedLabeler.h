@@ -96,15 +96,16 @@ public:
    * Instantiated for char, signed char, unsigned char, short, unsigned short,
    * int and unsigned int masks.
    */
-  template <typename TMask>
-  static void Label(const TMask* mask,
-                    const std::size_t size[3],
-                    const double spacing[3],
-                    const std::vector<Seed>& seeds,
-                    std::uint32_t* out,
-                    unsigned int threads = 0,
-                    const ProgressCallback& progress = ProgressCallback(),
-                    Output output = Output::Unknown);
+  template<typename TMask>
+  static void
+  Label(const TMask * mask,
+        const std::size_t size[3],
+        const double spacing[3],
+        const std::vector<Seed> & seeds,
+        std::uint32_t * out,
+        unsigned int threads = 0,
+        const ProgressCallback & progress = ProgressCallback(),
+        Output output = Output::Unknown);
 
   /** Labels the volume with a value per seed instead of its vessel id: every
    * non-zero voxel gets labels[s] of the seed s that Label() above finds
@@ -115,32 +116,34 @@ public:
    *
    * Throws itk::InvalidArgumentError as Label() does, and when labels does
    * not hold one value per seed. */
-  template <typename TMask>
-  static void Label(const TMask* mask,
-                    const std::size_t size[3],
-                    const double spacing[3],
-                    const std::vector<Seed>& seeds,
-                    const std::vector<std::uint8_t>& labels,
-                    std::uint8_t* out,
-                    unsigned int threads = 0,
-                    const ProgressCallback& progress = ProgressCallback(),
-                    Output output = Output::Unknown);
+  template<typename TMask>
+  static void
+  Label(const TMask * mask,
+        const std::size_t size[3],
+        const double spacing[3],
+        const std::vector<Seed> & seeds,
+        const std::vector<std::uint8_t> & labels,
+        std::uint8_t * out,
+        unsigned int threads = 0,
+        const ProgressCallback & progress = ProgressCallback(),
+        Output output = Output::Unknown);
 
   /** As above with a 32-bit value per seed, for labels that name a sample
    * or a group of samples rather than one of a few classes (such as the
    * vessel through which a sample lost its connection to the root). Among
    * seeds of one vessel at exactly the same distance, the one given first
    * wins. */
-  template <typename TMask>
-  static void Label(const TMask* mask,
-                    const std::size_t size[3],
-                    const double spacing[3],
-                    const std::vector<Seed>& seeds,
-                    const std::vector<std::uint32_t>& labels,
-                    std::uint32_t* out,
-                    unsigned int threads = 0,
-                    const ProgressCallback& progress = ProgressCallback(),
-                    Output output = Output::Unknown);
+  template<typename TMask>
+  static void
+  Label(const TMask * mask,
+        const std::size_t size[3],
+        const double spacing[3],
+        const std::vector<Seed> & seeds,
+        const std::vector<std::uint32_t> & labels,
+        std::uint32_t * out,
+        unsigned int threads = 0,
+        const ProgressCallback & progress = ProgressCallback(),
+        Output output = Output::Unknown);
 };
 
 } // namespace vemo

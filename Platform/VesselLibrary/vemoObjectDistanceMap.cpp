@@ -76,7 +76,8 @@ private:
 } // namespace
 
 std::vector<float>
-ObjectDistanceMap::Compute(const std::vector<std::uint64_t> & objects, const std::array<std::uint64_t, 3> & extent,
+ObjectDistanceMap::Compute(const std::vector<std::uint64_t> & objects,
+                           const std::array<std::uint64_t, 3> & extent,
                            const std::array<double, 3> & spacing)
 {
   for (double s : spacing)
@@ -155,8 +156,8 @@ ObjectDistanceMap::Compute(const std::vector<std::uint64_t> & objects, const std
   const double wz = spacing[2] * spacing[2];
   std::vector<float> result(n);
   std::vector<std::uint32_t> stamp(plane, 0); // slice whose object voxels the slice arrays hold
-  std::vector<float> alongZ(plane);          // squared distance after the z pass
-  std::vector<float> alongZY(plane);         // after the z and y passes
+  std::vector<float> alongZ(plane);           // squared distance after the z pass
+  std::vector<float> alongZY(plane);          // after the z and y passes
   std::vector<double> line;
   std::vector<double> transformed;
   RunTransform transform;

@@ -32,7 +32,8 @@ class ObjectDistanceMap
 {
 public:
   static std::vector<float>
-  Compute(const std::vector<std::uint64_t> & objects, const std::array<std::uint64_t, 3> & extent,
+  Compute(const std::vector<std::uint64_t> & objects,
+          const std::array<std::uint64_t, 3> & extent,
           const std::array<double, 3> & spacing);
 };
 } // namespace vemo

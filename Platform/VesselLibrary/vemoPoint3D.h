@@ -16,8 +16,11 @@ struct Point3D
 {
   Point3D() = default;
   Point3D(std::int16_t px, std::int16_t py, std::int16_t pz)
-    : x(px), y(py), z(pz)
-  {}
+    : x(px)
+    , y(py)
+    , z(pz)
+  {
+  }
   std::int16_t x = 0;
   std::int16_t y = 0;
   std::int16_t z = 0;

@@ -7,7 +7,7 @@ namespace vemo
 {
 /** Postorder walk: every subtree before its root, starting at the leftmost
  * leaf of the start node. */
-template <class T>
+template<class T>
 class PostorderTreeIterator : public AbstractLinkedTreeIterator<T>
 {
 public:

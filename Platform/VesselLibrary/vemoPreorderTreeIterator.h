@@ -8,7 +8,7 @@ namespace vemo
 /** Preorder walk: a node, then its subtree, then the nodes after it. Started
  * inside a tree it runs to the end of the whole tree; on a subtree view it ends
  * with the view's last node. */
-template <class T>
+template<class T>
 class PreorderTreeIterator : public AbstractLinkedTreeIterator<T>
 {
 public:

@@ -6,7 +6,7 @@
 namespace vemo
 {
 /** Walks from a node up through its ancestors to the node in the root slot. */
-template <class T>
+template<class T>
 class RootTreeIterator : public AbstractLinkedTreeIterator<T>
 {
 public:

@@ -49,7 +49,7 @@ writeNumber(char * p, char * end, float value)
   return std::to_chars(p, end, value).ptr;
 }
 
-template <class Int>
+template<class Int>
 char *
 writeNumber(char * p, char * end, Int value)
 {
@@ -103,8 +103,8 @@ public:
     }
     if (m_Length < 0)
     {
-      m_Error = std::string("vessel record: ") + what + " is longer than " + std::to_string(sizeof(m_Token)) +
-                " characters";
+      m_Error =
+        std::string("vessel record: ") + what + " is longer than " + std::to_string(sizeof(m_Token)) + " characters";
       return false;
     }
     return true;
@@ -126,7 +126,7 @@ public:
     return true;
   }
 
-  template <class Number>
+  template<class Number>
   bool
   number(Number & value, const char * what)
   {

@@ -78,7 +78,8 @@ public:
     return m_Elements;
   }
   /** Element i by value; throws std::out_of_range for an index outside the list. */
-  VesselElement getElement(int i) const;
+  VesselElement
+  getElement(int i) const;
   int
   getSize() const
   {
@@ -122,7 +123,8 @@ public:
   }
 
   /** Same id, properties and element lists (not identity; handles compare by identity). */
-  bool hasSameContent(const Vessel & other) const;
+  bool
+  hasSameContent(const Vessel & other) const;
 
 private:
   int m_Id = 0;
@@ -133,16 +135,19 @@ private:
 
 /** Writes one vessel record (see docs/vessel-tree-format.md) on a single line
  * without a line break. A null handle writes nothing and fails the stream. */
-std::ostream & operator<<(std::ostream & os, const ar<Vessel> & vessel);
+std::ostream &
+operator<<(std::ostream & os, const ar<Vessel> & vessel);
 
 /** Reads one vessel record into a new vessel and stops right after its last
  * token. On malformed or truncated input the stream fails and the handle is
  * left as it was. */
-std::istream & operator>>(std::istream & is, ar<Vessel> & vessel);
+std::istream &
+operator>>(std::istream & is, ar<Vessel> & vessel);
 
 /** The tree stream's reader of node values: reads one vessel record and on
  * failure says what was wrong. */
-bool readTreeValue(std::istream & is, ar<Vessel> & vessel, std::string & error);
+bool
+readTreeValue(std::istream & is, ar<Vessel> & vessel, std::string & error);
 } // namespace vemo
 
 #endif

@@ -7,9 +7,8 @@ namespace vemo
 {
 namespace
 {
-constexpr std::array<const char *, VesselClassification::NumberOfBloodVesselTypes> bloodVesselTypeNames = {
-  "Undefined", "Hepatic vein", "Portal vein", "Artery", "Bile duct"
-};
+constexpr std::array<const char *, VesselClassification::NumberOfBloodVesselTypes>
+  bloodVesselTypeNames = { "Undefined", "Hepatic vein", "Portal vein", "Artery", "Bile duct" };
 
 constexpr std::array<const char *, VesselClassification::NumberOfSegmentTypes> segmentNames = {
   "Unknown", "S_Undefined", "S_I",    "S_II",   "S_III",  "S_IVa",  "S_IVb",  "S_V",    "S_VI",   "S_VII",
@@ -18,10 +17,14 @@ constexpr std::array<const char *, VesselClassification::NumberOfSegmentTypes> s
 };
 
 constexpr std::array<const char *, VesselClassification::NumberOfResectionStatuses> resectionStatusNames = {
-  "Unknown", "Undefined resection status", "Not to be resected", "To be resected", "Area at risk"
+  "Unknown",
+  "Undefined resection status",
+  "Not to be resected",
+  "To be resected",
+  "Area at risk"
 };
 
-template <std::size_t N>
+template<std::size_t N>
 std::string
 nameOf(const std::array<const char *, N> & names, std::int32_t value)
 {
@@ -90,7 +93,8 @@ VesselClassification::IsSegmentAllowedForType(const BloodVesselType & type, cons
 VesselClassification::SegmentType
 VesselClassification::GetSegmentAfterTypeChange(const BloodVesselType & newType, const SegmentType & segment)
 {
-  if ((newType != VT_PortalVein && isPortalSegment(segment)) || (newType != VT_HepaticVein && isHepaticSegment(segment)))
+  if ((newType != VT_PortalVein && isPortalSegment(segment)) ||
+      (newType != VT_HepaticVein && isHepaticSegment(segment)))
   {
     return S_Undefined;
   }

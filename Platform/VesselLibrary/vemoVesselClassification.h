@@ -78,27 +78,35 @@ public:
   static constexpr int NumberOfResectionStatuses = 5;
 
   /** "Undefined", "Hepatic vein", ...; "Unknown" outside 0 to 4. */
-  static std::string GetNameOfBloodVesselType(const BloodVesselType & type);
+  static std::string
+  GetNameOfBloodVesselType(const BloodVesselType & type);
   /** The enumerator name ("S_I", "HS_LSV", ...); "Unknown" for 0 and outside 0 to 27. */
-  static std::string GetNameOfSegmentType(const SegmentType & segment);
+  static std::string
+  GetNameOfSegmentType(const SegmentType & segment);
   /** prefix directly followed by GetNameOfSegmentType(segment). */
-  static std::string GetStringForSegment(const SegmentType & segment, std::string prefix);
+  static std::string
+  GetStringForSegment(const SegmentType & segment, std::string prefix);
   /** "Undefined resection status", ...; "Unknown" for 0 and outside 1 to 4. */
-  static std::string GetNameOfResectionStatus(const ResectionStatus & status);
+  static std::string
+  GetNameOfResectionStatus(const ResectionStatus & status);
 
   /** Whether a vessel of the given type may take the segment: S_I to S_All
    * only portal veins, HS_LSV to HS_RLS only hepatic veins, S_Undefined every
    * vessel, anything else (S_Unknown included) none. */
-  static bool IsSegmentAllowedForType(const BloodVesselType & type, const SegmentType & segment);
+  static bool
+  IsSegmentAllowedForType(const BloodVesselType & type, const SegmentType & segment);
   /** The segment a vessel keeps when its type changes: S_Undefined when the
    * new type cannot carry the old segment, the old segment otherwise. */
-  static SegmentType GetSegmentAfterTypeChange(const BloodVesselType & newType, const SegmentType & segment);
+  static SegmentType
+  GetSegmentAfterTypeChange(const BloodVesselType & newType, const SegmentType & segment);
 
   /** Sets the segment of a vessel where IsSegmentAllowedForType allows it;
    * true when it was set. */
-  static bool SetSegmentOfVessel(VesselProperties & properties, const SegmentType & segment);
+  static bool
+  SetSegmentOfVessel(VesselProperties & properties, const SegmentType & segment);
   /** Sets the type of a vessel, resetting a segment it cannot carry. */
-  static void SetBloodVesselTypeOfVessel(VesselProperties & properties, const BloodVesselType & type);
+  static void
+  SetBloodVesselTypeOfVessel(VesselProperties & properties, const BloodVesselType & type);
 };
 } // namespace vemo
 

@@ -12,7 +12,8 @@ class VesselProperties
 public:
   VesselProperties() = default;
   VesselProperties(const VesselProperties &) = default;
-  VesselProperties & operator=(const VesselProperties &) = default;
+  VesselProperties &
+  operator=(const VesselProperties &) = default;
   virtual ~VesselProperties() = default;
 
   bool

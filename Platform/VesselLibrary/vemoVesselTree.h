@@ -19,13 +19,15 @@ using VesselTreeIteratorHandle = ar<VesselTreeIterator>;
 
 /** Writes the whole tree as a tree stream. A null handle writes nothing and
  * fails the stream. */
-std::ostream & operator<<(std::ostream & os, const VesselTreeHandle & tree);
+std::ostream &
+operator<<(std::ostream & os, const VesselTreeHandle & tree);
 
 /** Reads one tree stream. A null handle is filled with a new tree; a tree that
  * has a root already reads nothing. On a malformed, truncated or unreadable
  * stream the stream fails, no partly read tree is kept and TreeStreamError is
  * thrown with a description of the fault. */
-std::istream & operator>>(std::istream & is, VesselTreeHandle & tree);
+std::istream &
+operator>>(std::istream & is, VesselTreeHandle & tree);
 
 // Compiled once in the library.
 extern template class LinkedNode<VesselHandle>;

@@ -24,7 +24,8 @@ public:
 protected:
   VesselTreeCleaner() = default;
   VesselTreeCleaner(const VesselTreeCleaner &) = default;
-  VesselTreeCleaner & operator=(const VesselTreeCleaner &) = default;
+  VesselTreeCleaner &
+  operator=(const VesselTreeCleaner &) = default;
 };
 } // namespace vemo
 

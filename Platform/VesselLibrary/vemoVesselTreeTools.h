@@ -16,7 +16,8 @@ public:
    * slots included), which can be changed without touching the source. A null
    * handle gives a null handle, an empty tree an empty tree, a subtree view a
    * tree of its own. */
-  static VesselTreeHandle Clone(const VesselTreeHandle & tree);
+  static VesselTreeHandle
+  Clone(const VesselTreeHandle & tree);
 
   /** Calls visit(vessel, parent) for every node holding a vessel, in preorder
    * (a vessel before its children, children in slot order). parent is the
@@ -25,7 +26,8 @@ public:
    * with an explicit stack, so the depth of the tree does not matter. A null
    * handle or an empty tree visits nothing. */
   using VesselVisitor = std::function<void(const Vessel & vessel, const Vessel * parent)>;
-  static void ForEachVessel(const VesselTreeHandle & tree, const VesselVisitor & visit);
+  static void
+  ForEachVessel(const VesselTreeHandle & tree, const VesselVisitor & visit);
 
   /** Calls change(vessel) for every node holding a vessel, in the order of
    * ForEachVessel; the vessels may be changed, the tree must not be. */
@@ -39,8 +41,8 @@ public:
    * std::invalid_argument (and keeps nothing) when the lists differ in length,
    * when a second root appears, when a parent index does not come before its
    * child, or when there is no root; empty lists give an empty tree. */
-  static VesselTreeHandle FromParentIndices(const std::vector<VesselHandle> & vessels,
-                                            const std::vector<long> & parents);
+  static VesselTreeHandle
+  FromParentIndices(const std::vector<VesselHandle> & vessels, const std::vector<long> & parents);
 };
 } // namespace vemo
 

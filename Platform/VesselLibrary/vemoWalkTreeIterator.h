@@ -11,7 +11,7 @@ namespace vemo
 /** An iterator that can be steered up and down the tree and takes the elements
  * of its walk from an inner iterator of kind preorder, postorder, level order,
  * child or root. Its kind is the inner iterator's. */
-template <class T>
+template<class T>
 class WalkTreeIterator
   : public AbstractLinkedTreeIterator<T>
   , public ArbitraryTreeIterator<T>

@@ -39,9 +39,8 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
   : QWidget(parent)
   , m_Model(new QStandardItemModel(0, 3, this))
   , m_View(new QTreeView(this))
-  , m_ColorChooser([](const QColor & initial, QWidget * parentWidget) {
-    return QColorDialog::getColor(initial, parentWidget, tr("Node colour"));
-  })
+  , m_ColorChooser([](const QColor & initial, QWidget * parentWidget)
+                   { return QColorDialog::getColor(initial, parentWidget, tr("Node colour")); })
 {
   m_Model->setHorizontalHeaderLabels({ tr("Name"), tr("Colour"), tr("Opacity") });
   // Rows are dropped between rows, never onto one (no children).
@@ -67,12 +66,16 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
   m_View->setTextElideMode(Qt::ElideMiddle);
   m_View->header()->setSectionsMovable(false);
   m_View->viewport()->installEventFilter(this);
-  connect(m_View->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
-    if (section == NameColumn && !m_FittingName)
-    {
-      m_NameWidthByHand = true;
-    }
-  });
+  connect(m_View->header(),
+          &QHeaderView::sectionResized,
+          this,
+          [this](int section, int, int)
+          {
+            if (section == NameColumn && !m_FittingName)
+            {
+              m_NameWidthByHand = true;
+            }
+          });
   m_View->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   auto * layout = new QVBoxLayout(this);
@@ -81,21 +84,29 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
 
   auto * renameAction = new QAction(tr("Rename"), m_View);
   renameAction->setObjectName("renameAction");
-  connect(renameAction, &QAction::triggered, this, [this] {
-    const QModelIndex current = m_View->currentIndex();
-    if (current.isValid())
-    {
-      m_View->edit(m_Model->index(current.row(), NameColumn));
-    }
-  });
+  connect(renameAction,
+          &QAction::triggered,
+          this,
+          [this]
+          {
+            const QModelIndex current = m_View->currentIndex();
+            if (current.isValid())
+            {
+              m_View->edit(m_Model->index(current.row(), NameColumn));
+            }
+          });
   auto * colorAction = new QAction(tr("Colour..."), m_View);
   colorAction->setObjectName("colorAction");
-  connect(colorAction, &QAction::triggered, this, [this] {
-    if (m_View->currentIndex().isValid())
-    {
-      this->ChooseColor(m_View->currentIndex().row());
-    }
-  });
+  connect(colorAction,
+          &QAction::triggered,
+          this,
+          [this]
+          {
+            if (m_View->currentIndex().isValid())
+            {
+              this->ChooseColor(m_View->currentIndex().row());
+            }
+          });
   auto * removeAction = new QAction(tr("Remove"), m_View);
   removeAction->setObjectName("removeAction");
   removeAction->setShortcut(QKeySequence::Delete);
@@ -108,29 +119,35 @@ QvemoDataManagerView::QvemoDataManagerView(QWidget * parent)
   // Property changes made elsewhere (algorithms, undo, other views) show up here.
   m_Monitor = vemo::DataStorageMonitor::New();
   m_Monitor->SetRequestsRendering(false);
-  m_Monitor->AddNodeChangedObserver([this](vemo::DataNode * node) {
-    const int row = this->GetRow(node);
-    if (row >= 0 && IsHidden(node))
+  m_Monitor->AddNodeChangedObserver(
+    [this](vemo::DataNode * node)
     {
-      this->RemoveRow(node);
-    }
-    else if (row >= 0)
-    {
-      this->FillRow(row);
-    }
-  });
+      const int row = this->GetRow(node);
+      if (row >= 0 && IsHidden(node))
+      {
+        this->RemoveRow(node);
+      }
+      else if (row >= 0)
+      {
+        this->FillRow(row);
+      }
+    });
   auto * poll = new QTimer(this);
   poll->setInterval(PollInterval);
   connect(poll, &QTimer::timeout, this, [this]() { m_Monitor->Poll(); });
   poll->start();
   // A drag within the list inserts the moved rows' copies first and removes the originals last.
   connect(m_Model, &QStandardItemModel::rowsRemoved, this, &QvemoDataManagerView::OnRowsRemoved);
-  connect(m_View, &QTreeView::doubleClicked, this, [this](const QModelIndex & index) {
-    if (index.column() == ColorColumn)
-    {
-      this->ChooseColor(index.row());
-    }
-  });
+  connect(m_View,
+          &QTreeView::doubleClicked,
+          this,
+          [this](const QModelIndex & index)
+          {
+            if (index.column() == ColorColumn)
+            {
+              this->ChooseColor(index.row());
+            }
+          });
 }
 
 QvemoDataManagerView::~QvemoDataManagerView()
@@ -301,9 +318,8 @@ QvemoDataManagerView::FillRow(int row)
   float rgb[3];
   if (node->GetColor(rgb))
   {
-    const QColor swatch = QColor::fromRgbF(std::clamp(rgb[0], 0.0f, 1.0f),
-                                           std::clamp(rgb[1], 0.0f, 1.0f),
-                                           std::clamp(rgb[2], 0.0f, 1.0f));
+    const QColor swatch =
+      QColor::fromRgbF(std::clamp(rgb[0], 0.0f, 1.0f), std::clamp(rgb[1], 0.0f, 1.0f), std::clamp(rgb[2], 0.0f, 1.0f));
     color->setData(swatch, Qt::DecorationRole);
     color->setToolTip(swatch.name());
   }
@@ -373,15 +389,15 @@ QvemoDataManagerView::ChooseColor(int row)
   }
   float rgb[3] = { 1.0f, 1.0f, 1.0f };
   node->GetColor(rgb);
-  const QColor chosen = m_ColorChooser(QColor::fromRgbF(std::clamp(rgb[0], 0.0f, 1.0f),
-                                                        std::clamp(rgb[1], 0.0f, 1.0f),
-                                                        std::clamp(rgb[2], 0.0f, 1.0f)),
-                                       this);
+  const QColor chosen = m_ColorChooser(
+    QColor::fromRgbF(std::clamp(rgb[0], 0.0f, 1.0f), std::clamp(rgb[1], 0.0f, 1.0f), std::clamp(rgb[2], 0.0f, 1.0f)),
+    this);
   if (!chosen.isValid())
   {
     return;
   }
-  node->SetColor(static_cast<float>(chosen.redF()), static_cast<float>(chosen.greenF()), static_cast<float>(chosen.blueF()));
+  node->SetColor(
+    static_cast<float>(chosen.redF()), static_cast<float>(chosen.greenF()), static_cast<float>(chosen.blueF()));
   this->FillRow(row);
   this->Changed(node);
 }

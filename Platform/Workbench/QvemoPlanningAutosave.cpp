@@ -171,8 +171,8 @@ QvemoPlanningAutosave::StepCompleted()
     {
       try
       {
-        vemo::PlanRecovery::Save(folder.toStdString(),
-                                 [storage, save](const std::string & file) { save(storage, file); }, originalScene);
+        vemo::PlanRecovery::Save(
+          folder.toStdString(), [storage, save](const std::string & file) { save(storage, file); }, originalScene);
         saved.folder = folder;
         saved.error.clear();
         break;
@@ -297,17 +297,15 @@ QvemoPlanningAutosave::OfferRestore(QWidget * parent, const std::vector<std::str
     return false;
   }
   const auto & newest = found.front();
-  const QString when =
-    QDateTime::fromSecsSinceEpoch(newest.savedAt).toString(Qt::SystemLocaleShortDate);
+  const QString when = QDateTime::fromSecsSinceEpoch(newest.savedAt).toString(Qt::SystemLocaleShortDate);
   QvemoQuestion::Question question;
   question.objectName = "restorePlanQuestion";
   question.title = tr("Restore the plan");
-  question.text =
-    tr("The workbench was not closed properly. The plan %1 was saved automatically at %2.\n\n"
-       "Restore it? No discards that copy.")
-      .arg(newest.originalScene.empty() ? tr("(not yet saved as a scene)")
-                                        : QString::fromStdString(newest.originalScene),
-           when);
+  question.text = tr("The workbench was not closed properly. The plan %1 was saved automatically at %2.\n\n"
+                     "Restore it? No discards that copy.")
+                    .arg(newest.originalScene.empty() ? tr("(not yet saved as a scene)")
+                                                      : QString::fromStdString(newest.originalScene),
+                         when);
   question.buttons = QMessageBox::Yes | QMessageBox::No;
   question.defaultButton = QMessageBox::Yes;
   if (QvemoQuestion::Ask(parent, question) != QMessageBox::Yes)

@@ -28,10 +28,9 @@ class QWidget;
  * function (SetSnapshotFunction: a copy of the storage that the GUI does not
  * change) the copy is taken on the GUI thread and saved on a worker, one save
  * at a time (a step completed meanwhile saves again afterwards); without one
- * the save runs on the GUI thread. Its duration is kept (GetLastSaveSeconds). OfferRestore() asks at start whether to load
- * the newest unclosed recovery; MayClose() asks Save / Discard / Cancel when
- * there is unsaved work; destroyed, it removes the recovery (only a crash
- * leaves one). Every question goes through QvemoQuestion ("restorePlanQuestion",
+ * the save runs on the GUI thread. Its duration is kept (GetLastSaveSeconds). OfferRestore() asks at start whether to
+ * load the newest unclosed recovery; MayClose() asks Save / Discard / Cancel when there is unsaved work; destroyed, it
+ * removes the recovery (only a crash leaves one). Every question goes through QvemoQuestion ("restorePlanQuestion",
  * "unsavedPlanQuestion"). Views find the instance of their storage with Of().
  * GUI thread only. */
 class QvemoPlanningAutosave : public QObject

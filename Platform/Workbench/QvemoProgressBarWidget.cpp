@@ -23,18 +23,21 @@ QvemoProgressBarWidget::QvemoProgressBarWidget(QWidget * parent)
   m_Forwarder->widget = this;
   vemo::ProgressBar * progress = vemo::ProgressBar::GetInstance();
   std::weak_ptr<Forwarder> forwarder = m_Forwarder;
-  m_Observer = progress->AddObserver([forwarder](unsigned int done, unsigned int total) {
-    const auto shared = forwarder.lock();
-    if (!shared)
+  m_Observer = progress->AddObserver(
+    [forwarder](unsigned int done, unsigned int total)
     {
-      return;
-    }
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    if (QvemoProgressBarWidget * widget = shared->widget)
-    {
-      QMetaObject::invokeMethod(widget, [widget, done, total] { widget->Show(done, total); }, Qt::QueuedConnection);
-    }
-  });
+      const auto shared = forwarder.lock();
+      if (!shared)
+      {
+        return;
+      }
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      if (QvemoProgressBarWidget * widget = shared->widget)
+      {
+        QMetaObject::invokeMethod(
+          widget, [widget, done, total] { widget->Show(done, total); }, Qt::QueuedConnection);
+      }
+    });
   this->Show(progress->GetStepsDone(), progress->GetTotalSteps());
 }
 

@@ -18,22 +18,24 @@ QvemoStatusBar::QvemoStatusBar(QWidget * parent)
   this->setObjectName("statusBar");
   m_Forwarder->bar = this;
   std::weak_ptr<Forwarder> forwarder = m_Forwarder;
-  m_Observer = vemo::StatusBar::GetInstance()->AddObserver([forwarder](const vemo::StatusBar::Message & message) {
-    const auto shared = forwarder.lock();
-    if (!shared)
+  m_Observer = vemo::StatusBar::GetInstance()->AddObserver(
+    [forwarder](const vemo::StatusBar::Message & message)
     {
-      return;
-    }
-    const QString text = QString::fromStdString(message.text);
-    const int milliseconds = message.milliseconds;
-    const bool error = message.error;
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    if (QvemoStatusBar * bar = shared->bar)
-    {
-      QMetaObject::invokeMethod(
-        bar, [bar, text, milliseconds, error] { bar->Show(text, milliseconds, error); }, Qt::QueuedConnection);
-    }
-  });
+      const auto shared = forwarder.lock();
+      if (!shared)
+      {
+        return;
+      }
+      const QString text = QString::fromStdString(message.text);
+      const int milliseconds = message.milliseconds;
+      const bool error = message.error;
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      if (QvemoStatusBar * bar = shared->bar)
+      {
+        QMetaObject::invokeMethod(
+          bar, [bar, text, milliseconds, error] { bar->Show(text, milliseconds, error); }, Qt::QueuedConnection);
+      }
+    });
 }
 
 QvemoStatusBar::~QvemoStatusBar()

@@ -46,12 +46,14 @@ namespace
 /** Colours of the three slice planes: axial, sagittal, coronal. */
 constexpr double PlaneColours[3][3] = { { 1.0, 0.0, 0.0 }, { 0.0, 1.0, 0.0 }, { 0.0, 0.3, 1.0 } };
 
-const char * const ViewNames[QvemoStdMultiWidget::NumberOfViews] = { "stdmulti.axial", "stdmulti.sagittal",
-                                                                      "stdmulti.coronal", "stdmulti.3d" };
+const char * const ViewNames[QvemoStdMultiWidget::NumberOfViews] = { "stdmulti.axial",
+                                                                     "stdmulti.sagittal",
+                                                                     "stdmulti.coronal",
+                                                                     "stdmulti.3d" };
 
 constexpr vemo::PlaneGeometry::PlaneOrientation Orientations[3] = { vemo::PlaneGeometry::Axial,
-                                                                     vemo::PlaneGeometry::Sagittal,
-                                                                     vemo::PlaneGeometry::Frontal };
+                                                                    vemo::PlaneGeometry::Sagittal,
+                                                                    vemo::PlaneGeometry::Frontal };
 
 vtkSmartPointer<vtkActor>
 MakeLineActor(vtkPolyData * lines, const double colour[3], double width)
@@ -77,7 +79,8 @@ MakeText(int size, bool bold, int horizontal, int vertical)
   property->SetFontSize(size);
   property->SetBold(bold ? 1 : 0);
   property->SetShadow(1);
-  property->SetColor(QvemoStdMultiWidget::OverlayTextColour[0], QvemoStdMultiWidget::OverlayTextColour[1],
+  property->SetColor(QvemoStdMultiWidget::OverlayTextColour[0],
+                     QvemoStdMultiWidget::OverlayTextColour[1],
                      QvemoStdMultiWidget::OverlayTextColour[2]);
   property->SetJustification(horizontal);
   property->SetVerticalJustification(vertical);
@@ -94,8 +97,8 @@ LettersOf(const double direction[3])
   static const char positive[3] = { 'L', 'P', 'S' };
   static const char negative[3] = { 'R', 'A', 'I' };
   std::array<int, 3> axes{ 0, 1, 2 };
-  std::sort(axes.begin(), axes.end(),
-            [direction](int a, int b) { return std::abs(direction[a]) > std::abs(direction[b]); });
+  std::sort(
+    axes.begin(), axes.end(), [direction](int a, int b) { return std::abs(direction[a]) > std::abs(direction[b]); });
   QString letters;
   for (const int axis : axes)
   {
@@ -112,7 +115,7 @@ QString
 Number(double value)
 {
   return std::abs(value - std::round(value)) < 0.05 ? QString::number(std::llround(value))
-                                                   : QString::number(value, 'f', 1);
+                                                    : QString::number(value, 'f', 1);
 }
 
 /** The image's smallest and largest voxel of time step 0. */
@@ -120,16 +123,19 @@ std::pair<double, double>
 ValueRange(const vemo::Image * image)
 {
   const std::size_t count = image->GetNumberOfVoxelsPerVolume();
-  return vemo::DispatchPixelType(image->GetPixelType(), [&](auto zero) {
-    using T = decltype(zero);
-    const T * voxels = static_cast<const T *>(image->GetVolumeData(0));
-    if (voxels == nullptr || count == 0)
-    {
-      return std::pair<double, double>(0.0, 1.0);
-    }
-    const auto [lowest, highest] = std::minmax_element(voxels, voxels + count);
-    return std::pair<double, double>(static_cast<double>(*lowest), static_cast<double>(*highest));
-  });
+  return vemo::DispatchPixelType(image->GetPixelType(),
+                                 [&](auto zero)
+                                 {
+                                   using T = decltype(zero);
+                                   const T * voxels = static_cast<const T *>(image->GetVolumeData(0));
+                                   if (voxels == nullptr || count == 0)
+                                   {
+                                     return std::pair<double, double>(0.0, 1.0);
+                                   }
+                                   const auto [lowest, highest] = std::minmax_element(voxels, voxels + count);
+                                   return std::pair<double, double>(static_cast<double>(*lowest),
+                                                                    static_cast<double>(*highest));
+                                 });
 }
 
 /** Replaces the poly data's lines by a polyline through the points (closed when asked). */
@@ -212,8 +218,8 @@ QvemoStdMultiWidget::QvemoStdMultiWidget(QWidget * parent)
     // Single-sampled drawing gives the same pixels on every run.
     view->window->SetMultiSamples(0);
     view->widget->setRenderWindow(view->window);
-    view->renderer = vemo::VtkPropRenderer::New(ViewNames[v], v == ThreeD ? vemo::DataNode::Standard3D
-                                                                          : vemo::DataNode::Standard2D);
+    view->renderer =
+      vemo::VtkPropRenderer::New(ViewNames[v], v == ThreeD ? vemo::DataNode::Standard3D : vemo::DataNode::Standard2D);
     view->renderer->SetRenderWindow(view->window);
     view->renderer->GetVtkRenderer()->SetBackground(0.0, 0.0, 0.0);
 
@@ -258,16 +264,18 @@ QvemoStdMultiWidget::QvemoStdMultiWidget(QWidget * parent)
 
     view->startObserver = vtkSmartPointer<vtkCallbackCommand>::New();
     view->startObserver->SetClientData(this);
-    view->startObserver->SetCallback([](vtkObject * caller, unsigned long, void * client, void *) {
-      auto * self = static_cast<QvemoStdMultiWidget *>(client);
-      for (int i = 0; i < NumberOfViews; ++i)
+    view->startObserver->SetCallback(
+      [](vtkObject * caller, unsigned long, void * client, void *)
       {
-        if (self->m_Views[i]->window.GetPointer() == caller)
+        auto * self = static_cast<QvemoStdMultiWidget *>(client);
+        for (int i = 0; i < NumberOfViews; ++i)
         {
-          self->PrepareView(i);
+          if (self->m_Views[i]->window.GetPointer() == caller)
+          {
+            self->PrepareView(i);
+          }
         }
-      }
-    });
+      });
     view->window->AddObserver(vtkCommand::StartEvent, view->startObserver);
     layout->addWidget(view->widget, v / 2, v % 2);
 
@@ -297,7 +305,8 @@ QvemoStdMultiWidget::QvemoStdMultiWidget(QWidget * parent)
     auto * tools = new QHBoxLayout(view->toolBar);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(2);
-    auto makeButton = [&](const QString & name, const QString & tip) {
+    auto makeButton = [&](const QString & name, const QString & tip)
+    {
       auto * button = new QToolButton(view->toolBar);
       button->setObjectName(QString(ViewNames[v]) + "." + name);
       button->setToolTip(tip);
@@ -318,12 +327,14 @@ QvemoStdMultiWidget::QvemoStdMultiWidget(QWidget * parent)
       for (const LevelWindowPreset & preset : GetLevelWindowPresets())
       {
         const QString name = preset.name;
-        QAction * action = menu->addAction(
-          tr("%1 (W %2, L %3)").arg(name).arg(Number(preset.window)).arg(Number(preset.level)),
-          this, [this, name]() { this->ApplyLevelWindowPreset(name); });
+        QAction * action =
+          menu->addAction(tr("%1 (W %2, L %3)").arg(name).arg(Number(preset.window)).arg(Number(preset.level)),
+                          this,
+                          [this, name]() { this->ApplyLevelWindowPreset(name); });
         action->setObjectName(name);
       }
-      QAction * full = menu->addAction(tr("Full range"), this, [this]() { this->ApplyLevelWindowPreset("Full range"); });
+      QAction * full =
+        menu->addAction(tr("Full range"), this, [this]() { this->ApplyLevelWindowPreset("Full range"); });
       full->setObjectName("Full range");
       view->presets->setMenu(menu);
     }
@@ -332,8 +343,8 @@ QvemoStdMultiWidget::QvemoStdMultiWidget(QWidget * parent)
     connect(view->reset, &QToolButton::clicked, this, [this, v]() { this->ResetView(v); });
     view->maximise = makeButton("maximise", tr("Show this view alone, or all four views"));
     view->maximise->setIcon(this->style()->standardIcon(QStyle::SP_TitleBarMaxButton));
-    connect(view->maximise, &QToolButton::clicked, this,
-            [this, v]() { this->SetMaximisedView(m_Maximised == v ? -1 : v); });
+    connect(
+      view->maximise, &QToolButton::clicked, this, [this, v]() { this->SetMaximisedView(m_Maximised == v ? -1 : v); });
     view->toolBar->adjustSize();
     if (v == ThreeD)
     {
@@ -344,20 +355,26 @@ QvemoStdMultiWidget::QvemoStdMultiWidget(QWidget * parent)
 
   // Views follow the data: changes are seen every PollInterval ms.
   m_Monitor = vemo::DataStorageMonitor::New();
-  m_MonitorObserver = m_Monitor->AddNodeChangedObserver([this](vemo::DataNode *) {
-    const QString patient = QString::fromStdString(vemo::PatientInfo::Of(m_DataStorage.GetPointer()).GetText());
-    if (patient != m_PatientText)
+  m_MonitorObserver = m_Monitor->AddNodeChangedObserver(
+    [this](vemo::DataNode *)
     {
-      m_PatientText = patient;
-      this->RequestRender();
-    }
-  });
+      const QString patient = QString::fromStdString(vemo::PatientInfo::Of(m_DataStorage.GetPointer()).GetText());
+      if (patient != m_PatientText)
+      {
+        m_PatientText = patient;
+        this->RequestRender();
+      }
+    });
   auto * poll = new QTimer(this);
   poll->setInterval(PollInterval);
-  connect(poll, &QTimer::timeout, this, [this]() {
-    m_Monitor->Poll();
-    this->DrawMarkedViews();
-  });
+  connect(poll,
+          &QTimer::timeout,
+          this,
+          [this]()
+          {
+            m_Monitor->Poll();
+            this->DrawMarkedViews();
+          });
   poll->start();
   m_Views[ThreeD]->renderer->SetPreparesInBackground(true);
 }
@@ -420,8 +437,7 @@ QvemoStdMultiWidget::SetDataStorage(vemo::DataStorage * storage)
   m_DataStorage = storage;
   if (storage != nullptr)
   {
-    m_AddedObserver =
-      storage->AddNodeAddedObserver([storage](vemo::DataNode * node) { LayOnTop(storage, node); });
+    m_AddedObserver = storage->AddNodeAddedObserver([storage](vemo::DataNode * node) { LayOnTop(storage, node); });
   }
   m_Monitor->SetDataStorage(storage);
   m_PatientText = QString::fromStdString(vemo::PatientInfo::Of(storage).GetText());
@@ -712,13 +728,16 @@ QvemoStdMultiWidget::RequestRender()
     return;
   }
   m_RenderPending = true;
-  QTimer::singleShot(0, this, [this]() {
-    // A drawing since the request has shown the changes already.
-    if (m_RenderPending)
-    {
-      this->RenderViews();
-    }
-  });
+  QTimer::singleShot(0,
+                     this,
+                     [this]()
+                     {
+                       // A drawing since the request has shown the changes already.
+                       if (m_RenderPending)
+                       {
+                         this->RenderViews();
+                       }
+                     });
 }
 
 void
@@ -1000,8 +1019,8 @@ QvemoStdMultiWidget::SetMaximisedView(int view)
   for (int v = 0; v < NumberOfViews; ++v)
   {
     m_Views[v]->widget->setVisible(m_Maximised < 0 || m_Maximised == v);
-    m_Views[v]->maximise->setIcon(this->style()->standardIcon(m_Maximised == v ? QStyle::SP_TitleBarNormalButton
-                                                                                 : QStyle::SP_TitleBarMaxButton));
+    m_Views[v]->maximise->setIcon(
+      this->style()->standardIcon(m_Maximised == v ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton));
   }
   // Every shown view is drawn at its new size.
   auto * manager = vemo::RenderingManager::GetInstance();
@@ -1155,10 +1174,13 @@ QvemoStdMultiWidget::eventFilter(QObject * watched, QEvent * event)
     }
     case QEvent::Resize:
       // Fitted again once the window has its new size.
-      QTimer::singleShot(0, this, [this, view]() {
-        m_Views[view]->renderer->GetCameraController()->FitToSlice();
-        this->RequestRender();
-      });
+      QTimer::singleShot(0,
+                         this,
+                         [this, view]()
+                         {
+                           m_Views[view]->renderer->GetCameraController()->FitToSlice();
+                           this->RequestRender();
+                         });
       return false;
     default:
       return QWidget::eventFilter(watched, event);

@@ -16,14 +16,22 @@ QvemoUndoRedoActions::QvemoUndoRedoActions(vemo::UndoController * controller, QO
   m_Redo->setObjectName("redoAction");
   m_Undo->setShortcut(QKeySequence::Undo);
   m_Redo->setShortcut(QKeySequence::Redo);
-  connect(m_Undo, &QAction::triggered, this, [this] {
-    m_Controller->Undo();
-    vemo::RenderingManager::GetInstance()->RequestUpdateAll();
-  });
-  connect(m_Redo, &QAction::triggered, this, [this] {
-    m_Controller->Redo();
-    vemo::RenderingManager::GetInstance()->RequestUpdateAll();
-  });
+  connect(m_Undo,
+          &QAction::triggered,
+          this,
+          [this]
+          {
+            m_Controller->Undo();
+            vemo::RenderingManager::GetInstance()->RequestUpdateAll();
+          });
+  connect(m_Redo,
+          &QAction::triggered,
+          this,
+          [this]
+          {
+            m_Controller->Redo();
+            vemo::RenderingManager::GetInstance()->RequestUpdateAll();
+          });
   auto command = itk::SimpleMemberCommand<QvemoUndoRedoActions>::New();
   command->SetCallbackFunction(this, &QvemoUndoRedoActions::UpdateActions);
   m_ObserverTag = m_Controller->AddObserver(itk::ModifiedEvent(), command);
@@ -38,9 +46,8 @@ QvemoUndoRedoActions::~QvemoUndoRedoActions()
 void
 QvemoUndoRedoActions::UpdateActions()
 {
-  const auto label = [](const QString & verb, const std::string & description) {
-    return description.empty() ? verb : verb + " " + QString::fromStdString(description);
-  };
+  const auto label = [](const QString & verb, const std::string & description)
+  { return description.empty() ? verb : verb + " " + QString::fromStdString(description); };
   m_Undo->setEnabled(m_Controller->CanUndo());
   m_Undo->setText(label(tr("Undo"), m_Controller->GetUndoDescription()));
   m_Redo->setEnabled(m_Controller->CanRedo());

@@ -43,9 +43,12 @@ EndsWithIgnoringCase(const std::string & text, const std::string & ending)
   {
     return false;
   }
-  return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
+  return std::equal(ending.rbegin(),
+                    ending.rend(),
+                    text.rbegin(),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    });
 }
 
 /** True for an image of an integer voxel type whose voxels are all 0 or 1. */
@@ -57,11 +60,14 @@ IsMask(const vemo::Image * image)
     return false;
   }
   const std::size_t count = image->GetNumberOfVoxelsPerVolume() * image->GetTimeSteps();
-  return vemo::DispatchPixelType(image->GetPixelType(), [&](auto zero) {
-    using T = decltype(zero);
-    const T * voxels = static_cast<const T *>(image->GetData());
-    return std::all_of(voxels, voxels + count, [](T value) { return value == T(0) || value == T(1); });
-  });
+  return vemo::DispatchPixelType(image->GetPixelType(),
+                                 [&](auto zero)
+                                 {
+                                   using T = decltype(zero);
+                                   const T * voxels = static_cast<const T *>(image->GetData());
+                                   return std::all_of(
+                                     voxels, voxels + count, [](T value) { return value == T(0) || value == T(1); });
+                                 });
 }
 } // namespace
 
@@ -102,17 +108,22 @@ QvemoWorkbenchWindow::QvemoWorkbenchWindow(QWidget * parent)
   this->CreateMenus();
 
   m_Autosave = new QvemoPlanningAutosave(m_DataStorage, this);
-  connect(m_Autosave, &QvemoPlanningAutosave::autosaved, this,
+  connect(m_Autosave,
+          &QvemoPlanningAutosave::autosaved,
+          this,
           [this](const QString &, double seconds)
           { this->statusBar()->showMessage(tr("Plan kept for recovery (%1 s)").arg(seconds, 0, 'f', 2), 3000); });
-  connect(m_Autosave, &QvemoPlanningAutosave::autosaveFailed, this,
+  connect(m_Autosave,
+          &QvemoPlanningAutosave::autosaveFailed,
+          this,
           [this](const QString & error) { this->statusBar()->showMessage(error, 10000); });
 
   // Draws what algorithms, interactions and other widgets asked to be drawn
   // (RenderingManager::RequestUpdate), once the event loop is idle.
   auto * renderTimer = new QTimer(this);
   renderTimer->setInterval(20);
-  connect(renderTimer, &QTimer::timeout, this, []() { vemo::RenderingManager::GetInstance()->ExecutePendingRequests(); });
+  connect(
+    renderTimer, &QTimer::timeout, this, []() { vemo::RenderingManager::GetInstance()->ExecutePendingRequests(); });
   renderTimer->start();
 }
 
@@ -184,7 +195,8 @@ QvemoWorkbenchWindow::SetSceneFunctions(SceneFunctions functions)
 bool
 QvemoWorkbenchWindow::IsSceneFile(const std::string & fileName) const
 {
-  return std::any_of(m_SceneFunctions.extensions.begin(), m_SceneFunctions.extensions.end(),
+  return std::any_of(m_SceneFunctions.extensions.begin(),
+                     m_SceneFunctions.extensions.end(),
                      [&fileName](const std::string & ending) { return EndsWithIgnoringCase(fileName, ending); });
 }
 
@@ -310,7 +322,9 @@ bool
 QvemoWorkbenchWindow::OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error)
 {
   std::vector<std::string> scenes;
-  std::copy_if(fileNames.begin(), fileNames.end(), std::back_inserter(scenes),
+  std::copy_if(fileNames.begin(),
+               fileNames.end(),
+               std::back_inserter(scenes),
                [this](const std::string & file) { return this->IsSceneFile(file); });
   if (m_Autosave->OfferRestore(this, scenes))
   {
@@ -370,19 +384,24 @@ QvemoWorkbenchWindow::FillViewsMenu()
   for (const vemo::ViewDescriptor & descriptor : m_PluginFramework->GetExtensionRegistry()->GetViews())
   {
     const QString id = QString::fromStdString(descriptor.id);
-    QAction * action = m_ViewsMenu->addAction(QString::fromStdString(descriptor.name.empty() ? descriptor.id : descriptor.name));
+    QAction * action =
+      m_ViewsMenu->addAction(QString::fromStdString(descriptor.name.empty() ? descriptor.id : descriptor.name));
     action->setObjectName(id);
     if (!descriptor.iconPath.empty())
     {
       action->setIcon(QIcon(QString::fromStdString(descriptor.iconPath)));
     }
-    connect(action, &QAction::triggered, this, [this, id]() {
-      std::string error;
-      if (!this->OpenView(id, error))
-      {
-        this->ReportError(tr("Open view"), error);
-      }
-    });
+    connect(action,
+            &QAction::triggered,
+            this,
+            [this, id]()
+            {
+              std::string error;
+              if (!this->OpenView(id, error))
+              {
+                this->ReportError(tr("Open view"), error);
+              }
+            });
   }
 }
 
@@ -440,7 +459,9 @@ QvemoWorkbenchWindow::OpenView(const QString & idOrName, std::string & error)
   {
     functionality->StdMultiWidgetAvailable(*m_MultiWidget);
     functionality->SetActivated(true);
-    connect(view->dock, &QDockWidget::visibilityChanged, this,
+    connect(view->dock,
+            &QDockWidget::visibilityChanged,
+            this,
             [functionality](bool visible) { functionality->SetActivated(visible); });
   }
   m_OpenViews.push_back(std::move(view));
@@ -535,7 +556,8 @@ QvemoWorkbenchWindow::OpenSceneDialog()
   {
     filter += QString(" *") + QString::fromStdString(ending);
   }
-  const QString file = QFileDialog::getOpenFileName(this, tr("Open scene"), QString(), tr("Scenes (%1)").arg(filter.trimmed()));
+  const QString file =
+    QFileDialog::getOpenFileName(this, tr("Open scene"), QString(), tr("Scenes (%1)").arg(filter.trimmed()));
   if (file.isEmpty())
   {
     return;

@@ -130,9 +130,8 @@ ExtensionRegistry::RemovePlugin(const std::string & pluginSymbolicName)
   const auto before = m_Views.size();
   m_Views.erase(std::remove_if(m_Views.begin(),
                                m_Views.end(),
-                               [&pluginSymbolicName](const ViewDescriptor & view) {
-                                 return view.pluginSymbolicName == pluginSymbolicName;
-                               }),
+                               [&pluginSymbolicName](const ViewDescriptor & view)
+                               { return view.pluginSymbolicName == pluginSymbolicName; }),
                 m_Views.end());
   if (m_Views.size() != before)
   {
@@ -174,8 +173,7 @@ ExtensionRegistry::CreateView(const ViewDescriptor & descriptor) const
   QObject * object = destructor ? m_TypeRegistry->Create(typeName) : nullptr;
   if (!object)
   {
-    ornlog_error << "View \"" << descriptor.id << "\" is not created: no type \"" << typeName
-                 << "\" makes it";
+    ornlog_error << "View \"" << descriptor.id << "\" is not created: no type \"" << typeName << "\" makes it";
     return ViewPartPointer(nullptr, [](ViewPart *) {});
   }
   auto * view = qobject_cast<ViewPart *>(object);

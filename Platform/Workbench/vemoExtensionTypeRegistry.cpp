@@ -18,7 +18,8 @@ ExtensionTypeRegistry::RegisterType(const std::string & name, Constructor constr
 {
   if (name.empty() || !constructor || !destructor)
   {
-    ornlog_error << "Extension type \"" << name << "\" is not registered: it needs a name, a constructor and a destructor";
+    ornlog_error << "Extension type \"" << name
+                 << "\" is not registered: it needs a name, a constructor and a destructor";
     return false;
   }
   if (m_Types.count(name) != 0)

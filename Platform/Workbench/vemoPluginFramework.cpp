@@ -109,7 +109,8 @@ PluginFramework::InstallFolder(const std::string & folder)
 bool
 PluginFramework::Install(const std::string & libraryPath)
 {
-  const auto refuse = [&libraryPath](const std::string & reason) {
+  const auto refuse = [&libraryPath](const std::string & reason)
+  {
     ornlog_error << "Plug-in library \"" << libraryPath << "\" is not loaded: " << reason;
     return false;
   };
@@ -132,8 +133,7 @@ PluginFramework::Install(const std::string & libraryPath)
   {
     return refuse("its entry point gives \"" + iid.toStdString() + "\", not a plug-in activator");
   }
-  std::string symbolicName =
-    metaData.value("MetaData").toObject().value("SymbolicName").toString().toStdString();
+  std::string symbolicName = metaData.value("MetaData").toObject().value("SymbolicName").toString().toStdString();
   if (symbolicName.empty())
   {
     symbolicName = SymbolicNameFromLibraryFileName(libraryPath);
@@ -152,7 +152,8 @@ PluginFramework::Install(const std::string & libraryPath)
   {
     return refuse(plugin->loader->errorString().toStdString());
   }
-  const auto refuseAndUnload = [&plugin, &refuse](const std::string & reason) {
+  const auto refuseAndUnload = [&plugin, &refuse](const std::string & reason)
+  {
     plugin->loader->unload();
     return refuse(reason);
   };

@@ -53,7 +53,11 @@ struct VesselTarget
  * radii, and it is that far from the window's edge. Vessel `exclude` is not
  * chosen. None when no sample is so. */
 inline std::optional<VesselTarget>
-FindLoneVessel(const PhantomTree & tree, vtkCamera * camera, int width, int height, int exclude = -1,
+FindLoneVessel(const PhantomTree & tree,
+               vtkCamera * camera,
+               int width,
+               int height,
+               int exclude = -1,
                double clearance = 2.0)
 {
   double eye[3];
@@ -95,7 +99,8 @@ FindLoneVessel(const PhantomTree & tree, vtkCamera * camera, int width, int heig
       {
         depth += (p[r] - eye[r]) * direction[r];
       }
-      discs.push_back({ vessel.id, i, xy[0], xy[1], std::hypot(edge[0] - xy[0], edge[1] - xy[1]), depth, 0.5 * s.diameter });
+      discs.push_back(
+        { vessel.id, i, xy[0], xy[1], std::hypot(edge[0] - xy[0], edge[1] - xy[1]), depth, 0.5 * s.diameter });
     }
   }
   std::optional<VesselTarget> best;
@@ -113,24 +118,27 @@ FindLoneVessel(const PhantomTree & tree, vtkCamera * camera, int width, int heig
       {
         continue;
       }
-      const auto own = *std::find_if(discs.begin(), discs.end(),
-                                     [&](const Disc & d) { return d.vessel == vessel.id && d.index == i; });
+      const auto own = *std::find_if(
+        discs.begin(), discs.end(), [&](const Disc & d) { return d.vessel == vessel.id && d.index == i; });
       const double margin = own.radius + clearance;
       if (own.radius < 1.5 || own.x < margin || own.y < margin || own.x > width - margin || own.y > height - margin)
       {
         continue;
       }
-      const bool alone = std::none_of(discs.begin(), discs.end(),
-                                      [&](const Disc & d)
-                                      {
-                                        return d.vessel != vessel.id &&
-                                               std::hypot(d.x - own.x, d.y - own.y) < own.radius + d.radius + clearance &&
-                                               d.depth <= own.depth + own.mm + d.mm;
-                                      });
+      const bool alone =
+        std::none_of(discs.begin(),
+                     discs.end(),
+                     [&](const Disc & d)
+                     {
+                       return d.vessel != vessel.id &&
+                              std::hypot(d.x - own.x, d.y - own.y) < own.radius + d.radius + clearance &&
+                              d.depth <= own.depth + own.mm + d.mm;
+                     });
       if (alone)
       {
         bestDiameter = sample.diameter;
-        best = VesselTarget{ vessel.id, sample,
+        best = VesselTarget{ vessel.id,
+                             sample,
                              QPoint(static_cast<int>(std::floor(own.x)), static_cast<int>(std::floor(own.y))),
                              own.radius };
       }
@@ -201,7 +209,8 @@ BoundaryVoxels(const vemo::PhantomVolume & volume)
         if (inside(i, j, k) && (!inside(i - 1, j, k) || !inside(i + 1, j, k) || !inside(i, j - 1, k) ||
                                 !inside(i, j + 1, k) || !inside(i, j, k - 1) || !inside(i, j, k + 1)))
         {
-          boundary.push_back(MakePoint(volume.origin[0] + i * volume.spacing[0], volume.origin[1] + j * volume.spacing[1],
+          boundary.push_back(MakePoint(volume.origin[0] + i * volume.spacing[0],
+                                       volume.origin[1] + j * volume.spacing[1],
                                        volume.origin[2] + k * volume.spacing[2]));
         }
       }

@@ -45,8 +45,9 @@ WriteSlice(const std::string & fileName, const SeriesLayout & layout, std::size_
   slice->Allocate();
   for (unsigned int y = 0; y < layout.rows; ++y)
     for (unsigned int x = 0; x < layout.columns; ++x)
-      slice->SetPixel({ { x, y, 0 } },
-                      static_cast<short>(std::lround(values(static_cast<int>(x), static_cast<int>(y), static_cast<int>(k)))));
+      slice->SetPixel(
+        { { x, y, 0 } },
+        static_cast<short>(std::lround(values(static_cast<int>(x), static_cast<int>(y), static_cast<int>(k)))));
   Slice::SpacingType spacing;
   spacing[0] = layout.spacingX;
   spacing[1] = layout.spacingY;
@@ -111,7 +112,10 @@ WriteSlice(const std::string & fileName, const SeriesLayout & layout, std::size_
 }
 
 void
-WriteSeries(const std::string & folder, const SeriesLayout & layout, const SliceValues & values, const std::string & prefix)
+WriteSeries(const std::string & folder,
+            const SeriesLayout & layout,
+            const SliceValues & values,
+            const std::string & prefix)
 {
   std::filesystem::create_directories(folder);
   const std::size_t n = layout.slicePositions.size();

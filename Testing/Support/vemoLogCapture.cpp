@@ -79,10 +79,12 @@ LogCapture::LogCapture()
   m_PreviousConsole = Logger::GetConsoleOutput();
   Logger::SetConsoleOutput(false);
   Shared * shared = m_Shared.get();
-  m_SinkHandle = Logger::AddSink([shared](const Logger::Record & record) {
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    shared->records.push_back(record);
-  });
+  m_SinkHandle = Logger::AddSink(
+    [shared](const Logger::Record & record)
+    {
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      shared->records.push_back(record);
+    });
 }
 
 LogCapture::~LogCapture()

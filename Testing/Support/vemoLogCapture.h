@@ -20,20 +20,27 @@ public:
   LogCapture();
   ~LogCapture();
   LogCapture(const LogCapture &) = delete;
-  LogCapture & operator=(const LogCapture &) = delete;
+  LogCapture &
+  operator=(const LogCapture &) = delete;
 
   /** Warning texts, each exactly as the output window received it. */
-  std::vector<std::string> Warnings() const;
+  std::vector<std::string>
+  Warnings() const;
   /** Other output-window texts (errors, debug, generic output). */
-  std::vector<std::string> OtherOutput() const;
-  std::vector<Logger::Record> LogRecords() const;
+  std::vector<std::string>
+  OtherOutput() const;
+  std::vector<Logger::Record>
+  LogRecords() const;
 
   /** True when a warning contains the given text. */
-  bool HasWarning(const std::string & text) const;
+  bool
+  HasWarning(const std::string & text) const;
   /** True when a log record's message contains the given text. */
-  bool HasLog(const std::string & text) const;
+  bool
+  HasLog(const std::string & text) const;
 
-  void Clear();
+  void
+  Clear();
 
 private:
   itk::OutputWindow::Pointer m_PreviousWindow;

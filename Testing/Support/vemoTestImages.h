@@ -10,7 +10,7 @@ namespace vemo
 namespace TestImages
 {
 /** A 3D image of voxel type T whose voxel (x, y, z) is value(x, y, z). */
-template <typename T>
+template<typename T>
 Image::Pointer
 Make(unsigned int nx, unsigned int ny, unsigned int nz, const std::function<double(int, int, int)> & value)
 {

@@ -38,10 +38,13 @@ protected:
   Classes(const std::string & file)
   {
     std::map<int, std::array<int, 3>> classes;
-    VesselTreeTools::ForEachVessel(VesselTreeFiles::Read(file), [&](const Vessel & v, const Vessel *) {
-      const VesselProperties & p = v.getProperties();
-      classes[v.getId()] = { p.getBloodVesselType(), p.getSegment(), p.getResectionStatus() };
-    });
+    VesselTreeTools::ForEachVessel(
+      VesselTreeFiles::Read(file),
+      [&](const Vessel & v, const Vessel *)
+      {
+        const VesselProperties & p = v.getProperties();
+        classes[v.getId()] = { p.getBloodVesselType(), p.getSegment(), p.getResectionStatus() };
+      });
     return classes;
   }
 };

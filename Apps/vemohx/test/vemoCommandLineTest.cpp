@@ -31,7 +31,8 @@ struct BadLine
 };
 
 class CommandLineErrors : public ::testing::TestWithParam<BadLine>
-{};
+{
+};
 
 TEST_P(CommandLineErrors, AreUsageErrors)
 {
@@ -46,14 +47,13 @@ TEST_P(CommandLineErrors, AreUsageErrors)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  CommandLine,
-  CommandLineErrors,
-  ::testing::Values(BadLine{ { "--bogus" }, "unknown option '--bogus'" },
-                    BadLine{ { "--out" }, "option '--out' needs 1 value" },
-                    BadLine{ { "--size", "1" }, "option '--size' needs 2 values" },
-                    BadLine{ { "--out", "a", "--out", "b" }, "option '--out' given twice" },
-                    BadLine{ { "--json=yes" }, "option '--json' does not take '=value'" }));
+INSTANTIATE_TEST_SUITE_P(CommandLine,
+                         CommandLineErrors,
+                         ::testing::Values(BadLine{ { "--bogus" }, "unknown option '--bogus'" },
+                                           BadLine{ { "--out" }, "option '--out' needs 1 value" },
+                                           BadLine{ { "--size", "1" }, "option '--size' needs 2 values" },
+                                           BadLine{ { "--out", "a", "--out", "b" }, "option '--out' given twice" },
+                                           BadLine{ { "--json=yes" }, "option '--json' does not take '=value'" }));
 
 TEST(CommandLine, RequireAndPositionalCount)
 {

@@ -156,8 +156,9 @@ TEST_F(ConvertCommandTest, ASegmentationBecomesOneLabelImage)
 
   // Into a plain image: the label values stay, one line says what is lost.
   const std::string said = Convert({ Path("case.seg.nrrd"), Path("labels.nii.gz") });
-  EXPECT_EQ(said, "2 segments written to " + Path("labels.nii.gz") +
-                    " as label values only (3 \"Liver\", 7 \"Tumour\"): the format keeps no names and colours\n");
+  EXPECT_EQ(said,
+            "2 segments written to " + Path("labels.nii.gz") +
+              " as label values only (3 \"Liver\", 7 \"Tumour\"): the format keeps no names and colours\n");
   std::vector<double> expected;
   for (unsigned int i = 0; i < Voxels; ++i)
   {
@@ -179,12 +180,13 @@ TEST_F(ConvertCommandTest, ASegmentationBecomesOneLabelImage)
   EXPECT_EQ(VoxelsOf(ReadWithItk(Path("copy.seg.nrrd"))), expected);
 
   // One segment, named by option or after '#': a mask of 0 and 1.
-  for (const auto & arguments : std::vector<std::vector<std::string>>{
-         { Path("case.seg.nrrd"), Path("tumour.nii"), "--segment", "Tumour" },
-         { Path("case.seg.nrrd") + "#Tumour", Path("tumour.nii") } })
+  for (const auto & arguments :
+       std::vector<std::vector<std::string>>{ { Path("case.seg.nrrd"), Path("tumour.nii"), "--segment", "Tumour" },
+                                              { Path("case.seg.nrrd") + "#Tumour", Path("tumour.nii") } })
   {
-    EXPECT_EQ(Convert(arguments), "1 segment written to " + Path("tumour.nii") +
-                                    " as label values only (1 \"Tumour\"): the format keeps no names and colours\n");
+    EXPECT_EQ(Convert(arguments),
+              "1 segment written to " + Path("tumour.nii") +
+                " as label values only (1 \"Tumour\"): the format keeps no names and colours\n");
     const std::vector<double> mask = VoxelsOf(ReadWithItk(Path("tumour.nii")));
     for (unsigned int i = 0; i < Voxels; ++i)
     {
@@ -202,8 +204,9 @@ TEST_F(ConvertCommandTest, ASegmentationBecomesOneLabelImage)
 TEST_F(ConvertCommandTest, LayersBecomeOneLabelImageOnlyWithoutOverlap)
 {
   // Both layers use label 1: numbered 1 and 2 in file order.
-  WriteBytes(Path("apart.seg.nrrd"),
-             SegNrrd(2, TwoLayers, [](unsigned int i, unsigned int layer) { return layer == 0 ? i < 6 : i >= 10 && i < 14; }));
+  WriteBytes(
+    Path("apart.seg.nrrd"),
+    SegNrrd(2, TwoLayers, [](unsigned int i, unsigned int layer) { return layer == 0 ? i < 6 : i >= 10 && i < 14; }));
   EXPECT_EQ(Convert({ Path("apart.seg.nrrd"), Path("renumbered.seg.nrrd") }),
             "2 segments written to " + Path("renumbered.seg.nrrd") +
               " with new label values (1 \"Liver\", 2 \"Tumour\"): their own were not distinct values from 1 to 255\n");
@@ -214,8 +217,9 @@ TEST_F(ConvertCommandTest, LayersBecomeOneLabelImageOnlyWithoutOverlap)
   }
 
   // Liver in voxels 0-11, tumour in 8-15: 4 voxels in both.
-  WriteBytes(Path("overlap.seg.nrrd"),
-             SegNrrd(2, TwoLayers, [](unsigned int i, unsigned int layer) { return layer == 0 ? i < 12 : i >= 8 && i < 16; }));
+  WriteBytes(
+    Path("overlap.seg.nrrd"),
+    SegNrrd(2, TwoLayers, [](unsigned int i, unsigned int layer) { return layer == 0 ? i < 12 : i >= 8 && i < 16; }));
   for (const char * name : { "overlap.nii.gz", "overlap2.seg.nrrd" })
   {
     SCOPED_TRACE(name);
@@ -284,8 +288,9 @@ TEST_F(ConvertCommandTest, WhatTheTargetCannotHoldIsRefusedAndNothingIsWritten)
   WriteBytes(Path("ct.nrrd"), ShortNrrd());
   WriteBytes(Path("case.seg.nrrd"), SegNrrd(1, LiverAndTumour, LiverAndTumourVoxel));
   VesselTreeFiles::Write(testtrees::MakeTree({ { 1, -1 }, { 2, 0 } }), Path("tree.ves"));
-  WriteBytes(Path("points.mps"), "<point_set_file><point_set><point><id>0</id><x>1</x><y>2</y><z>3</z></point>"
-                                 "</point_set></point_set_file>");
+  WriteBytes(Path("points.mps"),
+             "<point_set_file><point_set><point><id>0</id><x>1</x><y>2</y><z>3</z></point>"
+             "</point_set></point_set_file>");
   struct Refusal
   {
     std::string input;

@@ -90,7 +90,8 @@ TEST_F(ConvertDicomTest, ASeriesBecomesNiftiWithTheVoxelsPydicomDecodes)
     {
       continue; // gdcmconv is missing
     }
-    EXPECT_EQ(Convert({ Path(folder), Path(folder + ".nii.gz") }), "image written to " + Path(folder + ".nii.gz") + "\n");
+    EXPECT_EQ(Convert({ Path(folder), Path(folder + ".nii.gz") }),
+              "image written to " + Path(folder + ".nii.gz") + "\n");
     RegisterFrameworkIOFactories();
     auto reader = itk::ImageFileReader<itk::Image<double, 3>>::New();
     reader->SetFileName(Path(folder + ".nii.gz"));

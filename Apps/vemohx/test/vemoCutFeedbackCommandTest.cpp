@@ -78,8 +78,9 @@ protected:
     VesselTreeFiles::Write(testtrees::MakeTree({ { 1, -1, 2, 1, 1, true, { { 30, 15, 15, 6 }, { 10, 15, 15, 2 } } },
                                                  { 2, 0, 2, 1, 1, true, { { 10, 15, 15, 2 }, { 25, 20, 15, 1 } } } }),
                            Path("portal.ves"));
-    VesselTreeFiles::Write(testtrees::MakeTree({ { 7, -1, 1, 1, 1, true, { { 30, 28.6f, 15, 3 }, { 10, 28.6f, 15, 3 } } } }),
-                           Path("hepatic.ves"));
+    VesselTreeFiles::Write(
+      testtrees::MakeTree({ { 7, -1, 1, 1, 1, true, { { 30, 28.6f, 15, 3 }, { 10, 28.6f, 15, 3 } } } }),
+      Path("hepatic.ves"));
     std::ofstream(Path("x.csv")) << "20.3,5,5\n20.3,25,8\n20.3,12,25\n";
     std::ofstream(Path("z.csv")) << "8,8,12.4\n30,10,12.4\n18,22,12.4\n";
   }
@@ -87,13 +88,16 @@ protected:
   void
   WriteMask(const std::function<bool(int, int, int)> & inside, double spacing, const std::string & name)
   {
-    auto image = TestImages::Make<unsigned char>(Nx, Ny, Nz, [&](int i, int j, int k) { return inside(i, j, k) ? 1 : 0; });
+    auto image =
+      TestImages::Make<unsigned char>(Nx, Ny, Nz, [&](int i, int j, int k) { return inside(i, j, k) ? 1 : 0; });
     image->SetSpacing(TestImages::MakeVector(spacing, spacing, spacing));
     IOUtil::WriteImage(image, Path(name));
   }
 
   int
-  Propose(const std::vector<std::string> & extra, const std::string & points, const std::string & out,
+  Propose(const std::vector<std::string> & extra,
+          const std::string & points,
+          const std::string & out,
           std::string * text = nullptr)
   {
     std::vector<std::string> arguments = { "plane", "--organ", Path("organ.nii.gz"), "--landmarks", Path(points),
@@ -118,7 +122,9 @@ TEST_F(CutFeedbackCommandTest, FlatCutGivesTheClosedFormDistanceAndCrossings)
 {
   std::string text;
   ASSERT_EQ(Propose({ "--tumor", Path("tumour.nii.gz"), "--tree", Path("portal.ves"), "--tree", Path("hepatic.ves") },
-                    "x.csv", "cut", &text),
+                    "x.csv",
+                    "cut",
+                    &text),
             0);
   // The cut's nearest centres lie in the layer x = 20, 11 mm from the tumour's face x = 9.
   const auto document = Json("cut/proposal.json");
@@ -217,10 +223,9 @@ TEST_F(CutFeedbackCommandTest, MarginJudgesTheDistanceAndNothingIsWrittenWithout
     EXPECT_THROW(Propose(bad, "x.csv", "bad"), UsageError) << bad[1];
   }
   std::ostringstream out;
-  EXPECT_THROW(ProposeCommand::Run({ "status", "--organ", "a.nii.gz", "--tree", "t.ves", "--margin-mm", "5", "--out",
-                                     "d" },
-                                   out),
-               UsageError);
+  EXPECT_THROW(
+    ProposeCommand::Run({ "status", "--organ", "a.nii.gz", "--tree", "t.ves", "--margin-mm", "5", "--out", "d" }, out),
+    UsageError);
   EXPECT_FALSE(fs::exists(Path("bad")));
 }
 
@@ -238,19 +243,20 @@ TEST_F(CutFeedbackCommandTest, CombineLeavesTheOrganMinusEveryResectionFirstLabe
   const auto xResects = [](int i, int, int) { return i < 20.3; };
   const auto zResects = [](int, int, int k) { return k < 12.4; };
   const Case cases[] = {
-    { { "x", "z" },
-      [&](int i, int j, int k) { return xResects(i, j, k) ? 1 : zResects(i, j, k) ? 2 : 3; } },
-    { { "z", "x" },
-      [&](int i, int j, int k) { return zResects(i, j, k) ? 1 : xResects(i, j, k) ? 2 : 3; } },
+    { { "x", "z" }, [&](int i, int j, int k) { return xResects(i, j, k)   ? 1
+                                                      : zResects(i, j, k) ? 2
+                                                                          : 3; } },
+    { { "z", "x" }, [&](int i, int j, int k) { return zResects(i, j, k)   ? 1
+                                                      : xResects(i, j, k) ? 2
+                                                                          : 3; } },
   };
   for (const Case & c : cases)
   {
     SCOPED_TRACE(c.order[0] + " then " + c.order[1]);
     const std::string out = "combined_" + c.order[0] + c.order[1];
     std::ostringstream text;
-    ASSERT_EQ(CombineCommand::Run({ "--organ", Path("organ.nii.gz"), "--out", Path(out), Path(c.order[0]),
-                                    Path(c.order[1]) },
-                                  text),
+    ASSERT_EQ(CombineCommand::Run(
+                { "--organ", Path("organ.nii.gz"), "--out", Path(out), Path(c.order[0]), Path(c.order[1]) }, text),
               0);
     const auto labels = IOUtil::ReadImage(Path(out + "/labels.nii.gz"));
     std::map<int, long> counts;
@@ -273,8 +279,8 @@ TEST_F(CutFeedbackCommandTest, CombineLeavesTheOrganMinusEveryResectionFirstLabe
       EXPECT_EQ(descriptor->GetResectionType(label),
                 label == 3 ? ResectionProposalDescriptorProperty::RemainingPart
                            : ResectionProposalDescriptorProperty::ResectedPart);
-      EXPECT_TRUE(fs::exists(Path(out + "/surface_" + std::to_string(label - 1) + "_" + std::to_string(label) +
-                                  ".vtp")))
+      EXPECT_TRUE(
+        fs::exists(Path(out + "/surface_" + std::to_string(label - 1) + "_" + std::to_string(label) + ".vtp")))
         << label;
     }
     EXPECT_NE(text.str().find("Resection 1"), std::string::npos) << text.str();
@@ -286,10 +292,10 @@ TEST_F(CutFeedbackCommandTest, CombineRefusesAProposalOnAnotherGrid)
   ASSERT_EQ(Propose({}, "x.csv", "x"), 0);
   WriteMask(InOrgan, 2.0, "coarse.nii.gz");
   std::ostringstream text;
-  ASSERT_EQ(ProposeCommand::Run({ "plane", "--organ", Path("coarse.nii.gz"), "--landmarks", Path("z.csv"), "--out",
-                                  Path("coarse") },
-                                text),
-            0);
+  ASSERT_EQ(
+    ProposeCommand::Run(
+      { "plane", "--organ", Path("coarse.nii.gz"), "--landmarks", Path("z.csv"), "--out", Path("coarse") }, text),
+    0);
   try
   {
     CombineCommand::Run({ "--organ", Path("organ.nii.gz"), "--out", Path("both"), Path("x"), Path("coarse") }, text);

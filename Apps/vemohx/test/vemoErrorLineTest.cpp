@@ -34,21 +34,33 @@ struct BrokenFile
 TEST_F(ErrorLine, UnreadableFilesGiveOneLineNamingTheFile)
 {
   const BrokenFile cases[] = {
-    { "garbage NIfTI", "garbage.nii.gz", "this is no image", { "margin", "--mm", "2", "--out", "m.nii", "--seg" },
+    { "garbage NIfTI",
+      "garbage.nii.gz",
+      "this is no image",
+      { "margin", "--mm", "2", "--out", "m.nii", "--seg" },
       "no NIfTI header" },
-    { "NRRD of an unknown type", "type.nrrd", "NRRD0004\ntype: bogus\ndimension: 3\nsizes: 2 2 2\nencoding: raw\n\n",
-      { "margin", "--mm", "2", "--out", "m.nii", "--seg" }, "couldn't parse type \"bogus\"" },
-    { "MetaImage of an unknown type", "type.mhd",
+    { "NRRD of an unknown type",
+      "type.nrrd",
+      "NRRD0004\ntype: bogus\ndimension: 3\nsizes: 2 2 2\nencoding: raw\n\n",
+      { "margin", "--mm", "2", "--out", "m.nii", "--seg" },
+      "couldn't parse type \"bogus\"" },
+    { "MetaImage of an unknown type",
+      "type.mhd",
       "NDims = 3\nDimSize = 2 2 2\nElementType = MET_BOGUS\nElementDataFile = LOCAL\n12345678",
-      { "margin", "--mm", "2", "--out", "m.nii", "--seg" }, "cannot read image" },
-    { "MetaImage naming its data by a format string", "pattern.mhd",
+      { "margin", "--mm", "2", "--out", "m.nii", "--seg" },
+      "cannot read image" },
+    { "MetaImage naming its data by a format string",
+      "pattern.mhd",
       "NDims = 3\nDimSize = 2 2 2\nElementType = MET_UCHAR\nElementDataFile = x%s.raw 1 3 1\n",
-      { "margin", "--mm", "2", "--out", "m.nii", "--seg" }, "pattern" },
-    { "poly data with a broken body", "tree.vtp",
+      { "margin", "--mm", "2", "--out", "m.nii", "--seg" },
+      "pattern" },
+    { "poly data with a broken body",
+      "tree.vtp",
       "<?xml version=\"1.0\"?>\n<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\">\n"
       "<PolyData><Piece NumberOfPoints=\"2\" NumberOfLines=\"1\"><Points>"
       "<DataArray type=\"Float32\" NumberOfComponents=\"3\" format=\"binary\">@@@@</DataArray>",
-      { "tree", "info" }, "unreadable" },
+      { "tree", "info" },
+      "unreadable" },
   };
   for (const BrokenFile & c : cases)
   {
@@ -86,7 +98,8 @@ TEST_F(ErrorLine, ASuccessPrintsNothingOnStandardError)
   std::ofstream(m_Directory / "mask.nrrd", std::ios::binary)
     << "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 3 3 3\nspacings: 1 1 1\nencoding: raw\n\n"
     << std::string(13, '\0') << '\1' << std::string(13, '\0');
-  const VemohxOutcome outcome = RunVemohx({ "margin", "--seg", "mask.nrrd", "--mm", "1", "--out", "m.nii" }, m_Directory);
+  const VemohxOutcome outcome =
+    RunVemohx({ "margin", "--seg", "mask.nrrd", "--mm", "1", "--out", "m.nii" }, m_Directory);
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
   EXPECT_TRUE(std::filesystem::is_regular_file(m_Directory / "m.nii"));

@@ -204,8 +204,8 @@ TEST_F(InfoCommandTest, JsonHoldsTheFieldsOfTheTextAndTheSegments)
   EXPECT_EQ(parsed.at("nanCount"), 0);
   // Every "name: numbers" line of the text holds the numbers of its JSON field.
   const std::map<std::string, std::string> fields = { { "voxel type", "voxelType" }, { "size", "size" },
-                                                      { "spacing", "spacing" },       { "origin", "origin" },
-                                                      { "direction", "direction" },   { "value range", "valueRange" } };
+                                                      { "spacing", "spacing" },      { "origin", "origin" },
+                                                      { "direction", "direction" },  { "value range", "valueRange" } };
   std::istringstream lines(text.str());
   std::size_t compared = 0;
   for (std::string line; std::getline(lines, line);)

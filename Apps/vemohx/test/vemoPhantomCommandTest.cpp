@@ -20,7 +20,8 @@ namespace
 namespace fs = std::filesystem;
 
 class PhantomCommandTest : public TemporaryDirectoryTest
-{};
+{
+};
 
 std::string
 FileText(const std::string & path)

@@ -51,9 +51,8 @@ TEST_F(PickCommandTest, PicksWhatThePictureShowsAtThePixel)
   std::ostringstream out;
   try
   {
-    RenderCommand::Run({ "--tree", Path("tree.ves"), "--out", Path("tree.png"), "--size", "120", "100", "--view",
-                         "posterior" },
-                       out);
+    RenderCommand::Run(
+      { "--tree", Path("tree.ves"), "--out", Path("tree.png"), "--size", "120", "100", "--view", "posterior" }, out);
   }
   catch (const RenderCommand::VirtualDisplayNeeded &)
   {
@@ -86,11 +85,13 @@ TEST_F(PickCommandTest, PicksWhatThePictureShowsAtThePixel)
 
   // The PNG pixel (column, row from the top) where a world point is drawn.
   vtkRenderer * renderer = view->GetRenderer()->GetVtkRenderer();
-  const auto pixelOf = [renderer](double x, double y, double z) {
+  const auto pixelOf = [renderer](double x, double y, double z)
+  {
     renderer->SetWorldPoint(x, y, z, 1.0);
     renderer->WorldToDisplay();
     const double * display = renderer->GetDisplayPoint();
-    return std::vector<std::string>{ "--at", std::to_string(static_cast<int>(std::floor(display[0]))),
+    return std::vector<std::string>{ "--at",
+                                     std::to_string(static_cast<int>(std::floor(display[0]))),
                                      std::to_string(99 - static_cast<int>(std::floor(display[1]))) };
   };
   struct Case
@@ -101,7 +102,8 @@ TEST_F(PickCommandTest, PicksWhatThePictureShowsAtThePixel)
   const std::vector<std::string> vessel3 = pixelOf(0, 0, 15);
   const std::vector<std::string> vessel9 = pixelOf(20, 0, -30);
   const std::vector<std::string> background = pixelOf(0, 0, -20);
-  const auto with = [](std::vector<std::string> a, const std::vector<std::string> & b) {
+  const auto with = [](std::vector<std::string> a, const std::vector<std::string> & b)
+  {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };

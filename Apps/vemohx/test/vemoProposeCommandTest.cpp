@@ -39,15 +39,23 @@ protected:
     TemporaryDirectoryTest::SetUp();
     std::ostringstream out;
     ASSERT_EQ(PhantomCommand::Run({ "--out", m_Directory.string(), "--seed", "6" }, out), 0);
-    ASSERT_EQ(MarginCommand::Run({ "--seg", Path("tumor.nii.gz"), "--mm", "10", "--out", Path("margin.nrrd") }, out), 0);
+    ASSERT_EQ(MarginCommand::Run({ "--seg", Path("tumor.nii.gz"), "--mm", "10", "--out", Path("margin.nrrd") }, out),
+              0);
   }
 };
 
 TEST_F(ProposeCommandTest, CouinaudProposalFilesAgreeWithEachOther)
 {
   std::ostringstream out;
-  ASSERT_EQ(ProposeCommand::Run({ "couinaud", "--organ", Path("liver.nii.gz"), "--tree", Path("portal.ves"), "--margin",
-                                  Path("margin.nrrd"), "--out", Path("couinaud") },
+  ASSERT_EQ(ProposeCommand::Run({ "couinaud",
+                                  "--organ",
+                                  Path("liver.nii.gz"),
+                                  "--tree",
+                                  Path("portal.ves"),
+                                  "--margin",
+                                  Path("margin.nrrd"),
+                                  "--out",
+                                  Path("couinaud") },
                                 out),
             0);
   const auto descriptor = ProposalFile::Read(Path("couinaud/proposal.json"));
@@ -65,8 +73,8 @@ TEST_F(ProposeCommandTest, CouinaudProposalFilesAgreeWithEachOther)
   for (const auto & d : descriptor->GetLabelDesriptorSet())
   {
     EXPECT_NEAR(d.volume, counts[d.label] * voxelMl, 1e-6) << d.name;
-    EXPECT_TRUE(fs::exists(Path("couinaud/surface_" + std::to_string(d.surfaceIndex) + "_" +
-                                std::to_string(d.label) + ".vtp")))
+    EXPECT_TRUE(
+      fs::exists(Path("couinaud/surface_" + std::to_string(d.surfaceIndex) + "_" + std::to_string(d.label) + ".vtp")))
       << d.name;
     resected += d.resectionType == ResectionProposalDescriptorProperty::ResectedPart ? 1 : 0;
   }
@@ -83,17 +91,18 @@ TEST_F(ProposeCommandTest, CouinaudProposalFilesAgreeWithEachOther)
   EXPECT_NE(header.find("Segment8_LabelValue:=10\n"), std::string::npos) << header;
 
   std::ostringstream table;
-  ASSERT_EQ(VolumetryCommand::Run({ Path("couinaud/proposal.json"), "--json", "--correction-factor", "0.5" }, table), 0);
+  ASSERT_EQ(VolumetryCommand::Run({ Path("couinaud/proposal.json"), "--json", "--correction-factor", "0.5" }, table),
+            0);
   EXPECT_NE(table.str().find("\"correctedVolume1\""), std::string::npos);
 }
 
 TEST_F(ProposeCommandTest, StatusProposalNamesTheStatuses)
 {
   std::ostringstream out;
-  ASSERT_EQ(ProposeCommand::Run({ "status", "--organ", Path("liver.nii.gz"), "--tree", Path("hepatic.ves"), "--out",
-                                  Path("status") },
-                                out),
-            0);
+  ASSERT_EQ(
+    ProposeCommand::Run(
+      { "status", "--organ", Path("liver.nii.gz"), "--tree", Path("hepatic.ves"), "--out", Path("status") }, out),
+    0);
   const auto descriptor = ProposalFile::Read(Path("status/proposal.json"));
   for (const auto & d : descriptor->GetLabelDesriptorSet())
   {
@@ -169,8 +178,13 @@ TEST_F(ProposePlaneCommandTest, FlatCutMatchesTheSidesOfThePlaneThroughThePoints
   Vector3D normal = itk::CrossProduct(points[1] - points[0], points[2] - points[0]);
   normal.Normalize();
   std::ostringstream out;
-  ASSERT_EQ(ProposeCommand::Run({ "plane", "--organ", Path("liver.nii.gz"), "--landmarks",
-                                  WriteCsv("points.csv", Csv(points)), "--out", Path("cut") },
+  ASSERT_EQ(ProposeCommand::Run({ "plane",
+                                  "--organ",
+                                  Path("liver.nii.gz"),
+                                  "--landmarks",
+                                  WriteCsv("points.csv", Csv(points)),
+                                  "--out",
+                                  Path("cut") },
                                 out),
             0);
   for (const char * file : { "labels.nii.gz", "labels.seg.nrrd", "proposal.json", "cutting_surface.vtp" })
@@ -262,8 +276,14 @@ TEST_F(ProposePlaneCommandTest, FlatCutMatchesTheSidesOfThePlaneThroughThePoints
   for (unsigned int i = 0; i < points.size(); ++i)
     pointSet->InsertPoint(i, points[i]);
   FileWriterRegistry::Write(pointSet, Path("points.mps"));
-  ASSERT_EQ(ProposeCommand::Run({ "plane", "--organ", Path("liver.nii.gz"), "--landmarks", Path("points.mps"), "--flip",
-                                  "--out", Path("flipped") },
+  ASSERT_EQ(ProposeCommand::Run({ "plane",
+                                  "--organ",
+                                  Path("liver.nii.gz"),
+                                  "--landmarks",
+                                  Path("points.mps"),
+                                  "--flip",
+                                  "--out",
+                                  Path("flipped") },
                                 out),
             0);
   const auto flipped = ProposalFile::Read(Path("flipped/proposal.json"));
@@ -274,17 +294,22 @@ TEST_F(ProposePlaneCommandTest, FlatCutMatchesTheSidesOfThePlaneThroughThePoints
   for (const Point3D & p : points)
   {
     char text[160];
-    std::snprintf(text, sizeof(text), "%s{\"position\": [%.17g, %.17g, %.17g]}", controlPoints.empty() ? "" : ", ",
-                  -p[0], -p[1], p[2]);
+    std::snprintf(text,
+                  sizeof(text),
+                  "%s{\"position\": [%.17g, %.17g, %.17g]}",
+                  controlPoints.empty() ? "" : ", ",
+                  -p[0],
+                  -p[1],
+                  p[2]);
     controlPoints += text;
   }
   WriteCsv("cut.mrk.json",
            "{\"markups\": [{\"type\": \"Fiducial\", \"coordinateSystem\": \"RAS\", \"controlPoints\": [" +
              controlPoints + "]}]}");
-  ASSERT_EQ(ProposeCommand::Run({ "plane", "--organ", Path("liver.nii.gz"), "--landmarks", Path("cut.mrk.json"),
-                                  "--out", Path("markups") },
-                                out),
-            0);
+  ASSERT_EQ(
+    ProposeCommand::Run(
+      { "plane", "--organ", Path("liver.nii.gz"), "--landmarks", Path("cut.mrk.json"), "--out", Path("markups") }, out),
+    0);
   const auto fromMarkups = ProposalFile::Read(Path("markups/proposal.json"));
   EXPECT_NEAR(fromMarkups->GetVolume(1), descriptor->GetVolume(1), 1e-9);
   EXPECT_NEAR(fromMarkups->GetVolume(2), descriptor->GetVolume(2), 1e-9);
@@ -327,13 +352,13 @@ TEST_F(ProposePlaneCommandTest, BadPointsGiveOneErrorAndWriteNothing)
   }
   std::ostringstream out;
   EXPECT_THROW(ProposeCommand::Run({ "plane", "--organ", "a.nii.gz", "--out", "d" }, out), UsageError);
-  EXPECT_THROW(ProposeCommand::Run({ "plane", "--organ", "a.nii.gz", "--landmarks", "p.csv", "--tree", "t.ves",
-                                     "--margin-mm", "-2", "--out", "d" },
-                                   out),
-               UsageError);
   EXPECT_THROW(
-    ProposeCommand::Run({ "status", "--organ", "a.nii.gz", "--tree", "t.ves", "--flip", "--out", "d" }, out),
+    ProposeCommand::Run(
+      { "plane", "--organ", "a.nii.gz", "--landmarks", "p.csv", "--tree", "t.ves", "--margin-mm", "-2", "--out", "d" },
+      out),
     UsageError);
+  EXPECT_THROW(ProposeCommand::Run({ "status", "--organ", "a.nii.gz", "--tree", "t.ves", "--flip", "--out", "d" }, out),
+               UsageError);
 }
 
 /** Voxels above 0 of a mask, by whether their centre lies at x below `x` (world mm). */
@@ -413,18 +438,20 @@ TEST_F(ProposePlaneCommandTest, TumourAndMarginChooseTheResectedSide)
   };
   const Case cases[] = {
     { "tumour", { "--tumor", Path("tumor.nii.gz") }, true, 0.0, "more tumour" },
-    { "tumour, flipped", { "--tumor", Path("tumor.nii.gz"), "--flip" }, false, tumourInOrgan * voxelMl,
-      "WARNING: " },
-    { "tumour twice, with the margin", { "--tumor", Path("tumor.nii.gz"), "--tumor", Path("tumor.nii.gz"),
-      "--margin", Path("margin.nrrd") }, true, 0.0, "more tumour" },
+    { "tumour, flipped", { "--tumor", Path("tumor.nii.gz"), "--flip" }, false, tumourInOrgan * voxelMl, "WARNING: " },
+    { "tumour twice, with the margin",
+      { "--tumor", Path("tumor.nii.gz"), "--tumor", Path("tumor.nii.gz"), "--margin", Path("margin.nrrd") },
+      true,
+      0.0,
+      "more tumour" },
     { "margin only", { "--margin", Path("margin.nrrd") }, marginBelow > marginAbove, -1.0, "more safety margin" },
     { "neither", {}, organBelow < organAbove, -1.0, "smaller part" },
   };
   for (const Case & cut : cases)
   {
     SCOPED_TRACE(cut.what);
-    std::vector<std::string> arguments = { "plane", "--organ", Path("liver.nii.gz"), "--landmarks", points, "--out",
-                                           Path("side") };
+    std::vector<std::string> arguments = { "plane", "--organ", Path("liver.nii.gz"), "--landmarks",
+                                           points,  "--out",   Path("side") };
     arguments.insert(arguments.end(), cut.options.begin(), cut.options.end());
     std::ostringstream out;
     ASSERT_EQ(ProposeCommand::Run(arguments, out), 0);
@@ -449,9 +476,15 @@ TEST_F(ProposeCommandTest, TumourLeftInTheRemnantOfSegmentProposals)
   for (const std::string generator : { "couinaud", "status" })
   {
     SCOPED_TRACE(generator);
-    std::vector<std::string> arguments = { generator, "--organ", Path("liver.nii.gz"), "--tree",
-                                           Path(generator == "couinaud" ? "portal.ves" : "hepatic.ves"), "--tumor",
-                                           Path("tumor.nii.gz"), "--out", Path(generator) };
+    std::vector<std::string> arguments = { generator,
+                                           "--organ",
+                                           Path("liver.nii.gz"),
+                                           "--tree",
+                                           Path(generator == "couinaud" ? "portal.ves" : "hepatic.ves"),
+                                           "--tumor",
+                                           Path("tumor.nii.gz"),
+                                           "--out",
+                                           Path(generator) };
     if (generator == "couinaud")
     {
       arguments.push_back("--margin");
@@ -499,8 +532,14 @@ TEST_F(DemoCaseCutTest, CutResectsTheTumourAndTheCommandAgreesWithTheLibrary)
 
   // The command on the demo's files, flip unticked.
   std::ostringstream out;
-  ASSERT_EQ(ProposeCommand::Run({ "plane", "--organ", Path("demo-case/liver.nii.gz"), "--landmarks",
-                                  Path("landmarks.mps"), "--tumor", Path("demo-case/tumor.nii.gz"), "--out",
+  ASSERT_EQ(ProposeCommand::Run({ "plane",
+                                  "--organ",
+                                  Path("demo-case/liver.nii.gz"),
+                                  "--landmarks",
+                                  Path("landmarks.mps"),
+                                  "--tumor",
+                                  Path("demo-case/tumor.nii.gz"),
+                                  "--out",
                                   Path("plane") },
                                 out),
             0)
@@ -539,8 +578,15 @@ TEST_F(DemoCaseCutTest, CutResectsTheTumourAndTheCommandAgreesWithTheLibrary)
   EXPECT_EQ(inRemnant, 0);
 
   // Flipped on purpose, the tumour is left behind and the proposal says so.
-  ASSERT_EQ(ProposeCommand::Run({ "plane", "--organ", Path("demo-case/liver.nii.gz"), "--landmarks",
-                                  Path("landmarks.mps"), "--tumor", Path("demo-case/tumor.nii.gz"), "--flip", "--out",
+  ASSERT_EQ(ProposeCommand::Run({ "plane",
+                                  "--organ",
+                                  Path("demo-case/liver.nii.gz"),
+                                  "--landmarks",
+                                  Path("landmarks.mps"),
+                                  "--tumor",
+                                  Path("demo-case/tumor.nii.gz"),
+                                  "--flip",
+                                  "--out",
                                   Path("flipped") },
                                 out),
             0);
@@ -585,10 +631,10 @@ TEST(VolumetryCommand, LargestBodyWeightFollowsTheRemnantToBodyWeightThreshold)
     std::vector<std::string> options;
     double kilograms;
   } cases[] = {
-    { {}, 1.0 / 0.005 },                                      // the default threshold of 0.5 %, as the report's
+    { {}, 1.0 / 0.005 }, // the default threshold of 0.5 %, as the report's
     { { "--min-remnant-bw-percent", "1" }, 1.0 / 0.01 },
     { { "--min-remnant-bw-percent", "0.8" }, 1.0 / 0.008 },
-    { { "--minimum-livermass", "0.004" }, 1.0 / 0.004 },      // the same threshold as a ratio
+    { { "--minimum-livermass", "0.004" }, 1.0 / 0.004 }, // the same threshold as a ratio
   };
   for (const auto & c : cases)
   {
@@ -603,10 +649,10 @@ TEST(VolumetryCommand, LargestBodyWeightFollowsTheRemnantToBodyWeightThreshold)
       << (c.options.empty() ? std::string("defaults") : c.options.front());
   }
   std::ostringstream out;
-  for (const auto & bad : std::vector<std::vector<std::string>>{
-         { "--min-remnant-bw-percent", "0" },
-         { "--min-remnant-bw-percent", "101" },
-         { "--min-remnant-bw-percent", "1", "--minimum-livermass", "0.01" } })
+  for (const auto & bad :
+       std::vector<std::vector<std::string>>{ { "--min-remnant-bw-percent", "0" },
+                                              { "--min-remnant-bw-percent", "101" },
+                                              { "--min-remnant-bw-percent", "1", "--minimum-livermass", "0.01" } })
   {
     std::vector<std::string> arguments = { file.string() };
     arguments.insert(arguments.end(), bad.begin(), bad.end());

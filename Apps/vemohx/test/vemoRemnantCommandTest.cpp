@@ -40,8 +40,10 @@ protected:
     ASSERT_EQ(PhantomCommand::Run({ "--out", m_Directory.string(), "--seed", "5" }, out), 0);
     const auto organ = IOUtil::ReadImage(Path("liver.nii.gz"));
     const auto box = organ->GetGeometry(0)->GetWorldBounds();
-    const auto at = [&box](double fx, double fy, double fz) {
-      return std::array<double, 3>{ box[0] + fx * (box[1] - box[0]), box[2] + fy * (box[3] - box[2]),
+    const auto at = [&box](double fx, double fy, double fz)
+    {
+      return std::array<double, 3>{ box[0] + fx * (box[1] - box[0]),
+                                    box[2] + fy * (box[3] - box[2]),
                                     box[4] + fz * (box[5] - box[4]) };
     };
     std::ofstream points(Path("points.csv"));
@@ -50,13 +52,22 @@ protected:
     for (const auto & p : { at(0.45, 0.1, 0.2), at(0.55, 0.9, 0.3), at(0.5, 0.3, 0.85), at(0.52, 0.6, 0.5) })
       points << p[0] << "," << p[1] << "," << p[2] << "\n";
     points.close();
-    ASSERT_EQ(ProposeCommand::Run({ "plane", "--organ", Path("liver.nii.gz"), "--landmarks", Path("points.csv"),
-                                    "--out", Path("plane") },
-                                  out),
+    ASSERT_EQ(
+      ProposeCommand::Run(
+        { "plane", "--organ", Path("liver.nii.gz"), "--landmarks", Path("points.csv"), "--out", Path("plane") }, out),
+      0);
+    ASSERT_EQ(MarginCommand::Run({ "--seg", Path("tumor.nii.gz"), "--mm", "10", "--out", Path("margin.nii.gz") }, out),
               0);
-    ASSERT_EQ(MarginCommand::Run({ "--seg", Path("tumor.nii.gz"), "--mm", "10", "--out", Path("margin.nii.gz") }, out), 0);
-    ASSERT_EQ(ProposeCommand::Run({ "couinaud", "--organ", Path("liver.nii.gz"), "--tree", Path("portal.ves"),
-                                    "--margin", Path("margin.nii.gz"), "--tumor", Path("tumor.nii.gz"), "--out",
+    ASSERT_EQ(ProposeCommand::Run({ "couinaud",
+                                    "--organ",
+                                    Path("liver.nii.gz"),
+                                    "--tree",
+                                    Path("portal.ves"),
+                                    "--margin",
+                                    Path("margin.nii.gz"),
+                                    "--tumor",
+                                    Path("tumor.nii.gz"),
+                                    "--out",
                                     Path("couinaud") },
                                   out),
               0);
@@ -97,7 +108,8 @@ TEST_F(RemnantCommandTest, EachTreeAloneAndBothTogetherForEveryProposal)
   for (const std::string proposal : { "plane", "couinaud" })
   {
     SCOPED_TRACE(proposal);
-    const auto [portal, portalCounts] = Run({ "--proposal", Path(proposal), "--portal", Path("portal.ves") }, proposal + "_p");
+    const auto [portal, portalCounts] =
+      Run({ "--proposal", Path(proposal), "--portal", Path("portal.ves") }, proposal + "_p");
     const auto [hepatic, hepaticCounts] =
       Run({ "--proposal", Path(proposal), "--hepatic", Path("hepatic.ves") }, proposal + "_h");
     const auto [both, bothCounts] =
@@ -124,15 +136,16 @@ TEST_F(RemnantCommandTest, EachTreeAloneAndBothTogetherForEveryProposal)
     EXPECT_NEAR(both["noInflowMl"].get<double>(), (bothCounts[2] + bothCounts[4]) * voxelMl, 1e-9);
     EXPECT_NEAR(both["noOutflowMl"].get<double>(), (bothCounts[3] + bothCounts[4]) * voxelMl, 1e-9);
     const double organ = both["organMl"].get<double>();
-    EXPECT_NEAR(both["functionalRemnantPercent"].get<double>(),
-                100.0 * both["functionalRemnantMl"].get<double>() / organ, 1e-9);
+    EXPECT_NEAR(
+      both["functionalRemnantPercent"].get<double>(), 100.0 * both["functionalRemnantMl"].get<double>() / organ, 1e-9);
     EXPECT_EQ(both["functionalRemnantBelowMinimum"].get<bool>(), both["functionalRemnantPercent"].get<double>() < 30.0);
     // Largest body weight at 0.5 % of it, both corrections (density 1, 0.75; 0.656 V + 87.629).
     const double functional = both["functionalRemnantMl"].get<double>();
-    EXPECT_NEAR(both["functionalRemnantMaxBodyWeightCorrected1Kg"].get<double>(), functional * 0.75 / 0.005 / 1000.0,
-                1e-9);
+    EXPECT_NEAR(
+      both["functionalRemnantMaxBodyWeightCorrected1Kg"].get<double>(), functional * 0.75 / 0.005 / 1000.0, 1e-9);
     EXPECT_NEAR(both["functionalRemnantMaxBodyWeightCorrected2Kg"].get<double>(),
-                (functional * 0.656 + 87.629) / 0.005 / 1000.0, 1e-9);
+                (functional * 0.656 + 87.629) / 0.005 / 1000.0,
+                1e-9);
 
     // byVessel: adds up to the losses (a voxel losing both counts in each tree), largest first.
     double lost = 0.0;
@@ -175,7 +188,8 @@ TEST_F(RemnantCommandTest, ThePlaneCutFittedAgainLabelsTheProposalsVoxels)
     Point3D world;
     labels->GetGeometry(0)->IndexToWorld(index, world);
     const bool resected = (surface->SideOf(world) > 0.0) == cut.resectAbove;
-    disagree += resected != (descriptor->GetResectionType(voxels[i]) == ResectionProposalDescriptorProperty::ResectedPart);
+    disagree +=
+      resected != (descriptor->GetResectionType(voxels[i]) == ResectionProposalDescriptorProperty::ResectedPart);
   }
   EXPECT_GT(organ, 1000u);
   EXPECT_EQ(disagree, 0u);
@@ -189,7 +203,8 @@ TEST_F(RemnantCommandTest, AnyTreeFormatGivesTheSameLabels)
   for (const std::string extension : { ".vtp", ".swc", ".tre" })
   {
     VesselTreeFiles::Write(tree, Path("portal" + extension));
-    const auto [json, counts] = Run({ "--proposal", Path("couinaud"), "--portal", Path("portal" + extension) }, extension.substr(1));
+    const auto [json, counts] =
+      Run({ "--proposal", Path("couinaud"), "--portal", Path("portal" + extension) }, extension.substr(1));
     EXPECT_EQ(counts, referenceCounts) << extension;
   }
 }
@@ -229,10 +244,29 @@ TEST_F(RemnantCommandTest, RefusesWhatItCannotUse)
   const std::vector<Case> cases = {
     { "no tree", { "--proposal", Path("plane"), "--out", Path("x") }, true, "" },
     { "no output", { "--proposal", Path("plane"), "--portal", Path("portal.ves") }, true, "" },
-    { "bad threshold", { "--proposal", Path("plane"), "--portal", Path("portal.ves"), "--out", Path("x"), "--min-remnant-percent", "130" }, true, "" },
-    { "no proposal folder", { "--proposal", Path("nothing"), "--portal", Path("portal.ves"), "--out", Path("x") }, false, "labels.nii.gz" },
-    { "missing tree", { "--proposal", Path("plane"), "--portal", Path("none.ves"), "--out", Path("x") }, false, "none.ves" },
-    { "bad cut", { "--proposal", Path("badcut"), "--portal", Path("portal.ves"), "--out", Path("x") }, false, "cut.json" },
+    { "bad threshold",
+      { "--proposal",
+        Path("plane"),
+        "--portal",
+        Path("portal.ves"),
+        "--out",
+        Path("x"),
+        "--min-remnant-percent",
+        "130" },
+      true,
+      "" },
+    { "no proposal folder",
+      { "--proposal", Path("nothing"), "--portal", Path("portal.ves"), "--out", Path("x") },
+      false,
+      "labels.nii.gz" },
+    { "missing tree",
+      { "--proposal", Path("plane"), "--portal", Path("none.ves"), "--out", Path("x") },
+      false,
+      "none.ves" },
+    { "bad cut",
+      { "--proposal", Path("badcut"), "--portal", Path("portal.ves"), "--out", Path("x") },
+      false,
+      "cut.json" },
   };
   for (const Case & c : cases)
   {

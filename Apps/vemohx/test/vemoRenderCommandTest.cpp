@@ -22,7 +22,8 @@ namespace
 namespace fs = std::filesystem;
 
 class RenderCommandTest : public TemporaryDirectoryTest
-{};
+{
+};
 
 TEST_F(RenderCommandTest, DrawsAPhantomTreeIntoAPictureOfTheAskedSize)
 {

@@ -175,8 +175,8 @@ TEST_F(ReportCommandTest, FiguresMatchTheLabelImagesAndTheVolumetryCommand)
   // A remnant-to-body-weight threshold other than the default: the largest
   // body weights, the note under the table and the marks all follow it.
   const double threshold = 1.25;
-  if (!Run({ "--scene", scene, "--out", Path("report.html"), "--body-weight", "80", "--min-remnant-bw-percent",
-             "1.25" }))
+  if (!Run(
+        { "--scene", scene, "--out", Path("report.html"), "--body-weight", "80", "--min-remnant-bw-percent", "1.25" }))
   {
     GTEST_SKIP() << "no X display";
   }
@@ -434,7 +434,7 @@ TEST_F(ReportCommandTest, CutFeedbackAndAllProposalsSideBySide)
       ASSERT_GE(rows[name].size(), 2u);
       EXPECT_NEAR(rows[name][1], remnant, 1e-6 * remnant) << name;
     }
-    EXPECT_NEAR(rows["cutting-plane proposal"].back() , distance, 1e-9);
+    EXPECT_NEAR(rows["cutting-plane proposal"].back(), distance, 1e-9);
   }
 }
 
@@ -577,8 +577,8 @@ window.addEventListener('load', () => {
 </script>
 )");
   TemporaryDirectoryTest::WriteBytes(Path("probe.html"), page);
-  ASSERT_TRUE(RunChromium(chromium, Path("profile"), "--virtual-time-budget=10000 --dump-dom", Path("probe.html"),
-                          Path("dom.html")));
+  ASSERT_TRUE(RunChromium(
+    chromium, Path("profile"), "--virtual-time-budget=10000 --dump-dom", Path("probe.html"), Path("dom.html")));
   const std::string dom = TemporaryDirectoryTest::ReadBytes(Path("dom.html"));
   const auto open = dom.find("<pre id=\"probe\">");
   ASSERT_NE(open, std::string::npos) << "the probe did not run";
@@ -605,8 +605,13 @@ window.addEventListener('load', () => {
     EXPECT_GT(image["shownWidth"].get<double>(), 0.0);
   }
 
-  const char * keys[] = { "volume",        "sharePercent",           "correctedVolume1",       "correctedVolume2",
-                          "maxBodyWeight", "maxBodyWeightCorrected1", "maxBodyWeightCorrected2" };
+  const char * keys[] = { "volume",
+                          "sharePercent",
+                          "correctedVolume1",
+                          "correctedVolume2",
+                          "maxBodyWeight",
+                          "maxBodyWeightCorrected1",
+                          "maxBodyWeightCorrected2" };
   for (const auto & [name, folder] : { std::pair<std::string, std::string>{ "Couinaud proposal", "couinaud" },
                                        std::pair<std::string, std::string>{ "resection-status proposal", "status" },
                                        std::pair<std::string, std::string>{ "cutting-plane proposal", "plane" } })
@@ -640,8 +645,11 @@ window.addEventListener('load', () => {
   // And a screenshot of the laid-out page: the text is black on white, so
   // strongly coloured pixels come from the pictures, which cover a few per cent
   // of the page.
-  ASSERT_TRUE(RunChromium(chromium, Path("profile"), "--window-size=1000,1400 --screenshot='" + Path("page.png") + "'",
-                          Path("report.html"), Path("screenshot.log")));
+  ASSERT_TRUE(RunChromium(chromium,
+                          Path("profile"),
+                          "--window-size=1000,1400 --screenshot='" + Path("page.png") + "'",
+                          Path("report.html"),
+                          Path("screenshot.log")));
   vtkNew<vtkPNGReader> reader;
   reader->SetFileName(Path("page.png").c_str());
   reader->Update();

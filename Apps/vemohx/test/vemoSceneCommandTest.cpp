@@ -18,7 +18,8 @@ namespace
 namespace fs = std::filesystem;
 
 class SceneCommandTest : public TemporaryDirectoryTest
-{};
+{
+};
 
 TEST_F(SceneCommandTest, ListsTheDemoSceneWithFilesParentsAndProperties)
 {

@@ -25,11 +25,16 @@ using SmoothCommandTest = TemporaryDirectoryTest;
 TEST_F(SmoothCommandTest, RemovesSpecklesAndKeepsSolidRegionsInTheSameVoxelType)
 {
   // A 4x4x4 block of label 3 and, far from it, one lone voxel of label 3.
-  auto segmentation = TestImages::Make<short>(12, 10, 9, [](int x, int y, int z) {
-    const bool block = x >= 1 && x <= 4 && y >= 1 && y <= 4 && z >= 1 && z <= 4;
-    const bool speck = x == 9 && y == 7 && z == 6;
-    return block || speck ? 3 : 0;
-  });
+  auto segmentation = TestImages::Make<short>(12,
+                                              10,
+                                              9,
+                                              [](int x, int y, int z)
+                                              {
+                                                const bool block =
+                                                  x >= 1 && x <= 4 && y >= 1 && y <= 4 && z >= 1 && z <= 4;
+                                                const bool speck = x == 9 && y == 7 && z == 6;
+                                                return block || speck ? 3 : 0;
+                                              });
   IOUtil::WriteImage(segmentation, Path("seg.nrrd"));
 
   std::ostringstream out;
@@ -46,13 +51,17 @@ TEST_F(SmoothCommandTest, ASegmentKeepsItsNameAndColourInASegmentationOutput)
 {
   // Two segments in one layer: label 1 a large block, label 2 a 4x4x4 block
   // with a lone voxel beside it.
-  auto labels = TestImages::Make<unsigned char>(14, 12, 10, [](int x, int y, int z) {
-    if (x >= 8 && x <= 11 && y >= 2 && y <= 5 && z >= 2 && z <= 5)
-      return 2;
-    if (x == 12 && y == 9 && z == 7)
-      return 2;
-    return x <= 6 ? 1 : 0;
-  });
+  auto labels = TestImages::Make<unsigned char>(14,
+                                                12,
+                                                10,
+                                                [](int x, int y, int z)
+                                                {
+                                                  if (x >= 8 && x <= 11 && y >= 2 && y <= 5 && z >= 2 && z <= 5)
+                                                    return 2;
+                                                  if (x == 12 && y == 9 && z == 7)
+                                                    return 2;
+                                                  return x <= 6 ? 1 : 0;
+                                                });
   auto descriptor = ResectionProposalDescriptorProperty::New();
   ResectionProposalDescriptorProperty::LabelDescriptor liver;
   liver.label = 1;

@@ -33,8 +33,14 @@ protected:
 TEST_F(SupplyCommandTest, LabelsEveryLiverVoxelWithASegmentByNameOrNumber)
 {
   std::ostringstream out;
-  ASSERT_EQ(SupplyCommand::Run({ "--organ", Path("liver.nii.gz"), "--tree", Path("portal.ves"), "--mode",
-                                 "OnlyDefinedPortaBySegment", "--out", Path("segments.nrrd") },
+  ASSERT_EQ(SupplyCommand::Run({ "--organ",
+                                 Path("liver.nii.gz"),
+                                 "--tree",
+                                 Path("portal.ves"),
+                                 "--mode",
+                                 "OnlyDefinedPortaBySegment",
+                                 "--out",
+                                 Path("segments.nrrd") },
                                out),
             0);
   const auto liver = IOUtil::ReadImage(Path("liver.nii.gz"));
@@ -51,12 +57,14 @@ TEST_F(SupplyCommandTest, LabelsEveryLiverVoxelWithASegmentByNameOrNumber)
   // Background and the nine Couinaud segments S_I..S_VIII with IVa/IVb.
   EXPECT_EQ(seen, (std::set<int>{ 0, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
 
-  ASSERT_EQ(SupplyCommand::Run({ "--organ", Path("liver.nii.gz"), "--tree", Path("portal.ves"), "--mode", "0",
-                                 "--out", Path("again.nrrd") },
-                               out),
-            0);
+  ASSERT_EQ(
+    SupplyCommand::Run(
+      { "--organ", Path("liver.nii.gz"), "--tree", Path("portal.ves"), "--mode", "0", "--out", Path("again.nrrd") },
+      out),
+    0);
   const auto again = IOUtil::ReadImage(Path("again.nrrd"));
-  EXPECT_TRUE(std::equal(s, s + liver->GetNumberOfVoxelsPerVolume(), static_cast<const std::uint8_t *>(again->GetData())));
+  EXPECT_TRUE(
+    std::equal(s, s + liver->GetNumberOfVoxelsPerVolume(), static_cast<const std::uint8_t *>(again->GetData())));
 }
 
 TEST_F(SupplyCommandTest, RefusesAnOrganOfTheWrongPixelType)
@@ -69,9 +77,8 @@ TEST_F(SupplyCommandTest, RefusesAnOrganOfTheWrongPixelType)
     auto wide = Image::New();
     wide->Initialize(PixelType(PixelType::UShort), 3, liver->GetDimensions());
     IOUtil::WriteImage(wide, Path("wide.nii.gz"));
-    SupplyCommand::Run({ "--organ", Path("wide.nii.gz"), "--tree", Path("portal.ves"), "--mode", "0", "--out",
-                         Path("x.nii.gz") },
-                       out);
+    SupplyCommand::Run(
+      { "--organ", Path("wide.nii.gz"), "--tree", Path("portal.ves"), "--mode", "0", "--out", Path("x.nii.gz") }, out);
     FAIL() << "accepted";
   }
   catch (const std::runtime_error & e)
@@ -98,12 +105,20 @@ TEST_F(SupplyCommandTest, TakesTheOrganAsASegmentOfASegmentation)
   header += "\nspace directions: none";
   for (unsigned int c = 0; c < 3; ++c)
   {
-    std::snprintf(text, sizeof(text), " (%.17g,%.17g,%.17g)", direction[0][c] * spacing[c], direction[1][c] * spacing[c],
+    std::snprintf(text,
+                  sizeof(text),
+                  " (%.17g,%.17g,%.17g)",
+                  direction[0][c] * spacing[c],
+                  direction[1][c] * spacing[c],
                   direction[2][c] * spacing[c]);
     header += text;
   }
-  std::snprintf(text, sizeof(text), "\nkinds: list domain domain domain\nencoding: raw\nspace origin: (%.17g,%.17g,%.17g)\n",
-                origin[0], origin[1], origin[2]);
+  std::snprintf(text,
+                sizeof(text),
+                "\nkinds: list domain domain domain\nencoding: raw\nspace origin: (%.17g,%.17g,%.17g)\n",
+                origin[0],
+                origin[1],
+                origin[2]);
   header += text;
   header += "Segment0_ID:=liver\nSegment0_Name:=Liver\nSegment0_LabelValue:=1\nSegment0_Layer:=0\n"
             "Segment1_ID:=tumor\nSegment1_Name:=Tumor\nSegment1_LabelValue:=1\nSegment1_Layer:=1\n\n";
@@ -118,16 +133,31 @@ TEST_F(SupplyCommandTest, TakesTheOrganAsASegmentOfASegmentation)
   WriteBytes(Path("case.seg.nrrd"), header + voxels);
 
   std::ostringstream out;
-  ASSERT_EQ(SupplyCommand::Run({ "--organ", Path("liver.nii.gz"), "--tree", Path("portal.ves"), "--mode", "0",
-                                 "--out", Path("from_mask.nrrd") },
+  ASSERT_EQ(
+    SupplyCommand::Run(
+      { "--organ", Path("liver.nii.gz"), "--tree", Path("portal.ves"), "--mode", "0", "--out", Path("from_mask.nrrd") },
+      out),
+    0);
+  ASSERT_EQ(SupplyCommand::Run({ "--organ",
+                                 Path("case.seg.nrrd"),
+                                 "--segment",
+                                 "Liver",
+                                 "--tree",
+                                 Path("portal.ves"),
+                                 "--mode",
+                                 "0",
+                                 "--out",
+                                 Path("from_segment.nrrd") },
                                out),
             0);
-  ASSERT_EQ(SupplyCommand::Run({ "--organ", Path("case.seg.nrrd"), "--segment", "Liver", "--tree", Path("portal.ves"),
-                                 "--mode", "0", "--out", Path("from_segment.nrrd") },
-                               out),
-            0);
-  ASSERT_EQ(SupplyCommand::Run({ "--organ", Path("case.seg.nrrd") + "#Liver", "--tree", Path("portal.ves"), "--mode",
-                                 "0", "--out", Path("from_fragment.nrrd") },
+  ASSERT_EQ(SupplyCommand::Run({ "--organ",
+                                 Path("case.seg.nrrd") + "#Liver",
+                                 "--tree",
+                                 Path("portal.ves"),
+                                 "--mode",
+                                 "0",
+                                 "--out",
+                                 Path("from_fragment.nrrd") },
                                out),
             0);
   const auto expected = IOUtil::ReadImage(Path("from_mask.nrrd"));
@@ -136,7 +166,8 @@ TEST_F(SupplyCommandTest, TakesTheOrganAsASegmentOfASegmentation)
   {
     const auto areas = IOUtil::ReadImage(Path(name));
     ASSERT_EQ(areas->GetNumberOfVoxelsPerVolume(), expected->GetNumberOfVoxelsPerVolume());
-    EXPECT_TRUE(std::equal(e, e + expected->GetNumberOfVoxelsPerVolume(), static_cast<const std::uint8_t *>(areas->GetData())))
+    EXPECT_TRUE(
+      std::equal(e, e + expected->GetNumberOfVoxelsPerVolume(), static_cast<const std::uint8_t *>(areas->GetData())))
       << name;
     for (unsigned int a = 0; a < 3; ++a)
       EXPECT_NEAR(areas->GetGeometry(0)->GetOrigin()[a], origin[a], 1e-9) << name;
@@ -145,8 +176,16 @@ TEST_F(SupplyCommandTest, TakesTheOrganAsASegmentOfASegmentation)
   // A name the file does not have lists those it has; nothing is written.
   try
   {
-    SupplyCommand::Run({ "--organ", Path("case.seg.nrrd"), "--segment", "Spleen", "--tree", Path("portal.ves"),
-                         "--mode", "0", "--out", Path("none.nrrd") },
+    SupplyCommand::Run({ "--organ",
+                         Path("case.seg.nrrd"),
+                         "--segment",
+                         "Spleen",
+                         "--tree",
+                         Path("portal.ves"),
+                         "--mode",
+                         "0",
+                         "--out",
+                         Path("none.nrrd") },
                        out);
     FAIL() << "accepted";
   }

@@ -32,10 +32,11 @@ protected:
   SetUp() override
   {
     TemporaryDirectoryTest::SetUp();
-    VesselTreeFiles::Write(testtrees::MakeTree({ { 1, -1, 2, 1, 2, true, { { 0, 0, 1, 4 }, { 0, 0, 3, 4 }, { 0, 0, 7, 4 } } },
-                                                 { 2, 0, 2, 1, 1, true, { { 0, 0, 3, 1 }, { 0, 0.5f, 3, 1 } } },
-                                                 { 3, 0, 1, 1, 1, true, { { 0, 0, 3, 1 }, { 4, 0, 3, 1 } } } }),
-                           Path("tree.ves"));
+    VesselTreeFiles::Write(
+      testtrees::MakeTree({ { 1, -1, 2, 1, 2, true, { { 0, 0, 1, 4 }, { 0, 0, 3, 4 }, { 0, 0, 7, 4 } } },
+                            { 2, 0, 2, 1, 1, true, { { 0, 0, 3, 1 }, { 0, 0.5f, 3, 1 } } },
+                            { 3, 0, 1, 1, 1, true, { { 0, 0, 3, 1 }, { 4, 0, 3, 1 } } } }),
+      Path("tree.ves"));
   }
 
   std::string
@@ -116,7 +117,9 @@ TEST_F(TreeCommandTest, ClipLabelsThePiecesAboveThePlane)
     std::vector<std::string> status;
     int expected;
   };
-  const Case cases[] = { { {}, 4 }, { { "--status", "To be resected" }, 3 }, { { "--status", "to be RESECTED" }, 3 },
+  const Case cases[] = { { {}, 4 },
+                         { { "--status", "To be resected" }, 3 },
+                         { { "--status", "to be RESECTED" }, 3 },
                          { { "--status", "2" }, 2 } };
   for (const Case & c : cases)
   {
@@ -178,7 +181,9 @@ TEST_F(TreeCommandTest, ConvertsThroughTubeFilesAndWritesPointLists)
   }
   EXPECT_NE(Run({ "info", Path("tree.tre") }).find("3"), std::string::npos);
 
-  const std::set<std::array<float, 3>> expected = { { 0, 0, 1 }, { 0, 0, 3 }, { 0, 0, 7 }, { 0, 0.5f, 3 }, { 4, 0, 3 } };
+  const std::set<std::array<float, 3>> expected = {
+    { 0, 0, 1 }, { 0, 0, 3 }, { 0, 0, 7 }, { 0, 0.5f, 3 }, { 4, 0, 3 }
+  };
   for (const char * name : { "p.mrk.json", "p.csv" })
   {
     Run({ "points", Path("tree.ves"), "--out", Path(name) });

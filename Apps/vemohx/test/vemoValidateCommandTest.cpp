@@ -51,13 +51,14 @@ TEST_F(ValidateCommand, ValidatesTheCriteriaAndPrintsWarningsOnStandardError)
   const VemohxOutcome outcome =
     RunVemohx({ "validate", "--reference", "reference", "--input", "input", "--out", "out" }, m_Folder.Path());
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
-  EXPECT_EQ(Report(), Header + "1;7;2.33333;1.24722;2.64575;2;4;1;3;50\n"
-                               "\nOverallStatistic_all;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
-                               "\nRMS;2.64575;0;2.64575;2.64575;2.64575;2.64575;2.64575;2.64575"
-                               "\nMedian;2;0;2;2;2;2;2;2"
-                               "\n#Points;3;0;3;3;3;3;3;3"
-                               "\nCoverage;50;0;50;50;50;50;50;50"
-                               "\n\n");
+  EXPECT_EQ(Report(),
+            Header + "1;7;2.33333;1.24722;2.64575;2;4;1;3;50\n"
+                     "\nOverallStatistic_all;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
+                     "\nRMS;2.64575;0;2.64575;2.64575;2.64575;2.64575;2.64575;2.64575"
+                     "\nMedian;2;0;2;2;2;2;2;2"
+                     "\n#Points;3;0;3;3;3;3;3;3"
+                     "\nCoverage;50;0;50;50;50;50;50;50"
+                     "\n\n");
   EXPECT_NE(outcome.err.find("vemohx: warning: mapping.csv not found! Please select the correct data folder "
                              "containing the mapping.csv file and data sets, e.g. Stereo_SD_d_all.\n"),
             std::string::npos)
@@ -103,7 +104,8 @@ TEST_F(ValidateCommand, ExitStatusOfFailuresAndUsageErrors)
     const char * err;
   };
   const Case cases[] = {
-    { { "validate", "--reference", "input" }, 1,
+    { { "validate", "--reference", "input" },
+      1,
       "vemohx: warning: No valid input Folders were found. Please select a valid Folder!\n" },
     { { "validate", "--reference", "missing" }, 1, "vemohx: warning: No valid input Folders were found." },
     { { "validate" }, 2, "vemohx: error: missing option '--reference'" },
@@ -111,9 +113,11 @@ TEST_F(ValidateCommand, ExitStatusOfFailuresAndUsageErrors)
     { { "validate", "--reference", "reference", "--rectified=yes" }, 2, "vemohx: error: " },
     { { "validate", "--reference" }, 2, "vemohx: error: " },
     { { "validate", "--reference", "reference", "--out" }, 2, "vemohx: error: " },
-    { { "validate", "--reference", "reference", "--out", "reference" }, 1,
+    { { "validate", "--reference", "reference", "--out", "reference" },
+      1,
       "vemohx: warning: The output folder reference is inside the reference folder reference." },
-    { { "validate", "--reference", "reference", "--out", "reference/Stereo_SD_d_all/out" }, 1,
+    { { "validate", "--reference", "reference", "--out", "reference/Stereo_SD_d_all/out" },
+      1,
       "is inside the reference folder reference. The reference data is kept unchanged" },
   };
   for (const Case & c : cases)

@@ -107,18 +107,23 @@ WithinMargin(const MarginCase & c, int x, int y, int z)
 class MarginCases
   : public MarginRun
   , public testing::WithParamInterface<MarginCase>
-{};
+{
+};
 
 TEST_P(MarginCases, GrowsByTheMarginUpToTheImageBorder)
 {
   const MarginCase & c = GetParam();
   Image::Pointer segmentation;
-  DispatchPixelType(PixelType(c.type), [&](auto pixel) {
-    using T = decltype(pixel);
-    segmentation = TestImages::Make<T>(c.dims[0], c.dims[1], c.dims[2], [&](int x, int y, int z) {
-      return c.object.Contains(x, y, z) ? c.inside : c.outside;
-    });
-  });
+  DispatchPixelType(PixelType(c.type),
+                    [&](auto pixel)
+                    {
+                      using T = decltype(pixel);
+                      segmentation = TestImages::Make<T>(c.dims[0],
+                                                         c.dims[1],
+                                                         c.dims[2],
+                                                         [&](int x, int y, int z)
+                                                         { return c.object.Contains(x, y, z) ? c.inside : c.outside; });
+                    });
   segmentation->SetSpacing(MakeVector(c.spacing[0], c.spacing[1], c.spacing[2]));
   Point3D origin;
   origin[0] = -12.5;
@@ -151,23 +156,105 @@ TEST_P(MarginCases, GrowsByTheMarginUpToTheImageBorder)
   EXPECT_EQ(wrong, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  AddMarginToSegmentation,
-  MarginCases,
-  testing::Values(
-    MarginCase{ "OneVoxelBall", { 31, 31, 31 }, { 1, 1, 1 }, { { 15, 15, 15 }, { 15, 15, 15 } }, 10.0f, PixelType::UChar, 1, 0 },
-    MarginCase{ "AnisotropicBall", { 21, 13, 9 }, { 0.5, 1, 2 }, { { 10, 6, 4 }, { 10, 6, 4 } }, 4.0f, PixelType::UChar, 1, 0 },
-    MarginCase{ "ZeroMarginIsTheObject", { 12, 12, 12 }, { 1, 1, 1 }, { { 3, 4, 5 }, { 5, 5, 6 } }, 0.0f, PixelType::UChar, 1, 0 },
-    MarginCase{ "TouchingFirstSlice", { 20, 20, 20 }, { 1, 1, 1 }, { { 8, 8, 0 }, { 10, 10, 1 } }, 3.0f, PixelType::Short, 1, 0 },
-    MarginCase{ "TouchingLastSlice", { 20, 20, 20 }, { 1, 1, 1 }, { { 8, 8, 18 }, { 10, 10, 19 } }, 3.0f, PixelType::Short, 1, 0 },
-    MarginCase{ "CloserToLowerEndThanThePadding", { 20, 20, 20 }, { 1, 1, 1 }, { { 2, 9, 2 }, { 3, 10, 3 } }, 5.0f, PixelType::Int, 1, 0 },
-    MarginCase{ "CloserToUpperEndThanThePadding", { 20, 20, 20 }, { 1, 1, 1 }, { { 9, 16, 16 }, { 10, 16, 16 } }, 3.0f, PixelType::UInt, 1, 0 },
-    MarginCase{ "InTwoCorners", { 16, 16, 16 }, { 0.7, 0.7, 1 }, { { 0, 14, 0 }, { 1, 15, 15 } }, 2.0f, PixelType::UShort, 1, 0 },
-    MarginCase{ "FloatHalfCountsAsForeground", { 15, 15, 15 }, { 1, 1, 1 }, { { 7, 7, 7 }, { 7, 7, 7 } }, 2.5f, PixelType::Float, 0.5, 0 },
-    MarginCase{ "NegativeVoxelsAreBackground", { 15, 15, 15 }, { 1, 1, 1 }, { { 6, 7, 7 }, { 7, 7, 7 } }, 2.0f, PixelType::Double, 1, -1000 },
-    MarginCase{ "MarginWiderThanTheImage", { 10, 9, 8 }, { 1, 1, 1 }, { { 2, 2, 2 }, { 2, 2, 2 } }, 1e30f, PixelType::UChar, 1, 0 },
-    MarginCase{ "SignedCharLabels", { 15, 15, 15 }, { 1, 1, 1 }, { { 6, 7, 7 }, { 7, 8, 7 } }, 3.0f, PixelType::Char, 5, 0 }),
-  [](const testing::TestParamInfo<MarginCase> & info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AddMarginToSegmentation,
+                         MarginCases,
+                         testing::Values(MarginCase{ "OneVoxelBall",
+                                                     { 31, 31, 31 },
+                                                     { 1, 1, 1 },
+                                                     { { 15, 15, 15 }, { 15, 15, 15 } },
+                                                     10.0f,
+                                                     PixelType::UChar,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "AnisotropicBall",
+                                                     { 21, 13, 9 },
+                                                     { 0.5, 1, 2 },
+                                                     { { 10, 6, 4 }, { 10, 6, 4 } },
+                                                     4.0f,
+                                                     PixelType::UChar,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "ZeroMarginIsTheObject",
+                                                     { 12, 12, 12 },
+                                                     { 1, 1, 1 },
+                                                     { { 3, 4, 5 }, { 5, 5, 6 } },
+                                                     0.0f,
+                                                     PixelType::UChar,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "TouchingFirstSlice",
+                                                     { 20, 20, 20 },
+                                                     { 1, 1, 1 },
+                                                     { { 8, 8, 0 }, { 10, 10, 1 } },
+                                                     3.0f,
+                                                     PixelType::Short,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "TouchingLastSlice",
+                                                     { 20, 20, 20 },
+                                                     { 1, 1, 1 },
+                                                     { { 8, 8, 18 }, { 10, 10, 19 } },
+                                                     3.0f,
+                                                     PixelType::Short,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "CloserToLowerEndThanThePadding",
+                                                     { 20, 20, 20 },
+                                                     { 1, 1, 1 },
+                                                     { { 2, 9, 2 }, { 3, 10, 3 } },
+                                                     5.0f,
+                                                     PixelType::Int,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "CloserToUpperEndThanThePadding",
+                                                     { 20, 20, 20 },
+                                                     { 1, 1, 1 },
+                                                     { { 9, 16, 16 }, { 10, 16, 16 } },
+                                                     3.0f,
+                                                     PixelType::UInt,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "InTwoCorners",
+                                                     { 16, 16, 16 },
+                                                     { 0.7, 0.7, 1 },
+                                                     { { 0, 14, 0 }, { 1, 15, 15 } },
+                                                     2.0f,
+                                                     PixelType::UShort,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "FloatHalfCountsAsForeground",
+                                                     { 15, 15, 15 },
+                                                     { 1, 1, 1 },
+                                                     { { 7, 7, 7 }, { 7, 7, 7 } },
+                                                     2.5f,
+                                                     PixelType::Float,
+                                                     0.5,
+                                                     0 },
+                                         MarginCase{ "NegativeVoxelsAreBackground",
+                                                     { 15, 15, 15 },
+                                                     { 1, 1, 1 },
+                                                     { { 6, 7, 7 }, { 7, 7, 7 } },
+                                                     2.0f,
+                                                     PixelType::Double,
+                                                     1,
+                                                     -1000 },
+                                         MarginCase{ "MarginWiderThanTheImage",
+                                                     { 10, 9, 8 },
+                                                     { 1, 1, 1 },
+                                                     { { 2, 2, 2 }, { 2, 2, 2 } },
+                                                     1e30f,
+                                                     PixelType::UChar,
+                                                     1,
+                                                     0 },
+                                         MarginCase{ "SignedCharLabels",
+                                                     { 15, 15, 15 },
+                                                     { 1, 1, 1 },
+                                                     { { 6, 7, 7 }, { 7, 8, 7 } },
+                                                     3.0f,
+                                                     PixelType::Char,
+                                                     5,
+                                                     0 }),
+                         [](const testing::TestParamInfo<MarginCase> & info) { return std::string(info.param.name); });
 
 TEST_F(MarginRun, NodeNameAndProperties)
 {
@@ -180,9 +267,8 @@ TEST_F(MarginRun, NodeNameAndProperties)
   const Case cases[] = { { "Tumor", 10.0f, "Safety margin for 'Tumor' (10 mm)" },
                          { "Liver lesion", 7.5f, "Safety margin for 'Liver lesion' (7.5 mm)" },
                          { nullptr, 2.5f, "Safety margin (2.5 mm)" } };
-  Image::Pointer segmentation = TestImages::Make<unsigned char>(9, 9, 9, [](int x, int y, int z) {
-    return x == 4 && y == 4 && z == 4 ? 1 : 0;
-  });
+  Image::Pointer segmentation =
+    TestImages::Make<unsigned char>(9, 9, 9, [](int x, int y, int z) { return x == 4 && y == 4 && z == 4 ? 1 : 0; });
   for (const Case & c : cases)
   {
     if (c.groupName != nullptr)
@@ -274,12 +360,13 @@ struct Disagreement
 /** Compares result with the distances that nearestSquared(x, y, z) gives (the
  * squared distance in mm from voxel (x, y, z) to the nearest object voxel
  * centre, 0 inside the object). */
-template <class NearestSquared>
+template<class NearestSquared>
 Disagreement
 CompareWithExactDistances(const Image * result, double margin, NearestSquared nearestSquared)
 {
   Disagreement d;
-  const int n[3] = { static_cast<int>(result->GetDimension(0)), static_cast<int>(result->GetDimension(1)),
+  const int n[3] = { static_cast<int>(result->GetDimension(0)),
+                     static_cast<int>(result->GetDimension(1)),
                      static_cast<int>(result->GetDimension(2)) };
   const double tolerance = 1e-9 * std::max(1.0, margin);
   const auto * voxel = static_cast<const unsigned char *>(const_cast<Image *>(result)->GetData());
@@ -301,10 +388,19 @@ struct Centres
 {
   std::vector<std::array<double, 3>> points;
 
-  std::size_t kdtree_get_point_count() const { return points.size(); }
-  double kdtree_get_pt(std::size_t i, std::size_t axis) const { return points[i][axis]; }
-  template <class Box>
-  bool kdtree_get_bbox(Box &) const
+  std::size_t
+  kdtree_get_point_count() const
+  {
+    return points.size();
+  }
+  double
+  kdtree_get_pt(std::size_t i, std::size_t axis) const
+  {
+    return points[i][axis];
+  }
+  template<class Box>
+  bool
+  kdtree_get_bbox(Box &) const
   {
     return false;
   }
@@ -326,7 +422,8 @@ PrintTo(const IrregularCase & c, std::ostream * os)
 }
 
 class IrregularShapes : public testing::TestWithParam<IrregularCase>
-{};
+{
+};
 
 /** Clusters of small nodules (balls of 0.8 to 3.3 voxels, flattened across
  * the slices, overlapping at random) on anisotropic grids, grown by the plain
@@ -343,7 +440,8 @@ TEST_P(IrregularShapes, NoVoxelWithinTheMarginIsMissing)
   std::vector<unsigned char> object(nx * ny * nz, 0);
   for (int k = 0; k < c.nodules; ++k)
   {
-    const double centre[3] = { randomX(random) + unit(random), randomY(random) + unit(random),
+    const double centre[3] = { randomX(random) + unit(random),
+                               randomY(random) + unit(random),
                                randomZ(random) + unit(random) };
     const double radius = 0.8 + 2.5 * unit(random);
     for (int z = 0; z < nz; ++z)
@@ -378,29 +476,34 @@ TEST_P(IrregularShapes, NoVoxelWithinTheMarginIsMissing)
   ASSERT_EQ(result->GetPixelType(), MakePixelType<unsigned char>());
   EXPECT_EQ(result->GetGeometry()->GetSpacing(), segmentation->GetGeometry()->GetSpacing());
 
-  const Disagreement d = CompareWithExactDistances(result, c.margin, [&](int x, int y, int z) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const auto & v : voxels)
-    {
-      const double dx = (x - v[0]) * c.spacing[0], dy = (y - v[1]) * c.spacing[1], dz = (z - v[2]) * c.spacing[2];
-      best = std::min(best, dx * dx + dy * dy + dz * dz);
-    }
-    return best;
-  });
+  const Disagreement d = CompareWithExactDistances(result,
+                                                   c.margin,
+                                                   [&](int x, int y, int z)
+                                                   {
+                                                     double best = std::numeric_limits<double>::infinity();
+                                                     for (const auto & v : voxels)
+                                                     {
+                                                       const double dx = (x - v[0]) * c.spacing[0],
+                                                                    dy = (y - v[1]) * c.spacing[1],
+                                                                    dz = (z - v[2]) * c.spacing[2];
+                                                       best = std::min(best, dx * dx + dy * dy + dz * dz);
+                                                     }
+                                                     return best;
+                                                   });
   EXPECT_GT(d.within, voxels.size());
   EXPECT_EQ(d.missing, 0u) << "of " << d.within << " voxels within the margin";
   EXPECT_EQ(d.extra, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  SafetyMarginImageFilter,
-  IrregularShapes,
-  testing::Values(IrregularCase{ "EightNodules", 50, 8, { 0.57, 0.57, 1.6 }, 10.0f },
-                  IrregularCase{ "TwentyFiveNodules", 95, 25, { 0.57, 0.57, 1.6 }, 10.0f },
-                  IrregularCase{ "ThreeMillimetres", 7, 12, { 0.57, 0.57, 1.6 }, 3.0f },
-                  IrregularCase{ "ThickSlicesOddMargin", 3, 10, { 0.7, 0.45, 2.5 }, 4.3f },
-                  IrregularCase{ "Isotropic", 4, 10, { 1.0, 1.0, 1.0 }, 5.0f }),
-  [](const testing::TestParamInfo<IrregularCase> & info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SafetyMarginImageFilter,
+                         IrregularShapes,
+                         testing::Values(IrregularCase{ "EightNodules", 50, 8, { 0.57, 0.57, 1.6 }, 10.0f },
+                                         IrregularCase{ "TwentyFiveNodules", 95, 25, { 0.57, 0.57, 1.6 }, 10.0f },
+                                         IrregularCase{ "ThreeMillimetres", 7, 12, { 0.57, 0.57, 1.6 }, 3.0f },
+                                         IrregularCase{ "ThickSlicesOddMargin", 3, 10, { 0.7, 0.45, 2.5 }, 4.3f },
+                                         IrregularCase{ "Isotropic", 4, 10, { 1.0, 1.0, 1.0 }, 5.0f }),
+                         [](const testing::TestParamInfo<IrregularCase> & info)
+                         { return std::string(info.param.name); });
 
 TEST(SafetyMarginImageFilter, RefusesWhatItCannotGrow)
 {
@@ -438,7 +541,8 @@ TEST_F(MarginRun, RealTumourMissesNoVoxelWithinTheMargin)
     ASSERT_TRUE(result) << margin->GetLastError();
 
     Centres centres;
-    double low[3] = { std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+    double low[3] = { std::numeric_limits<double>::max(),
+                      std::numeric_limits<double>::max(),
                       std::numeric_limits<double>::max() };
     double high[3] = { -low[0], -low[1], -low[2] };
     const auto * voxel = static_cast<const unsigned char *>(tumour->GetData());
@@ -459,25 +563,29 @@ TEST_F(MarginRun, RealTumourMissesNoVoxelWithinTheMargin)
       nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Centres>, Centres, 3, std::size_t>;
     KdTree tree(3, centres, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     tree.buildIndex();
-    const Disagreement d = CompareWithExactDistances(result, 10.0, [&](int x, int y, int z) {
-      const double query[3] = { x * spacing[0], y * spacing[1], z * spacing[2] };
-      // Farther from the tumour's box than the margin: farther from the
-      // tumour as well, no search needed.
-      double boxSquared = 0.0;
-      for (int a = 0; a < 3; ++a)
-      {
-        const double outside = std::max({ low[a] - query[a], query[a] - high[a], 0.0 });
-        boxSquared += outside * outside;
-      }
-      if (boxSquared > 11.0 * 11.0)
-      {
-        return boxSquared;
-      }
-      std::size_t index = 0;
-      double squared = 0.0;
-      tree.knnSearch(query, 1, &index, &squared);
-      return squared;
-    });
+    const Disagreement d =
+      CompareWithExactDistances(result,
+                                10.0,
+                                [&](int x, int y, int z)
+                                {
+                                  const double query[3] = { x * spacing[0], y * spacing[1], z * spacing[2] };
+                                  // Farther from the tumour's box than the margin: farther from the
+                                  // tumour as well, no search needed.
+                                  double boxSquared = 0.0;
+                                  for (int a = 0; a < 3; ++a)
+                                  {
+                                    const double outside = std::max({ low[a] - query[a], query[a] - high[a], 0.0 });
+                                    boxSquared += outside * outside;
+                                  }
+                                  if (boxSquared > 11.0 * 11.0)
+                                  {
+                                    return boxSquared;
+                                  }
+                                  std::size_t index = 0;
+                                  double squared = 0.0;
+                                  tree.knnSearch(query, 1, &index, &squared);
+                                  return squared;
+                                });
     EXPECT_GT(d.within, 2 * centres.points.size());
     EXPECT_EQ(d.missing, 0u) << "spacing " << spacing << ": of " << d.within << " voxels within 10 mm";
     EXPECT_EQ(d.extra, 0u) << "spacing " << spacing;

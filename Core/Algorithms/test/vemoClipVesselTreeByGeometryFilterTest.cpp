@@ -86,17 +86,17 @@ std::vector<Piece>
 PiecesOf(const VesselTreeHandle & tree)
 {
   std::vector<Piece> pieces;
-  VesselTreeTools::ForEachVessel(tree,
-                                 [&pieces](const Vessel & vessel, const Vessel * parent)
-                                 {
-                                   Piece piece{ vessel.getId(), parent ? parent->getId() : 0,
-                                                vessel.getProperties().getResectionStatus(), {} };
-                                   for (auto e = vessel.elementsBegin(); e != vessel.elementsEnd(); ++e)
-                                   {
-                                     piece.heights.push_back(e->z);
-                                   }
-                                   pieces.push_back(piece);
-                                 });
+  VesselTreeTools::ForEachVessel(
+    tree,
+    [&pieces](const Vessel & vessel, const Vessel * parent)
+    {
+      Piece piece{ vessel.getId(), parent ? parent->getId() : 0, vessel.getProperties().getResectionStatus(), {} };
+      for (auto e = vessel.elementsBegin(); e != vessel.elementsEnd(); ++e)
+      {
+        piece.heights.push_back(e->z);
+      }
+      pieces.push_back(piece);
+    });
   return pieces;
 }
 
@@ -138,9 +138,9 @@ TEST(ClipVesselTreeByGeometryFilter, SplitsVesselsWhereTheyCrossThePlaneAndLabel
     std::vector<float> heights;
   };
   const std::vector<Expected> expected = {
-    { 1, 0, 'B', 2, { 1, 2, 3, 7 } }, { 8, 1, 'A', 2, { 7, 8 } },     { 2, 1, 'A', 2, { 6, 7 } },
-    { 3, 1, 'B', 3, { 1, 2 } },       { 4, 3, 'A', 1, { 6, 1 } },     { 9, 4, 'B', 1, { 1, 7 } },
-    { 10, 9, 'A', 1, { 7 } },         { 6, 1, '-', 2, {} },           { 7, 6, 'A', 1, { 9 } },
+    { 1, 0, 'B', 2, { 1, 2, 3, 7 } }, { 8, 1, 'A', 2, { 7, 8 } }, { 2, 1, 'A', 2, { 6, 7 } },
+    { 3, 1, 'B', 3, { 1, 2 } },       { 4, 3, 'A', 1, { 6, 1 } }, { 9, 4, 'B', 1, { 1, 7 } },
+    { 10, 9, 'A', 1, { 7 } },         { 6, 1, '-', 2, {} },       { 7, 6, 'A', 1, { 9 } },
   };
   struct Case
   {
@@ -184,9 +184,7 @@ TEST(ClipVesselTreeByGeometryFilter, PiecesOfARealTreeLieOnOneSideEach)
     centre[a] = phantom.volume.origin[a] + 0.5 * phantom.volume.size[a] * phantom.volume.spacing[a];
   }
   auto signedDistance = [&](const VesselElement & e)
-  {
-    return (e.x - centre[0]) * normal[0] + (e.y - centre[1]) * normal[1] + (e.z - centre[2]) * normal[2];
-  };
+  { return (e.x - centre[0]) * normal[0] + (e.y - centre[1]) * normal[1] + (e.z - centre[2]) * normal[2]; };
 
   auto filter = ClipVesselTreeByGeometryFilter::New();
   filter->SetInput(InputOf(VesselTreeTools::Clone(original)));
@@ -270,8 +268,7 @@ TEST(ClipVesselTreeByGeometryFilter, ATimeGeometryCutsEachStepWithItsOwnPlane)
 
   VesselTreeData * output = filter->GetOutput();
   ASSERT_EQ(output->GetTimeSteps(), 3u);
-  EXPECT_EQ(PiecesOf(output->GetVesselTreeData(0)),
-            (std::vector<Piece>{ { 1, 0, 1, { 1, 9 } }, { 2, 1, 4, { 9 } } }));
+  EXPECT_EQ(PiecesOf(output->GetVesselTreeData(0)), (std::vector<Piece>{ { 1, 0, 1, { 1, 9 } }, { 2, 1, 4, { 9 } } }));
   EXPECT_EQ(PiecesOf(output->GetVesselTreeData(1)), (std::vector<Piece>{ { 1, 0, 4, { 1, 9 } } }));
   // No plane for step 2: the step stays as the output information left it.
   EXPECT_FALSE(output->GetVesselTreeData(2));

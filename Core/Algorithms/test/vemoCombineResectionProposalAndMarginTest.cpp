@@ -75,12 +75,14 @@ TEST_F(Combination, ProposalWidenedByTheMarginAndCutToTheLiverForEveryIntegerTyp
        { PixelType::Int, PixelType::UInt, PixelType::Short, PixelType::UShort, PixelType::Char, PixelType::UChar })
   {
     Image::Pointer proposal, liver, margin;
-    DispatchPixelType(PixelType(type), [&](auto pixel) {
-      using T = decltype(pixel);
-      proposal = TestImages::Make<T>(8, 8, 4, Proposal);
-      liver = TestImages::Make<T>(8, 8, 4, Liver);
-      margin = TestImages::Make<T>(8, 8, 4, Margin);
-    });
+    DispatchPixelType(PixelType(type),
+                      [&](auto pixel)
+                      {
+                        using T = decltype(pixel);
+                        proposal = TestImages::Make<T>(8, 8, 4, Proposal);
+                        liver = TestImages::Make<T>(8, 8, 4, Liver);
+                        margin = TestImages::Make<T>(8, 8, 4, Margin);
+                      });
     ASSERT_TRUE(Combine(proposal, liver, margin)) << algorithm->GetLastError();
     auto * result = dynamic_cast<Image *>(proposalNode->GetData());
     ASSERT_NE(result, nullptr);
@@ -113,7 +115,8 @@ TEST_F(Combination, MarksRenderWindowsForDrawing)
   manager->AddRenderWindow(window);
   ASSERT_FALSE(manager->IsUpdatePending(window));
   const bool combined = Combine(TestImages::Make<unsigned char>(8, 8, 4, Proposal),
-                                TestImages::Make<unsigned char>(8, 8, 4, Liver), TestImages::Make<unsigned char>(8, 8, 4, Margin));
+                                TestImages::Make<unsigned char>(8, 8, 4, Liver),
+                                TestImages::Make<unsigned char>(8, 8, 4, Margin));
   const bool pending = manager->IsUpdatePending(window);
   manager->RemoveRenderWindow(window);
   EXPECT_TRUE(combined) << algorithm->GetLastError();

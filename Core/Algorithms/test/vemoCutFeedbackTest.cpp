@@ -46,7 +46,8 @@ Centre(int i, int j, int k)
 Image::Pointer
 Mask(const std::function<bool(int, int, int)> & inside)
 {
-  auto image = TestImages::Make<unsigned char>(Nx, Ny, Nz, [&](int i, int j, int k) { return inside(i, j, k) ? 1 : 0; });
+  auto image =
+    TestImages::Make<unsigned char>(Nx, Ny, Nz, [&](int i, int j, int k) { return inside(i, j, k) ? 1 : 0; });
   image->SetSpacing(TestImages::MakeVector(Spacing[0], Spacing[1], Spacing[2]));
   image->SetOrigin(P(Origin[0], Origin[1], Origin[2]));
   return image;
@@ -223,8 +224,10 @@ TEST(TumourDistanceMapTest, BandsAgainstTheMargin)
     double distance;
     TumourDistanceMap::Band band;
   };
-  for (const Case & c : { Case{ -3.0, TumourDistanceMap::Band::Red }, Case{ 9.99, TumourDistanceMap::Band::Red },
-                          Case{ 10.0, TumourDistanceMap::Band::Yellow }, Case{ 15.0, TumourDistanceMap::Band::Yellow },
+  for (const Case & c : { Case{ -3.0, TumourDistanceMap::Band::Red },
+                          Case{ 9.99, TumourDistanceMap::Band::Red },
+                          Case{ 10.0, TumourDistanceMap::Band::Yellow },
+                          Case{ 15.0, TumourDistanceMap::Band::Yellow },
                           Case{ 15.01, TumourDistanceMap::Band::Green } })
   {
     EXPECT_EQ(TumourDistanceMap::BandOf(c.distance, 10.0), c.band) << c.distance;

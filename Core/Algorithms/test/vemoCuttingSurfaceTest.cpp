@@ -38,9 +38,8 @@ Centre(int i, int j, int k)
 Image::Pointer
 Mask(const std::function<bool(const Point3D &)> & inside)
 {
-  auto image = TestImages::Make<unsigned char>(Nx, Ny, Nz, [&](int i, int j, int k) {
-    return inside(Centre(i, j, k)) ? 1 : 0;
-  });
+  auto image =
+    TestImages::Make<unsigned char>(Nx, Ny, Nz, [&](int i, int j, int k) { return inside(Centre(i, j, k)) ? 1 : 0; });
   image->SetSpacing(TestImages::MakeVector(Spacing[0], Spacing[1], Spacing[2]));
   image->SetOrigin(P(Origin[0], Origin[1], Origin[2]));
   return image;
@@ -128,7 +127,8 @@ TEST(CuttingSurface, SideRuleResectsTheTumourSideThenTheMarginSideThenTheSmaller
   const auto organ = Mask(InEllipsoid);
   // Five points on an oblique plane through the organ, off its centre so the
   // parts differ in size.
-  const Vector3D normal = [] {
+  const Vector3D normal = []
+  {
     Vector3D n = TestImages::MakeVector(1.0, 0.35, -0.2);
     n.Normalize();
     return n;
@@ -137,8 +137,10 @@ TEST(CuttingSurface, SideRuleResectsTheTumourSideThenTheMarginSideThenTheSmaller
   Vector3D u = itk::CrossProduct(normal, TestImages::MakeVector(0.0, 0.0, 1.0));
   u.Normalize();
   const Vector3D v = itk::CrossProduct(normal, u);
-  const std::vector<Point3D> points = { onPlane + u * 20.0 + v * 20.0, onPlane - u * 20.0 + v * 20.0,
-                                        onPlane + u * 20.0 - v * 25.0, onPlane - u * 15.0 - v * 25.0,
+  const std::vector<Point3D> points = { onPlane + u * 20.0 + v * 20.0,
+                                        onPlane - u * 20.0 + v * 20.0,
+                                        onPlane + u * 20.0 - v * 25.0,
+                                        onPlane - u * 15.0 - v * 25.0,
                                         onPlane + u * 3.0 };
   const auto side = [&](const Point3D & p) { return (p - onPlane) * normal; };
 
@@ -201,9 +203,8 @@ TEST(CuttingSurface, SideRuleResectsTheTumourSideThenTheMarginSideThenTheSmaller
       // Tumour left in the remnant: the tumour voxels on the kept side, inside the organ.
       long inRemnant = 0;
       for (const Image * tumour : c.tumours)
-        inRemnant += CountWhere(tumour, [&](const Point3D & p) {
-          return InEllipsoid(p) && (side(p) > 0.0) != (expected > 0);
-        });
+        inRemnant +=
+          CountWhere(tumour, [&](const Point3D & p) { return InEllipsoid(p) && (side(p) > 0.0) != (expected > 0); });
       EXPECT_NEAR(proposal.generator->GetRPDescriptor()->GetTumourInRemnantMl(), inRemnant * VoxelMl, 1e-9);
       EXPECT_EQ(inRemnant > 0, c.flip || c.tumours.size() > 1);
     }
@@ -218,7 +219,7 @@ TEST(CuttingSurface, DrawnMeshLiesOnTheBoundaryBetweenTheLabelledSides)
 {
   const auto organ = Mask(InEllipsoid);
   // A curved cut: the points bend the surface by several voxels.
-  const std::vector<Point3D> points = { P(0.0, -10.0, 30.0), P(8.0, 30.0, 35.0), P(-4.0, -12.0, 80.0),
+  const std::vector<Point3D> points = { P(0.0, -10.0, 30.0), P(8.0, 30.0, 35.0),  P(-4.0, -12.0, 80.0),
                                         P(6.0, 28.0, 78.0),  P(14.0, 10.0, 55.0), P(2.0, 10.0, 40.0) };
   const auto proposal = PlanningSteps::ProposeByPlane(organ, points, false);
   const auto mesh = proposal.cut->Mesh(120);
@@ -237,15 +238,14 @@ TEST(CuttingSurface, DrawnMeshLiesOnTheBoundaryBetweenTheLabelledSides)
     int lower[3];
     for (int a = 0; a < 3; ++a)
       lower[a] = static_cast<int>(std::floor((p[a] - Origin[a]) / Spacing[a]));
-    if (lower[0] < 0 || lower[1] < 0 || lower[2] < 0 || lower[0] + 1 >= Nx || lower[1] + 1 >= Ny ||
-        lower[2] + 1 >= Nz)
+    if (lower[0] < 0 || lower[1] < 0 || lower[2] < 0 || lower[0] + 1 >= Nx || lower[1] + 1 >= Ny || lower[2] + 1 >= Nz)
       continue;
     bool allOrgan = true;
     unsigned int seen = 0;
     for (int corner = 0; corner < 8; ++corner)
     {
       const std::size_t n = (lower[0] + (corner & 1)) + Nx * ((lower[1] + ((corner >> 1) & 1)) +
-                                                               Ny * static_cast<std::size_t>(lower[2] + (corner >> 2)));
+                                                              Ny * static_cast<std::size_t>(lower[2] + (corner >> 2)));
       allOrgan = allOrgan && organVoxels[n];
       seen |= 1u << labelVoxels[n];
     }
@@ -263,9 +263,9 @@ TEST(CuttingSurface, DrawnMeshLiesOnTheBoundaryBetweenTheLabelledSides)
 
 TEST(CuttingSurface, PointsAlongTheOrgansSurfaceCutAcrossTheOrgan)
 {
-  const auto box = Mask([](const Point3D & p) {
-    return std::abs(p[0] - 5.0) <= 35.0 && std::abs(p[1] - 10.0) <= 25.0 && std::abs(p[2] - 55.0) <= 30.0;
-  });
+  const auto box =
+    Mask([](const Point3D & p)
+         { return std::abs(p[0] - 5.0) <= 35.0 && std::abs(p[1] - 10.0) <= 25.0 && std::abs(p[2] - 55.0) <= 30.0; });
   const auto ellipsoid = Mask(InEllipsoid);
   const double top = 85.0; // the box's upper face
   struct Case
@@ -287,13 +287,22 @@ TEST(CuttingSurface, PointsAlongTheOrgansSurfaceCutAcrossTheOrgan)
     arc.push_back(P(x, 18.0, 55.0 + 35.0 * std::sqrt(1.0 - fx * fx - fy * fy)));
   }
   const Case cases[] = {
-    { "a straight line on the top face", box, { P(-20.0, 4.0, top), P(0.0, 4.0, top), P(25.0, 4.0, top) },
-      Choice::AcrossOrgan, 4.0 },
+    { "a straight line on the top face",
+      box,
+      { P(-20.0, 4.0, top), P(0.0, 4.0, top), P(25.0, 4.0, top) },
+      Choice::AcrossOrgan,
+      4.0 },
     { "an arc over the curved surface", ellipsoid, arc, Choice::BestFit, 18.0 },
-    { "a patch on the top face", box,
-      { P(-20.0, 3.0, top), P(0.0, 5.0, top), P(20.0, 3.0, top), P(-10.0, 7.0, top), P(10.0, 8.0, top),
+    { "a patch on the top face",
+      box,
+      { P(-20.0, 3.0, top),
+        P(0.0, 5.0, top),
+        P(20.0, 3.0, top),
+        P(-10.0, 7.0, top),
+        P(10.0, 8.0, top),
         P(25.0, 6.0, top) },
-      Choice::AcrossOrgan, nan },
+      Choice::AcrossOrgan,
+      nan },
   };
   for (const Case & c : cases)
   {
@@ -326,8 +335,13 @@ TEST(CuttingSurface, PointsAlongTheOrgansSurfaceCutAcrossTheOrgan)
   } refused[] = {
     { "one line", { P(-20.0, 4.0, 50.0), P(0.0, 4.0, 50.0), P(25.0, 4.0, 50.0) }, "one line" },
     { "the fourth nearly above the first",
-      { P(-20.0, -5.0, 50.0), P(20.0, -3.0, 51.0), P(0.0, 20.0, 49.0), P(20.0, 25.0, 50.0), P(0.0, 0.0, 50.5),
-        P(-10.0, 10.0, 49.5), P(-20.0, -5.0, 53.0) },
+      { P(-20.0, -5.0, 50.0),
+        P(20.0, -3.0, 51.0),
+        P(0.0, 20.0, 49.0),
+        P(20.0, 25.0, 50.0),
+        P(0.0, 0.0, 50.5),
+        P(-10.0, 10.0, 49.5),
+        P(-20.0, -5.0, 53.0) },
       "points 1 and 7 lie one behind the other" },
   };
   for (const auto & r : refused)

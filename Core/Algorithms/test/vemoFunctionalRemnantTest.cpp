@@ -24,7 +24,7 @@ constexpr std::uint8_t ResectedLabel = 1;
 constexpr std::uint8_t RemnantLabel = 2;
 
 /** A proposal's label image: `label(x, y, z)` per voxel index. */
-template <typename F>
+template<typename F>
 Image::Pointer
 MakeLabels(std::array<unsigned int, 3> size, std::array<double, 3> spacing, std::array<double, 3> origin, F label)
 {
@@ -107,9 +107,11 @@ constexpr std::size_t Column = 12 * 3;
 Image::Pointer
 SlabLabels()
 {
-  return MakeLabels({ 24, 12, 3 }, { 1, 1, 1 }, { 0, 0, 0 }, [](unsigned int x, unsigned int, unsigned int) {
-    return x == 10 || x == 11 ? ResectedLabel : RemnantLabel;
-  });
+  return MakeLabels({ 24, 12, 3 },
+                    { 1, 1, 1 },
+                    { 0, 0, 0 },
+                    [](unsigned int x, unsigned int, unsigned int)
+                    { return x == 10 || x == 11 ? ResectedLabel : RemnantLabel; });
 }
 
 struct HandCase
@@ -169,14 +171,26 @@ HandCases()
   // wins) and the rows above are nearer to vessel 20: they lose it.
   const std::size_t sideKept = 12 * 2 * 3;
   return {
-    { "PortalCutDownstreamLosesInflow", portalThroughCut, {}, { resected, left, right, 0, 0 }, { { T::Portal, 2, right } } },
-    { "HepaticCutUpstreamLosesOutflow", {}, hepaticThroughCut, { resected, right, 0, left, 0 }, { { T::Hepatic, 11, left } } },
+    { "PortalCutDownstreamLosesInflow",
+      portalThroughCut,
+      {},
+      { resected, left, right, 0, 0 },
+      { { T::Portal, 2, right } } },
+    { "HepaticCutUpstreamLosesOutflow",
+      {},
+      hepaticThroughCut,
+      { resected, right, 0, left, 0 },
+      { { T::Hepatic, 11, left } } },
     { "BothTreesSplitTheRemnant",
       portalThroughCut,
       hepaticThroughCut,
       { resected, 0, right, left, 0 },
       { { T::Portal, 2, right }, { T::Hepatic, 11, left } } },
-    { "ResectedRootCutsOffEverything", portalRootResected, {}, { resected, 0, left + right, 0, 0 }, { { T::Portal, 7, left + right } } },
+    { "ResectedRootCutsOffEverything",
+      portalRootResected,
+      {},
+      { resected, 0, left + right, 0, 0 },
+      { { T::Portal, 7, left + right } } },
     { "BothLostWhereTheTreesShareTheSide",
       portalThroughCut,
       { { 30, -1, Hepatic, 0, 0, Line({ -4, 6, 1 }, { 23, 6, 1 }) } },
@@ -223,7 +237,9 @@ TEST_P(FunctionalRemnantByHand, LabelsAndFiguresMatchTheWorkedAnswer)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FunctionalRemnantByHand, ::testing::ValuesIn(HandCases()),
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         FunctionalRemnantByHand,
+                         ::testing::ValuesIn(HandCases()),
                          [](const ::testing::TestParamInfo<HandCase> & info) { return std::string(info.param.name); });
 
 // --- A plane cut decides the side of samples beyond the organ ----------------
@@ -236,19 +252,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, FunctionalRemnantByHand, ::testing::ValuesIn(Han
 // the root lies on the resected side and the whole remnant loses it.
 TEST(FunctionalRemnant, ACutCarriedBeyondTheOrganDecidesWhereTheLabelsCannot)
 {
-  const Image::Pointer labels = MakeLabels({ 16, 12, 3 }, { 1, 1, 1 }, { 0, 0, 0 },
-                                           [](unsigned int x, unsigned int, unsigned int) {
-                                             return x >= 11 ? ResectedLabel : RemnantLabel;
-                                           });
+  const Image::Pointer labels =
+    MakeLabels({ 16, 12, 3 },
+               { 1, 1, 1 },
+               { 0, 0, 0 },
+               [](unsigned int x, unsigned int, unsigned int) { return x >= 11 ? ResectedLabel : RemnantLabel; });
   const std::vector<TestVessel> portal = {
     { 5, -1, Portal, 0, 0, Line({ 28, 6, -4 }, { 5, 6, -4 }) },
     { 6, 0, Portal, 0, 0, Line({ 5, 6, -3 }, { 5, 6, 2 }) },
   };
   auto cut = CuttingSurface::New();
-  cut->Fit(labels, { Point3D(std::array<double, 3>{ 10.5, 0, 0 }.data()),
-                     Point3D(std::array<double, 3>{ 10.5, 11, 0 }.data()),
-                     Point3D(std::array<double, 3>{ 10.5, 0, 2 }.data()),
-                     Point3D(std::array<double, 3>{ 10.5, 11, 2 }.data()) });
+  cut->Fit(labels,
+           { Point3D(std::array<double, 3>{ 10.5, 0, 0 }.data()),
+             Point3D(std::array<double, 3>{ 10.5, 11, 0 }.data()),
+             Point3D(std::array<double, 3>{ 10.5, 0, 2 }.data()),
+             Point3D(std::array<double, 3>{ 10.5, 11, 2 }.data()) });
   ASSERT_EQ(cut->GetPlaneChoice(), CuttingSurface::PlaneChoice::BestFit);
   // The side test agrees with the labels at the voxel centres on both sides.
   EXPECT_LT(cut->SideOf(Point3D(std::array<double, 3>{ 10, 5, 1 }.data())), 0.0);
@@ -277,10 +295,11 @@ TEST(FunctionalRemnant, ACutCarriedBeyondTheOrganDecidesWhereTheLabelsCannot)
   // right part and its nearest samples (the rising vessel at x = 5 and the
   // run below the box) are all connected.
   auto flipped = FunctionalRemnant::New();
-  const Image::Pointer flippedLabels = MakeLabels({ 16, 12, 3 }, { 1, 1, 1 }, { 0, 0, 0 },
-                                                  [](unsigned int x, unsigned int, unsigned int) {
-                                                    return x >= 11 ? RemnantLabel : ResectedLabel;
-                                                  });
+  const Image::Pointer flippedLabels =
+    MakeLabels({ 16, 12, 3 },
+               { 1, 1, 1 },
+               { 0, 0, 0 },
+               [](unsigned int x, unsigned int, unsigned int) { return x >= 11 ? RemnantLabel : ResectedLabel; });
   flipped->SetProposal(flippedLabels, MakeDescriptor());
   flipped->SetTree(FunctionalRemnant::Tree::Portal, MakeTree(portal));
   flipped->SetCut(cut, false);
@@ -388,7 +407,8 @@ TEST(FunctionalRemnant, MatchesBruteForceNearestSamplesOverRandomCases)
     // An ellipsoid organ; a wavy band across it is resected, so that vessels
     // cross it and come back into the remnant.
     const double wave = 1.0 + 0.3 * seed;
-    const auto label = [&](unsigned int x, unsigned int y, unsigned int z) -> std::uint8_t {
+    const auto label = [&](unsigned int x, unsigned int y, unsigned int z) -> std::uint8_t
+    {
       const double u = (x + 0.5) / size[0] - 0.5;
       const double v = (y + 0.5) / size[1] - 0.5;
       const double w = (z + 0.5) / size[2] - 0.5;
@@ -416,7 +436,8 @@ TEST(FunctionalRemnant, MatchesBruteForceNearestSamplesOverRandomCases)
     remnant->Compute();
 
     // The side of a world point: the label of its nearest voxel.
-    const auto resected = [&](const Point3D & p) {
+    const auto resected = [&](const Point3D & p)
+    {
       int index[3];
       for (int a = 0; a < 3; ++a)
       {
@@ -431,8 +452,9 @@ TEST(FunctionalRemnant, MatchesBruteForceNearestSamplesOverRandomCases)
     const auto hepaticSamples = ClassifyByWalking(hepaticWorld, resected);
     // Nearest sample by brute force; on exact ties the smaller vessel id, then
     // the sample given first (the walk lists samples vessel by vessel).
-    const auto nearestSevered = [](const std::vector<std::pair<Point3D, int>> & samples,
-                                   const std::vector<int> & ids, const Point3D & p) {
+    const auto nearestSevered =
+      [](const std::vector<std::pair<Point3D, int>> & samples, const std::vector<int> & ids, const Point3D & p)
+    {
       double best = std::numeric_limits<double>::infinity();
       int bestId = 0;
       int state = 0;
@@ -448,7 +470,8 @@ TEST(FunctionalRemnant, MatchesBruteForceNearestSamplesOverRandomCases)
       }
       return state;
     };
-    const auto idsOf = [](const RandomTree & t) {
+    const auto idsOf = [](const RandomTree & t)
+    {
       std::vector<int> ids;
       for (const auto & v : t.vessels)
         for (std::size_t k = 0; k < v.points.size(); ++k)
@@ -468,8 +491,8 @@ TEST(FunctionalRemnant, MatchesBruteForceNearestSamplesOverRandomCases)
           std::uint8_t expected = 0;
           if (label(x, y, z) == RemnantLabel)
           {
-            const Point3D p(std::array<double, 3>{ origin[0] + x * spacing[0], origin[1] + y * spacing[1],
-                                                   origin[2] + z * spacing[2] }
+            const Point3D p(std::array<double, 3>{
+              origin[0] + x * spacing[0], origin[1] + y * spacing[1], origin[2] + z * spacing[2] }
                               .data());
             const int lostIn = nearestSevered(portalSamples, portalIds, p);
             const int lostOut = nearestSevered(hepaticSamples, hepaticIds, p);
@@ -510,8 +533,10 @@ TEST(FunctionalRemnant, RefusesMissingInputs)
     bool descriptor;
     bool tree;
   };
-  for (const Case & c : { Case{ "no labels", nullptr, true, true }, Case{ "2D labels", flat, true, true },
-                          Case{ "no descriptor", labels, false, true }, Case{ "no tree", labels, true, false } })
+  for (const Case & c : { Case{ "no labels", nullptr, true, true },
+                          Case{ "2D labels", flat, true, true },
+                          Case{ "no descriptor", labels, false, true },
+                          Case{ "no tree", labels, true, false } })
   {
     auto remnant = FunctionalRemnant::New();
     remnant->SetProposal(c.labels, c.descriptor ? MakeDescriptor().GetPointer() : nullptr);

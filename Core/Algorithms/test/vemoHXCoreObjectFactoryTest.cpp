@@ -59,9 +59,8 @@ TEST(HXModuleStartUp, RegisterOnceAndTheFirstFactoryFillsItsMaps)
   HXCoreObjectFactory * factory = registered[0];
 
   const auto records = capture.LogRecords();
-  const auto logged = std::count_if(records.begin(), records.end(), [](const Logger::Record & r) {
-    return r.message == "HXCoreObjectFactory c'tor";
-  });
+  const auto logged = std::count_if(
+    records.begin(), records.end(), [](const Logger::Record & r) { return r.message == "HXCoreObjectFactory c'tor"; });
   EXPECT_EQ(logged, 1);
   const auto record = std::find_if(
     records.begin(), records.end(), [](const Logger::Record & r) { return r.message == "HXCoreObjectFactory c'tor"; });
@@ -73,7 +72,8 @@ TEST(HXModuleStartUp, RegisterOnceAndTheFirstFactoryFillsItsMaps)
 
   const auto load = factory->GetFileExtensionsMap();
   EXPECT_EQ(load.size(), 33u);
-  const auto range = [&load](const char * pattern) {
+  const auto range = [&load](const char * pattern)
+  {
     std::vector<std::string> descriptions;
     for (auto [it, end] = load.equal_range(pattern); it != end; ++it)
     {

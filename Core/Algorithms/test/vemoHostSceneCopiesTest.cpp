@@ -18,12 +18,14 @@ namespace vemo
 namespace
 {
 class HostSceneCopies : public TemporaryDirectoryTest
-{};
+{
+};
 
 const VesselTreeLookupTable *
 TreeColours(const DataNode * node)
 {
-  const auto * property = dynamic_cast<const VesselTreeLookupTableProperty *>(node->GetProperty("VesselTreeLookupTable"));
+  const auto * property =
+    dynamic_cast<const VesselTreeLookupTableProperty *>(node->GetProperty("VesselTreeLookupTable"));
   return property != nullptr ? property->GetValue() : nullptr;
 }
 

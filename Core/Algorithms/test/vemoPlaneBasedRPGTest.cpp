@@ -13,13 +13,15 @@ namespace
 {
 /** A 10 x 8 x 6 voxel box of organ (value `organValue`) inside a 16 x 12 x 10
  * image of 0.5 x 1 x 2 mm voxels. */
-template <typename T>
+template<typename T>
 Image::Pointer
 BoxOrgan(int organValue = 1)
 {
-  Image::Pointer image = TestImages::Make<T>(16, 12, 10, [&](int x, int y, int z) {
-    return x >= 3 && x <= 12 && y >= 2 && y <= 9 && z >= 2 && z <= 7 ? organValue : 0;
-  });
+  Image::Pointer image = TestImages::Make<T>(
+    16,
+    12,
+    10,
+    [&](int x, int y, int z) { return x >= 3 && x <= 12 && y >= 2 && y <= 9 && z >= 2 && z <= 7 ? organValue : 0; });
   image->SetSpacing(TestImages::MakeVector(0.5, 1.0, 2.0));
   return image;
 }

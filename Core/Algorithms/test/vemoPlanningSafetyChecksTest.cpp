@@ -32,7 +32,9 @@ Image::Pointer
 Box(int lo, int hiX, int hi, double spacing = 1.0)
 {
   auto image = TestImages::Make<unsigned char>(
-    20, 20, 20,
+    20,
+    20,
+    20,
     [=](int x, int y, int z) { return x >= lo && x <= hiX && y >= lo && y <= hi && z >= lo && z <= hi ? 1 : 0; });
   image->SetSpacing(TestImages::MakeVector(spacing, spacing, spacing));
   return image;
@@ -50,8 +52,8 @@ TEST(PlanningRoles, NamesMarksAndDataTellWhatANodeIs)
     { "hepatic veins", Role::VesselMask },
     { "Vessels", Role::VesselMask },
     { "safety margin (10 mm)", Role::Margin },
-    { "tumor margin", Role::Margin },            // the margin of a tumour is a margin
-    { "liver_portal", Role::VesselMask },        // the vessels of the liver are vessels
+    { "tumor margin", Role::Margin },     // the margin of a tumour is a margin
+    { "liver_portal", Role::VesselMask }, // the vessels of the liver are vessels
     { "supply areas (Portal vein by segment)", Role::SupplyAreas },
     { "CT abdomen", Role::None },
     { "", Role::None },
@@ -74,8 +76,14 @@ TEST(PlanningRoles, NamesMarksAndDataTellWhatANodeIs)
   EXPECT_EQ(PlanningRoles::Of(image), Role::Organ) << "mark removed";
   EXPECT_EQ(PlanningRoles::Of(HostScene::Add(storage, VesselTreeData::New(), "liver tree")), Role::VesselTree);
   EXPECT_EQ(PlanningRoles::Of(HostScene::Add(storage, PointSet::New(), "tumour points")), Role::Landmarks);
-  for (const Role role : { Role::Organ, Role::Tumour, Role::VesselMask, Role::Margin, Role::SupplyAreas,
-                           Role::VesselTree, Role::Proposal, Role::Landmarks })
+  for (const Role role : { Role::Organ,
+                           Role::Tumour,
+                           Role::VesselMask,
+                           Role::Margin,
+                           Role::SupplyAreas,
+                           Role::VesselTree,
+                           Role::Proposal,
+                           Role::Landmarks })
   {
     EXPECT_EQ(PlanningRoles::FromText(PlanningRoles::TextOf(role)), role) << PlanningRoles::TextOf(role);
   }
@@ -133,8 +141,8 @@ TEST_F(ProposalSceneTest, ProposalSurfacesStayInPlaceWhenTheSceneIsSaved)
   tree->SetVesselTreeData(PhantomData::ToVesselTree(phantom.portal), 0);
   const auto margin = PlanningSteps::SafetyMargin(PhantomData::ToImage(phantom.volume, phantom.volume.tumor), 10.0);
   auto storage = DataStorage::New();
-  auto proposal = HostScene::AddProposal(storage, PlanningSteps::Propose("couinaud", liver, tree, margin), "plan",
-                                         nullptr);
+  auto proposal =
+    HostScene::AddProposal(storage, PlanningSteps::Propose("couinaud", liver, tree, margin), "plan", nullptr);
   // A save brings every node's data up to date; the surfaces' points are in
   // world coordinates and must stay drawn with an identity geometry.
   HostScene::Save(storage, Path("plan.rs"));

@@ -144,17 +144,16 @@ TEST_F(PlanningScenePartsTest, FindsThePartsAndMakesSurfacesOfMasks)
 TEST(PlanningScenePartsSurfaceTest, SurfaceOfAMaskIsTheDecimatedFullSurface)
 {
   // A ball of radius 9 mm in voxels of 0.7 x 0.7 x 1.0 mm, off the voxel grid.
-  auto mask = TestImages::Make<unsigned char>(
-    40,
-    40,
-    30,
-    [](int x, int y, int z)
-    {
-      const double dx = 0.7 * x - 14.1;
-      const double dy = 0.7 * y - 13.9;
-      const double dz = 1.0 * z - 15.2;
-      return dx * dx + dy * dy + dz * dz <= 81.0 ? 1 : 0;
-    });
+  auto mask = TestImages::Make<unsigned char>(40,
+                                              40,
+                                              30,
+                                              [](int x, int y, int z)
+                                              {
+                                                const double dx = 0.7 * x - 14.1;
+                                                const double dy = 0.7 * y - 13.9;
+                                                const double dz = 1.0 * z - 15.2;
+                                                return dx * dx + dy * dy + dz * dz <= 81.0 ? 1 : 0;
+                                              });
   mask->SetSpacing(TestImages::MakeVector(0.7, 0.7, 1.0));
   const auto surface = PlanningSceneParts::SurfaceOfMask(mask, "ball");
   vtkPolyData * drawn = surface->GetVtkPolyData();

@@ -77,8 +77,7 @@ TEST_F(PlanningStepsTest, RefusesUnknownGeneratorsAndMissingInputs)
   };
   for (const auto & c : cases)
   {
-    const std::string message =
-      MessageOf([&c] { PlanningSteps::Propose(c.generator, c.organ, s_Portal, c.margin); });
+    const std::string message = MessageOf([&c] { PlanningSteps::Propose(c.generator, c.organ, s_Portal, c.margin); });
     EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.generator << ": " << message;
   }
 }
@@ -87,8 +86,9 @@ TEST_F(PlanningStepsTest, RunsRegisteredGeneratorsByName)
 {
   // A host-registered generator is run by name like the module's own; its
   // proposal takes the registry's proposal name.
-  Registry::Register({ "couinaud-copy", "Copied segments", "the Couinaud proposal under another name", true,
-                       [] { return SupplyAreaBasedRPG::Pointer(CouinaudBasedRPG::New().GetPointer()); } });
+  Registry::Register({ "couinaud-copy", "Copied segments", "the Couinaud proposal under another name", true, [] {
+                        return SupplyAreaBasedRPG::Pointer(CouinaudBasedRPG::New().GetPointer());
+                      } });
   const auto margin = PlanningSteps::SafetyMargin(s_Tumor, 5.0);
   const auto copy = PlanningSteps::Propose("couinaud-copy", s_Liver, s_Portal, margin);
   const auto original = PlanningSteps::Propose("couinaud", s_Liver, s_Portal, margin);
@@ -112,8 +112,8 @@ TEST_F(PlanningStepsTest, WritesAProposalFolderThatReadsBack)
   EXPECT_EQ(read->GetLabelDesriptorSet(), descriptor->GetLabelDesriptorSet());
   for (const auto & label : descriptor->GetLabelDesriptorSet())
   {
-    const std::string surface = "proposal/surface_" + std::to_string(label.surfaceIndex) + "_" +
-                                std::to_string(label.label) + ".vtp";
+    const std::string surface =
+      "proposal/surface_" + std::to_string(label.surfaceIndex) + "_" + std::to_string(label.label) + ".vtp";
     EXPECT_TRUE(std::filesystem::is_regular_file(Path(surface))) << surface;
   }
 }

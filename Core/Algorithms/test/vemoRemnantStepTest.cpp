@@ -48,8 +48,10 @@ struct Case
     remnant.resectionType = Descriptor::RemainingPart;
     remnant.surfaceIndex = 1;
     descriptor->AddLabelDescriptor(remnant);
-    for (const auto & p : { std::array<double, 3>{ 10.5, 0, 0 }, std::array<double, 3>{ 10.5, 11, 0 },
-                            std::array<double, 3>{ 10.5, 0, 2 }, std::array<double, 3>{ 10.5, 11, 2 } })
+    for (const auto & p : { std::array<double, 3>{ 10.5, 0, 0 },
+                            std::array<double, 3>{ 10.5, 11, 0 },
+                            std::array<double, 3>{ 10.5, 0, 2 },
+                            std::array<double, 3>{ 10.5, 11, 2 } })
       cutPoints.emplace_back(p.data());
   }
 };
@@ -69,8 +71,9 @@ TEST(RemnantStep, TheCutsSideComesFromTheResectedVoxels)
   // A portal vein from beyond the organ on the resected side (x = 30), below
   // the box, rising into the remnant at x = 5: only the cut, carried beyond
   // the organ, cuts it off.
-  const VesselTreeHandle portal = MakeTree({ { 1, -1, 2, 0, 0, Line(30, 5, 6, -4) },
-                                             { 2, 0, 2, 0, 0, { { 5, 6, -3 }, { 5, 6, -2 }, { 5, 6, 0 }, { 5, 6, 1 } } } });
+  const VesselTreeHandle portal =
+    MakeTree({ { 1, -1, 2, 0, 0, Line(30, 5, 6, -4) },
+               { 2, 0, 2, 0, 0, { { 5, 6, -3 }, { 5, 6, -2 }, { 5, 6, 0 }, { 5, 6, 1 } } } });
   const std::size_t remnantVoxels = 11 * 12 * 3;
   const auto byLabels = RemnantStep::Compute(c.labels, c.descriptor, {}, portal, nullptr);
   EXPECT_FALSE(byLabels.byCut);
@@ -117,8 +120,9 @@ TEST(RemnantStep, TheCutsSideComesFromTheResectedVoxels)
 TEST(RemnantStep, ShownForAProposalOfTheStorageWithItsCutAndTrees)
 {
   const Case c;
-  const VesselTreeHandle portal = MakeTree({ { 1, -1, 2, 0, 0, Line(30, 5, 6, -4) },
-                                             { 2, 0, 2, 0, 0, { { 5, 6, -3 }, { 5, 6, -2 }, { 5, 6, 0 }, { 5, 6, 1 } } } });
+  const VesselTreeHandle portal =
+    MakeTree({ { 1, -1, 2, 0, 0, Line(30, 5, 6, -4) },
+               { 2, 0, 2, 0, 0, { { 5, 6, -3 }, { 5, 6, -2 }, { 5, 6, 0 }, { 5, 6, 1 } } } });
   auto storage = DataStorage::New();
   EXPECT_THROW(HostScene::ShowFunctionalRemnant(storage, nullptr), std::runtime_error);
   auto proposal = HostScene::Add(storage, c.labels, "cut");

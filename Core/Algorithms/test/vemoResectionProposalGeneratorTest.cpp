@@ -32,14 +32,16 @@ protected:
     {
       return;
     }
-    this->PublishResectionProposal(labels, [](LabelDescriptor & d) {
-      d.name = "Part " + std::to_string(d.label);
-      d.resectionType = d.label;
-      const double red = d.label / 10.0; // colours arrive as doubles
-      d.r = static_cast<float>(red);
-      d.g = 0.5f;
-      d.b = static_cast<float>(1.0 - red);
-    });
+    this->PublishResectionProposal(labels,
+                                   [](LabelDescriptor & d)
+                                   {
+                                     d.name = "Part " + std::to_string(d.label);
+                                     d.resectionType = d.label;
+                                     const double red = d.label / 10.0; // colours arrive as doubles
+                                     d.r = static_cast<float>(red);
+                                     d.g = 0.5f;
+                                     d.b = static_cast<float>(1.0 - red);
+                                   });
   }
 };
 
@@ -53,13 +55,17 @@ InBox(int x, int y, int z, int x0, int x1, int y0, int y1, int z0, int z1)
 Image::Pointer
 TwoParts()
 {
-  Image::Pointer image = TestImages::Make<unsigned short>(12, 10, 8, [](int x, int y, int z) {
-    if (InBox(x, y, z, 2, 5, 2, 5, 2, 5))
-      return 2;
-    if (InBox(x, y, z, 6, 8, 2, 5, 2, 5))
-      return 3;
-    return 0;
-  });
+  Image::Pointer image = TestImages::Make<unsigned short>(12,
+                                                          10,
+                                                          8,
+                                                          [](int x, int y, int z)
+                                                          {
+                                                            if (InBox(x, y, z, 2, 5, 2, 5, 2, 5))
+                                                              return 2;
+                                                            if (InBox(x, y, z, 6, 8, 2, 5, 2, 5))
+                                                              return 3;
+                                                            return 0;
+                                                          });
   image->SetSpacing(TestImages::MakeVector(0.8, 0.8, 2.0));
   return image;
 }
@@ -182,9 +188,8 @@ TEST_F(PublishedProposal, NextRunReplacesDescriptorAndEmptiesSurfacesItDidNotMak
   ResectionProposalDescriptorProperty::Pointer first = generator->GetRPDescriptor();
   Surface::Pointer oldSecond = generator->GetResectionSurface(1);
 
-  Image::Pointer single = TestImages::Make<unsigned short>(8, 8, 8, [](int x, int y, int z) {
-    return InBox(x, y, z, 2, 4, 2, 4, 2, 4) ? 4 : 0;
-  });
+  Image::Pointer single = TestImages::Make<unsigned short>(
+    8, 8, 8, [](int x, int y, int z) { return InBox(x, y, z, 2, 4, 2, 4, 2, 4) ? 4 : 0; });
   generator->SetOrganSegmentation(single);
   generator->Update();
 

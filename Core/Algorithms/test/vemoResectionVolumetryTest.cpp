@@ -41,12 +41,15 @@ ExpectFigures(const Figures & actual, const Figures & expected, const std::strin
   EXPECT_DOUBLE_EQ(actual.bodyWeight2, expected.bodyWeight2) << family;
 }
 
-template <typename TKey>
+template<typename TKey>
 Figures
 FiguresOf(const ResectionVolumetry * v, TKey key)
 {
-  return { v->GetCorrectedVolume1(key), v->GetCorrectedVolume2(key), v->GetMaxBodyWeight(key),
-           v->GetMaxBodyWeightCorrected1(key), v->GetMaxBodyWeightCorrected2(key) };
+  return { v->GetCorrectedVolume1(key),
+           v->GetCorrectedVolume2(key),
+           v->GetMaxBodyWeight(key),
+           v->GetMaxBodyWeightCorrected1(key),
+           v->GetMaxBodyWeightCorrected2(key) };
 }
 
 /** Remnant (type 2) of 600 + 400 ml over labels 1 and 5, resected part
@@ -88,7 +91,8 @@ TEST_F(VolumetryOfAProposal, VolumesSumOnlyTheirType)
 TEST_F(VolumetryOfAProposal, TypeWithoutLabels)
 {
   EXPECT_EQ(volumetry->GetVolume(Descriptor::Undefined), 0.0);
-  ExpectFigures(FiguresOf(volumetry.GetPointer(), Descriptor::Undefined), { 0.0, 87.629, 0.0, 0.0, 10.953625 },
+  ExpectFigures(FiguresOf(volumetry.GetPointer(), Descriptor::Undefined),
+                { 0.0, 87.629, 0.0, 0.0, 10.953625 },
                 "type without labels");
 }
 

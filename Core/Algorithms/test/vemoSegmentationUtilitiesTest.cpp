@@ -23,7 +23,8 @@ using TestImages::At;
 double
 BruteForceMedian(const Image * image, int x, int y, int z)
 {
-  const int size[3] = { static_cast<int>(image->GetDimension(0)), static_cast<int>(image->GetDimension(1)),
+  const int size[3] = { static_cast<int>(image->GetDimension(0)),
+                        static_cast<int>(image->GetDimension(1)),
                         static_cast<int>(image->GetDimension(2)) };
   auto clamp = [&](int v, int axis) { return std::min(std::max(v, 0), size[axis] - 1); };
   std::vector<double> values;
@@ -37,7 +38,7 @@ BruteForceMedian(const Image * image, int x, int y, int z)
 
 /** A storage holding a group node with the segmentation, and a sink set up
  * to put its result below that node. */
-template <typename TAlgorithm>
+template<typename TAlgorithm>
 class SinkRun : public testing::Test
 {
 protected:
@@ -78,17 +79,20 @@ RandomImage(PixelType::ComponentType type, unsigned int seed)
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> value(0, 4);
   Image::Pointer image;
-  DispatchPixelType(PixelType(type), [&](auto pixel) {
-    using T = decltype(pixel);
-    image = TestImages::Make<T>(7, 6, 5, [&](int, int, int) { return value(random); });
-  });
+  DispatchPixelType(PixelType(type),
+                    [&](auto pixel)
+                    {
+                      using T = decltype(pixel);
+                      image = TestImages::Make<T>(7, 6, 5, [&](int, int, int) { return value(random); });
+                    });
   return image;
 }
 
 class MedianVoxelTypes
   : public MedianRun
   , public testing::WithParamInterface<PixelType::ComponentType>
-{};
+{
+};
 
 TEST_P(MedianVoxelTypes, EveryVoxelIsTheMedianOfItsNeighbourhood)
 {
@@ -115,8 +119,8 @@ TEST_P(MedianVoxelTypes, EveryVoxelIsTheMedianOfItsNeighbourhood)
         const double expected = BruteForceMedian(input, x, y, z);
         if (At(result, x, y, z) != expected && ++wrong <= 5)
         {
-          ADD_FAILURE() << "voxel (" << x << ", " << y << ", " << z << ") is " << At(result, x, y, z)
-                        << ", expected " << expected;
+          ADD_FAILURE() << "voxel (" << x << ", " << y << ", " << z << ") is " << At(result, x, y, z) << ", expected "
+                        << expected;
         }
       }
   EXPECT_EQ(wrong, 0u);
@@ -124,8 +128,14 @@ TEST_P(MedianVoxelTypes, EveryVoxelIsTheMedianOfItsNeighbourhood)
 
 INSTANTIATE_TEST_SUITE_P(SegmentationUtilities,
                          MedianVoxelTypes,
-                         testing::Values(PixelType::Int, PixelType::UInt, PixelType::Short, PixelType::UShort,
-                                         PixelType::Char, PixelType::UChar, PixelType::Double, PixelType::Float));
+                         testing::Values(PixelType::Int,
+                                         PixelType::UInt,
+                                         PixelType::Short,
+                                         PixelType::UShort,
+                                         PixelType::Char,
+                                         PixelType::UChar,
+                                         PixelType::Double,
+                                         PixelType::Float));
 
 TEST_F(MedianRun, AddsOneInvisibleNodeSharingTheGroupsSegmentationProperties)
 {

@@ -99,18 +99,22 @@ Measure(const VesselTreeData * data, const WorldTube & tube)
   {
     return figures;
   }
-  VesselTreeTools::ForEachVessel(data->GetVesselTreeData(0), [&](const Vessel & vessel, const Vessel *) {
-    ++figures.vessels;
-    for (auto e = vessel.elementsBegin(); e != vessel.elementsEnd(); ++e)
-    {
-      ++figures.samples;
-      const double p[3] = { e->x, e->y, e->z };
-      figures.largestDistanceToAxis = std::max(figures.largestDistanceToAxis, DistanceToSegment(p, tube.a, tube.b));
-      // Away from the tube's caps the distance to the background is the
-      // radius, give or take one voxel (1.5 mm along the coarsest axis).
-      figures.largestDiameterError = std::max(figures.largestDiameterError, std::abs(e->diameter - 2 * tube.radius));
-    }
-  });
+  VesselTreeTools::ForEachVessel(data->GetVesselTreeData(0),
+                                 [&](const Vessel & vessel, const Vessel *)
+                                 {
+                                   ++figures.vessels;
+                                   for (auto e = vessel.elementsBegin(); e != vessel.elementsEnd(); ++e)
+                                   {
+                                     ++figures.samples;
+                                     const double p[3] = { e->x, e->y, e->z };
+                                     figures.largestDistanceToAxis =
+                                       std::max(figures.largestDistanceToAxis, DistanceToSegment(p, tube.a, tube.b));
+                                     // Away from the tube's caps the distance to the background is the
+                                     // radius, give or take one voxel (1.5 mm along the coarsest axis).
+                                     figures.largestDiameterError =
+                                       std::max(figures.largestDiameterError, std::abs(e->diameter - 2 * tube.radius));
+                                   }
+                                 });
   return figures;
 }
 

@@ -110,10 +110,9 @@ TEST(TransformVesselTreeFilter, MovesEveryElementOfACopy)
 {
   const Matrix identity{ { { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } } };
   // A rotation about z by 30 degrees with scaling, shear and translation.
-  const Matrix affine{ { { 0.8660254 * 2, -0.5, 0.3, 10 },
-                         { 0.5 * 2, 0.8660254, 0, -20 },
-                         { 0.1, 0, 3, 0.5 },
-                         { 0, 0, 0, 1 } } };
+  const Matrix affine{
+    { { 0.8660254 * 2, -0.5, 0.3, 10 }, { 0.5 * 2, 0.8660254, 0, -20 }, { 0.1, 0, 3, 0.5 }, { 0, 0, 0, 1 } }
+  };
   for (const Matrix & m : { identity, affine })
   {
     const VesselTreeHandle tree = MakeTree();
@@ -151,7 +150,8 @@ TEST(TransformVesselTreeFilter, TranslationAndSpacing)
   const VesselTreeHandle untouched = MakeTree();
   filter->SetInput(InputOf(MakeTree()));
   filter->Update();
-  ExpectTransformed(untouched, filter->GetOutput()->GetVesselTreeData(0),
+  ExpectTransformed(untouched,
+                    filter->GetOutput()->GetVesselTreeData(0),
                     Matrix{ { { 1, 0, 0, 1 }, { 0, 1, 0, 2 }, { 0, 0, 1, 3 }, { 0, 0, 0, 1 } } });
 
   // Spacing divides the columns of the 3x3 part and leaves the translation.
@@ -219,7 +219,8 @@ TEST(TransformVesselTreeFilter, ChangingTheTransformRunsTheFilterAgain)
   filter->Update();
   filter->GetVtkTransform()->Translate(0, 0, -1);
   filter->Update();
-  ExpectTransformed(original, filter->GetOutput()->GetVesselTreeData(0),
+  ExpectTransformed(original,
+                    filter->GetOutput()->GetVesselTreeData(0),
                     Matrix{ { { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, -1 }, { 0, 0, 0, 1 } } });
 }
 

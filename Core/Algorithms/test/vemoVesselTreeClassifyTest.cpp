@@ -33,7 +33,8 @@ struct Classes
   int segment;
   int status;
   bool active;
-  bool operator==(const Classes & o) const
+  bool
+  operator==(const Classes & o) const
   {
     return type == o.type && segment == o.segment && status == o.status && active == o.active;
   }
@@ -43,10 +44,13 @@ std::map<int, Classes>
 ClassesOf(const VesselTreeHandle & tree)
 {
   std::map<int, Classes> classes;
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & v, const Vessel *) {
-    const VesselProperties & p = v.getProperties();
-    classes[v.getId()] = { p.getBloodVesselType(), p.getSegment(), p.getResectionStatus(), p.isActive() };
-  });
+  VesselTreeTools::ForEachVessel(
+    tree,
+    [&](const Vessel & v, const Vessel *)
+    {
+      const VesselProperties & p = v.getProperties();
+      classes[v.getId()] = { p.getBloodVesselType(), p.getSegment(), p.getResectionStatus(), p.isActive() };
+    });
   return classes;
 }
 
@@ -138,9 +142,8 @@ std::set<int>
 SubtreeByWalk(const VesselTreeHandle & tree, int top)
 {
   std::map<int, int> parentOf;
-  VesselTreeTools::ForEachVessel(tree, [&](const Vessel & v, const Vessel * parent) {
-    parentOf[v.getId()] = parent ? parent->getId() : -1;
-  });
+  VesselTreeTools::ForEachVessel(
+    tree, [&](const Vessel & v, const Vessel * parent) { parentOf[v.getId()] = parent ? parent->getId() : -1; });
   std::set<int> below;
   for (const auto & [id, parent] : parentOf)
   {
@@ -168,8 +171,8 @@ TEST(VesselTreeStepsClassify, TheSelectionPathAndTheIdPathAgreeAndUndoRestoresTh
     bool subtree;
   };
   const Case cases[] = {
-    { { 2 }, true }, { { 5 }, true }, { { 2, 6 }, true }, { { 1 }, true }, { { 3 }, true },
-    { { 2 }, false }, { { 4, 5 }, false },
+    { { 2 }, true }, { { 5 }, true },  { { 2, 6 }, true },  { { 1 }, true },
+    { { 3 }, true }, { { 2 }, false }, { { 4, 5 }, false },
   };
   for (const Case & c : cases)
   {

@@ -176,14 +176,16 @@ TEST(VesselTreeToSmoothedVesselTreeFilter, DiametersAreSmoothedLikeCoordinates)
 TEST(VesselTreeToSmoothedVesselTreeFilter, SmoothsACopyOfEveryVessel)
 {
   const Samples bent{ { 0, 0, 0, 2 }, { 4, 4, 0, 6 }, { 8, 0, 0, 2 } };
-  const VesselTreeHandle tree =
-    testtrees::MakeTree({ { 1, -1, 2, 1, 1, true, bent }, { 2, 0, 2, 1, 1, false, bent }, { 3, 1, 2, 1, 1, true, bent } });
-  VesselTreeTools::ForEachVessel(tree, [](const Vessel & vessel, const Vessel *) {
-    for (auto & e : const_cast<Vessel &>(vessel).getElementsList())
-    {
-      e.tag = 17;
-    }
-  });
+  const VesselTreeHandle tree = testtrees::MakeTree(
+    { { 1, -1, 2, 1, 1, true, bent }, { 2, 0, 2, 1, 1, false, bent }, { 3, 1, 2, 1, 1, true, bent } });
+  VesselTreeTools::ForEachVessel(tree,
+                                 [](const Vessel & vessel, const Vessel *)
+                                 {
+                                   for (auto & e : const_cast<Vessel &>(vessel).getElementsList())
+                                   {
+                                     e.tag = 17;
+                                   }
+                                 });
   auto input = InputOf(tree);
   input->SetActivationMode(VesselTreeData::AM_SubTree, 0);
   input->SetPickedVesselId(2, 0);

@@ -27,11 +27,12 @@ VesselTreeData::Pointer
 MakeInput()
 {
   auto input = VesselTreeData::New();
-  input->SetVesselTreeData(testtrees::MakeTree({ { 1, -1, 0, 1, 1, true, { { 0, 0, 0, 1 }, { 1, 0, 0, 1 } } },
-                                                 { 2, 0, 1, 1, 1, true, { { 1, 0, 0, 1 }, { 1, 2, 0, 1 } } },
-                                                 { 3, 0, 2, 1, 1, false, { { 1, 0, 0, 1 }, { 0, 0, 5, 1 }, { 3, 1, -2, 1 } } },
-                                                 { 4, 2, 3, 1, 1, true, { { 0, 0, 5, 1 }, { 2, 1, 5, 1 } } },
-                                                 { 5, 0, 4, 1, 1, true, { { 9, 9, 9, 1 } } } }));
+  input->SetVesselTreeData(
+    testtrees::MakeTree({ { 1, -1, 0, 1, 1, true, { { 0, 0, 0, 1 }, { 1, 0, 0, 1 } } },
+                          { 2, 0, 1, 1, 1, true, { { 1, 0, 0, 1 }, { 1, 2, 0, 1 } } },
+                          { 3, 0, 2, 1, 1, false, { { 1, 0, 0, 1 }, { 0, 0, 5, 1 }, { 3, 1, -2, 1 } } },
+                          { 4, 2, 3, 1, 1, true, { { 0, 0, 5, 1 }, { 2, 1, 5, 1 } } },
+                          { 5, 0, 4, 1, 1, true, { { 9, 9, 9, 1 } } } }));
   input->SetActivationMode(VesselTreeData::AM_Multiple);
   input->SetPickedVesselId(2);
   input->SetPickedVesselId(4);
@@ -55,8 +56,8 @@ PointsOf(const PointSet * points)
 TEST(VesselTreeTypeToPointSetFilter, CollectsTheSelectedVesselsPointsOnceInZYXOrder)
 {
   // Expected points listed by hand in the order z, then y, then x.
-  const std::array<double, 3> p000{ 0, 0, 0 }, p100{ 1, 0, 0 }, p120{ 1, 2, 0 }, p005{ 0, 0, 5 },
-    p31m2{ 3, 1, -2 }, p215{ 2, 1, 5 }, p999{ 9, 9, 9 };
+  const std::array<double, 3> p000{ 0, 0, 0 }, p100{ 1, 0, 0 }, p120{ 1, 2, 0 }, p005{ 0, 0, 5 }, p31m2{ 3, 1, -2 },
+    p215{ 2, 1, 5 }, p999{ 9, 9, 9 };
   struct Case
   {
     int selection;
@@ -175,8 +176,8 @@ TEST(VesselTreeTypeToPointSetFilter, OrderAndRefusals)
     bool less;
   };
   const Case cases[] = {
-    { { 5, 5, 1 }, { 0, 0, 2 }, true },  { { 0, 0, 2 }, { 5, 5, 1 }, false }, { { 5, 1, 0 }, { 0, 2, 0 }, true },
-    { { 1, 0, 0 }, { 2, 0, 0 }, true },  { { 2, 0, 0 }, { 1, 0, 0 }, false }, { { 1, 2, 3 }, { 1, 2, 3 }, false },
+    { { 5, 5, 1 }, { 0, 0, 2 }, true }, { { 0, 0, 2 }, { 5, 5, 1 }, false }, { { 5, 1, 0 }, { 0, 2, 0 }, true },
+    { { 1, 0, 0 }, { 2, 0, 0 }, true }, { { 2, 0, 0 }, { 1, 0, 0 }, false }, { { 1, 2, 3 }, { 1, 2, 3 }, false },
   };
   for (const Case & c : cases)
   {

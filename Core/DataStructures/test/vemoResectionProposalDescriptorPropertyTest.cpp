@@ -76,10 +76,11 @@ TEST_F(DescriptorWithThreeLabels, FieldAccessorsReadTheLabelsDescriptor)
 TEST_F(DescriptorWithThreeLabels, UnknownLabelIsLoggedAndThrows)
 {
   LogCapture capture;
-  for (const auto & access : std::vector<std::function<void()>>{
-         [&] { property->GetLabelDescriptor(99); }, [&] { property->GetVolume(99); },
-         [&] { property->GetColor(99); }, [&] { property->GetResectionType(99); },
-         [&] { property->GetLabelName(99); } })
+  for (const auto & access : std::vector<std::function<void()>>{ [&] { property->GetLabelDescriptor(99); },
+                                                                 [&] { property->GetVolume(99); },
+                                                                 [&] { property->GetColor(99); },
+                                                                 [&] { property->GetResectionType(99); },
+                                                                 [&] { property->GetLabelName(99); } })
   {
     capture.Clear();
     try

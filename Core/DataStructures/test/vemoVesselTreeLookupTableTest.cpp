@@ -94,7 +94,8 @@ TEST(VesselTreeLookupTable, SegmentTwoIsDistinctFromTheTypeColours)
     EXPECT_GT(distance(segmentTwo, others[i]), 0.5) << i;
   }
   // The colour it replaces was within 0.25 of the portal vein's purple.
-  EXPECT_LT(distance(MakeColor(0.70, 0.07, 0.59, 1), table->GetColorByType()[VesselClassification::VT_PortalVein]), 0.25);
+  EXPECT_LT(distance(MakeColor(0.70, 0.07, 0.59, 1), table->GetColorByType()[VesselClassification::VT_PortalVein]),
+            0.25);
 }
 
 TEST(VesselTreeLookupTable, SingleColourSettersMarkModifiedOnlyOnChange)

@@ -65,7 +65,8 @@ TreeText(int vesselId)
 const fs::path &
 SceneFolder()
 {
-  static const fs::path folder = [] {
+  static const fs::path folder = []
+  {
     const fs::path root = MakeFolder();
     const fs::path scene = root / "scene";
     fs::create_directory(scene);

@@ -20,7 +20,7 @@
 #include "vemoVesselTreeFiles.h"
 
 #ifndef VEMO_FUZZ_EXTENSION
-#  error "VEMO_FUZZ_EXTENSION must name the file extension, e.g. \".vtp\""
+#error "VEMO_FUZZ_EXTENSION must name the file extension, e.g. \".vtp\""
 #endif
 
 namespace

@@ -65,7 +65,9 @@ WriteTree(const std::string & path)
 Image::Pointer
 Labels()
 {
-  return TestImages::Make<unsigned char>(40, 40, 40,
+  return TestImages::Make<unsigned char>(40,
+                                         40,
+                                         40,
                                          [](int x, int y, int z)
                                          {
                                            std::uint32_t h = static_cast<std::uint32_t>(x + 40 * (y + 40 * z));

@@ -53,18 +53,25 @@ TEST_F(ProposalFileTest, ReadsBackWhatItWroteExactly)
 
 TEST_F(ProposalFileTest, RefusesMalformedDescriptions)
 {
-  const auto label = [](const std::string & label, const std::string & volume, const std::string & color) {
-    return "{\"name\": \"x\", \"labels\": [{\"label\": " + label + ", \"name\": \"a\", \"resectionType\": 2, "
-           "\"volume\": " + volume + ", \"color\": " + color + ", \"surfaceIndex\": 0}]}";
+  const auto label = [](const std::string & label, const std::string & volume, const std::string & color)
+  {
+    return "{\"name\": \"x\", \"labels\": [{\"label\": " + label +
+           ", \"name\": \"a\", \"resectionType\": 2, "
+           "\"volume\": " +
+           volume + ", \"color\": " + color + ", \"surfaceIndex\": 0}]}";
   };
   const std::vector<std::string> texts = {
-    "", "{", "[]", "{\"name\": \"x\"}", "{\"name\": \"x\", \"labels\": [{\"label\": 1}]}",
-    label("1", "1", "[1, 2]"),         // two colour components
-    label("1e300", "1", "[1, 2, 3]"),  // not a whole number of the int range
+    "",
+    "{",
+    "[]",
+    "{\"name\": \"x\"}",
+    "{\"name\": \"x\", \"labels\": [{\"label\": 1}]}",
+    label("1", "1", "[1, 2]"),        // two colour components
+    label("1e300", "1", "[1, 2, 3]"), // not a whole number of the int range
     label("2147483648", "1", "[1, 2, 3]"),
     label("3.5", "1", "[1, 2, 3]"),
     label("\"3\"", "1", "[1, 2, 3]"),
-    label("1", "1", "[1e300, 0, 0]"),  // beyond the float range
+    label("1", "1", "[1e300, 0, 0]"), // beyond the float range
     label("1", "\"1\"", "[1, 2, 3]"),
     "{\"name\": \"\xff\", \"labels\": []}", // not UTF-8
   };

@@ -88,7 +88,8 @@ ExpectSameData(const DataNode & original, const DataNode & loaded)
   }
   else if (const auto * tree = dynamic_cast<const VesselTreeData *>(a))
   {
-    EXPECT_TRUE(filetest::SameTree(tree->GetVesselTreeData(0), static_cast<const VesselTreeData &>(*b).GetVesselTreeData(0)))
+    EXPECT_TRUE(
+      filetest::SameTree(tree->GetVesselTreeData(0), static_cast<const VesselTreeData &>(*b).GetVesselTreeData(0)))
       << name;
   }
 }
@@ -126,7 +127,8 @@ TEST_F(SceneTest, WholePlanningCaseReadsBackEqual)
   const PhantomCase phantom = LiverPhantom::Generate(PhantomParameters{});
 
   auto storage = DataStorage::New();
-  const auto add = [&storage](const std::string & name, BaseData * data, std::vector<DataNode *> parents = {}) {
+  const auto add = [&storage](const std::string & name, BaseData * data, std::vector<DataNode *> parents = {})
+  {
     auto node = DataNode::New();
     node->SetData(data);
     node->SetName(name);
@@ -167,7 +169,8 @@ TEST_F(SceneTest, WholePlanningCaseReadsBackEqual)
   ASSERT_NE(colors, nullptr);
   ASSERT_NE(colors->GetValue(), nullptr);
   // The user's own colour for picked vessels and a material for the tree.
-  colors->GetValue()->SetColorForActive(VesselTreeLookupTable::ColorType(std::array<double, 4>{ 0.1, 0.9, 0.4, 1.0 }.data()));
+  colors->GetValue()->SetColorForActive(
+    VesselTreeLookupTable::ColorType(std::array<double, 4>{ 0.1, 0.9, 0.4, 1.0 }.data()));
   auto material = Material::New(0.6, 0.1, 0.1, 0.9);
   material->SetSpecularPower(40.0);
   tree->SetProperty("material", material);

@@ -78,8 +78,8 @@ TEST_F(SceneTest, HeaderAndDataFileNames)
 {
   auto storage = DataStorage::New();
   const std::pair<const char *, BaseData::Pointer> nodes[] = {
-    { "liver", MakeImage().GetPointer() },       { "liver", MakeImage(9).GetPointer() },
-    { "tumor.pic.gz", MakeImage().GetPointer() }, { "x.gz", MakeImage().GetPointer() },
+    { "liver", MakeImage().GetPointer() },          { "liver", MakeImage(9).GetPointer() },
+    { "tumor.pic.gz", MakeImage().GetPointer() },   { "x.gz", MakeImage().GetPointer() },
     { "points.mps", PointSet::New().GetPointer() }, { "empty", nullptr },
   };
   for (const auto & [name, data] : nodes)
@@ -216,9 +216,8 @@ TEST_F(SceneTest, NodeNamesCannotLeaveTheSceneDirectory)
   EXPECT_EQ(outside, (std::vector<std::string>{ "scene" }));
   const auto loaded = Load("case.rs", true, nullptr, "scene");
   EXPECT_EQ(NamesOf(loaded->GetAll()), (std::vector<std::string>{ "../escaped", "/tmp/absolute", "a\\b", ".." }));
-  EXPECT_FALSE(std::filesystem::exists("/tmp/absolute.pic") &&
-               std::filesystem::last_write_time("/tmp/absolute.pic") >
-                 std::filesystem::last_write_time(inner / "case.rs"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/absolute.pic") && std::filesystem::last_write_time("/tmp/absolute.pic") >
+                                                                 std::filesystem::last_write_time(inner / "case.rs"));
 }
 
 TEST_F(SceneTest, EmptyDirectoryMeansCurrentDirectory)
@@ -455,8 +454,9 @@ TEST_F(ScenePropertyReadingTest, LenientValues)
   ASSERT_TRUE(read.IsNotNull());
   EXPECT_EQ(static_cast<StringProperty &>(*read).GetValue(), "");
   // Files of older writers lack "DefaultRange".
-  read = Read(R"(<LevelWindowProperty fixed="true" name="p"><CurrentSettings level="40" window="400"/>)"
-              R"(<DefaultSettings level="50" window="350"/><CurrentRange min="-1024" max="3071"/></LevelWindowProperty>)");
+  read =
+    Read(R"(<LevelWindowProperty fixed="true" name="p"><CurrentSettings level="40" window="400"/>)"
+         R"(<DefaultSettings level="50" window="350"/><CurrentRange min="-1024" max="3071"/></LevelWindowProperty>)");
   ASSERT_TRUE(read.IsNotNull());
   const LevelWindow levelWindow = static_cast<LevelWindowProperty &>(*read).GetValue();
   EXPECT_EQ(levelWindow.GetLevel(), 40.0);
@@ -531,12 +531,13 @@ TEST_F(ScenePropertyReadingTest, FailedPropertyKeepsTheValueTheDataFileGave)
 
 TEST_F(SceneTest, PendingSourcesAreAddedAfterTheirSources)
 {
-  WriteScene("case.rs",
-             R"(<SceneObject><Source UID="A"/><PropertyList><StringProperty value="B" name="name"/></PropertyList></SceneObject>)"
-             R"(<SceneObject><Source UID="A"/><Source UID="D"/><PropertyList><StringProperty value="C" name="name"/></PropertyList></SceneObject>)"
-             R"(<SceneObject DependenyUID="D"><Source UID="A"/><PropertyList><StringProperty value="D" name="name"/></PropertyList></SceneObject>)"
-             R"(<SceneObject><Source UID="A"/><PropertyList><StringProperty value="E" name="name"/></PropertyList></SceneObject>)"
-             R"(<SceneObject DependenyUID="A"><PropertyList><StringProperty value="A" name="name"/></PropertyList></SceneObject>)");
+  WriteScene(
+    "case.rs",
+    R"(<SceneObject><Source UID="A"/><PropertyList><StringProperty value="B" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject><Source UID="A"/><Source UID="D"/><PropertyList><StringProperty value="C" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject DependenyUID="D"><Source UID="A"/><PropertyList><StringProperty value="D" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject><Source UID="A"/><PropertyList><StringProperty value="E" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject DependenyUID="A"><PropertyList><StringProperty value="A" name="name"/></PropertyList></SceneObject>)");
   const auto storage = Load("case.rs");
   // A first; then B, D, E in document order in the first pass (C waits for D); C in the second.
   EXPECT_EQ(NamesOf(storage->GetAll()), (std::vector<std::string>{ "A", "B", "D", "E", "C" }));
@@ -545,9 +546,10 @@ TEST_F(SceneTest, PendingSourcesAreAddedAfterTheirSources)
 
 TEST_F(SceneTest, MissingSourceLeavesNodePendingAndReported)
 {
-  WriteScene("case.rs",
-             R"(<SceneObject><Source UID="nowhere"/><PropertyList><StringProperty value="orphan" name="name"/></PropertyList></SceneObject>)"
-             R"(<SceneObject><PropertyList><StringProperty value="fine" name="name"/></PropertyList></SceneObject>)");
+  WriteScene(
+    "case.rs",
+    R"(<SceneObject><Source UID="nowhere"/><PropertyList><StringProperty value="orphan" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject><PropertyList><StringProperty value="fine" name="name"/></PropertyList></SceneObject>)");
   m_Log.Clear();
   SorvanSceneIO::NodeList nodes;
   const auto storage = Load("case.rs", true, &nodes);
@@ -561,10 +563,11 @@ TEST_F(SceneTest, MissingSourceLeavesNodePendingAndReported)
 
 TEST_F(SceneTest, DuplicateIdentifierGetsFreshOneAndSourcesResolveToFirst)
 {
-  WriteScene("case.rs",
-             R"(<SceneObject DependenyUID="X"><PropertyList><StringProperty value="first" name="name"/></PropertyList></SceneObject>)"
-             R"(<SceneObject DependenyUID="X"><PropertyList><StringProperty value="second" name="name"/></PropertyList></SceneObject>)"
-             R"(<SceneObject><Source UID="X"/><PropertyList><StringProperty value="child" name="name"/></PropertyList></SceneObject>)");
+  WriteScene(
+    "case.rs",
+    R"(<SceneObject DependenyUID="X"><PropertyList><StringProperty value="first" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject DependenyUID="X"><PropertyList><StringProperty value="second" name="name"/></PropertyList></SceneObject>)"
+    R"(<SceneObject><Source UID="X"/><PropertyList><StringProperty value="child" name="name"/></PropertyList></SceneObject>)");
   const auto storage = Load("case.rs");
   EXPECT_EQ(NamesOf(storage->GetAll()), (std::vector<std::string>{ "first", "second", "child" }));
   EXPECT_EQ(NamesOf(storage->GetSources(storage->GetNamedNode("child"))), (std::vector<std::string>{ "first" }));
@@ -572,9 +575,10 @@ TEST_F(SceneTest, DuplicateIdentifierGetsFreshOneAndSourcesResolveToFirst)
 
 TEST_F(SceneTest, UnknownRenderWindowSetsPropertiesGlobally)
 {
-  WriteScene("case.rs",
-             R"(<SceneObject><PropertyList RenderWindow="no such window"><IntProperty value="4" name="layer"/></PropertyList>)"
-             R"(<PropertyList><StringProperty value="n" name="name"/></PropertyList></SceneObject>)");
+  WriteScene(
+    "case.rs",
+    R"(<SceneObject><PropertyList RenderWindow="no such window"><IntProperty value="4" name="layer"/></PropertyList>)"
+    R"(<PropertyList><StringProperty value="n" name="name"/></PropertyList></SceneObject>)");
   const auto loadedStorage = Load("case.rs");
   DataNode * node = loadedStorage->GetNamedNode("n");
   ASSERT_NE(node, nullptr);
@@ -585,7 +589,8 @@ TEST_F(SceneTest, UnknownRenderWindowSetsPropertiesGlobally)
 
 TEST_F(SceneTest, VersionHandling)
 {
-  const std::string object = R"(<SceneObject><PropertyList><StringProperty value="n" name="name"/></PropertyList></SceneObject>)";
+  const std::string object =
+    R"(<SceneObject><PropertyList><StringProperty value="n" name="name"/></PropertyList></SceneObject>)";
   WriteFile("none.rs", "<?xml version=\"1.0\" ?>" + object);
   WriteFile("two.rs", "<?xml version=\"1.0\" ?><Version FileVersion=\"2\"/>" + object);
   WriteFile("text.rs", "<?xml version=\"1.0\" ?><Version FileVersion=\"one\"/>" + object);
@@ -599,9 +604,9 @@ TEST_F(SceneTest, VersionHandling)
   EXPECT_EQ(Load("text.rs")->GetAll()->Size(), 1u);
   const std::string errors = LogText();
   EXPECT_NE(errors.find("Version of scene file (2) not supported."), std::string::npos) << errors;
-  EXPECT_NE(errors.find("Scene file " + Path("text.rs") +
-                        " does not contain version information! Trying version 1 format."),
-            std::string::npos)
+  EXPECT_NE(
+    errors.find("Scene file " + Path("text.rs") + " does not contain version information! Trying version 1 format."),
+    std::string::npos)
     << errors;
 }
 
@@ -728,7 +733,8 @@ TEST_F(SceneTest, AHeaderBesideTheSceneCannotLeadOutOfItsFolder)
       << "ObjectType = Image\nNDims = 3\nDimSize = 2 2 1\nElementType = MET_UCHAR\nElementDataFile = " << dataFile
       << "\n";
     std::ofstream(inner / "case.rs", std::ios::binary | std::ios::trunc)
-      << "<?xml version=\"1.0\" ?><Version FileVersion=\"1\"/>" << R"(<SceneObject type="image" file="image.mhd"/>)";
+      << "<?xml version=\"1.0\" ?><Version FileVersion=\"1\"/>"
+      << R"(<SceneObject type="image" file="image.mhd"/>)";
     m_Log.Clear();
     EXPECT_EQ(Load("case.rs", true, nullptr, "scene")->GetAll()->Size(), 0u) << dataFile;
     const std::string errors = LogText();
@@ -790,8 +796,8 @@ TEST_F(SceneTest, CyclicSourcesLeaveTheirNodesOutAndAreReported)
 TEST(SorvanSceneFileReader, AcceptsRsInExactCases)
 {
   const std::pair<const char *, bool> cases[] = {
-    { "scene.rs", true }, { "/a/b/SCENE.RS", true }, { "scene.Rs", false },
-    { "scene.rs.bak", false }, { "", false }, { "rs", false },
+    { "scene.rs", true }, { "/a/b/SCENE.RS", true }, { "scene.Rs", false }, { "scene.rs.bak", false },
+    { "", false },        { "rs", false },
   };
   for (const auto & [name, expected] : cases)
   {

@@ -26,7 +26,8 @@ MakeEditedTable()
 {
   auto table = VesselTreeLookupTable::New();
   table->SetColorForActive(VesselTreeLookupTable::ColorType(std::array<double, 4>{ 0.1, 0.2, 0.3, 0.4 }.data()));
-  table->SetColorForInvisible(VesselTreeLookupTable::ColorType(std::array<double, 4>{ 1.0 / 3.0, 0.5, 0.25, 0.0 }.data()));
+  table->SetColorForInvisible(
+    VesselTreeLookupTable::ColorType(std::array<double, 4>{ 1.0 / 3.0, 0.5, 0.25, 0.0 }.data()));
   table->SetColorForUnknown(VesselTreeLookupTable::ColorType(std::array<double, 4>{ 0.9, 0.8, 0.7, 0.6 }.data()));
   auto segments = table->GetColorBySegment();
   segments[5] = VesselTreeLookupTable::ColorType(std::array<double, 4>{ 0.123456789012345, 0.5, 0.5, 1.0 }.data());
@@ -65,8 +66,12 @@ TEST(VesselTreeLookupTablePropertySerializer, WrittenTableReadsBackEqual)
     tags.push_back(child->ValueStr());
   }
   EXPECT_EQ(tags,
-            (std::vector<std::string>{ "ColorForActive", "ColorForInvisible", "ColorForUnknown", "ColorByType",
-                                       "ColorBySegment", "ColorByResectionStatus" }));
+            (std::vector<std::string>{ "ColorForActive",
+                                       "ColorForInvisible",
+                                       "ColorForUnknown",
+                                       "ColorByType",
+                                       "ColorBySegment",
+                                       "ColorByResectionStatus" }));
 
   // Through text, as a scene stores it.
   TiXmlPrinter printer;
@@ -130,7 +135,8 @@ TEST(VesselTreeLookupTablePropertySerializer, MalformedListsGiveNoPropertyOrOutO
   for (const auto & [what, segmentList] : nullCases)
   {
     TiXmlDocument document;
-    const std::string text = std::string("<VesselTreeLookupTable>") + ValidLists + segmentList + "</VesselTreeLookupTable>";
+    const std::string text =
+      std::string("<VesselTreeLookupTable>") + ValidLists + segmentList + "</VesselTreeLookupTable>";
     EXPECT_TRUE(serializer->Deserialize(ParseElement(document, text.c_str())).IsNull()) << what;
   }
   for (const char * index : { "2", "-1" })

@@ -202,9 +202,10 @@ TEST_F(VesselTreeTreTest, OwnFileReadsBackWithItksReaderAndOurs)
 
 TEST_F(VesselTreeTreTest, PointFieldNamesTwoSpacesApartReadAsOneSpaceApart)
 {
-  const auto file = [](const std::string & separator) {
-    return "ObjectType = Scene\nNDims = 3\nNObjects = 1\nObjectType = Tube\nNDims = 3\nID = 1\nPointDim = x" + separator + "y z" +
-           separator + "r\nNPoints = 2\nPoints = \n0 1 2 1.5\n3 4 5 0.5\n";
+  const auto file = [](const std::string & separator)
+  {
+    return "ObjectType = Scene\nNDims = 3\nNObjects = 1\nObjectType = Tube\nNDims = 3\nID = 1\nPointDim = x" +
+           separator + "y z" + separator + "r\nNPoints = 2\nPoints = \n0 1 2 1.5\n3 4 5 0.5\n";
   };
   WriteBytes(Path("one.tre"), file(" "));
   WriteBytes(Path("two.tre"), file("  "));
@@ -251,11 +252,14 @@ TEST_F(VesselTreeTreTest, HostileFilesGiveOneErrorBeforeItksReaderSeesThem)
     { "long point field name",
       scene + "ObjectType = Tube\nID = 1\nPointDim = id x " + std::string(120, 'a') + "y z r\nNPoints = 0\n",
       "longer than 32" },
-    { "long field name", scene + "ObjectType = Tube\n" + std::string(300, 'k') + " = 3\n", "field name is longer than 64" },
+    { "long field name",
+      scene + "ObjectType = Tube\n" + std::string(300, 'k') + " = 3\n",
+      "field name is longer than 64" },
     { "point field names three spaces apart",
       scene + "ObjectType = Tube\nID = 1\nPointDim = x y   z r\nNPoints = 1\nPoints = \n0 0 0 1\n",
       "line 5: the point field names are separated by a tab or by more than two spaces" },
-    { "point field names a tab apart", scene + "ObjectType = Tube\nID = 1\nPointDim = x y\tz r\nNPoints = 0\n",
+    { "point field names a tab apart",
+      scene + "ObjectType = Tube\nID = 1\nPointDim = x y\tz r\nNPoints = 0\n",
       "separated by a tab" },
     { "NUL in the point fields",
       scene + "ObjectType = Tube\nID = 1\nPointDim = " + std::string("\x01\0\0\x01", 4) + "x y z r\nNPoints = 0\n",

@@ -77,9 +77,12 @@ TEST_F(DeformablePlaneTest, PreparePlaneMakesOnePlaneNodeWithItsProperties)
     bool value;
     bool shared;
   };
-  const BoolCase bools[] = { { "created by DeformPlaneTool", true, false }, { "includeInBoundingBox", false, false },
-                             { "visible", true, false },       { "color two sides", true, true },
-                             { "draw normals 2D", true, true }, { "draw normals 3D", false, true },
+  const BoolCase bools[] = { { "created by DeformPlaneTool", true, false },
+                             { "includeInBoundingBox", false, false },
+                             { "visible", true, false },
+                             { "color two sides", true, true },
+                             { "draw normals 2D", true, true },
+                             { "draw normals 3D", false, true },
                              { "invert normals", false, true } };
   for (const BoolCase & c : bools)
   {
@@ -158,8 +161,9 @@ TEST_F(DeformablePlaneTest, StartsHiddenAndDrawsTheSurfaceThatCuts)
   emptyNode->SetData(empty);
   storage->Add(emptyNode);
   // A curved organ-wide set of points, added one by one as clicks add them.
-  const Point3D points[] = { MakePoint(20, 2, 2), MakePoint(24, 27, 3), MakePoint(18, 4, 17), MakePoint(23, 26, 18),
-                             MakePoint(15, 14, 10) };
+  const Point3D points[] = {
+    MakePoint(20, 2, 2), MakePoint(24, 27, 3), MakePoint(18, 4, 17), MakePoint(23, 26, 18), MakePoint(15, 14, 10)
+  };
   auto plane = DeformablePlane::New();
   plane->PreparePlane(storage, emptyNode, empty, image);
   ASSERT_TRUE(plane->IsGood());

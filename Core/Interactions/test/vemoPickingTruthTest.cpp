@@ -48,7 +48,8 @@ OnVessel(const Vessel & vessel, const double p[3])
     const double ab[3] = { b.x - a.x, b.y - a.y, b.z - a.z };
     const double ap[3] = { p[0] - a.x, p[1] - a.y, p[2] - a.z };
     const double length2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
-    const double t = length2 > 0 ? std::clamp((ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / length2, 0.0, 1.0) : 0.0;
+    const double t =
+      length2 > 0 ? std::clamp((ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / length2, 0.0, 1.0) : 0.0;
     const double d[3] = { ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2] };
     const double radius = 0.5 * std::max(std::fabs(a.diameter), std::fabs(b.diameter));
     if (std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) <= 1.05 * radius + 0.1)
@@ -74,9 +75,8 @@ PickEveryVessel(const VesselTreeHandle & tree, CameraController::StandardView vi
   double direction[3];
   camera->GetPosition(eye);
   camera->GetDirectionOfProjection(direction);
-  const auto depthOf = [&](const double p[3]) {
-    return (p[0] - eye[0]) * direction[0] + (p[1] - eye[1]) * direction[1] + (p[2] - eye[2]) * direction[2];
-  };
+  const auto depthOf = [&](const double p[3])
+  { return (p[0] - eye[0]) * direction[0] + (p[1] - eye[1]) * direction[1] + (p[2] - eye[2]) * direction[2]; };
 
   Figures figures;
   VesselTreeIteratorHandle it(tree->preorderIterator());
@@ -106,7 +106,8 @@ PickEveryVessel(const VesselTreeHandle & tree, CameraController::StandardView vi
     // vessel in front; anything farther at the pixel means the vessel is too
     // thin to cover the pixel centre.
     const double margin = 1.05 * radius + 0.1;
-    const auto drawnAt = [&](int c, int r, double drawn[3]) {
+    const auto drawnAt = [&](int c, int r, double drawn[3])
+    {
       renderer->SetDisplayPoint(c + 0.5, r + 0.5, renderer->GetZ(c, r));
       renderer->DisplayToWorld();
       double world[4];
@@ -172,10 +173,10 @@ TEST(PickingTruth, CellAndRayPicksNameTheVisibleVesselUnderItsProjectedMiddle)
     const double cell = 100.0 * f.cell / f.tested;
     const double ray = 100.0 * f.ray / f.tested;
     const double world = 100.0 * f.world / f.tested;
-    std::cout << CameraController::GetStandardViewName(view) << " view: " << vessels << " vessels, "
-              << f.candidates << " with a middle sample of their own in the picture, " << f.occluded
-              << " hidden there, " << f.uncovered << " thinner than the pixel there, " << f.tested
-              << " picked: cell " << cell << " %, ray " << ray << " %, world " << world << " %\n";
+    std::cout << CameraController::GetStandardViewName(view) << " view: " << vessels << " vessels, " << f.candidates
+              << " with a middle sample of their own in the picture, " << f.occluded << " hidden there, " << f.uncovered
+              << " thinner than the pixel there, " << f.tested << " picked: cell " << cell << " %, ray " << ray
+              << " %, world " << world << " %\n";
     // Hundreds of vessels show their middle from either side.
     EXPECT_GT(f.tested, 500);
     EXPECT_GE(cell, 99.0);

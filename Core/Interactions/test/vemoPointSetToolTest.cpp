@@ -231,8 +231,8 @@ TEST_F(PointSetToolRun, ADragOffTheDrawnSurfacesKeepsThePointsDepthOnTheScreen)
   Point2D display;
   display[0] = 150.0;
   display[1] = 100.0;
-  dispatcher->HandleEvent(DisplayPositionEvent(renderer, Event::MouseMove, Event::NoButton, Event::LeftButton, display,
-                                               P(10, 0, 0), false));
+  dispatcher->HandleEvent(
+    DisplayPositionEvent(renderer, Event::MouseMove, Event::NoButton, Event::LeftButton, display, P(10, 0, 0), false));
   // The point stays 80 mm in front of the eye, under the mouse: half the
   // window's half-width to the right, where the half-width is 80 tan(15 deg).
   const Point3D moved = points->GetPoint(0);
@@ -355,8 +355,11 @@ TEST(PointSetEditing, SelectsOnePointMovesAndRemovesAsUndoableStepsAndRefusesBad
     int id;
     Point3D position;
     bool accepted;
-  } moves[] = { { 2, P(11, 1, 2), true },  { 3, P(1, 1, 1), false },     { 2, P(nan, 0, 0), false },
-                { 2, P(0, inf, 0), false }, { 2, P(11, 1, 2), false } /* no change */ };
+  } moves[] = { { 2, P(11, 1, 2), true },
+                { 3, P(1, 1, 1), false },
+                { 2, P(nan, 0, 0), false },
+                { 2, P(0, inf, 0), false },
+                { 2, P(11, 1, 2), false } /* no change */ };
   for (const auto & m : moves)
   {
     const Point3D before = points->GetPoint(2);

@@ -81,10 +81,14 @@ TEST(VesselTreePicker, WorldPositionPicksTheNearestSampleWithinOneMillimetreOfIt
     { "hidden vessel nearest", { Sample(1, -1, 0, 0, 0, 2), Sample(2, 0, 0.5, 0, 0, 2, false) }, { 0.6, 0, 0 }, 1 },
     { "only a hidden vessel", { Sample(1, -1, 0, 0, 0, 2, false) }, { 0, 0, 0 }, VesselTreeData::ErrorId },
     // Equal distances: the vessel earlier in preorder, wherever it lies.
-    { "equal distances", { Sample(1, -1, 0, 0, 9, 2), Sample(2, 0, -1, 0, 0, 2), Sample(3, 0, 1, 0, 0, 2) },
-      { 0, 0, 0 }, 2 },
-    { "equal distances swapped", { Sample(1, -1, 0, 0, 9, 2), Sample(2, 0, 1, 0, 0, 2), Sample(3, 0, -1, 0, 0, 2) },
-      { 0, 0, 0 }, 2 },
+    { "equal distances",
+      { Sample(1, -1, 0, 0, 9, 2), Sample(2, 0, -1, 0, 0, 2), Sample(3, 0, 1, 0, 0, 2) },
+      { 0, 0, 0 },
+      2 },
+    { "equal distances swapped",
+      { Sample(1, -1, 0, 0, 9, 2), Sample(2, 0, 1, 0, 0, 2), Sample(3, 0, -1, 0, 0, 2) },
+      { 0, 0, 0 },
+      2 },
     { "a later sample of the same vessel", { Straight(1, -1, 0, 0), Straight(2, 0, 0, 3) }, { 40, 0, 1.4 }, 1 },
   };
   for (const Case & c : cases)
@@ -226,7 +230,8 @@ TEST_F(ViewingRayTest, PicksTheVesselNearestToTheCamera)
     // 1.5 mm beside the ray: a radius of 1 misses, a radius of 2 hits.
     { "thin vessel beside the ray", { Straight(1, -1, -20, 1.5f, 2), Straight(2, 0, 20, 0) }, 2 },
     { "thick vessel beside the ray", { Straight(1, -1, -20, 1.5f, 4), Straight(2, 0, 20, 0) }, 1 },
-    { "no visible vessel", { Straight(1, -1, 20, 0, 2, false), Straight(2, 0, -20, 0, 2, false) },
+    { "no visible vessel",
+      { Straight(1, -1, 20, 0, 2, false), Straight(2, 0, -20, 0, 2, false) },
       VesselTreeData::ErrorId },
     { "behind the camera", { Straight(1, -1, -250, 0) }, 1 },
   };

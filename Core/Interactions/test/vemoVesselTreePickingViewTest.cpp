@@ -109,7 +109,8 @@ TEST_F(VesselTreePickingViewTest, CellPicksAgreeWithThePictureAtEveryPixel)
 TEST_F(VesselTreePickingViewTest, EveryModePicksTheVesselAtItsProjectedCentre)
 {
   vtkRenderer * renderer = view->GetRenderer()->GetVtkRenderer();
-  const auto displayOf = [renderer](double x, double y, double z) {
+  const auto displayOf = [renderer](double x, double y, double z)
+  {
     renderer->SetWorldPoint(x, y, z, 1.0);
     renderer->WorldToDisplay();
     Point2D display;
@@ -124,15 +125,17 @@ TEST_F(VesselTreePickingViewTest, EveryModePicksTheVesselAtItsProjectedCentre)
   };
   // On a sample of vessel 3, halfway between samples of vessel 9, on the
   // hidden vessel 5 and on the background.
-  const Case cases[] = {
-    { { 0, 0, 15 }, 3 }, { { 20, 0, -15 }, 9 }, { { -20, 0, -15 }, VesselTreeData::ErrorId },
-    { { 0, 0, -25 }, VesselTreeData::ErrorId } };
+  const Case cases[] = { { { 0, 0, 15 }, 3 },
+                         { { 20, 0, -15 }, 9 },
+                         { { -20, 0, -15 }, VesselTreeData::ErrorId },
+                         { { 0, 0, -25 }, VesselTreeData::ErrorId } };
   for (const Case & c : cases)
   {
     const Point2D display = displayOf(c.world[0], c.world[1], c.world[2]);
     EXPECT_EQ(view->PickAt(display, VesselTreePicker::CellPickingMode), c.expected) << c.world[2];
     // The viewing ray meets sample spheres only: vessel 9 has none at z = -15.
-    EXPECT_EQ(view->PickAt(display, VesselTreePicker::ViewingRayMode), c.expected == 9 ? VesselTreeData::ErrorId : c.expected)
+    EXPECT_EQ(view->PickAt(display, VesselTreePicker::ViewingRayMode),
+              c.expected == 9 ? VesselTreeData::ErrorId : c.expected)
       << c.world[2];
     EXPECT_EQ(view->PickWorld(Point3D(c.world.data())), c.expected == 9 ? VesselTreeData::ErrorId : c.expected)
       << c.world[2];

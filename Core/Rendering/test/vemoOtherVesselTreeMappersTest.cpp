@@ -99,7 +99,8 @@ protected:
   SetUp() override
   {
     data = VesselTreeData::New();
-    data->SetVesselTreeData(testtrees::MakeTree({ AlongX(1, -1, 20), AlongX(2, 0, -20, C::VT_PortalVein, C::RS_ToBeResected) }));
+    data->SetVesselTreeData(
+      testtrees::MakeTree({ AlongX(1, -1, 20), AlongX(2, 0, -20, C::VT_PortalVein, C::RS_ToBeResected) }));
     node = DataNode::New();
     node->SetData(data);
     mapper = SurfaceBasedVesselTreeMapper3D::New();
@@ -359,7 +360,12 @@ protected:
       vessels.push_back(AlongX(type + 1, type == 0 ? -1 : 0, static_cast<float>(40 - 20 * type), type));
     }
     vessels.push_back(AlongX(6, 0, -60, C::VT_HepaticVein));
-    vessels.push_back({ 7, 0, C::VT_Artery, C::S_Undefined, C::RS_Undefined, true,
+    vessels.push_back({ 7,
+                        0,
+                        C::VT_Artery,
+                        C::S_Undefined,
+                        C::RS_Undefined,
+                        true,
                         { { 40, 0, 0, 2 }, { 50, 0, 8, 2 }, { 60, 0, 0, 2 } } });
     tree = testtrees::MakeTree(vessels);
     data = VesselTreeData::New();
@@ -396,8 +402,13 @@ TEST_F(SmoothedTubeMapperTest, ColoursByTypeWithActiveVesselsInGreen)
   EXPECT_EQ(mapper->GetLookupTable()->GetNumberOfTableValues(), 8);
   const float beige[3] = { 0.898039f, 0.8f, 0.6f };
   const std::map<int, std::array<double, 4>> expected = {
-    { 1, { 0, 0, 0, 0 } }, { 2, { 0, 0, 1, 1 } }, { 3, { 1, 0, 1, 1 } }, { 4, { 1, 0, 0, 1 } },
-    { 5, { beige[0], beige[1], beige[2], 1 } },  { 6, { 0, 1, 0, 1 } },  { 7, { 1, 0, 0, 1 } },
+    { 1, { 0, 0, 0, 0 } },
+    { 2, { 0, 0, 1, 1 } },
+    { 3, { 1, 0, 1, 1 } },
+    { 4, { 1, 0, 0, 1 } },
+    { 5, { beige[0], beige[1], beige[2], 1 } },
+    { 6, { 0, 1, 0, 1 } },
+    { 7, { 1, 0, 0, 1 } },
   };
   for (const auto & [id, rgba] : expected)
   {
@@ -465,8 +476,7 @@ TEST_F(SmoothedTubeMapperTest, AMapperDestroyedFirstIsNoLongerCalled)
   // The tree lives on (held here and by the data object): the mapper's
   // listener is no longer registered with it, and a change reported now
   // reaches nothing.
-  EXPECT_FALSE(tree->removeTreeChangeListener(
-    reinterpret_cast<VesselTree::TreeChangeListener *>(listener)));
+  EXPECT_FALSE(tree->removeTreeChangeListener(reinterpret_cast<VesselTree::TreeChangeListener *>(listener)));
   VesselTreeIteratorHandle it(tree->preorderIterator());
   tree->informTreeChangeListener(*it);
 }
@@ -526,7 +536,7 @@ TEST_F(SmoothedTubeMapperTest, DrawsTheColoursOfTheTable)
     std::array<double, 3> colour;
   };
   // Half a radius in front of each axis.
-  const Case cases[] = { { 40, { 0, 0, 0 } }, { 20, { 0, 0, 1 } }, { 0, { 1, 0, 1 } },
+  const Case cases[] = { { 40, { 0, 0, 0 } },  { 20, { 0, 0, 1 } },          { 0, { 1, 0, 1 } },
                          { -20, { 1, 0, 0 } }, { -40, { 0.898, 0.8, 0.6 } }, { -60, { 0, 1, 0 } } };
   for (const Case & c : cases)
   {

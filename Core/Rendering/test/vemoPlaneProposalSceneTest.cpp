@@ -42,17 +42,23 @@ protected:
   void
   SaveAndLoad()
   {
-    auto organ = TestImages::Make<unsigned char>(40, 40, 40, [](int x, int y, int z) {
-      const auto inside = [](int i) { return i >= 5 && i <= 34; };
-      return inside(x) && inside(y) && inside(z) ? 1.0 : 0.0;
-    });
+    auto organ = TestImages::Make<unsigned char>(40,
+                                                 40,
+                                                 40,
+                                                 [](int x, int y, int z)
+                                                 {
+                                                   const auto inside = [](int i) { return i >= 5 && i <= 34; };
+                                                   return inside(x) && inside(y) && inside(z) ? 1.0 : 0.0;
+                                                 });
     m_Landmarks = { At(20, 8, 8), At(20, 32, 8), At(20, 8, 32), At(20, 32, 32), At(24, 20, 20) };
     auto storage = DataStorage::New();
     auto organNode = HostScene::Add(storage, organ, "liver");
     // A tumour block in the organ at x 10 to 12, on the resected side of the cut.
-    auto tumour = TestImages::Make<unsigned char>(40, 40, 40, [](int x, int y, int z) {
-      return x >= 10 && x <= 12 && y >= 18 && y <= 21 && z >= 18 && z <= 21 ? 1.0 : 0.0;
-    });
+    auto tumour = TestImages::Make<unsigned char>(
+      40,
+      40,
+      40,
+      [](int x, int y, int z) { return x >= 10 && x <= 12 && y >= 18 && y <= 21 && z >= 18 && z <= 21 ? 1.0 : 0.0; });
     const auto proposal = PlanningSteps::ProposeByPlane(organ, m_Landmarks, false, { tumour.GetPointer() });
     HostScene::AddPlaneProposal(storage, proposal, organ, m_Landmarks, "cut", organNode);
     HostScene::Save(storage, Path("case.rs"));
@@ -148,7 +154,8 @@ TEST_F(PlaneProposalSceneTest, DrawingTheSceneShowsTheCut)
   options.height = 200;
   options.view = CameraController::Dexter;
   auto picture = ScenePngWriter::RenderToImage(m_Loaded, options);
-  const auto pixel = [&](int x, int y) {
+  const auto pixel = [&](int x, int y)
+  {
     const auto * rgb = static_cast<unsigned char *>(picture->GetScalarPointer(x, y, 0));
     return std::array<int, 3>{ { rgb[0], rgb[1], rgb[2] } };
   };

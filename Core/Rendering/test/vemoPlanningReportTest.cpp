@@ -169,14 +169,16 @@ TEST_F(PlanningReportTest, MeasuresTheTumourMaskOfTheSceneAgainstTheProposalsLab
 {
   // A 20-voxel cube of 2 mm voxels: label 1 (remaining) for x < 10, label 2
   // (resected) from x = 10; the tumour a 4 x 3 x 3 block over x = 7 to 10.
-  const auto image = [](const std::function<double(int, int, int)> & value) {
+  const auto image = [](const std::function<double(int, int, int)> & value)
+  {
     auto made = TestImages::Make<unsigned char>(20, 20, 20, value);
     made->SetSpacing(TestImages::MakeVector(2.0, 2.0, 2.0));
     return made;
   };
   auto storage = DataStorage::New();
   HostScene::Add(storage, image([](int, int, int) { return 1; }), "liver");
-  HostScene::Add(storage, image([](int x, int y, int z) { return x >= 7 && x <= 10 && y >= 8 && y <= 10 && z >= 8 && z <= 10; }),
+  HostScene::Add(storage,
+                 image([](int x, int y, int z) { return x >= 7 && x <= 10 && y >= 8 && y <= 10 && z >= 8 && z <= 10; }),
                  "tumor");
   auto proposal = HostScene::Add(storage, image([](int x, int, int) { return x < 10 ? 1 : 2; }), "plan");
   auto descriptor = ResectionProposalDescriptorProperty::New();

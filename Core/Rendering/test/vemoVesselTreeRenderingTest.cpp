@@ -70,7 +70,7 @@ MakeScene()
     const auto z = static_cast<float>(HeightOf(id));
     const auto d = static_cast<float>(2 * Radius);
     return testtrees::VesselDescription{ id,     parent,  VesselClassification::VT_PortalVein,  segment,
-                                  status, visible, { { -40, 0, z, d }, { 40, 0, z, d } } };
+                                         status, visible, { { -40, 0, z, d }, { 40, 0, z, d } } };
   };
   const std::int32_t undefinedSegment = VesselClassification::S_Undefined;
   const std::int32_t undefinedStatus = VesselClassification::RS_Undefined;

@@ -322,16 +322,13 @@ TEST_P(VesselTreeMapperTubeRadiusTest, TubeRadiusFollowsTheSampleDiameters)
 INSTANTIATE_TEST_SUITE_P(
   Cases,
   VesselTreeMapperTubeRadiusTest,
-  ::testing::Values(TubeRadiusCase{ "varying", { 8, 4, 2 }, { 4, 2, 1 }, 10, 3 },
-                    TubeRadiusCase{ "constant", { 3, 3, 3 }, { 1.5, 1.5, 1.5 }, 9, 2 },
-                    TubeRadiusCase{ "negative", { -6, 2 }, { 3, 1 }, 10, 2 },
-                    // A zero diameter is drawn with the minimum radius, the others keep theirs.
-                    TubeRadiusCase{ "zeroAmongOthers", { 0, 10 }, { Mapper::MinimumTubeRadius, 5 }, 10, 2 },
-                    TubeRadiusCase{ "allZero",
-                                    { 0, 0 },
-                                    { Mapper::MinimumTubeRadius, Mapper::MinimumTubeRadius },
-                                    4,
-                                    2 }),
+  ::testing::Values(
+    TubeRadiusCase{ "varying", { 8, 4, 2 }, { 4, 2, 1 }, 10, 3 },
+    TubeRadiusCase{ "constant", { 3, 3, 3 }, { 1.5, 1.5, 1.5 }, 9, 2 },
+    TubeRadiusCase{ "negative", { -6, 2 }, { 3, 1 }, 10, 2 },
+    // A zero diameter is drawn with the minimum radius, the others keep theirs.
+    TubeRadiusCase{ "zeroAmongOthers", { 0, 10 }, { Mapper::MinimumTubeRadius, 5 }, 10, 2 },
+    TubeRadiusCase{ "allZero", { 0, 0 }, { Mapper::MinimumTubeRadius, Mapper::MinimumTubeRadius }, 4, 2 }),
   [](const ::testing::TestParamInfo<TubeRadiusCase> & info) { return std::string(info.param.name); });
 
 struct TubeSidesCase
@@ -398,26 +395,31 @@ TEST_F(VesselTreeMapperTest, TubesKeepTheSamplesTheirShapeNeeds)
   const double pi = std::acos(-1.0);
   const std::vector<TubeShapeCase> cases = {
     { "quarterArc",
-      [&](double s) {
+      [&](double s)
+      {
         const double angle = s / Bend;
-        return std::array<float, 4>{ static_cast<float>(Bend * std::cos(angle)), static_cast<float>(Bend * std::sin(angle)),
-                                     0.0f, 2.0f };
+        return std::array<float, 4>{
+          static_cast<float>(Bend * std::cos(angle)), static_cast<float>(Bend * std::sin(angle)), 0.0f, 2.0f
+        };
       },
       0.5 * pi * Bend,
       [&](const double * x) { return std::fabs(std::hypot(std::hypot(x[0], x[1]) - Bend, x[2]) - 1.0); },
       // A chord of length L sags L^2 / (8 x 20) below the arc: 0.1 mm for L = 4 mm, so about 8 segments.
       20 },
     { "radiusStep",
-      [](double s) { return std::array<float, 4>{ static_cast<float>(s), 0.0f, 0.0f, s < 10.0 ? 2.0f : 4.0f }; },
+      [](double s) {
+        return std::array<float, 4>{ static_cast<float>(s), 0.0f, 0.0f, s < 10.0 ? 2.0f : 4.0f };
+      },
       20.0,
       // The radius grows from 1 to 2 between the samples at 9.5 and 10 mm.
-      [](const double * x) {
-        return std::fabs(std::hypot(x[1], x[2]) - (1.0 + std::clamp((x[0] - 9.5) / 0.5, 0.0, 1.0)));
-      },
+      [](const double * x)
+      { return std::fabs(std::hypot(x[1], x[2]) - (1.0 + std::clamp((x[0] - 9.5) / 0.5, 0.0, 1.0))); },
       // Both ends and the two samples around the step.
       4 },
     { "straight",
-      [](double s) { return std::array<float, 4>{ 0.0f, static_cast<float>(s), static_cast<float>(s), 1.0f }; },
+      [](double s) {
+        return std::array<float, 4>{ 0.0f, static_cast<float>(s), static_cast<float>(s), 1.0f };
+      },
       30.0,
       [](const double * x) { return std::fabs(std::hypot(x[0], (x[1] - x[2]) / std::sqrt(2.0)) - 0.5); },
       2 },

@@ -33,8 +33,21 @@ Options()
 
 TEST(CommandLineParser, DashSyntaxTakesTheLastOfARepeatedOptionAndEndsAtHelp)
 {
-  const CommandLineParser line({ "a.nii", "--out", "x.png", "--size", "100", "200", "--out", "y.png", "--tag", "1",
-                                 "--tag", "2", "-h", "--bogus", "b.nii" },
+  const CommandLineParser line({ "a.nii",
+                                 "--out",
+                                 "x.png",
+                                 "--size",
+                                 "100",
+                                 "200",
+                                 "--out",
+                                 "y.png",
+                                 "--tag",
+                                 "1",
+                                 "--tag",
+                                 "2",
+                                 "-h",
+                                 "--bogus",
+                                 "b.nii" },
                                Options(),
                                DashSyntax());
   EXPECT_EQ(line.Get("--out"), "y.png");
@@ -64,7 +77,8 @@ struct BadLine
 };
 
 class CommandLineParserErrors : public testing::TestWithParam<BadLine>
-{};
+{
+};
 
 TEST_P(CommandLineParserErrors, NameTheirKindAndArgument)
 {

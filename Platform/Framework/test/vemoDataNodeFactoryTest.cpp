@@ -28,7 +28,9 @@ namespace
 {
 /** A reader of ".fake" files that reads nothing from disk; its behaviour
  * depends on the file name, and it counts its runs. */
-class FakeReader : public PointSetSource, public FileReader
+class FakeReader
+  : public PointSetSource
+  , public FileReader
 {
 public:
   vemoClassMacro(FakeReader, PointSetSource);
@@ -71,7 +73,9 @@ int FakeReader::Runs = 0;
 /** A reader of ".fakeimage" files that makes a 2 x 2 x 2 image whose origin's
  * z is the number in the file name ("far.4e35.fakeimage"), as any reader of
  * a format without a header check could. */
-class FakeImageReader : public ImageSource, public FileReader
+class FakeImageReader
+  : public ImageSource
+  , public FileReader
 {
 public:
   vemoClassMacro(FakeImageReader, ImageSource);
@@ -120,7 +124,10 @@ protected:
   {
     this->RegisterOverride(
       "vemoIOAdapter", "vemoFakeReader", "fake IO", true, itk::CreateObjectFunction<IOAdapter<FakeReader>>::New());
-    this->RegisterOverride("vemoIOAdapter", "vemoFakeImageReader", "fake image IO", true,
+    this->RegisterOverride("vemoIOAdapter",
+                           "vemoFakeImageReader",
+                           "fake image IO",
+                           true,
                            itk::CreateObjectFunction<IOAdapter<FakeImageReader>>::New());
   }
 };
@@ -128,15 +135,9 @@ protected:
 TEST(DataNodeFactory, NameIsTheFileNameWithoutDirectoryAndExtension)
 {
   const std::pair<const char *, const char *> cases[] = {
-    { "/data/liver.nii.gz", "liver" },
-    { "liver.pic.gz", "liver" },
-    { "/data/LIVER.NII.GZ", "LIVER" },
-    { "case/tree.v2.ves", "tree.v2" },
-    { "points.mps", "points" },
-    { "/a.b/surface.vtp", "surface" },
-    { "noextension", "noextension" },
-    { "/data/.hidden", ".hidden" },
-    { "archive.gz", "archive" },
+    { "/data/liver.nii.gz", "liver" }, { "liver.pic.gz", "liver" },    { "/data/LIVER.NII.GZ", "LIVER" },
+    { "case/tree.v2.ves", "tree.v2" }, { "points.mps", "points" },     { "/a.b/surface.vtp", "surface" },
+    { "noextension", "noextension" },  { "/data/.hidden", ".hidden" }, { "archive.gz", "archive" },
   };
   for (const auto & [fileName, name] : cases)
   {
@@ -198,10 +199,10 @@ TEST_F(DataNodeFactoryFiles, PicksTheReaderByExtensionAndNamesTheNode)
     const char * dataClass;
   };
   const Case cases[] = {
-    { "liver.pic", "liver", "Image" },         { "liver2.pic.gz", "liver2", "Image" },
-    { "mask.nii.gz", "mask", "Image" },        { "vol.nrrd", "vol", "Image" },
-    { "portal.vtp", "portal", "Surface" },     { "tumour.stl", "tumour", "Surface" },
-    { "legacy.vtk", "legacy", "Surface" },     { "landmarks.mps", "landmarks", "PointSet" },
+    { "liver.pic", "liver", "Image" },     { "liver2.pic.gz", "liver2", "Image" },
+    { "mask.nii.gz", "mask", "Image" },    { "vol.nrrd", "vol", "Image" },
+    { "portal.vtp", "portal", "Surface" }, { "tumour.stl", "tumour", "Surface" },
+    { "legacy.vtk", "legacy", "Surface" }, { "landmarks.mps", "landmarks", "PointSet" },
   };
   for (const Case & c : cases)
   {
@@ -266,9 +267,9 @@ std::string
 WithChunkData(std::string png, const std::string & type, const std::string & data)
 {
   const std::size_t start = png.find(type) - 4;
-  const std::size_t length = (static_cast<unsigned char>(png[start]) << 24) |
-                             (static_cast<unsigned char>(png[start + 1]) << 16) |
-                             (static_cast<unsigned char>(png[start + 2]) << 8) | static_cast<unsigned char>(png[start + 3]);
+  const std::size_t length =
+    (static_cast<unsigned char>(png[start]) << 24) | (static_cast<unsigned char>(png[start + 1]) << 16) |
+    (static_cast<unsigned char>(png[start + 2]) << 8) | static_cast<unsigned char>(png[start + 3]);
   std::string chunk(4, '\0');
   for (int i = 0; i < 4; ++i)
   {

@@ -84,21 +84,38 @@ TEST_F(DataStorageMonitorTest, EveryKindOfChangeIsSeenOnceAndNothingElse)
     { "colour again", [&] { image->SetColor(0.0f, 1.0f, 0.0f); }, { "image" } },
     { "opacity", [&] { surface->SetOpacity(0.5f); }, { "surface" } },
     { "visibility", [&] { surface->SetVisibility(false); }, { "surface" } },
-    { "grey-value window", [&] { image->SetProperty("levelwindow", LevelWindowProperty::New(levelWindow)); }, { "image" } },
-    { "voxels changed in place", [&] {
+    { "grey-value window",
+      [&] { image->SetProperty("levelwindow", LevelWindowProperty::New(levelWindow)); },
+      { "image" } },
+    { "voxels changed in place",
+      [&]
+      {
         static_cast<unsigned char *>(static_cast<Image *>(image->GetData())->GetData())[0] = 7;
         image->GetData()->Modified();
-      }, { "image" } },
-    { "poly data changed in place", [&] {
+      },
+      { "image" } },
+    { "poly data changed in place",
+      [&]
+      {
         static_cast<Surface *>(surface->GetData())->GetVtkPolyData()->GetPoints()->SetPoint(0, 1, 2, 3);
         static_cast<Surface *>(surface->GetData())->GetVtkPolyData()->Modified();
-      }, { "surface" } },
-    { "lookup table recoloured in place", [&] {
+      },
+      { "surface" } },
+    { "lookup table recoloured in place",
+      [&]
+      {
         const double red[4] = { 1.0, 0.0, 0.0, 1.0 };
         table->SetTableValue(1, red);
-      }, { "image" } },
+      },
+      { "image" } },
     { "data replaced", [&] { image->SetData(SmallImage()); }, { "image" } },
-    { "two nodes", [&] { image->SetIntProperty("layer", 3); surface->SetBoolProperty("binary", false); }, { "image", "surface" } },
+    { "two nodes",
+      [&]
+      {
+        image->SetIntProperty("layer", 3);
+        surface->SetBoolProperty("binary", false);
+      },
+      { "image", "surface" } },
     { "nothing", [] {}, {} },
   };
   for (const Case & c : cases)
@@ -120,9 +137,8 @@ TEST_F(DataStorageMonitorTest, MarksOnlyTheWindowsShowingTheChangedNode)
   threeD->SetDataStorage(storage);
   slices->SetDataStorage(storage);
   auto * manager = RenderingManager::GetInstance();
-  const auto pending = [manager](const VtkPropRenderer * renderer) {
-    return manager->IsUpdatePending(renderer->GetRenderWindow());
-  };
+  const auto pending = [manager](const VtkPropRenderer * renderer)
+  { return manager->IsUpdatePending(renderer->GetRenderWindow()); };
   monitor->SetRequestsRendering(true);
   struct Case
   {

@@ -79,7 +79,8 @@ TEST_F(DataStorageTest, KeepsInsertionOrderAndFindsByName)
 TEST_F(DataStorageTest, SourcesAndDerivationsDirectAndTransitive)
 {
   EXPECT_EQ(Names(storage->GetSources(margin)), (std::vector<std::string>{ "tumour", "proposal" }));
-  EXPECT_EQ(Names(storage->GetSources(margin, nullptr, false)), (std::vector<std::string>{ "tumour", "proposal", "liver" }));
+  EXPECT_EQ(Names(storage->GetSources(margin, nullptr, false)),
+            (std::vector<std::string>{ "tumour", "proposal", "liver" }));
   EXPECT_EQ(Names(storage->GetDerivations(liver)), (std::vector<std::string>{ "tumour", "proposal" }));
   EXPECT_EQ(Names(storage->GetDerivations(liver, nullptr, false)),
             (std::vector<std::string>{ "tumour", "proposal", "margin", "surface" }));
@@ -118,13 +119,15 @@ TEST_F(DataStorageTest, RemoveDropsRelationsButKeepsDerivations)
 TEST_F(DataStorageTest, ObserversSeeAddedNodesAfterAndRemovedNodesBeforeTheChange)
 {
   std::vector<std::string> events;
-  const int added = storage->AddNodeAddedObserver([&](DataNode * node) {
-    events.push_back("added " + node->GetName() + (storage->Exists(node) ? " (in)" : " (out)"));
-  });
-  const int removed = storage->AddNodeRemovedObserver([&](DataNode * node) {
-    events.push_back("removed " + node->GetName() + (storage->Exists(node) ? " (in)" : " (out)") + " derived " +
-                     std::to_string(storage->GetDerivations(node)->size()));
-  });
+  const int added = storage->AddNodeAddedObserver(
+    [&](DataNode * node)
+    { events.push_back("added " + node->GetName() + (storage->Exists(node) ? " (in)" : " (out)")); });
+  const int removed = storage->AddNodeRemovedObserver(
+    [&](DataNode * node)
+    {
+      events.push_back("removed " + node->GetName() + (storage->Exists(node) ? " (in)" : " (out)") + " derived " +
+                       std::to_string(storage->GetDerivations(node)->size()));
+    });
   storage->Add(MakeNode("vessels"), liver);
   storage->Remove(proposal);
   storage->Remove(proposal); // not in the storage: no event
@@ -175,13 +178,15 @@ TEST(UIDGenerator, PrefixLengthAndUniquenessAcrossThreads)
   std::vector<std::thread> threads;
   for (auto & uids : perThread)
   {
-    threads.emplace_back([&uids]() {
-      UIDGenerator shortGenerator("T_", 2);
-      for (int i = 0; i < 300; ++i)
+    threads.emplace_back(
+      [&uids]()
       {
-        uids.push_back(shortGenerator.GetUID());
-      }
-    });
+        UIDGenerator shortGenerator("T_", 2);
+        for (int i = 0; i < 300; ++i)
+        {
+          uids.push_back(shortGenerator.GetUID());
+        }
+      });
   }
   for (auto & thread : threads)
   {

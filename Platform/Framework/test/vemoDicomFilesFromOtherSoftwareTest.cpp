@@ -42,8 +42,13 @@ Fixtures(std::string & missing)
     return folder;
   }
   const std::string script = std::string(VEMO_SOURCE_DIR) + "/Platform/Framework/test/make-dicom-fixtures.py";
-  for (const char * tool : { "/usr/bin/python3", "/usr/bin/gdcmconv", "/usr/bin/gdcmtar", "/usr/bin/dcmdjpeg",
-                             "/usr/bin/dcmdjpls", "/usr/bin/dcmdrle", "/usr/bin/dcmcjpeg" })
+  for (const char * tool : { "/usr/bin/python3",
+                             "/usr/bin/gdcmconv",
+                             "/usr/bin/gdcmtar",
+                             "/usr/bin/dcmdjpeg",
+                             "/usr/bin/dcmdjpls",
+                             "/usr/bin/dcmdrle",
+                             "/usr/bin/dcmcjpeg" })
   {
     if (access(tool, X_OK) != 0)
     {
@@ -60,8 +65,8 @@ Fixtures(std::string & missing)
   }
   std::ifstream in(script, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto shared = std::filesystem::temp_directory_path() /
-                      ("vemo-dicom-fixtures-" + std::to_string(std::hash<std::string>()(text)));
+  const auto shared =
+    std::filesystem::temp_directory_path() / ("vemo-dicom-fixtures-" + std::to_string(std::hash<std::string>()(text)));
   if (!std::filesystem::exists(shared / "complete"))
   {
     const auto mine = shared.string() + ".part" + std::to_string(getpid());
@@ -151,12 +156,12 @@ ExpectImage(const Image * image, const Expected & expected, const std::string & 
   }
   // Corners and the centre lie where origin, axes and spacing put them.
   const Geometry3D * geometry = image->GetGeometry(0);
-  for (const std::array<unsigned int, 3> & at : { std::array<unsigned int, 3>{ { 0, 0, 0 } },
-                                                   std::array<unsigned int, 3>{ { expected.size[0] - 1, 0, 0 } },
-                                                   std::array<unsigned int, 3>{ { 0, expected.size[1] - 1, 0 } },
-                                                   std::array<unsigned int, 3>{ { 0, 0, expected.size[2] - 1 } },
-                                                   std::array<unsigned int, 3>{
-                                                     { expected.size[0] / 2, expected.size[1] / 2, expected.size[2] / 2 } } })
+  for (const std::array<unsigned int, 3> & at :
+       { std::array<unsigned int, 3>{ { 0, 0, 0 } },
+         std::array<unsigned int, 3>{ { expected.size[0] - 1, 0, 0 } },
+         std::array<unsigned int, 3>{ { 0, expected.size[1] - 1, 0 } },
+         std::array<unsigned int, 3>{ { 0, 0, expected.size[2] - 1 } },
+         std::array<unsigned int, 3>{ { expected.size[0] / 2, expected.size[1] / 2, expected.size[2] / 2 } } })
   {
     Index3D index;
     for (int a = 0; a < 3; ++a)
@@ -221,14 +226,14 @@ TEST(DicomFilesFromOtherSoftwareTest, EveryTransferSyntaxReadsAsAnIndependentDec
     const char * syntax; ///< the transfer syntax UID of its files
   };
   const Case cases[] = {
-    { "base-int16", "1.2.840.10008.1.2.1" },        { "base-uint12", "1.2.840.10008.1.2.1" },
-    { "base-uint8", "1.2.840.10008.1.2.1" },        { "implicit", "1.2.840.10008.1.2" },
-    { "big-endian", "1.2.840.10008.1.2.2" },        { "deflate", "1.2.840.10008.1.2.1.99" },
-    { "jpeg-baseline", "1.2.840.10008.1.2.4.50" },  { "jpeg-extended", "1.2.840.10008.1.2.4.51" },
-    { "jpeg-lossless", "1.2.840.10008.1.2.4.70" },  { "jpeg-ls", "1.2.840.10008.1.2.4.80" },
-    { "jpeg-ls-near", "1.2.840.10008.1.2.4.81" },   { "j2k", "1.2.840.10008.1.2.4.90" },
-    { "j2k-lossy", "1.2.840.10008.1.2.4.91" },      { "rle", "1.2.840.10008.1.2.5" },
-    { "enhanced", "1.2.840.10008.1.2.1" },          { "enhanced-reversed", "1.2.840.10008.1.2.1" },
+    { "base-int16", "1.2.840.10008.1.2.1" },       { "base-uint12", "1.2.840.10008.1.2.1" },
+    { "base-uint8", "1.2.840.10008.1.2.1" },       { "implicit", "1.2.840.10008.1.2" },
+    { "big-endian", "1.2.840.10008.1.2.2" },       { "deflate", "1.2.840.10008.1.2.1.99" },
+    { "jpeg-baseline", "1.2.840.10008.1.2.4.50" }, { "jpeg-extended", "1.2.840.10008.1.2.4.51" },
+    { "jpeg-lossless", "1.2.840.10008.1.2.4.70" }, { "jpeg-ls", "1.2.840.10008.1.2.4.80" },
+    { "jpeg-ls-near", "1.2.840.10008.1.2.4.81" },  { "j2k", "1.2.840.10008.1.2.4.90" },
+    { "j2k-lossy", "1.2.840.10008.1.2.4.91" },     { "rle", "1.2.840.10008.1.2.5" },
+    { "enhanced", "1.2.840.10008.1.2.1" },         { "enhanced-reversed", "1.2.840.10008.1.2.1" },
     { "enhanced-rescale", "1.2.840.10008.1.2.1" },
   };
   for (const Case & c : cases)
@@ -254,9 +259,17 @@ TEST(DicomFilesFromOtherSoftwareTest, EveryTransferSyntaxReadsAsAnIndependentDec
 TEST(DicomFilesFromOtherSoftwareTest, FilesPydicomShipsReadAsItsDecodersGive)
 {
   VEMO_DICOM_FIXTURES(fixtures);
-  for (const char * name : { "CT_small", "MR_small", "MR_small_implicit", "MR_small_bigendian", "MR_small_expb",
-                             "MR_small_padded", "MR_small_RLE", "MR_small_jpeg_ls_lossless",
-                             "MR_small_jp2klossless", "JPGExtended", "image_dfl" })
+  for (const char * name : { "CT_small",
+                             "MR_small",
+                             "MR_small_implicit",
+                             "MR_small_bigendian",
+                             "MR_small_expb",
+                             "MR_small_padded",
+                             "MR_small_RLE",
+                             "MR_small_jpeg_ls_lossless",
+                             "MR_small_jp2klossless",
+                             "JPGExtended",
+                             "image_dfl" })
   {
     const std::string folder = fixtures + "/shipped-" + name;
     const Expected expected = ReadExpected(folder + ".expected");

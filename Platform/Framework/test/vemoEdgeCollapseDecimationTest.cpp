@@ -93,9 +93,7 @@ Measure(const std::vector<unsigned int> & triangles)
   std::map<std::pair<unsigned, unsigned>, int> directed;
   std::set<unsigned> vertices;
   std::map<unsigned, unsigned> parent;
-  std::function<unsigned(unsigned)> root = [&](unsigned v) {
-    return parent[v] == v ? v : parent[v] = root(parent[v]);
-  };
+  std::function<unsigned(unsigned)> root = [&](unsigned v) { return parent[v] == v ? v : parent[v] = root(parent[v]); };
   for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
     for (int k = 0; k < 3; ++k)
     {
@@ -117,8 +115,8 @@ Measure(const std::vector<unsigned int> & triangles)
       topology.borderEdges.insert(edge);
     undirected.insert({ std::min(edge.first, edge.second), std::max(edge.first, edge.second) });
   }
-  topology.euler = static_cast<long>(vertices.size()) - static_cast<long>(undirected.size()) +
-                   static_cast<long>(triangles.size() / 3);
+  topology.euler =
+    static_cast<long>(vertices.size()) - static_cast<long>(undirected.size()) + static_cast<long>(triangles.size() / 3);
   for (unsigned v : vertices)
     topology.components += root(v) == v ? 1 : 0;
   return topology;
@@ -191,13 +189,16 @@ TEST(EdgeCollapseDecimation, ReducesClosedSurfacesToTheTargetKeepingTopologyAndS
     { "sphere", [] { return Sphere(0, 10, 60); }, 2, 1, 10 },
     { "torus", [] { return Torus(10, 3, 120, 40); }, 0, 1, 3 },
     { "two spheres",
-      [] {
+      []
+      {
         auto append = vtkSmartPointer<vtkAppendPolyData>::New();
         append->AddInputConnection(Sphere(-12, 5, 40)->GetOutputPort());
         append->AddInputConnection(Sphere(12, 8, 50)->GetOutputPort());
         return vtkSmartPointer<vtkAlgorithm>(append);
       },
-      4, 2, 5 },
+      4,
+      2,
+      5 },
   };
   for (const ClosedCase & c : cases)
   {
@@ -242,7 +243,8 @@ TEST(EdgeCollapseDecimation, ClosedSurfacesReducedAsFarAsAllowedKeepTheirTopolog
     { "octahedron",
       { { 1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1 },
         { 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5 } },
-      2, 1 },
+      2,
+      1 },
     { "sphere", FromVtk(Sphere(0, 1, 12)), 2, 1 },
     { "thin torus", FromVtk(Torus(10, 0.5, 60, 8)), 0, 1 },
     { "fat torus", FromVtk(Torus(3, 2, 40, 30)), 0, 1 },

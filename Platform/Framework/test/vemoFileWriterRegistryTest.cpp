@@ -51,13 +51,17 @@ public:
 protected:
   SpecialWriterFactory()
   {
-    this->RegisterOverride(FileWriterRegistry::OverrideName, "SpecialImageWriter", "test writer", true,
+    this->RegisterOverride(FileWriterRegistry::OverrideName,
+                           "SpecialImageWriter",
+                           "test writer",
+                           true,
                            itk::CreateObjectFunction<SpecialImageWriter>::New());
   }
 };
 
 class FileWriterRegistryTest : public TemporaryDirectoryTest
-{};
+{
+};
 
 TEST_F(FileWriterRegistryTest, FindsTheFrameworkWriterByDataTypeAndExtension)
 {
@@ -75,12 +79,18 @@ TEST_F(FileWriterRegistryTest, FindsTheFrameworkWriterByDataTypeAndExtension)
     const char * writer; // class name, "" for none
   };
   const Case cases[] = {
-    { image, "a.nii.gz", "ImageWriter" },   { image, "a.pic", "ImageWriter" },
-    { image, "a.vtp", "" },                 { surface, "a.vtp", "SurfaceVtkWriter" },
-    { surface, "a.stl", "SurfaceVtkWriter" }, { surface, "a.nrrd", "" },
-    { pointSet, "a.mps", "PointSetWriter" }, { pointSet, "a.MPS", "" },
-    { pointSet, "a.mrk.json", "PointListWriter" }, { pointSet, "a.csv", "PointListWriter" },
-    { image, "a", "" },                     { nullptr, "a.nii", "" },
+    { image, "a.nii.gz", "ImageWriter" },
+    { image, "a.pic", "ImageWriter" },
+    { image, "a.vtp", "" },
+    { surface, "a.vtp", "SurfaceVtkWriter" },
+    { surface, "a.stl", "SurfaceVtkWriter" },
+    { surface, "a.nrrd", "" },
+    { pointSet, "a.mps", "PointSetWriter" },
+    { pointSet, "a.MPS", "" },
+    { pointSet, "a.mrk.json", "PointListWriter" },
+    { pointSet, "a.csv", "PointListWriter" },
+    { image, "a", "" },
+    { nullptr, "a.nii", "" },
   };
   for (const Case & c : cases)
   {

@@ -105,7 +105,7 @@ protected:
   /** Checks every organ voxel against an independently computed signed height
    * (positive: the side the auto-oriented labels call above). Centres within
    * `tolerance` of the surface may go either way. */
-  template <typename THeight>
+  template<typename THeight>
   void
   CheckSides(const Image * labels, THeight height, double tolerance)
   {
@@ -210,7 +210,8 @@ TEST_F(GeometryClipTest, CurvedPlaneFollowsTheClosedFormThinPlateSpline)
   for (unsigned int a = 0; a < 3; ++a)
     for (unsigned int r = 0; r < 3; ++r)
       axes[a][r] = direction[r][a];
-  auto coordinates = [&](const Point3D & x, double & u, double & v, double & d) {
+  auto coordinates = [&](const Point3D & x, double & u, double & v, double & d)
+  {
     u = (x - origin) * axes[1];
     v = (x - origin) * axes[2];
     d = (x - origin) * axes[0];
@@ -235,7 +236,8 @@ TEST_F(GeometryClipTest, CurvedPlaneFollowsTheClosedFormThinPlateSpline)
     system(i, n + 2) = system(n + 2, i) = vs[i];
   }
   const vnl_vector<double> coefficients = vnl_svd<double>(system).solve(rhs);
-  auto splineHeight = [&](double u, double v) {
+  auto splineHeight = [&](double u, double v)
+  {
     double f = coefficients[n] + coefficients[n + 1] * u + coefficients[n + 2] * v;
     for (unsigned int i = 0; i < n; ++i)
       f += coefficients[i] * kernel(std::hypot(u - us[i], v - vs[i]));
@@ -245,7 +247,8 @@ TEST_F(GeometryClipTest, CurvedPlaneFollowsTheClosedFormThinPlateSpline)
   const double sign = OrientedAxis(0) * axes[0] > 0.0 ? 1.0 : -1.0;
   CheckSides(
     LabelSides(surface),
-    [&](const Point3D & x) {
+    [&](const Point3D & x)
+    {
       double u, v, d;
       coordinates(x, u, v, d);
       return sign * (d - splineHeight(u, v));
@@ -351,8 +354,7 @@ TEST_F(GeometryClipTest, AutomaticOutsideValueIsTheLowestValueOfTheVoxelType)
   EXPECT_EQ(filter->GetOutsideValue(), std::numeric_limits<short>::lowest());
   ShortImage::Pointer out;
   CastToItkImage(filter->GetOutput(), out);
-  for (itk::ImageRegionConstIteratorWithIndex<ShortImage> it(out, out->GetLargestPossibleRegion()); !it.IsAtEnd();
-       ++it)
+  for (itk::ImageRegionConstIteratorWithIndex<ShortImage> it(out, out->GetLargestPossibleRegion()); !it.IsAtEnd(); ++it)
   {
     const auto & i = it.GetIndex();
     const short expected = i == corner ? std::numeric_limits<short>::lowest() : (i[0] >= 2 ? 1 : 2);

@@ -321,26 +321,38 @@ TEST_F(HostileImageFiles, GeometryBeyondFloatsIsRefused)
   const std::string voxels(8, '\1');
   const std::string axes = "space directions: (1,0,0) (0,1,0) (0,0,1)\n";
   ExpectRefused({
-    { "NRRD origin 1e39", "origin.nrrd", [&] { return nrrd + axes + "space origin: (1e39,0,0)\n\n" + voxels; },
+    { "NRRD origin 1e39",
+      "origin.nrrd",
+      [&] { return nrrd + axes + "space origin: (1e39,0,0)\n\n" + voxels; },
       "space origin \"(1e39,0,0)\" lies beyond the range of coordinates" },
-    { "NRRD spacing 1e39", "spacing.nrrd",
+    { "NRRD spacing 1e39",
+      "spacing.nrrd",
       [&] { return nrrd + "space directions: (1e39,0,0) (0,1,0) (0,0,1)\nspace origin: (0,0,0)\n\n" + voxels; },
       "space directions \"(1e39,0,0)\" lies beyond" },
-    { "NRRD direction with 1e39", "direction.nrrd",
+    { "NRRD direction with 1e39",
+      "direction.nrrd",
       [&] { return nrrd + "space directions: (1,1e39,0) (0,1,0) (0,0,1)\nspace origin: (0,0,0)\n\n" + voxels; },
       "space directions \"(1,1e39,0)\" lies beyond" },
-    { "NRRD spacings 1e39", "spacings.nrrd",
-      [&] { return "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 2 2 2\nencoding: raw\nspacings: 1 1e39 1\n\n" + voxels; },
+    { "NRRD spacings 1e39",
+      "spacings.nrrd",
+      [&]
+      { return "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 2 2 2\nencoding: raw\nspacings: 1 1e39 1\n\n" + voxels; },
       "spacing \"1e39\" lies beyond" },
-    { "NRRD far corner beyond the limit", "reach.nrrd",
+    { "NRRD far corner beyond the limit",
+      "reach.nrrd",
       [&] { return nrrd + "space directions: (0,0,-4e34) (0,1,0) (1,0,0)\nspace origin: (0,0,-3e34)\n\n" + voxels; },
       "the volume reaches z = -1.1e+35" },
-    { "MetaImage offset 1e39", "offset.mha",
-      [&] { return mhd + "Offset = 0 0 1e39\nElementDataFile = LOCAL\n" + voxels; }, "the offset \"1e39\" lies beyond" },
-    { "MetaImage direction 1e39", "matrix.mha",
+    { "MetaImage offset 1e39",
+      "offset.mha",
+      [&] { return mhd + "Offset = 0 0 1e39\nElementDataFile = LOCAL\n" + voxels; },
+      "the offset \"1e39\" lies beyond" },
+    { "MetaImage direction 1e39",
+      "matrix.mha",
       [&] { return mhd + "TransformMatrix = 1 0 0 0 1 1e39 0 0 1\nElementDataFile = LOCAL\n" + voxels; },
       "the transformmatrix \"1e39\" lies beyond" },
-    { "NIfTI quaternion origin 2e38", "qoffset.nii", [&] { return nifti(268, 2e38f, 0); },
+    { "NIfTI quaternion origin 2e38",
+      "qoffset.nii",
+      [&] { return nifti(268, 2e38f, 0); },
       "the NIfTI origin holds 2e+38" },
     { "NIfTI affine origin 2e38", "srow.nii", [&] { return nifti(292, 2e38f, 1); }, "the NIfTI affine holds 2e+38" },
     { "NIfTI spacing 2e38", "pixdim.nii", [&] { return nifti(84, 2e38f, 0); }, "the NIfTI spacing holds 2e+38" },
@@ -351,8 +363,9 @@ TEST_F(HostileImageFiles, GeometryNearTheLimitStillReads)
 {
   // 9e34 + 1 voxel of 5e33 mm along x stays within 1e35 mm.
   const std::string path = this->Path("near.nrrd");
-  WriteBytes(path, "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 2 1 1\nencoding: raw\nspace: LPS\n"
-                   "space directions: (5e33,0,0) (0,1,0) (0,0,1)\nspace origin: (9e34,-7,0)\n\n\1\2");
+  WriteBytes(path,
+             "NRRD0004\ntype: uchar\ndimension: 3\nsizes: 2 1 1\nencoding: raw\nspace: LPS\n"
+             "space directions: (5e33,0,0) (0,1,0) (0,0,1)\nspace origin: (9e34,-7,0)\n\n\1\2");
   auto reader = ItkImageFileReader::New();
   reader->SetFileName(path);
   ASSERT_NO_THROW(reader->Update());

@@ -34,8 +34,8 @@ namespace vemo
 {
 namespace
 {
-const PixelType AllPixelTypes[] = { PixelType::Char,  PixelType::UChar, PixelType::Short, PixelType::UShort,
-                                    PixelType::Int,   PixelType::UInt,  PixelType::Float, PixelType::Double };
+const PixelType AllPixelTypes[] = { PixelType::Char, PixelType::UChar, PixelType::Short, PixelType::UShort,
+                                    PixelType::Int,  PixelType::UInt,  PixelType::Float, PixelType::Double };
 
 /** An image with the type's extreme values and fractions among its voxels,
  * and a rotated, anisotropic, shifted geometry. */
@@ -44,25 +44,28 @@ MakeTestImage(PixelType type, std::vector<unsigned int> dims)
 {
   auto image = Image::New();
   image->Initialize(type, static_cast<unsigned int>(dims.size()), dims.data());
-  DispatchPixelType(type, [&](auto zero) {
-    using T = decltype(zero);
-    auto * voxels = static_cast<T *>(image->GetData());
-    const std::size_t count = image->GetSizeInBytes() / sizeof(T);
-    for (std::size_t i = 0; i < count; ++i)
-    {
-      switch (i % 4)
-      {
-        case 0:
-          voxels[i] = std::numeric_limits<T>::lowest();
-          break;
-        case 1:
-          voxels[i] = std::numeric_limits<T>::max();
-          break;
-        default:
-          voxels[i] = static_cast<T>(static_cast<double>(i % 97) * 0.37 - (std::is_signed<T>::value ? 11.0 : 0.0));
-      }
-    }
-  });
+  DispatchPixelType(type,
+                    [&](auto zero)
+                    {
+                      using T = decltype(zero);
+                      auto * voxels = static_cast<T *>(image->GetData());
+                      const std::size_t count = image->GetSizeInBytes() / sizeof(T);
+                      for (std::size_t i = 0; i < count; ++i)
+                      {
+                        switch (i % 4)
+                        {
+                          case 0:
+                            voxels[i] = std::numeric_limits<T>::lowest();
+                            break;
+                          case 1:
+                            voxels[i] = std::numeric_limits<T>::max();
+                            break;
+                          default:
+                            voxels[i] = static_cast<T>(static_cast<double>(i % 97) * 0.37 -
+                                                       (std::is_signed<T>::value ? 11.0 : 0.0));
+                        }
+                      }
+                    });
   itk::Versor<double> rotation;
   itk::Versor<double>::VectorType axis;
   axis[0] = 1.0;
@@ -180,7 +183,8 @@ struct FormatCase
 class ImageRoundTrip
   : public TemporaryDirectoryTest
   , public ::testing::WithParamInterface<std::tuple<FormatCase, PixelType>>
-{};
+{
+};
 
 TEST_P(ImageRoundTrip, KeepsPixelTypeVoxelsAndGeometry)
 {
@@ -200,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Formats,
                                                               FormatCase{ ".nrrd", 1e-12 },
                                                               FormatCase{ ".mhd", 1e-5 }),
                                             ::testing::ValuesIn(AllPixelTypes)),
-                         [](const auto & info) {
+                         [](const auto & info)
+                         {
                            std::string name = std::get<0>(info.param).extension + 1;
                            for (char & c : name)
                            {
@@ -258,7 +263,7 @@ TEST_F(ImageDimensions, TwoAndFourDimensionalImagesRoundTrip)
     double tolerance;
   };
   const Case cases[] = {
-    { ".pic", { 7, 6 }, 0.0 },         { ".pic.gz", { 4, 3, 2, 3 }, 0.0 }, { ".nrrd", { 7, 6 }, 1e-12 },
+    { ".pic", { 7, 6 }, 0.0 },          { ".pic.gz", { 4, 3, 2, 3 }, 0.0 }, { ".nrrd", { 7, 6 }, 1e-12 },
     { ".nrrd", { 4, 3, 2, 3 }, 1e-12 }, { ".nii.gz", { 7, 6 }, 1e-5 },
   };
   for (const Case & c : cases)
@@ -285,7 +290,8 @@ TEST_F(ImageDimensions, PicGeometryRoundTripsToTheLastBit)
     EXPECT_DOUBLE_EQ(a->GetSpacing()[r], e->GetSpacing()[r]);
     for (unsigned int c = 0; c < 3; ++c)
     {
-      EXPECT_DOUBLE_EQ(a->GetIndexToWorldTransform()->GetMatrix()[r][c], e->GetIndexToWorldTransform()->GetMatrix()[r][c]);
+      EXPECT_DOUBLE_EQ(a->GetIndexToWorldTransform()->GetMatrix()[r][c],
+                       e->GetIndexToWorldTransform()->GetMatrix()[r][c]);
     }
   }
 }
@@ -338,7 +344,8 @@ TEST_F(PicFileFaults, MalformedHeadersAndDataAreRefusedWithTheReason)
 {
   // Header offsets: version 8, pixel type 12, dimension 16, extents 20/24/28,
   // time steps 32, time bounds 36/44, origin 52, spacing 76, direction 100.
-  const std::string valid = [this] {
+  const std::string valid = [this]
+  {
     WriteImageFile(MakeTestImage(PixelType::UChar, { 5, 4, 3 }), this->Path("valid.pic"));
     return ReadBytes(this->Path("valid.pic"));
   }();
@@ -363,7 +370,8 @@ TEST_F(PicFileFaults, MalformedHeadersAndDataAreRefusedWithTheReason)
     { "3D extents in a 2D image", [](std::string & b) { PutUInt32(b, 16, 2); }, "extent 2 is 3 in a 2D image" },
     { "time steps in a 3D image", [](std::string & b) { PutUInt32(b, 32, 2); }, "invalid number of time steps 2" },
     { "overflowing size",
-      [](std::string & b) {
+      [](std::string & b)
+      {
         PutUInt32(b, 16, 4);
         for (std::size_t offset : { 20, 24, 28, 32 })
         {
@@ -372,7 +380,8 @@ TEST_F(PicFileFaults, MalformedHeadersAndDataAreRefusedWithTheReason)
       },
       "the image size overflows" },
     { "huge size in a small file",
-      [](std::string & b) {
+      [](std::string & b)
+      {
         for (std::size_t offset : { 20, 24, 28 })
         {
           PutUInt32(b, offset, 65536);
@@ -382,15 +391,20 @@ TEST_F(PicFileFaults, MalformedHeadersAndDataAreRefusedWithTheReason)
     { "truncated voxels", [](std::string & b) { b.pop_back(); }, "truncated voxel data" },
     { "trailing bytes", [](std::string & b) { b += "xx"; }, "unexpected data after the voxels" },
     { "zero spacing", [](std::string & b) { PutDouble(b, 84, 0.0); }, "spacing 1 is not a positive finite number" },
-    { "negative spacing", [](std::string & b) { PutDouble(b, 76, -1.0); }, "spacing 0 is not a positive finite number" },
+    { "negative spacing",
+      [](std::string & b) { PutDouble(b, 76, -1.0); },
+      "spacing 0 is not a positive finite number" },
     { "NaN spacing", [](std::string & b) { PutDouble(b, 92, std::nan("")); }, "spacing 2 is not a positive" },
     { "infinite origin",
       [](std::string & b) { PutDouble(b, 60, std::numeric_limits<double>::infinity()); },
       "the origin is not finite" },
     { "zero step duration", [](std::string & b) { PutDouble(b, 44, 0.0); }, "invalid time bounds" },
-    { "direction column not a unit vector", [](std::string & b) { PutDouble(b, 100, 2.0); }, "direction column 0 is not a unit vector" },
+    { "direction column not a unit vector",
+      [](std::string & b) { PutDouble(b, 100, 2.0); },
+      "direction column 0 is not a unit vector" },
     { "parallel direction columns",
-      [](std::string & b) {
+      [](std::string & b)
+      {
         // Column 1 becomes a copy of column 0.
         for (std::size_t r = 0; r < 3; ++r)
         {
@@ -419,7 +433,8 @@ TEST_F(PicFileFaults, BrokenCompressedFilesAreRefused)
   const std::string validPath = this->Path("valid.pic.gz");
   WriteImageFile(image, validPath);
   const std::string compressed = ReadBytes(validPath);
-  const std::string plain = [&] {
+  const std::string plain = [&]
+  {
     WriteImageFile(image, this->Path("valid.pic"));
     return ReadBytes(this->Path("valid.pic"));
   }();
@@ -435,7 +450,8 @@ TEST_F(PicFileFaults, BrokenCompressedFilesAreRefused)
       [&](const std::string & path) { WriteBytes(path, compressed.substr(0, compressed.size() / 2)); },
       "truncated voxel data" },
     { "damaged compressed bytes",
-      [&](const std::string & path) {
+      [&](const std::string & path)
+      {
         std::string bytes = compressed;
         for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i)
         {
@@ -445,14 +461,16 @@ TEST_F(PicFileFaults, BrokenCompressedFilesAreRefused)
       },
       "corrupt compressed data" },
     { "damaged checksum",
-      [&](const std::string & path) {
+      [&](const std::string & path)
+      {
         std::string bytes = compressed;
         bytes[bytes.size() - 6] = static_cast<char>(~bytes[bytes.size() - 6]);
         WriteBytes(path, bytes);
       },
       "corrupt compressed data" },
     { "header claiming more than the file can hold",
-      [&](const std::string & path) {
+      [&](const std::string & path)
+      {
         std::string bytes = plain.substr(0, PicFileHeaderSize);
         for (std::size_t offset : { 20, 24, 28 })
         {
@@ -505,7 +523,8 @@ TEST_F(ItkImageFiles, UnsupportedContentIsRefusedWithTheReason)
     SCOPED_TRACE(c.what);
     const std::string path = this->Path("unsupported.nrrd");
     WriteBytes(path,
-               std::string("NRRD0004\n") + c.header + "endian: little\nencoding: raw\n\n" + std::string(c.dataBytes, '\1'));
+               std::string("NRRD0004\n") + c.header + "endian: little\nencoding: raw\n\n" +
+                 std::string(c.dataBytes, '\1'));
     auto reader = ItkImageFileReader::New();
     reader->SetFileName(path);
     const std::string error = ErrorOf([&] { reader->Update(); });
@@ -570,8 +589,8 @@ TEST(ItkImageFileReader, ReadsTheRealLiverMask)
 
 TEST(ItkImageFileReader, ReadsTheRealEvaluationMaskAsTwoDimensionalImage)
 {
-  const std::string path =
-    SharedDataPath("stereo-reconstruction/Stereo_SD_d_complete/Stereo_SD_d_complete_22/Stereo_SD_d_complete_22_MASK_eval.png");
+  const std::string path = SharedDataPath(
+    "stereo-reconstruction/Stereo_SD_d_complete/Stereo_SD_d_complete_22/Stereo_SD_d_complete_22_MASK_eval.png");
   if (path.empty())
   {
     GTEST_SKIP() << "shared example data not available";
@@ -604,7 +623,8 @@ std::string
 NiftiFile(const NiftiFields & f, const std::string & voxels)
 {
   std::string bytes(static_cast<std::size_t>(std::max(352.0f, f.voxOffset)), '\0');
-  auto put = [&](std::size_t offset, auto value) {
+  auto put = [&](std::size_t offset, auto value)
+  {
     char raw[sizeof(value)];
     std::memcpy(raw, &value, sizeof(value));
     if (f.swapped)
@@ -680,18 +700,25 @@ TEST_F(NiftiVoxels, AreWhatTheImageLibraryReadsWhetherReadPastItOrThroughIt)
     { "unsigned 8 bits, big-endian header", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, true, 0 }, Case::Gzip, true },
     { "signed 16 bits", { 4, 16, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Gzip, true },
     { "signed 16 bits, big-endian", { 4, 16, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, true, 0 }, Case::Gzip, false },
-    { "unsigned 16 bits, big-endian, plain", { 512, 16, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, true, 0 }, Case::Plain, false },
+    { "unsigned 16 bits, big-endian, plain",
+      { 512, 16, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, true, 0 },
+      Case::Plain,
+      false },
     { "float, slope 0", { 16, 32, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Gzip, true },
     { "float, intercept without slope", { 16, 32, { 9, 7, 5 }, 0.0f, 3.0f, 352.0f, false, 0 }, Case::Gzip, false },
     { "double, 4D", { 64, 64, { 5, 4, 3, 2 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Gzip, true },
     { "unsigned 32 bits, 2D", { 768, 32, { 9, 7 }, 0.0f, 0.0f, 352.0f, false, 0 }, Case::Plain, true },
     { "voxels after a gap", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 400.0f, false, 0 }, Case::Gzip, true },
     { "voxel offset inside the header", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 0.0f, false, 0 }, Case::Plain, true },
-    { "header and voxels in two gzip members", { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 },
-      Case::TwoMembers, true },
+    { "header and voxels in two gzip members",
+      { 2, 8, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 0 },
+      Case::TwoMembers,
+      true },
     { "an intent", { 16, 32, { 9, 7, 5 }, 0.0f, 0.0f, 352.0f, false, 2 }, Case::Gzip, false },
     // Scaled voxels are read as floats, from fewer bytes per voxel in the file.
-    { "signed 16 bits, slope and intercept", { 4, 16, { 9, 7, 5 }, 2.0f, -1024.0f, 352.0f, false, 0 }, Case::Gzip,
+    { "signed 16 bits, slope and intercept",
+      { 4, 16, { 9, 7, 5 }, 2.0f, -1024.0f, 352.0f, false, 0 },
+      Case::Gzip,
       false },
     { "unsigned 8 bits, slope, plain", { 2, 8, { 9, 7, 5 }, 0.5f, 0.0f, 352.0f, false, 0 }, Case::Plain, false },
   };
@@ -753,8 +780,11 @@ ZlibStream(const std::string & bytes)
 {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
   std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()),
-            static_cast<uLong>(bytes.size()), 6);
+  compress2(reinterpret_cast<Bytef *>(out.data()),
+            &size,
+            reinterpret_cast<const Bytef *>(bytes.data()),
+            static_cast<uLong>(bytes.size()),
+            6);
   out.resize(size);
   return out;
 }
@@ -786,7 +816,8 @@ TEST_F(NiftiVoxels, EveryMembersCheckValueAndLengthAreVerifiedOverZeroPagesToo)
     std::string file;
     bool readable;
   };
-  const auto flipped = [](std::string bytes, std::size_t fromEnd) {
+  const auto flipped = [](std::string bytes, std::size_t fromEnd)
+  {
     bytes[bytes.size() - fromEnd] = static_cast<char>(bytes[bytes.size() - fromEnd] ^ 0x21);
     return bytes;
   };

@@ -32,20 +32,36 @@ TEST(ImageGeometryLimits, RefusesNumbersAndCornersBeyondTheLimit)
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const GeometryCase cases[] = {
     { "a CT volume", { -250, -250, -1200 }, { { 0.7, 0, 0 }, { 0, 0.7, 0 }, { 0, 0, 1.25 } }, { 512, 512, 800 }, "" },
-    { "origin beyond", { 1e36, 0, 0 }, { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } }, { 2, 2, 2 }, "the origin's x (1e+36)" },
+    { "origin beyond",
+      { 1e36, 0, 0 },
+      { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },
+      { 2, 2, 2 },
+      "the origin's x (1e+36)" },
     { "origin NaN", { 0, 0, nan }, { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } }, { 2, 2, 2 }, "the origin's z (nan)" },
-    { "axis beyond", { 0, 0, 0 }, { { 1, 0, 0 }, { 0, 2e35, 0 }, { 0, 0, 1 } }, { 2, 2, 2 },
+    { "axis beyond",
+      { 0, 0, 0 },
+      { { 1, 0, 0 }, { 0, 2e35, 0 }, { 0, 0, 1 } },
+      { 2, 2, 2 },
       "the spacing and direction of axis 1 (2e+35)" },
-    { "spacing zero as a float", { 0, 0, 0 }, { { 1e-50, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } }, { 2, 2, 2 },
+    { "spacing zero as a float",
+      { 0, 0, 0 },
+      { { 1e-50, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },
+      { 2, 2, 2 },
       "the spacing of axis 0 (1e-50 mm) is zero as a float" },
     // 5e34 + 60 * 1e33 = 1.1e35 along y.
-    { "far corner beyond", { 0, 5e34, 0 }, { { 1, 0, 0 }, { 0, 1e33, 0 }, { 0, 0, 1 } }, { 1, 60, 1 },
+    { "far corner beyond",
+      { 0, 5e34, 0 },
+      { { 1, 0, 0 }, { 0, 1e33, 0 }, { 0, 0, 1 } },
+      { 1, 60, 1 },
       "the volume reaches y = 1.1e+35" },
     // 5e34 + 50 * 1e33 = 1e35: on the limit.
     { "far corner on the limit", { 0, 5e34, 0 }, { { 1, 0, 0 }, { 0, 1e33, 0 }, { 0, 0, 1 } }, { 1, 50, 1 }, "" },
     // A rotated axis: axis 2 runs along -x, -9e34 - 11 * 1e33 = -1.01e35.
-    { "far corner beyond along a rotated axis", { -9e34, 0, 0 }, { { 0, 0, -1e33 }, { 1, 0, 0 }, { 0, 1, 0 } },
-      { 3, 3, 11 }, "the volume reaches x = -1.01e+35" },
+    { "far corner beyond along a rotated axis",
+      { -9e34, 0, 0 },
+      { { 0, 0, -1e33 }, { 1, 0, 0 }, { 0, 1, 0 } },
+      { 3, 3, 11 },
+      "the volume reaches x = -1.01e+35" },
   };
   for (const GeometryCase & c : cases)
   {

@@ -16,7 +16,7 @@ namespace vemo
 {
 namespace
 {
-template <typename T>
+template<typename T>
 Image::Pointer
 MakeImage(std::vector<unsigned int> dims)
 {
@@ -25,7 +25,7 @@ MakeImage(std::vector<unsigned int> dims)
   return image;
 }
 
-template <typename T>
+template<typename T>
 T *
 Voxels(Image * image, unsigned int t = 0)
 {
@@ -104,7 +104,8 @@ TEST(ImageCast, SameTypeSharesVoxelsAndOutlivesTheImage)
   EXPECT_EQ(itkImage->GetPixel({ { 3, 2, 1 } }), 99);
 
   itk::Image<unsigned char, 2>::Pointer wrongDimension;
-  EXPECT_THROW(CastToItkImage(MakeImage<unsigned char>({ 2, 2, 2 }).GetPointer(), wrongDimension), itk::ExceptionObject);
+  EXPECT_THROW(CastToItkImage(MakeImage<unsigned char>({ 2, 2, 2 }).GetPointer(), wrongDimension),
+               itk::ExceptionObject);
   EXPECT_THROW(CastToItkImage(Image::New().GetPointer(), wrongDimension), itk::ExceptionObject);
 }
 
@@ -246,9 +247,11 @@ TEST(ImageAccess, ErrorTextsNameTheDimensionAndTypeLists)
   const Case cases[] = {
     { MakeImage<unsigned char>({ 4, 4 }), false, "Dimension 2 is not in (3)" },
     { MakeImage<short>({ 2, 2, 2, 2 }), true, "Dimension 4 is not in (3)" },
-    { MakeImage<float>({ 2, 2, 2 }), true,
+    { MakeImage<float>({ 2, 2, 2 }),
+      true,
       "Pixel type float is not in (int)( unsigned int)( short)( unsigned short)( char)( unsigned char)" },
-    { MakeImage<double>({ 2, 2, 2 }), true,
+    { MakeImage<double>({ 2, 2, 2 }),
+      true,
       "Pixel type double is not in (int)( unsigned int)( short)( unsigned short)( char)( unsigned char)" },
   };
   for (const Case & c : cases)
@@ -279,15 +282,19 @@ TEST(ImageAccess, ErrorTextsNameTheDimensionAndTypeLists)
 
 TEST(ImageAccess, CallsTheFunctorWithTheImagesOwnType)
 {
-  auto check = [](Image * image, const PixelType & expected) {
+  auto check = [](Image * image, const PixelType & expected)
+  {
     PixelType seen(PixelType::Double);
     unsigned int dimension = 0;
-    AccessByItk<AllPixelTypes, DimensionList<2, 3>>(image, [&](auto * itkImage) {
-      using ItkImage = std::remove_pointer_t<decltype(itkImage)>;
-      seen = MakePixelType<typename ItkImage::PixelType>();
-      dimension = ItkImage::ImageDimension;
-      EXPECT_EQ(static_cast<void *>(itkImage->GetBufferPointer()), image->GetData());
-    });
+    AccessByItk<AllPixelTypes, DimensionList<2, 3>>(image,
+                                                    [&](auto * itkImage)
+                                                    {
+                                                      using ItkImage = std::remove_pointer_t<decltype(itkImage)>;
+                                                      seen = MakePixelType<typename ItkImage::PixelType>();
+                                                      dimension = ItkImage::ImageDimension;
+                                                      EXPECT_EQ(static_cast<void *>(itkImage->GetBufferPointer()),
+                                                                image->GetData());
+                                                    });
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(dimension, image->GetDimension());
   };
@@ -310,9 +317,9 @@ TEST(IpPic, DescriptorRefersToTheImagesVoxels)
     unsigned int bpe;
   };
   const Case cases[] = {
-    { MakeImage<unsigned char>({ 3, 4, 5 }), vemoIpPicUInt, 8 },  { MakeImage<short>({ 3, 4, 5 }), vemoIpPicInt, 16 },
-    { MakeImage<unsigned int>({ 3, 4 }), vemoIpPicUInt, 32 },     { MakeImage<float>({ 3, 4, 5 }), vemoIpPicFloat, 32 },
-    { MakeImage<double>({ 3, 4, 5, 2 }), vemoIpPicFloat, 64 },    { MakeImage<char>({ 3, 4, 5 }), vemoIpPicInt, 8 },
+    { MakeImage<unsigned char>({ 3, 4, 5 }), vemoIpPicUInt, 8 }, { MakeImage<short>({ 3, 4, 5 }), vemoIpPicInt, 16 },
+    { MakeImage<unsigned int>({ 3, 4 }), vemoIpPicUInt, 32 },    { MakeImage<float>({ 3, 4, 5 }), vemoIpPicFloat, 32 },
+    { MakeImage<double>({ 3, 4, 5, 2 }), vemoIpPicFloat, 64 },   { MakeImage<char>({ 3, 4, 5 }), vemoIpPicInt, 8 },
   };
   for (const Case & c : cases)
   {

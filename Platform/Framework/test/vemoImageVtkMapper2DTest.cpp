@@ -104,7 +104,8 @@ TEST(SliceNavigationControllerTest, StacksOneSlicePerVoxelAlongTheViewDirection)
     unsigned int slices;
     unsigned int stackAxis;
   };
-  for (const Case c : { Case{ PlaneGeometry::Axial, 20, 2 }, Case{ PlaneGeometry::Sagittal, 40, 0 },
+  for (const Case c : { Case{ PlaneGeometry::Axial, 20, 2 },
+                        Case{ PlaneGeometry::Sagittal, 40, 0 },
                         Case{ PlaneGeometry::Frontal, 30, 1 } })
   {
     SCOPED_TRACE(static_cast<int>(c.orientation));

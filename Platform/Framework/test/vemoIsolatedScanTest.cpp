@@ -44,18 +44,41 @@ Touch(std::size_t bytes)
 TEST(IsolatedScanTest, EachItemFailsAloneAndTheOthersGoOn)
 {
   const std::vector<Case> cases = {
-    { "sends two records", [](const auto & send) { send("a"); send(std::string("b\0c", 3)); }, Failure::None, "",
+    { "sends two records",
+      [](const auto & send)
+      {
+        send("a");
+        send(std::string("b\0c", 3));
+      },
+      Failure::None,
+      "",
       { "a", std::string("b\0c", 3) } },
-    { "aborts after a record", [](const auto & send) { send("before"); std::abort(); }, Failure::Signal,
-      "signal 6", { "before" } },
+    { "aborts after a record",
+      [](const auto & send)
+      {
+        send("before");
+        std::abort();
+      },
+      Failure::Signal,
+      "signal 6",
+      { "before" } },
     { "sends nothing", [](const auto &) {}, Failure::None, "", {} },
     { "segmentation fault", [](const auto &) { std::raise(SIGSEGV); }, Failure::Signal, "signal 11", {} },
-    { "throws", [](const auto &) { throw std::runtime_error("bad header in item"); }, Failure::Error,
-      "bad header in item", {} },
+    { "throws",
+      [](const auto &) { throw std::runtime_error("bad header in item"); },
+      Failure::Error,
+      "bad header in item",
+      {} },
     { "hangs", [](const auto &) { sleep(60); }, Failure::Timeout, "within 2 s", {} },
-    { "grows beyond its allowance", [](const auto &) { Touch(std::size_t{ 512 } << 20); }, Failure::Memory,
-      "memory", {} },
-    { "a large record after all that", [](const auto & send) { send(std::string(1 << 20, 'x')); }, Failure::None, "",
+    { "grows beyond its allowance",
+      [](const auto &) { Touch(std::size_t{ 512 } << 20); },
+      Failure::Memory,
+      "memory",
+      {} },
+    { "a large record after all that",
+      [](const auto & send) { send(std::string(1 << 20, 'x')); },
+      Failure::None,
+      "",
       { std::string(1 << 20, 'x') } },
     { "exits quietly", [](const auto &) { _exit(0); }, Failure::Error, "ended with status 0", {} },
     { "the last one", [](const auto & send) { send("end"); }, Failure::None, "", { "end" } },

@@ -130,9 +130,8 @@ TEST(LabeledImageToSurfaceFilter, VolumesUseTheVoxelVolume)
 
 TEST(LabeledImageToSurfaceFilter, NormalsPointOutwardsAlsoForAMirroringDirection)
 {
-  Image::Pointer image = TestImages::Make<short>(12, 12, 12, [](int x, int y, int z) {
-    return InBox(x, y, z, 3, 8, 3, 8, 3, 8) ? 1 : 0;
-  });
+  Image::Pointer image =
+    TestImages::Make<short>(12, 12, 12, [](int x, int y, int z) { return InBox(x, y, z, 3, 8, 3, 8, 3, 8) ? 1 : 0; });
   Matrix3D mirror;
   mirror.Fill(0.0);
   mirror[0][1] = 1.0; // x and y swapped: a left-handed frame
@@ -165,8 +164,10 @@ TEST(LabeledImageToSurfaceFilter, LabelsOfEveryVoxelType)
     std::function<Image::Pointer()> make;
     std::vector<Filter::LabelType> labels;
   };
-  const auto boxes = [](double low, double high) {
-    return [low, high](int x, int y, int z) {
+  const auto boxes = [](double low, double high)
+  {
+    return [low, high](int x, int y, int z)
+    {
       if (InBox(x, y, z, 1, 2, 1, 2, 1, 2))
         return low;
       if (InBox(x, y, z, 5, 6, 5, 6, 5, 6))
@@ -175,7 +176,9 @@ TEST(LabeledImageToSurfaceFilter, LabelsOfEveryVoxelType)
     };
   };
   const Case cases[] = {
-    { "unsigned short", [&] { return TestImages::Make<unsigned short>(8, 8, 8, boxes(1000, 60000)); }, { 1000, 60000 } },
+    { "unsigned short",
+      [&] { return TestImages::Make<unsigned short>(8, 8, 8, boxes(1000, 60000)); },
+      { 1000, 60000 } },
     { "int", [&] { return TestImages::Make<int>(8, 8, 8, boxes(-5, 3)); }, { -5, 3 } },
     { "char", [&] { return TestImages::Make<char>(8, 8, 8, boxes(-1, 1)); }, { -1, 1 } },
     { "float, rounded", [&] { return TestImages::Make<float>(8, 8, 8, boxes(1.9, 3.2)); }, { 2, 3 } },
@@ -249,10 +252,14 @@ protected:
   void
   SetUp() override
   {
-    image = TestImages::Make<unsigned char>(24, 24, 24, [](int x, int y, int z) {
-      const double dx = x - 11.5, dy = y - 11.5, dz = z - 11.5;
-      return dx * dx + dy * dy + dz * dz <= 64.0 ? 1 : 0;
-    });
+    image = TestImages::Make<unsigned char>(24,
+                                            24,
+                                            24,
+                                            [](int x, int y, int z)
+                                            {
+                                              const double dx = x - 11.5, dy = y - 11.5, dz = z - 11.5;
+                                              return dx * dx + dy * dy + dz * dz <= 64.0 ? 1 : 0;
+                                            });
     filter->SetInput(image);
   }
   double
@@ -302,9 +309,8 @@ TEST_F(BallFilter, DecimationRemovesTheTargetShare)
 
 TEST(LabeledImageToSurfaceFilter, SmoothingNeverDropsAThinLabel)
 {
-  Image::Pointer image = TestImages::Make<unsigned char>(9, 9, 9, [](int x, int y, int z) {
-    return x == 4 && y == 4 && z == 4 ? 3 : 0;
-  });
+  Image::Pointer image =
+    TestImages::Make<unsigned char>(9, 9, 9, [](int x, int y, int z) { return x == 4 && y == 4 && z == 4 ? 3 : 0; });
   auto filter = Filter::New();
   filter->SetInput(image);
   filter->SmoothOn();
@@ -383,18 +389,22 @@ TEST(LabeledImageToSurfaceFilter, TopologyPreservingDecimationKeepsTopologyAndSt
   const DecimationCase cases[] = {
     { "ball", [](double x, double y, double z) { return x * x + y * y + z * z <= 13.0 * 13.0; }, 2, 1 },
     { "torus",
-      [](double x, double y, double z) {
+      [](double x, double y, double z)
+      {
         const double ring = std::sqrt(x * x + y * y) - 11.0;
         return ring * ring + z * z <= 5.0 * 5.0;
       },
-      0, 1 },
+      0,
+      1 },
     { "two balls",
-      [](double x, double y, double z) {
-        return (x - 9) * (x - 9) + y * y + z * z <= 49.0 || (x + 9) * (x + 9) + y * y + z * z <= 49.0;
-      },
-      4, 2 },
+      [](double x, double y, double z)
+      { return (x - 9) * (x - 9) + y * y + z * z <= 49.0 || (x + 9) * (x + 9) + y * y + z * z <= 49.0; },
+      4,
+      2 },
     { "slab through the image border",
-      [](double x, double y, double z) { return x < 5.0 && std::abs(y) < 9.0 && std::abs(z) < 4.0; }, 2, 1 },
+      [](double x, double y, double z) { return x < 5.0 && std::abs(y) < 9.0 && std::abs(z) < 4.0; },
+      2,
+      1 },
   };
   for (const DecimationCase & c : cases)
   {

@@ -184,14 +184,13 @@ TEST_P(LevelOfDetailActorTest, MovingMapperIsDrawnOnlyWhileTheWindowMoves)
   EXPECT_EQ(picker->GetActor(), scene.actor.Get());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  Cases,
-  LevelOfDetailActorTest,
-  ::testing::Values(MovingCase{ "Still", true, true, false, false },
-                    MovingCase{ "Moving", true, true, true, true },
-                    MovingCase{ "MovingWithoutMovingMapper", true, false, true, false },
-                    MovingCase{ "FastWindowWithoutInteractor", false, true, true, false }),
-  [](const auto & info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         LevelOfDetailActorTest,
+                         ::testing::Values(MovingCase{ "Still", true, true, false, false },
+                                           MovingCase{ "Moving", true, true, true, true },
+                                           MovingCase{ "MovingWithoutMovingMapper", true, false, true, false },
+                                           MovingCase{ "FastWindowWithoutInteractor", false, true, true, false }),
+                         [](const auto & info) { return std::string(info.param.name); });
 
 /** A sphere surface in the middle of a view, drawn red and unlit. */
 class SurfaceMovingCloudTest : public ::testing::Test

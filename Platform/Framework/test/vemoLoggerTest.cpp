@@ -102,7 +102,8 @@ TEST(Logger, RecordsCarryLevelPathLineAndFunction)
   LogCapture capture;
   const int line = __LINE__ + 1;
   ornlog_info << "HXCoreObjectFactory c'tor " << 42;
-  ornlog_at(Logger::Level::Error, "Core/DataStructures/vemoResectionProposalDescriptorProperty", 77, "GetLabelDescriptor")
+  ornlog_at(
+    Logger::Level::Error, "Core/DataStructures/vemoResectionProposalDescriptorProperty", 77, "GetLabelDescriptor")
     << "label descriptor for label not found";
 
   const auto records = capture.LogRecords();
@@ -139,7 +140,8 @@ public:
   RecordSink()
     : m_Console(Logger::GetConsoleOutput())
     , m_Handle(Logger::AddSink([this](const Logger::Record & record) { m_Records.push_back(record); }))
-  {}
+  {
+  }
   ~RecordSink()
   {
     Logger::RemoveSink(m_Handle);
@@ -212,7 +214,8 @@ TEST(StandardStreamCapture, WhatLibrariesPrintBecomesLogRecordsAndOwnLinesStillS
   }
   EXPECT_EQ(captured, (std::vector<std::string>{ "complaint one", "said on standard output", "complaint two" }));
   EXPECT_TRUE(std::regex_search(printed, std::regex("^\\[info\\] .*: own line$", std::regex::multiline))) << printed;
-  EXPECT_TRUE(std::regex_search(printed, std::regex("^\\[warning\\] .* test library: complaint two$", std::regex::multiline)))
+  EXPECT_TRUE(
+    std::regex_search(printed, std::regex("^\\[warning\\] .* test library: complaint two$", std::regex::multiline)))
     << printed;
   EXPECT_FALSE(std::regex_search(printed, std::regex("^complaint one$", std::regex::multiline))) << printed;
 }
@@ -224,21 +227,23 @@ struct SourcePathCase
 };
 
 class SourcePathTest : public ::testing::TestWithParam<SourcePathCase>
-{};
+{
+};
 
 TEST_P(SourcePathTest, StripsRootAndExtension)
 {
   EXPECT_EQ(SourcePath(GetParam().file), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Logger,
-                         SourcePathTest,
-                         ::testing::Values(SourcePathCase{ "Core/IO/vemoVesselTreeFileReader.cpp", "Core/IO/vemoVesselTreeFileReader" },
-                                           SourcePathCase{ "/home/x/src/Core/IO/vemoA.cpp", "Core/IO/vemoA" },
-                                           SourcePathCase{ "/b/Platform/Framework/vemoImage.h", "Platform/Framework/vemoImage" },
-                                           SourcePathCase{ "../../Apps/vemohx/vemohx.cpp", "Apps/vemohx/vemohx" },
-                                           SourcePathCase{ "a.b/vemoNoExtension", "a.b/vemoNoExtension" },
-                                           SourcePathCase{ "", "" }),
-                         [](const ::testing::TestParamInfo<SourcePathCase> & info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+  Logger,
+  SourcePathTest,
+  ::testing::Values(SourcePathCase{ "Core/IO/vemoVesselTreeFileReader.cpp", "Core/IO/vemoVesselTreeFileReader" },
+                    SourcePathCase{ "/home/x/src/Core/IO/vemoA.cpp", "Core/IO/vemoA" },
+                    SourcePathCase{ "/b/Platform/Framework/vemoImage.h", "Platform/Framework/vemoImage" },
+                    SourcePathCase{ "../../Apps/vemohx/vemohx.cpp", "Apps/vemohx/vemohx" },
+                    SourcePathCase{ "a.b/vemoNoExtension", "a.b/vemoNoExtension" },
+                    SourcePathCase{ "", "" }),
+  [](const ::testing::TestParamInfo<SourcePathCase> & info) { return std::to_string(info.index); });
 } // namespace
 } // namespace vemo

@@ -211,18 +211,22 @@ TEST_F(MapperFactoryTest, FrameworkCreatesSurfaceMappersFor3DOnly)
 TEST_F(MapperFactoryTest, LatestCreatorIsAskedFirstAndCanBeRemoved)
 {
   std::vector<std::string> asked;
-  const auto declining = this->Register([&](DataNode *, DataNode::MapperSlotId) {
-    asked.push_back("declining");
-    return VtkMapper::Pointer();
-  });
-  const auto counting = this->Register([&](DataNode *, DataNode::MapperSlotId slot) -> VtkMapper::Pointer {
-    asked.push_back("counting");
-    if (slot != DataNode::Standard3D)
+  const auto declining = this->Register(
+    [&](DataNode *, DataNode::MapperSlotId)
     {
-      return nullptr;
-    }
-    return VtkMapper::Pointer(CountingMapper::New());
-  });
+      asked.push_back("declining");
+      return VtkMapper::Pointer();
+    });
+  const auto counting = this->Register(
+    [&](DataNode *, DataNode::MapperSlotId slot) -> VtkMapper::Pointer
+    {
+      asked.push_back("counting");
+      if (slot != DataNode::Standard3D)
+      {
+        return nullptr;
+      }
+      return VtkMapper::Pointer(CountingMapper::New());
+    });
   EXPECT_NE(declining, counting);
 
   auto node = MakeNode(Surface::New());

@@ -92,7 +92,8 @@ TEST(MaskSurfaceTest, BallsGiveClosedSurfacesOfTheirRadiusAndVolumeInIndexCoordi
     {
       double x[3];
       surface->GetPoint(p, x);
-      worst = std::max(worst, std::abs(std::hypot(x[0] - c.centre[0], x[1] - c.centre[1], x[2] - c.centre[2]) - c.radius));
+      worst =
+        std::max(worst, std::abs(std::hypot(x[0] - c.centre[0], x[1] - c.centre[1], x[2] - c.centre[2]) - c.radius));
     }
     EXPECT_LE(worst, c.tolerance);
     // The voxels' volume (the ball's, closely) is kept within 6 %.
@@ -130,7 +131,8 @@ TEST(MaskSurfaceTest, OpenedMasksAskForTheirSurfacesOnce)
 {
   auto storage = DataStorage::New();
   const double centre[3] = { 2, 2, 2 };
-  auto add = [&](const char * name, bool binary, DataNode * parent = nullptr) {
+  auto add = [&](const char * name, bool binary, DataNode * parent = nullptr)
+  {
     auto node = DataNode::New();
     node->SetName(name);
     node->SetData(BallMask(5, 5, 5, centre, 1.5));
@@ -188,14 +190,16 @@ TEST(MaskSurfaceTest, RealMasksKeepTheirVolume)
     }
     Image::Pointer mask = IOUtil::ReadImage(path);
     std::size_t inside = 0;
-    DispatchPixelType(mask->GetPixelType(), [&](auto zero) {
-      using T = decltype(zero);
-      const T * voxels = static_cast<const T *>(mask->GetData());
-      for (std::size_t i = 0; i < mask->GetNumberOfVoxelsPerVolume(); ++i)
-      {
-        inside += voxels[i] != T(0);
-      }
-    });
+    DispatchPixelType(mask->GetPixelType(),
+                      [&](auto zero)
+                      {
+                        using T = decltype(zero);
+                        const T * voxels = static_cast<const T *>(mask->GetData());
+                        for (std::size_t i = 0; i < mask->GetNumberOfVoxelsPerVolume(); ++i)
+                        {
+                          inside += voxels[i] != T(0);
+                        }
+                      });
     const auto start = std::chrono::steady_clock::now();
     vtkSmartPointer<vtkPolyData> surface = MaskSurfaceVtkMapper3D::MakeSurface(mask);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

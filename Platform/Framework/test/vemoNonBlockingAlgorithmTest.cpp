@@ -144,8 +144,18 @@ TEST_F(NonBlockingAlgorithmTest, MissingOrMistypedParametersNameTheParameter)
     std::function<void()> read;
   };
   const Case cases[] = {
-    { "Margin", [this] { float m; algorithm->GetParameter("Margin", m); } },
-    { "Offset", [this] { float m; algorithm->GetParameter("Offset", m); } }, // stored as int
+    { "Margin",
+      [this]
+      {
+        float m;
+        algorithm->GetParameter("Margin", m);
+      } },
+    { "Offset",
+      [this]
+      {
+        float m;
+        algorithm->GetParameter("Offset", m);
+      } }, // stored as int
     { "Proposal node", [this] { algorithm->GetPointerParameter<DataNode>("Proposal node"); } },
     { "Fail", [this] { algorithm->GetPointerParameter<DataNode>("Fail"); } }, // no pointer parameter
   };
@@ -312,7 +322,8 @@ TEST(ProgressBar, CountsStepsAndResetsWhenDone)
   ProgressBar * bar = ProgressBar::GetInstance();
   bar->Reset();
   std::vector<std::pair<unsigned int, unsigned int>> seen;
-  const int handle = bar->AddObserver([&seen](unsigned int done, unsigned int total) { seen.emplace_back(done, total); });
+  const int handle =
+    bar->AddObserver([&seen](unsigned int done, unsigned int total) { seen.emplace_back(done, total); });
   bar->AddStepsToDo(3);
   bar->Progress();
   bar->Progress(5); // never beyond the announced steps

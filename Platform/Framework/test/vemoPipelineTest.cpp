@@ -204,14 +204,14 @@ TEST(PointSet, OperationsTable)
     int expectedSelected;
   };
   const Step steps[] = {
-    { OpINSERT, MakePoint(0, 0, 0), -1, false, 1, -1 },     // smallest free index: 0
+    { OpINSERT, MakePoint(0, 0, 0), -1, false, 1, -1 }, // smallest free index: 0
     { OpINSERT, MakePoint(10, 0, 0), 5, true, 2, 5 },
-    { OpINSERT, MakePoint(20, 0, 0), -1, false, 3, 5 },     // smallest free index: 1
+    { OpINSERT, MakePoint(20, 0, 0), -1, false, 3, 5 }, // smallest free index: 1
     { OpDESELECTPOINT, MakePoint(0, 0, 0), 5, false, 3, -1 },
     { OpSELECTPOINT, MakePoint(0, 0, 0), 1, true, 3, 1 },
     { OpMOVE, MakePoint(0, 7, 0), 1, true, 3, 1 },
     { OpREMOVE, MakePoint(0, 0, 0), 0, false, 2, 1 },
-    { OpMOVE, MakePoint(1, 1, 1), 42, false, 2, 1 },       // missing point: warning, no change
+    { OpMOVE, MakePoint(1, 1, 1), 42, false, 2, 1 }, // missing point: warning, no change
     { OpREMOVE, MakePoint(0, 0, 0), 42, false, 2, 1 },
   };
   for (const Step & step : steps)
@@ -257,7 +257,7 @@ TEST(PointSet, BoundsFollowEveryInsertion)
   };
   const Step steps[] = {
     { 0, MakePoint(1, 2, 3), { 1, 1, 2, 2, 3, 3 } },
-    { 1, MakePoint(-4, 5, 3), { -4, 1, 2, 5, 3, 3 } },   // a new point widens
+    { 1, MakePoint(-4, 5, 3), { -4, 1, 2, 5, 3, 3 } }, // a new point widens
     { 2, MakePoint(0, 3, 9), { -4, 1, 2, 5, 3, 9 } },
     { 1, MakePoint(0, 4, 4), { 0, 1, 2, 4, 3, 9 } },     // a replaced point may shrink them
     { 7, MakePoint(0.5, 2.5, 5), { 0, 1, 2, 4, 3, 9 } }, // inside: unchanged
@@ -342,10 +342,13 @@ TEST(UndoController, UndoRedoOfPointOperations)
 {
   auto controller = UndoController::New();
   PointSet::Pointer points = PointSet::New();
-  auto insert = [&](int index, double x) {
-    controller->ExecuteOperationEvent(std::make_unique<OperationEvent>(
-      points, std::make_unique<PointOperation>(OpINSERT, MakePoint(x, 0, 0), index),
-      std::make_unique<PointOperation>(OpREMOVE, MakePoint(x, 0, 0), index), "insert"));
+  auto insert = [&](int index, double x)
+  {
+    controller->ExecuteOperationEvent(
+      std::make_unique<OperationEvent>(points,
+                                       std::make_unique<PointOperation>(OpINSERT, MakePoint(x, 0, 0), index),
+                                       std::make_unique<PointOperation>(OpREMOVE, MakePoint(x, 0, 0), index),
+                                       "insert"));
   };
   insert(0, 1.0);
   insert(1, 2.0);

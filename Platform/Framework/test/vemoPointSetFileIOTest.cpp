@@ -146,16 +146,15 @@ TEST(PointSetReader, ReadsTheRealCoveragePoints)
 TEST_F(PointSetFiles, MalformedAndHostileFilesAreRefusedWithTheReason)
 {
   const std::string kind = PointSetReader::PointKindElement;
-  auto point = [&kind](const std::string & id, const std::string & x) {
-    return "<point><id>" + id + "</id><" + kind + ">0</" + kind + "><x>" + x + "</x><y>2</y><z>3</z></point>";
-  };
-  auto file = [](const std::string & pointSetContent) {
+  auto point = [&kind](const std::string & id, const std::string & x)
+  { return "<point><id>" + id + "</id><" + kind + ">0</" + kind + "><x>" + x + "</x><y>2</y><z>3</z></point>"; };
+  auto file = [](const std::string & pointSetContent)
+  {
     return "<?xml version=\"1.0\" ?><point_set_file><file_version>0.1</file_version><point_set>" + pointSetContent +
            "</point_set></point_set_file>";
   };
-  auto series = [](const std::string & id, const std::string & points) {
-    return "<time_series><time_series_id>" + id + "</time_series_id>" + points + "</time_series>";
-  };
+  auto series = [](const std::string & id, const std::string & points)
+  { return "<time_series><time_series_id>" + id + "</time_series_id>" + points + "</time_series>"; };
   const std::string valid = file(series("0", point("0", "1") + point("1", "1.5")));
   std::string deep = "<point_set_file><point_set>";
   for (int i = 0; i < 200; ++i)

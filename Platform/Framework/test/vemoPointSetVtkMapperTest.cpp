@@ -110,11 +110,11 @@ TEST_F(PointSetVtkMapperSliceTest, ASliceShowsThePointsNearItAsTheCutOfTheirSphe
     bool shown;
     double radius; // of the disc, mm
   } cases[] = {
-    { 0.0, true, R },                         // on the slice: the sphere's full radius
-    { 2.0, true, std::sqrt(R * R - 4.0) },    // the sphere's cut
-    { -2.9, true, 0.5 * R },                  // a sliver of a cut: drawn at half the radius
-    { 3.5, true, 0.5 * R },                   // beyond the sphere, but this is its nearest slice
-    { -4.5, false, 0.0 },                     // nearer the next slice
+    { 0.0, true, R },                      // on the slice: the sphere's full radius
+    { 2.0, true, std::sqrt(R * R - 4.0) }, // the sphere's cut
+    { -2.9, true, 0.5 * R },               // a sliver of a cut: drawn at half the radius
+    { 3.5, true, 0.5 * R },                // beyond the sphere, but this is its nearest slice
+    { -4.5, false, 0.0 },                  // nearer the next slice
     { 9.0, false, 0.0 },
   };
   auto points = PointSet::New();

@@ -128,7 +128,8 @@ TEST(Property, AssignmentCopiesTheTableAndSharingIsExplicit)
     { "assigned into an existing property",
       [&](DataNode * node) { node->SetProperty("LookupTable", LookupTableProperty::New(source)); },
       false },
-    { "cloned", [&](DataNode * node) { node->SetProperty("LookupTable", LookupTableProperty::New(source)->Clone()); },
+    { "cloned",
+      [&](DataNode * node) { node->SetProperty("LookupTable", LookupTableProperty::New(source)->Clone()); },
       false },
     { "shared through the setter",
       [&](DataNode * node)
@@ -231,7 +232,9 @@ TEST(PropertyList, OrderedByteWiseByName)
   {
     names.push_back(entry.first);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{ "Render skeleton", "VesselTreeLookupTable", "_x", "binary", "color", "visible" }));
+  EXPECT_EQ(
+    names,
+    (std::vector<std::string>{ "Render skeleton", "VesselTreeLookupTable", "_x", "binary", "color", "visible" }));
 }
 
 TEST(PropertyList, SetAssignsIntoSharedPropertyReplaceBreaksSharing)

@@ -98,9 +98,11 @@ TEST(CoreObjectFactory, FileExtensionsFilterListsEveryPatternWithItsDescription)
   std::string filter = "stale";
   CoreObjectFactoryBase::CreateFileExtensions({}, filter);
   EXPECT_EQ(filter, "");
-  CoreObjectFactoryBase::CreateFileExtensions(
-    { { "*.vtk", "Surface files" }, { "*.stl", "Surface files" }, { "*.stl", "STL files" }, { "*.ves", "Vessel files" } },
-    filter);
+  CoreObjectFactoryBase::CreateFileExtensions({ { "*.vtk", "Surface files" },
+                                                { "*.stl", "Surface files" },
+                                                { "*.stl", "STL files" },
+                                                { "*.ves", "Vessel files" } },
+                                              filter);
   EXPECT_EQ(filter, "all (*.stl *.ves *.vtk);;Surface files (*.stl *.vtk);;STL files (*.stl);;Vessel files (*.ves)");
 }
 
@@ -126,8 +128,8 @@ TEST(XmlAttributes, RealsReadBackExactlyAndParsingIsStrict)
     EXPECT_EQ(read, value) << element.Attribute("v");
   }
   const std::pair<const char *, bool> realCases[] = {
-    { "1.5", true }, { "+2", true }, { "-1e-3", true }, { "0.500000", true },
-    { "1,5", false }, { "1.5x", false }, { "", false }, { " 1", false }, { "abc", false },
+    { "1.5", true },   { "+2", true }, { "-1e-3", true }, { "0.500000", true }, { "1,5", false },
+    { "1.5x", false }, { "", false },  { " 1", false },   { "abc", false },
   };
   for (const auto & [text, valid] : realCases)
   {
@@ -155,9 +157,10 @@ TEST(XmlAttributes, RealsReadBackExactlyAndParsingIsStrict)
 TEST(SafeFileName, NamesStayInsideTheirFolder)
 {
   const std::pair<const char *, const char *> cases[] = {
-    { "liver", "liver" },           { "liver.pic.gz", "liver.pic.gz" }, { "../up", "___up" },
-    { "/etc/passwd", "_etc_passwd" }, { "a\\b", "a_b" },                { "..", "__" },
-    { "x\ny", "x_y" },              { "Segment VIII", "Segment VIII" },
+    { "liver", "liver" }, { "liver.pic.gz", "liver.pic.gz" },
+    { "../up", "___up" }, { "/etc/passwd", "_etc_passwd" },
+    { "a\\b", "a_b" },    { "..", "__" },
+    { "x\ny", "x_y" },    { "Segment VIII", "Segment VIII" },
   };
   for (const auto & [name, expected] : cases)
   {

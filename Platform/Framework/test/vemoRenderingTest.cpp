@@ -214,7 +214,8 @@ struct VisibilityCase
 class RenderingVisibilityTest
   : public RenderingTest
   , public ::testing::WithParamInterface<VisibilityCase>
-{};
+{
+};
 
 TEST_P(RenderingVisibilityTest, HiddenNodesAreNotDrawn)
 {
@@ -342,7 +343,8 @@ struct ViewCase
 class StandardViewTest
   : public RenderingTest
   , public ::testing::WithParamInterface<ViewCase>
-{};
+{
+};
 
 void
 ExpectPlace(const Centroid & centroid, Place place, const char * part)
@@ -390,17 +392,16 @@ TEST_P(StandardViewTest, PatientDirectionsAppearWhereTheViewPutsThem)
   ExpectPlace(CentroidOf(image, Hue::Blue), c.cranial, "cranial (+z)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Views,
-                         StandardViewTest,
-                         ::testing::Values(ViewCase{ CameraController::Anterior, Place::Right, Place::Centre, Place::Up },
-                                           ViewCase{ CameraController::Posterior, Place::Left, Place::Centre, Place::Up },
-                                           ViewCase{ CameraController::Sinister, Place::Centre, Place::Right, Place::Up },
-                                           ViewCase{ CameraController::Dexter, Place::Centre, Place::Left, Place::Up },
-                                           ViewCase{ CameraController::Cranial, Place::Left, Place::Down, Place::Centre },
-                                           ViewCase{ CameraController::Caudal, Place::Right, Place::Down, Place::Centre }),
-                         [](const auto & info) {
-                           return std::string(CameraController::GetStandardViewName(info.param.view));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+  Views,
+  StandardViewTest,
+  ::testing::Values(ViewCase{ CameraController::Anterior, Place::Right, Place::Centre, Place::Up },
+                    ViewCase{ CameraController::Posterior, Place::Left, Place::Centre, Place::Up },
+                    ViewCase{ CameraController::Sinister, Place::Centre, Place::Right, Place::Up },
+                    ViewCase{ CameraController::Dexter, Place::Centre, Place::Left, Place::Up },
+                    ViewCase{ CameraController::Cranial, Place::Left, Place::Down, Place::Centre },
+                    ViewCase{ CameraController::Caudal, Place::Right, Place::Down, Place::Centre }),
+  [](const auto & info) { return std::string(CameraController::GetStandardViewName(info.param.view)); });
 
 TEST(CameraControllerTest, ViewNamesRoundTrip)
 {
@@ -701,7 +702,8 @@ TEST_F(CuttingPlaneRenderingTest, CurvedPlaneIsDrawnThroughItsLandmarks)
   // The corners stay, the middle bulges 6 mm towards -y. Seen from above
   // (cranial, looking along -z) the flat plane would be a line at y = 0; the
   // curved one covers y from 0 to -6 over x = 0.
-  CurveThrough({ { -10.0, 0.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, 0.0, 10.0 }, { 10.0, 0.0, 10.0 }, { 0.0, -6.0, 0.0 } });
+  CurveThrough(
+    { { -10.0, 0.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, 0.0, 10.0 }, { 10.0, 0.0, 10.0 }, { 0.0, -6.0, 0.0 } });
   node->SetColor(0.0f, 1.0f, 0.0f);
   node->SetBoolProperty("color two sides", false);
 
@@ -716,8 +718,8 @@ TEST_F(CuttingPlaneRenderingTest, CurvedPlaneIsDrawnThroughItsLandmarks)
 // with inverted normals, its reverse-sense filter) gives the same grid.
 TEST_F(CuttingPlaneRenderingTest, CurvedGridHasTheNormalsOfTheNormalsFilter)
 {
-  const auto curved =
-    CurveThrough({ { -10.0, 2.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, -1.0, 10.0 }, { 10.0, 3.0, 10.0 }, { 0.0, -6.0, 0.0 } });
+  const auto curved = CurveThrough(
+    { { -10.0, 2.0, -10.0 }, { 10.0, 0.0, -10.0 }, { -10.0, -1.0, 10.0 }, { 10.0, 3.0, 10.0 }, { 0.0, -6.0, 0.0 } });
   node->SetIntProperty("xresolution", 7);
   node->SetIntProperty("yresolution", 5);
   for (const bool inverted : { false, true })

@@ -23,7 +23,8 @@ TEST(UserMessage, MakesLibraryTextsReadableForClinicians)
     const char * message;
   };
   const Case cases[] = {
-    { "itk::ERROR: ThinPlateSplineCurvedGeometry(0x5579a2b3c4d0): landmarks 0 and 7 lie over the same point of the plane",
+    { "itk::ERROR: ThinPlateSplineCurvedGeometry(0x5579a2b3c4d0): landmarks 0 and 7 lie over the same point of the "
+      "plane",
       "Points 1 and 8 lie over the same point of the plane." },
     { "/home/dev/src/Platform/Framework/vemoImageReader.cpp:83:\nITK ERROR: ImageReader(0x55aa01): cannot read "
       "/data/case/liver.nii.gz: the header claims 512 slices",

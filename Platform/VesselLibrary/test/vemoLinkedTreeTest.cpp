@@ -188,7 +188,9 @@ class LinkedTreeSwap : public ::testing::TestWithParam<SwapCase>
 TEST_P(LinkedTreeSwap, ExchangesTwoSubtrees)
 {
   SmallTree t;
-  const std::map<std::string, VesselHandle> byName{ { "R", t.R }, { "A", t.A }, { "A1", t.A1 }, { "A2", t.A2 }, { "B", t.B } };
+  const std::map<std::string, VesselHandle> byName{
+    { "R", t.R }, { "A", t.A }, { "A1", t.A1 }, { "A2", t.A2 }, { "B", t.B }
+  };
   VesselTreeIteratorHandle a(t.at(byName.at(GetParam().first)));
   VesselTreeIteratorHandle b(t.at(byName.at(GetParam().second)));
   EXPECT_TRUE(t.tree->swap(*a, *b));
@@ -206,8 +208,10 @@ TEST_P(LinkedTreeSwap, ExchangesTwoSubtrees)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LinkedTreeSwap,
-                         ::testing::Values(SwapCase{ "A", "B", "R(B A(A1 A2))" }, SwapCase{ "B", "A", "R(B A(A1 A2))" },
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         LinkedTreeSwap,
+                         ::testing::Values(SwapCase{ "A", "B", "R(B A(A1 A2))" },
+                                           SwapCase{ "B", "A", "R(B A(A1 A2))" },
                                            SwapCase{ "A1", "A2", "R(A(A2 A1) B)" },
                                            SwapCase{ "A1", "B", "R(A(B A2) A1)" }));
 
@@ -307,7 +311,8 @@ TEST(LinkedNode, PositionsAndWalksFollowEveryEditOfAWideNode)
   {
     switch (step % 6)
     {
-      case 0: { // take a child out and delete it
+      case 0:
+      { // take a child out and delete it
         NodeType * gone = model[pick()];
         ASSERT_TRUE(root->remove(gone));
         model.erase(std::find(model.begin(), model.end(), gone));
@@ -319,13 +324,15 @@ TEST(LinkedNode, PositionsAndWalksFollowEveryEditOfAWideNode)
         model.push_back(newChild());
         root->addChild(model.back());
         break;
-      case 2: { // a new child in an occupied slot deletes the old one
+      case 2:
+      { // a new child in an occupied slot deletes the old one
         const std::size_t i = pick();
         model[i] = newChild();
         root->addChild(static_cast<int>(i), model[i]);
         break;
       }
-      case 3: { // a fresh node replaces a child, which is deleted
+      case 3:
+      { // a fresh node replaces a child, which is deleted
         const std::size_t i = pick();
         NodeType * old = model[i];
         model[i] = newChild();
@@ -334,7 +341,8 @@ TEST(LinkedNode, PositionsAndWalksFollowEveryEditOfAWideNode)
         delete old;
         break;
       }
-      case 4: { // two siblings change places
+      case 4:
+      { // two siblings change places
         const std::size_t i = pick();
         const std::size_t j = pick();
         VesselTreeIteratorHandle a(tree->preorderIterator()), b(tree->preorderIterator());
@@ -350,7 +358,8 @@ TEST(LinkedNode, PositionsAndWalksFollowEveryEditOfAWideNode)
         std::swap(model[i], model[j]);
         break;
       }
-      default: { // removal through an iterator standing on the child
+      default:
+      { // removal through an iterator standing on the child
         const std::size_t i = pick();
         VesselTreeIteratorHandle it(tree->preorderIterator());
         while (it->node() != model[i])

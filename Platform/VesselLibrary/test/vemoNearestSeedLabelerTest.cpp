@@ -20,11 +20,12 @@ using Seed = vemo::NearestSeedLabeler::Seed;
 
 /** The definition itself: every seed against every organ voxel; exact ties
  * go to the smallest vessel id. */
-template <typename T>
-std::vector<std::uint32_t> BruteForce(const std::vector<T>& mask,
-                                      const std::size_t size[3],
-                                      const double spacing[3],
-                                      const std::vector<Seed>& seeds)
+template<typename T>
+std::vector<std::uint32_t>
+BruteForce(const std::vector<T> & mask,
+           const std::size_t size[3],
+           const double spacing[3],
+           const std::vector<Seed> & seeds)
 {
   std::vector<std::uint32_t> labels(mask.size(), 0);
   for (std::size_t z = 0; z < size[2]; ++z)
@@ -40,7 +41,7 @@ std::vector<std::uint32_t> BruteForce(const std::vector<T>& mask,
         double best = std::numeric_limits<double>::infinity();
         std::uint32_t id = 0;
         bool found = false;
-        for (const Seed& s : seeds)
+        for (const Seed & s : seeds)
         {
           const double dx = px - s.x;
           const double dy = py - s.y;
@@ -60,11 +61,12 @@ std::vector<std::uint32_t> BruteForce(const std::vector<T>& mask,
 
 /** The index of the nearest seed of every organ voxel, plus one (0 outside
  * the organ); ties go to the smaller vessel id, then to the seed given first. */
-template <typename T>
-std::vector<std::uint32_t> NearestSeedPlusOne(const std::vector<T>& mask,
-                                              const std::size_t size[3],
-                                              const double spacing[3],
-                                              const std::vector<Seed>& seeds)
+template<typename T>
+std::vector<std::uint32_t>
+NearestSeedPlusOne(const std::vector<T> & mask,
+                   const std::size_t size[3],
+                   const double spacing[3],
+                   const std::vector<Seed> & seeds)
 {
   std::vector<std::uint32_t> nearest(mask.size(), 0);
   for (std::size_t z = 0; z < size[2]; ++z)
@@ -74,7 +76,8 @@ std::vector<std::uint32_t> NearestSeedPlusOne(const std::vector<T>& mask,
         const std::size_t index = x + size[0] * (y + size[1] * z);
         if (mask[index] == 0)
           continue;
-        const double p[3] = { static_cast<double>(x) * spacing[0], static_cast<double>(y) * spacing[1],
+        const double p[3] = { static_cast<double>(x) * spacing[0],
+                              static_cast<double>(y) * spacing[1],
                               static_cast<double>(z) * spacing[2] };
         double best = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < seeds.size(); ++i)
@@ -83,8 +86,7 @@ std::vector<std::uint32_t> NearestSeedPlusOne(const std::vector<T>& mask,
           const double dy = p[1] - seeds[i].y;
           const double dz = p[2] - seeds[i].z;
           const double squared = dx * dx + dy * dy + dz * dz;
-          if (nearest[index] == 0 || squared < best ||
-              (squared == best && seeds[i].id < seeds[nearest[index] - 1].id))
+          if (nearest[index] == 0 || squared < best || (squared == best && seeds[i].id < seeds[nearest[index] - 1].id))
           {
             best = squared;
             nearest[index] = static_cast<std::uint32_t>(i + 1);
@@ -95,9 +97,10 @@ std::vector<std::uint32_t> NearestSeedPlusOne(const std::vector<T>& mask,
 }
 
 /** Compares voxel by voxel and reports the first few differences with their positions. */
-::testing::AssertionResult SameLabels(const std::vector<std::uint32_t>& expected,
-                                      const std::vector<std::uint32_t>& actual,
-                                      const std::size_t size[3])
+::testing::AssertionResult
+SameLabels(const std::vector<std::uint32_t> & expected,
+           const std::vector<std::uint32_t> & actual,
+           const std::size_t size[3])
 {
   if (expected.size() != actual.size())
     return ::testing::AssertionFailure() << "sizes differ";
@@ -108,8 +111,8 @@ std::vector<std::uint32_t> NearestSeedPlusOne(const std::vector<T>& mask,
     if (expected[i] != actual[i])
     {
       if (differences < 5)
-        result << "voxel (" << i % size[0] << ", " << (i / size[0]) % size[1] << ", "
-               << i / (size[0] * size[1]) << "): expected " << expected[i] << ", got " << actual[i] << "; ";
+        result << "voxel (" << i % size[0] << ", " << (i / size[0]) % size[1] << ", " << i / (size[0] * size[1])
+               << "): expected " << expected[i] << ", got " << actual[i] << "; ";
       ++differences;
     }
   }
@@ -120,15 +123,15 @@ std::vector<std::uint32_t> NearestSeedPlusOne(const std::vector<T>& mask,
 
 enum class Layout
 {
-  Scattered,  // uniform inside the volume
-  Wide,       // far beyond the volume on every side as well
-  Lattice,    // on a coarse lattice of voxel positions: many exact ties and duplicates
-  Polylines,  // vessels as straight runs of samples, many seeds per id
+  Scattered, // uniform inside the volume
+  Wide,      // far beyond the volume on every side as well
+  Lattice,   // on a coarse lattice of voxel positions: many exact ties and duplicates
+  Polylines, // vessels as straight runs of samples, many seeds per id
 };
 
 struct Case
 {
-  const char* name;
+  const char * name;
   std::size_t size[3];
   double spacing[3];
   std::size_t seedCount;
@@ -138,12 +141,14 @@ struct Case
   unsigned int threads;
 };
 
-void PrintTo(const Case& c, std::ostream* os)
+void
+PrintTo(const Case & c, std::ostream * os)
 {
   *os << c.name;
 }
 
-std::vector<Seed> MakeSeeds(const Case& c, std::mt19937& random)
+std::vector<Seed>
+MakeSeeds(const Case & c, std::mt19937 & random)
 {
   const double extent[3] = { c.size[0] * c.spacing[0], c.size[1] * c.spacing[1], c.size[2] * c.spacing[2] };
   std::uniform_int_distribution<std::uint32_t> ids(1, c.idRange);
@@ -157,8 +162,10 @@ std::vector<Seed> MakeSeeds(const Case& c, std::mt19937& random)
         seeds.push_back({ unit(random) * extent[0], unit(random) * extent[1], unit(random) * extent[2], ids(random) });
         break;
       case Layout::Wide:
-        seeds.push_back({ (3.0 * unit(random) - 1.0) * extent[0], (3.0 * unit(random) - 1.0) * extent[1],
-                          (3.0 * unit(random) - 1.0) * extent[2], ids(random) });
+        seeds.push_back({ (3.0 * unit(random) - 1.0) * extent[0],
+                          (3.0 * unit(random) - 1.0) * extent[1],
+                          (3.0 * unit(random) - 1.0) * extent[2],
+                          ids(random) });
         break;
       case Layout::Lattice:
       {
@@ -166,8 +173,10 @@ std::vector<Seed> MakeSeeds(const Case& c, std::mt19937& random)
         std::uniform_int_distribution<int> node[3] = { std::uniform_int_distribution<int>(-1, int(c.size[0] / 3) + 1),
                                                        std::uniform_int_distribution<int>(-1, int(c.size[1] / 3) + 1),
                                                        std::uniform_int_distribution<int>(-1, int(c.size[2] / 3) + 1) };
-        seeds.push_back({ 3 * node[0](random) * c.spacing[0], 3 * node[1](random) * c.spacing[1],
-                          3 * node[2](random) * c.spacing[2], ids(random) });
+        seeds.push_back({ 3 * node[0](random) * c.spacing[0],
+                          3 * node[1](random) * c.spacing[1],
+                          3 * node[2](random) * c.spacing[2],
+                          ids(random) });
         break;
       }
       case Layout::Polylines:
@@ -189,8 +198,9 @@ std::vector<Seed> MakeSeeds(const Case& c, std::mt19937& random)
   return seeds;
 }
 
-template <typename T>
-std::vector<T> MakeMask(const Case& c, std::mt19937& random, const std::vector<T>& organValues)
+template<typename T>
+std::vector<T>
+MakeMask(const Case & c, std::mt19937 & random, const std::vector<T> & organValues)
 {
   std::vector<T> mask(c.size[0] * c.size[1] * c.size[2], 0);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -221,7 +231,7 @@ class NearestSeedLabelerAgreement : public ::testing::TestWithParam<Case>
 
 TEST_P(NearestSeedLabelerAgreement, MatchesBruteForceVoxelForVoxel)
 {
-  const Case& c = GetParam();
+  const Case & c = GetParam();
   std::mt19937 random(12345);
   const std::vector<Seed> seeds = MakeSeeds(c, random);
   const std::vector<unsigned char> mask = MakeMask<unsigned char>(c, random, { 1, 7, 255 });
@@ -236,7 +246,7 @@ TEST_P(NearestSeedLabelerAgreement, MatchesBruteForceVoxelForVoxel)
   // the brute-force winner's label, 0 outside the organ.
   const auto labelOf = [](std::uint32_t id) { return static_cast<std::uint8_t>(1 + id % 3); };
   std::vector<std::uint8_t> seedLabels;
-  for (const Seed& s : seeds)
+  for (const Seed & s : seeds)
     seedLabels.push_back(labelOf(s.id));
   std::vector<std::uint8_t> bytes(mask.size(), 0xAB);
   vemo::NearestSeedLabeler::Label(mask.data(), c.size, c.spacing, seeds, seedLabels, bytes.data(), c.threads);
@@ -247,7 +257,14 @@ TEST_P(NearestSeedLabelerAgreement, MatchesBruteForceVoxelForVoxel)
 
   // Output that holds zeros from the start, as said: the same labels.
   std::vector<std::uint8_t> zeros(mask.size(), 0);
-  vemo::NearestSeedLabeler::Label(mask.data(), c.size, c.spacing, seeds, seedLabels, zeros.data(), c.threads, {},
+  vemo::NearestSeedLabeler::Label(mask.data(),
+                                  c.size,
+                                  c.spacing,
+                                  seeds,
+                                  seedLabels,
+                                  zeros.data(),
+                                  c.threads,
+                                  {},
                                   vemo::NearestSeedLabeler::Output::Zeros);
   EXPECT_TRUE(SameLabels(expectedLabels, std::vector<std::uint32_t>(zeros.begin(), zeros.end()), c.size));
 
@@ -280,10 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
     Case{ "PolylinesSparseMask", { 40, 40, 24 }, { 0.6, 0.8, 1.5 }, 360, Layout::Polylines, 1000, 0.05, 7 },
     Case{ "ThinSlab", { 70, 3, 1 }, { 0.4, 0.4, 3.0 }, 40, Layout::Scattered, 30, 0.9, 4 },
     Case{ "MoreThreadsThanRows", { 9, 5, 4 }, { 1.0, 2.0, 3.0 }, 20, Layout::Wide, 5, 0.8, 64 }),
-  [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+  [](const ::testing::TestParamInfo<Case> & info) { return std::string(info.param.name); });
 
 /** Every mask type treats any non-zero value, extreme or negative, as organ. */
-template <typename T>
+template<typename T>
 class NearestSeedLabelerMaskType : public ::testing::Test
 {
 };
@@ -297,9 +314,9 @@ TYPED_TEST(NearestSeedLabelerMaskType, AnyNonZeroValueIsOrgan)
   const Case c{ "", { 30, 26, 19 }, { 0.7, 0.7, 1.0 }, 150, Layout::Polylines, 20, 0.5, 2 };
   std::mt19937 random(777);
   const std::vector<Seed> seeds = MakeSeeds(c, random);
-  const std::vector<T> organValues = { T(1), std::numeric_limits<T>::max(), std::numeric_limits<T>::lowest() == 0
-                                                                              ? T(2)
-                                                                              : std::numeric_limits<T>::lowest(),
+  const std::vector<T> organValues = { T(1),
+                                       std::numeric_limits<T>::max(),
+                                       std::numeric_limits<T>::lowest() == 0 ? T(2) : std::numeric_limits<T>::lowest(),
                                        T(-1) };
   const std::vector<T> mask = MakeMask<T>(c, random, organValues);
 
@@ -319,8 +336,13 @@ protected:
   std::vector<unsigned char> mask = std::vector<unsigned char>(20 * 17 * 9, 1);
   std::vector<std::uint32_t> labels = std::vector<std::uint32_t>(20 * 17 * 9, 0xDEADBEEF);
 
-  std::size_t Index(std::size_t x, std::size_t y, std::size_t z) const { return x + size[0] * (y + size[1] * z); }
-  void Run(const std::vector<Seed>& seeds, unsigned int threads = 2)
+  std::size_t
+  Index(std::size_t x, std::size_t y, std::size_t z) const
+  {
+    return x + size[0] * (y + size[1] * z);
+  }
+  void
+  Run(const std::vector<Seed> & seeds, unsigned int threads = 2)
   {
     vemo::NearestSeedLabeler::Label(mask.data(), size, spacing, seeds, labels.data(), threads);
   }
@@ -375,7 +397,7 @@ TEST_F(NearestSeedLabelerSmall, SeedAtVoxelCentreLabelsThatVoxel)
       for (std::size_t x = 0; x < size[0]; x += 2)
         seeds.push_back({ x * spacing[0], y * spacing[1], z * spacing[2], id++ });
   Run(seeds);
-  for (const Seed& s : seeds)
+  for (const Seed & s : seeds)
   {
     const std::size_t x = std::lround(s.x / spacing[0]), y = std::lround(s.y / spacing[1]),
                       z = std::lround(s.z / spacing[2]);
@@ -389,7 +411,7 @@ TEST_F(NearestSeedLabelerSmall, ExactTiesGoToTheSmallestIdWhateverTheOrder)
   const Seed left{ 1 * spacing[0], 8 * spacing[1], 4 * spacing[2], 9 };
   const Seed right{ 5 * spacing[0], 8 * spacing[1], 4 * spacing[2], 3 };
   const Seed duplicate{ 5 * spacing[0], 8 * spacing[1], 4 * spacing[2], 2 };
-  for (const std::vector<Seed>& seeds : { std::vector<Seed>{ left, right }, std::vector<Seed>{ right, left } })
+  for (const std::vector<Seed> & seeds : { std::vector<Seed>{ left, right }, std::vector<Seed>{ right, left } })
   {
     Run(seeds);
     EXPECT_EQ(BruteForce(mask, size, spacing, seeds), labels);
@@ -398,7 +420,7 @@ TEST_F(NearestSeedLabelerSmall, ExactTiesGoToTheSmallestIdWhateverTheOrder)
     EXPECT_EQ(3u, labels[Index(4, 8, 4)]);
   }
   // Two vessels sharing a sample position: the smaller id owns it.
-  for (const std::vector<Seed>& seeds :
+  for (const std::vector<Seed> & seeds :
        { std::vector<Seed>{ left, right, duplicate }, std::vector<Seed>{ duplicate, left, right } })
   {
     Run(seeds);
@@ -412,11 +434,17 @@ TEST_F(NearestSeedLabelerSmall, ProgressRisesToOneOnTheCallingThread)
   const std::thread::id caller = std::this_thread::get_id();
   std::vector<double> reported;
   bool otherThread = false;
-  vemo::NearestSeedLabeler::Label(
-    mask.data(), size, spacing, { { 1.0, 1.0, 1.0, 5 }, { 10.0, 8.0, 6.0, 7 } }, labels.data(), 2, [&](double f) {
-      otherThread = otherThread || std::this_thread::get_id() != caller;
-      reported.push_back(f);
-    });
+  vemo::NearestSeedLabeler::Label(mask.data(),
+                                  size,
+                                  spacing,
+                                  { { 1.0, 1.0, 1.0, 5 }, { 10.0, 8.0, 6.0, 7 } },
+                                  labels.data(),
+                                  2,
+                                  [&](double f)
+                                  {
+                                    otherThread = otherThread || std::this_thread::get_id() != caller;
+                                    reported.push_back(f);
+                                  });
   ASSERT_FALSE(reported.empty());
   EXPECT_FALSE(otherThread);
   EXPECT_DOUBLE_EQ(1.0, reported.back());
@@ -433,9 +461,14 @@ TEST_F(NearestSeedLabelerSmall, ExceptionFromProgressStopsTheRun)
   std::vector<unsigned char> bigMask(64 * 64 * 64, 1);
   std::vector<std::uint32_t> bigLabels(bigMask.size());
   int calls = 0;
-  EXPECT_THROW(vemo::NearestSeedLabeler::Label(bigMask.data(), bigSize, spacing, { { 1.0, 1.0, 1.0, 5 } },
-                                               bigLabels.data(), 2,
-                                               [&](double) {
+  EXPECT_THROW(vemo::NearestSeedLabeler::Label(bigMask.data(),
+                                               bigSize,
+                                               spacing,
+                                               { { 1.0, 1.0, 1.0, 5 } },
+                                               bigLabels.data(),
+                                               2,
+                                               [&](double)
+                                               {
                                                  ++calls;
                                                  throw std::runtime_error("cancelled");
                                                }),
@@ -452,8 +485,8 @@ TEST(NearestSeedLabeler, RefusesBadArgumentsAndLeavesTheOutputAlone)
 
   struct BadCase
   {
-    const char* what;
-    const unsigned char* mask;
+    const char * what;
+    const unsigned char * mask;
     std::size_t size[3];
     double spacing[3];
     std::vector<Seed> seeds;
@@ -471,12 +504,12 @@ TEST(NearestSeedLabeler, RefusesBadArgumentsAndLeavesTheOutputAlone)
     { "infinite seed", mask.data(), { 4, 4, 4 }, { 1, 1, 1 }, { { -inf, 0.0, 0.0, 3 } }, false },
     { "voxel count overflow", mask.data(), { huge, 4, 1 }, { 1, 1, 1 }, seeds, false },
   };
-  for (const BadCase& c : cases)
+  for (const BadCase & c : cases)
   {
     std::vector<std::uint32_t> labels(64, 0xDEADBEEF);
-    EXPECT_THROW(vemo::NearestSeedLabeler::Label(c.mask, c.size, c.spacing, c.seeds,
-                                                 c.nullOutput ? nullptr : labels.data(), 2),
-                 itk::InvalidArgumentError)
+    EXPECT_THROW(
+      vemo::NearestSeedLabeler::Label(c.mask, c.size, c.spacing, c.seeds, c.nullOutput ? nullptr : labels.data(), 2),
+      itk::InvalidArgumentError)
       << c.what;
     EXPECT_EQ(std::vector<std::uint32_t>(64, 0xDEADBEEF), labels) << c.what;
   }
@@ -485,8 +518,8 @@ TEST(NearestSeedLabeler, RefusesBadArgumentsAndLeavesTheOutputAlone)
   const std::size_t size[3] = { 4, 4, 4 };
   const double spacing[3] = { 1, 1, 1 };
   std::vector<std::uint8_t> bytes(64, 0xAB);
-  EXPECT_THROW(vemo::NearestSeedLabeler::Label(mask.data(), size, spacing, seeds, std::vector<std::uint8_t>{ 1, 2 },
-                                               bytes.data(), 2),
+  EXPECT_THROW(vemo::NearestSeedLabeler::Label(
+                 mask.data(), size, spacing, seeds, std::vector<std::uint8_t>{ 1, 2 }, bytes.data(), 2),
                itk::InvalidArgumentError);
   EXPECT_EQ(std::vector<std::uint8_t>(64, 0xAB), bytes);
 }

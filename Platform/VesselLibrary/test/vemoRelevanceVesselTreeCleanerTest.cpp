@@ -47,15 +47,14 @@ Ids(const VesselTreeHandle & tree)
 VesselTreeHandle
 MakeTree()
 {
-  return VesselTreeTools::FromParentIndices(
-    { MakeVessel(1, { { 0, 0, 0, 10 }, { 10, 0, 0, -8 }, { 20, 0, 0, 6 } }),
-      MakeVessel(2, { { 10, 0.5f, 0, 1 }, { 10, 3.5f, 0, 1 } }),
-      MakeVessel(3, { { 20, 0, 0, 4 }, { 20, 0, 2, 4 }, { 20, 0, 4, 4 } }),
-      MakeVessel(4, { { 20, 0, 4, 1 }, { 20, 1, 4, 1 } }),
-      MakeVessel(5, {}),
-      MakeVessel(6, { { 0, -1, 0, 2 }, { 0, -4, 4, 2 } }),
-      MakeVessel(7, {}) },
-    { -1, 0, 0, 2, 0, 0, 5 });
+  return VesselTreeTools::FromParentIndices({ MakeVessel(1, { { 0, 0, 0, 10 }, { 10, 0, 0, -8 }, { 20, 0, 0, 6 } }),
+                                              MakeVessel(2, { { 10, 0.5f, 0, 1 }, { 10, 3.5f, 0, 1 } }),
+                                              MakeVessel(3, { { 20, 0, 0, 4 }, { 20, 0, 2, 4 }, { 20, 0, 4, 4 } }),
+                                              MakeVessel(4, { { 20, 0, 4, 1 }, { 20, 1, 4, 1 } }),
+                                              MakeVessel(5, {}),
+                                              MakeVessel(6, { { 0, -1, 0, 2 }, { 0, -4, 4, 2 } }),
+                                              MakeVessel(7, {}) },
+                                            { -1, 0, 0, 2, 0, 0, 5 });
 }
 
 TEST(RelevanceVesselTreeCleaner, RelevanceIsLengthOverParentDiameterAtTheBranchPoint)

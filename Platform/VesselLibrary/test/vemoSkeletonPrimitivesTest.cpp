@@ -42,13 +42,16 @@ TEST(DigitalTopology, KnownNeighbourhoods)
     { "middle of a diagonal line", Bit(-1, -1, -1) | Bit(1, 1, 1), false, 2 },
     { "corner of an L (its arms touch)", Bit(-1, 0, 0) | Bit(0, 1, 0), true, 2 },
     { "interior voxel", all, false, 26 },
-    { "under a flat face", all & ~(Bit(-1, -1, 1) | Bit(0, -1, 1) | Bit(1, -1, 1) | Bit(-1, 0, 1) | Bit(0, 0, 1) |
-                                   Bit(1, 0, 1) | Bit(-1, 1, 1) | Bit(0, 1, 1) | Bit(1, 1, 1)),
-      true, 17 },
+    { "under a flat face",
+      all & ~(Bit(-1, -1, 1) | Bit(0, -1, 1) | Bit(1, -1, 1) | Bit(-1, 0, 1) | Bit(0, 0, 1) | Bit(1, 0, 1) |
+              Bit(-1, 1, 1) | Bit(0, 1, 1) | Bit(1, 1, 1)),
+      true,
+      17 },
     { "inside a plate of one voxel thickness",
       Bit(-1, -1, 0) | Bit(0, -1, 0) | Bit(1, -1, 0) | Bit(-1, 0, 0) | Bit(1, 0, 0) | Bit(-1, 1, 0) | Bit(0, 1, 0) |
         Bit(1, 1, 0),
-      false, 8 },
+      false,
+      8 },
     { "two separate neighbours", Bit(-1, 0, 0) | Bit(1, 1, 1), false, 2 },
     { "only the centre bit", 1u << DigitalTopology::CentreBit, false, 0 },
   };
@@ -87,7 +90,8 @@ TEST(DigitalTopology, AgreesWithTheCharacterisationSpelledOut)
 /** The definition: every object voxel against every background voxel of the
  * volume, and against the nearest voxel outside it on each side. */
 std::vector<float>
-BruteForceDistances(const std::vector<std::uint8_t> & mask, const std::array<std::uint64_t, 3> & n,
+BruteForceDistances(const std::vector<std::uint8_t> & mask,
+                    const std::array<std::uint64_t, 3> & n,
                     const std::array<double, 3> & s)
 {
   std::vector<float> result;
@@ -97,8 +101,12 @@ BruteForceDistances(const std::vector<std::uint8_t> & mask, const std::array<std
       {
         if (!mask[x + n[0] * (y + n[1] * z)])
           continue;
-        double best = std::min({ (x + 1.0) * s[0], (n[0] - x) * s[0], (y + 1.0) * s[1], (n[1] - y) * s[1],
-                                 (z + 1.0) * s[2], (n[2] - z) * s[2] });
+        double best = std::min({ (x + 1.0) * s[0],
+                                 (n[0] - x) * s[0],
+                                 (y + 1.0) * s[1],
+                                 (n[1] - y) * s[1],
+                                 (z + 1.0) * s[2],
+                                 (n[2] - z) * s[2] });
         for (std::uint64_t k = 0; k < n[2]; ++k)
           for (std::uint64_t j = 0; j < n[1]; ++j)
             for (std::uint64_t i = 0; i < n[0]; ++i)

@@ -34,7 +34,8 @@ inline bool
 NaiveIsSimple(std::uint32_t bits)
 {
   auto object = [&](int x, int y, int z) { return ((bits >> ((x + 1) + 3 * (y + 1) + 9 * (z + 1))) & 1u) != 0; };
-  auto inN18 = [](int x, int y, int z) {
+  auto inN18 = [](int x, int y, int z)
+  {
     const int off = (x != 0) + (y != 0) + (z != 0);
     return off == 1 || off == 2;
   };
@@ -119,12 +120,14 @@ struct Mask
     : extent{ { nx, ny, nz } }
     , spacing(s)
     , voxels(static_cast<std::size_t>(nx) * ny * nz, 0)
-  {}
+  {
+  }
 
   std::size_t
   index(std::int64_t x, std::int64_t y, std::int64_t z) const
   {
-    return static_cast<std::size_t>(x + static_cast<std::int64_t>(extent[0]) * (y + static_cast<std::int64_t>(extent[1]) * z));
+    return static_cast<std::size_t>(x + static_cast<std::int64_t>(extent[0]) *
+                                          (y + static_cast<std::int64_t>(extent[1]) * z));
   }
   bool
   inside(std::int64_t x, std::int64_t y, std::int64_t z) const
@@ -139,7 +142,8 @@ struct Mask
   std::array<std::int64_t, 3>
   coordinates(std::size_t i) const
   {
-    return { { static_cast<std::int64_t>(i % extent[0]), static_cast<std::int64_t>((i / extent[0]) % extent[1]),
+    return { { static_cast<std::int64_t>(i % extent[0]),
+               static_cast<std::int64_t>((i / extent[0]) % extent[1]),
                static_cast<std::int64_t>(i / (static_cast<std::size_t>(extent[0]) * extent[1])) } };
   }
   /** Sets every voxel whose centre (mm) satisfies the predicate. */
@@ -195,7 +199,8 @@ Capsule(Vec a, Vec b, double r)
 inline std::function<bool(double, double, double)>
 Cylinder(Vec a, Vec b, double r)
 {
-  return [=](double x, double y, double z) {
+  return [=](double x, double y, double z)
+  {
     const Vec ab{ { b[0] - a[0], b[1] - a[1], b[2] - a[2] } };
     const Vec ap{ { x - a[0], y - a[1], z - a[2] } };
     const double len2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
@@ -348,8 +353,10 @@ CollectVessels(Result & result)
 /** Skeletonizes a copy of the mask and extracts the tree from the start
  * voxel, or from the entry voxel when no start is given. */
 inline Result
-Skeletonize(const Mask & mask, bool keepAllEndpoints = false, unsigned int cleaned = 0,
-    const ductra::Point3D * start = nullptr)
+Skeletonize(const Mask & mask,
+            bool keepAllEndpoints = false,
+            unsigned int cleaned = 0,
+            const ductra::Point3D * start = nullptr)
 {
   Result result;
   CleaningSelleSkeletonizer skeletonizer(MakePic(mask), keepAllEndpoints, cleaned, true);

@@ -43,7 +43,8 @@ ReadMask(const std::string & path)
   ItkImage::Pointer image = reader->GetOutput();
   const auto size = image->GetLargestPossibleRegion().GetSize();
   WorldMask result;
-  result.mask = Mask(static_cast<std::uint32_t>(size[0]), static_cast<std::uint32_t>(size[1]),
+  result.mask = Mask(static_cast<std::uint32_t>(size[0]),
+                     static_cast<std::uint32_t>(size[1]),
                      static_cast<std::uint32_t>(size[2]),
                      { { image->GetSpacing()[0], image->GetSpacing()[1], image->GetSpacing()[2] } });
   for (int a = 0; a < 3; ++a)
@@ -133,7 +134,8 @@ struct RealCase
 };
 
 class PortalMask : public ::testing::TestWithParam<RealCase>
-{};
+{
+};
 
 /** The tree of the portal vein mask against the independent reference centre
  * lines of the same vein. */
@@ -235,8 +237,8 @@ TEST_P(PortalMask, TreeFollowsTheReferenceCentreLines)
             << ", samples " << r.samples.size() << "\n[ figures  ] samples in mask " << inMaskShare
             << ", samples within " << tolerance << " mm of the reference " << nearShare
             << ", reference within that of a sample " << coveredShare << ", median |diameter - 2 distance| "
-            << medianDiameterError << " voxels, detached children " << detached
-            << "\n[ figures  ] the tree starts " << entryDistance << " mm from the reference's entry" << std::endl;
+            << medianDiameterError << " voxels, detached children " << detached << "\n[ figures  ] the tree starts "
+            << entryDistance << " mm from the reference's entry" << std::endl;
   EXPECT_GE(inMaskShare, 0.97);
   EXPECT_GE(nearShare, 0.90);
   EXPECT_GE(coveredShare, 0.85);
@@ -248,13 +250,15 @@ TEST_P(PortalMask, TreeFollowsTheReferenceCentreLines)
   EXPECT_LE(entryDistance, 2.0 * 3.787 + voxel);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealLiver, PortalMask,
+INSTANTIATE_TEST_SUITE_P(RealLiver,
+                         PortalMask,
                          ::testing::Values(RealCase{ "portal_1mm", "portal_mask.nii.gz" },
                                            RealCase{ "portal_05mm", "portal_mask_05.nii.gz" }),
                          [](const ::testing::TestParamInfo<RealCase> & info) { return std::string(info.param.name); });
 
 class RealMaskTopology : public ::testing::TestWithParam<RealCase>
-{};
+{
+};
 
 /** On real masks (the portal masks come in three pieces, the hepatic mask in
  * two) the skeleton keeps the components, the cavities and the Euler
@@ -283,7 +287,8 @@ TEST_P(RealMaskTopology, SkeletonKeepsTheMasksTopology)
   EXPECT_EQ(EulerCharacteristic(mask, skeleton), euler);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealLiver, RealMaskTopology,
+INSTANTIATE_TEST_SUITE_P(RealLiver,
+                         RealMaskTopology,
                          ::testing::Values(RealCase{ "portal_1mm", "portal_mask.nii.gz" },
                                            RealCase{ "portal_05mm", "portal_mask_05.nii.gz" },
                                            RealCase{ "hepatic_1mm", "hepatic_mask.nii.gz" }),

@@ -23,10 +23,10 @@ using namespace vemo::skeletontest;
 struct TubeCase
 {
   const char * name;
-  int axis;                       // 0, 1 or 2
-  std::array<double, 3> spacing;  // mm
-  double radius;                  // mm
-  double length;                  // mm
+  int axis;                      // 0, 1 or 2
+  std::array<double, 3> spacing; // mm
+  double radius;                 // mm
+  double length;                 // mm
   bool flatEnds;
 };
 
@@ -37,7 +37,8 @@ operator<<(std::ostream & os, const TubeCase & c)
 }
 
 class StraightTube : public ::testing::TestWithParam<TubeCase>
-{};
+{
+};
 
 /** A tube whose axis runs through voxel centres: one vessel along the axis,
  * diameters close to twice the radius. */
@@ -82,14 +83,15 @@ TEST_P(StraightTube, GivesOneCentredVessel)
   EXPECT_GE(hi, b[c.axis] - c.radius - c.spacing[c.axis] - 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, StraightTube,
-                         ::testing::Values(TubeCase{ "AlongX_1mm_R3_capsule", 0, { { 1, 1, 1 } }, 3.0, 40.0, false },
-                                           TubeCase{ "AlongX_1mm_R4_flat", 0, { { 1, 1, 1 } }, 4.0, 40.0, true },
-                                           TubeCase{ "AlongY_1mm_R1", 1, { { 1, 1, 1 } }, 1.0, 30.0, true },
-                                           TubeCase{ "AlongZ_05x05x2_R2", 2, { { 0.5, 0.5, 2.0 } }, 2.0, 40.0, true },
-                                           TubeCase{ "AlongX_057x057x16_R3", 0, { { 0.57, 0.57, 1.6 } }, 3.0, 40.0,
-                                                     true }),
-                         [](const ::testing::TestParamInfo<TubeCase> & info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+  Shapes,
+  StraightTube,
+  ::testing::Values(TubeCase{ "AlongX_1mm_R3_capsule", 0, { { 1, 1, 1 } }, 3.0, 40.0, false },
+                    TubeCase{ "AlongX_1mm_R4_flat", 0, { { 1, 1, 1 } }, 4.0, 40.0, true },
+                    TubeCase{ "AlongY_1mm_R1", 1, { { 1, 1, 1 } }, 1.0, 30.0, true },
+                    TubeCase{ "AlongZ_05x05x2_R2", 2, { { 0.5, 0.5, 2.0 } }, 2.0, 40.0, true },
+                    TubeCase{ "AlongX_057x057x16_R3", 0, { { 0.57, 0.57, 1.6 } }, 3.0, 40.0, true }),
+  [](const ::testing::TestParamInfo<TubeCase> & info) { return std::string(info.param.name); });
 
 /** Branching shapes of capsules: the vessels, and the children that start at
  * their parent's last element. The trunk is the thickest part so that the
@@ -103,7 +105,8 @@ struct BranchCase
 };
 
 class Branching : public ::testing::TestWithParam<BranchCase>
-{};
+{
+};
 
 TEST_P(Branching, ChildrenStartAtTheirParentsBranchVoxel)
 {
@@ -133,11 +136,13 @@ TEST_P(Branching, ChildrenStartAtTheirParentsBranchVoxel)
   // Every arm is followed: its middle is within its radius of a sample.
   for (std::size_t i = 0; i < c.arms.size(); ++i)
   {
-    const Vec middle{ { (c.arms[i][0][0] + c.arms[i][1][0]) / 2, (c.arms[i][0][1] + c.arms[i][1][1]) / 2,
+    const Vec middle{ { (c.arms[i][0][0] + c.arms[i][1][0]) / 2,
+                        (c.arms[i][0][1] + c.arms[i][1][1]) / 2,
                         (c.arms[i][0][2] + c.arms[i][1][2]) / 2 } };
     double best = 1e9;
     for (const Sample & s : r.samples)
-      best = std::min(best, Norm({ { s.position[0] - middle[0], s.position[1] - middle[1], s.position[2] - middle[2] } }));
+      best =
+        std::min(best, Norm({ { s.position[0] - middle[0], s.position[1] - middle[1], s.position[2] - middle[2] } }));
     EXPECT_LE(best, 1.0) << "arm " << i;
   }
   // Ids 1..N in breadth-first order: parents come before their children and
@@ -162,28 +167,29 @@ TEST_P(Branching, ChildrenStartAtTheirParentsBranchVoxel)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  Shapes, Branching,
-  ::testing::Values(BranchCase{ "Y",
-                                { { { { { 4, 22, 10 } }, { { 26, 22, 10 } } } },
-                                  { { { { 26, 22, 10 } }, { { 46, 38, 10 } } } },
-                                  { { { { 26, 22, 10 } }, { { 46, 6, 10 } } } } },
-                                { 3.5, 2.5, 2.5 },
-                                3 },
-                    BranchCase{ "Cross",
-                                { { { { { 4, 22, 10 } }, { { 50, 22, 10 } } } },
-                                  { { { { 27, 4, 10 } }, { { 27, 40, 10 } } } } },
-                                { 3.5, 2.5 },
-                                4 },
-                    BranchCase{ "TwoLevels",
-                                { { { { { 4, 22, 10 } }, { { 20, 22, 10 } } } },
-                                  { { { { 20, 22, 10 } }, { { 34, 34, 10 } } } },
-                                  { { { { 20, 22, 10 } }, { { 34, 10, 10 } } } },
-                                  { { { { 34, 10, 10 } }, { { 50, 10, 10 } } } },
-                                  { { { { 34, 10, 10 } }, { { 42, 3, 16 } } } } },
-                                { 4.0, 2.5, 3.0, 2.0, 2.0 },
-                                5 }),
-  [](const ::testing::TestParamInfo<BranchCase> & info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes,
+                         Branching,
+                         ::testing::Values(BranchCase{ "Y",
+                                                       { { { { { 4, 22, 10 } }, { { 26, 22, 10 } } } },
+                                                         { { { { 26, 22, 10 } }, { { 46, 38, 10 } } } },
+                                                         { { { { 26, 22, 10 } }, { { 46, 6, 10 } } } } },
+                                                       { 3.5, 2.5, 2.5 },
+                                                       3 },
+                                           BranchCase{ "Cross",
+                                                       { { { { { 4, 22, 10 } }, { { 50, 22, 10 } } } },
+                                                         { { { { 27, 4, 10 } }, { { 27, 40, 10 } } } } },
+                                                       { 3.5, 2.5 },
+                                                       4 },
+                                           BranchCase{ "TwoLevels",
+                                                       { { { { { 4, 22, 10 } }, { { 20, 22, 10 } } } },
+                                                         { { { { 20, 22, 10 } }, { { 34, 34, 10 } } } },
+                                                         { { { { 20, 22, 10 } }, { { 34, 10, 10 } } } },
+                                                         { { { { 34, 10, 10 } }, { { 50, 10, 10 } } } },
+                                                         { { { { 34, 10, 10 } }, { { 42, 3, 16 } } } } },
+                                                       { 4.0, 2.5, 3.0, 2.0, 2.0 },
+                                                       5 }),
+                         [](const ::testing::TestParamInfo<BranchCase> & info)
+                         { return std::string(info.param.name); });
 
 /** Distance from p to the nearest sample of the tree. */
 double
@@ -203,12 +209,14 @@ TEST(Loop, RingWithStalkGivesATreeOverTheWholeRing)
   const double major = 13.0;
   const double minor = 3.0;
   Mask mask(58, 49, 17);
-  mask.paint([&](double x, double y, double z) {
-    const double dx = x - centre[0];
-    const double dy = y - centre[1];
-    const double ring = std::sqrt(dx * dx + dy * dy) - major;
-    return ring * ring + (z - centre[2]) * (z - centre[2]) <= minor * minor;
-  });
+  mask.paint(
+    [&](double x, double y, double z)
+    {
+      const double dx = x - centre[0];
+      const double dy = y - centre[1];
+      const double ring = std::sqrt(dx * dx + dy * dy) - major;
+      return ring * ring + (z - centre[2]) * (z - centre[2]) <= minor * minor;
+    });
   mask.paint(Capsule({ { centre[0] + major, centre[1], centre[2] } }, { { 53, 24, 8 } }, 3.5));
   const Result r = Skeletonize(mask);
   // Only the stalk's free end is an end voxel: the ring is closed.
@@ -293,7 +301,8 @@ operator<<(std::ostream & os, const TopologyCase & c)
 }
 
 class Topology : public ::testing::TestWithParam<TopologyCase>
-{};
+{
+};
 
 /** The skeleton has the mask's components, cavities and Euler
  * characteristic (so its tunnels too), and is thin: only its end voxels
@@ -315,9 +324,8 @@ TEST_P(Topology, SkeletonKeepsTheTopologyAndIsThin)
     EXPECT_EQ(Components(mask, skeleton, false), Components(mask, object, false));
     EXPECT_EQ(Components(mask, skeleton, true), Components(mask, object, true));
     EXPECT_EQ(EulerCharacteristic(mask, skeleton), EulerCharacteristic(mask, object));
-    auto on = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
-      return mask.inside(x, y, z) && skeleton[mask.index(x, y, z)];
-    };
+    auto on = [&](std::int64_t x, std::int64_t y, std::int64_t z)
+    { return mask.inside(x, y, z) && skeleton[mask.index(x, y, z)]; };
     for (std::uint64_t v : r.skeleton.voxels)
     {
       const auto c = mask.coordinates(v);
@@ -331,8 +339,8 @@ TEST_P(Topology, SkeletonKeepsTheTopologyAndIsThin)
               bits |= 1u << ((dx + 1) + 3 * (dy + 1) + 9 * (dz + 1));
               ++neighbours;
             }
-      EXPECT_TRUE(neighbours <= 1 || !NaiveIsSimple(bits)) << "simple voxel left at " << c[0] << " " << c[1] << " "
-                                                            << c[2];
+      EXPECT_TRUE(neighbours <= 1 || !NaiveIsSimple(bits))
+        << "simple voxel left at " << c[0] << " " << c[1] << " " << c[2];
       bool block = true;
       for (int d = 0; d < 8; ++d)
         block = block && on(c[0] + (d & 1), c[1] + ((d >> 1) & 1), c[2] + ((d >> 2) & 1));
@@ -350,34 +358,44 @@ RandomCapsules(Mask & mask, unsigned int seed, int count)
   std::uniform_real_distribution<double> z(3, mask.extent[2] - 4.0);
   std::uniform_real_distribution<double> radius(1.0, 3.5);
   for (int i = 0; i < count; ++i)
-    mask.paint(Capsule({ { x(random), y(random), z(random) } }, { { x(random), y(random), z(random) } }, radius(random)));
+    mask.paint(
+      Capsule({ { x(random), y(random), z(random) } }, { { x(random), y(random), z(random) } }, radius(random)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Shapes, Topology,
-  ::testing::Values(
-    TopologyCase{ "RandomCapsules1", [](Mask & m) { RandomCapsules(m, 1, 6); } },
-    TopologyCase{ "RandomCapsules2", [](Mask & m) { RandomCapsules(m, 2, 9); } },
-    TopologyCase{ "RandomCapsules3", [](Mask & m) { RandomCapsules(m, 3, 12); } },
-    TopologyCase{ "HollowBall",
-                  [](Mask & m) {
-                    m.paint([](double x, double y, double z) {
-                      const double d = std::sqrt((x - 17) * (x - 17) + (y - 16) * (y - 16) + (z - 14) * (z - 14));
-                      return d <= 10.0 && d >= 5.0;
-                    });
-                  } },
-    TopologyCase{ "TwoRings",
-                  [](Mask & m) {
-                    for (double cx : { 10.0, 25.0 })
-                      m.paint([cx](double x, double y, double z) {
-                        const double ring = std::sqrt((x - cx) * (x - cx) + (z - 14) * (z - 14)) - 7.0;
-                        return ring * ring + (y - 16) * (y - 16) <= 4.0;
-                      });
-                  } },
-    TopologyCase{ "SolidBlock",
-                  [](Mask & m) {
-                    m.paint([](double x, double y, double z) { return x > 4 && x < 30 && y > 6 && y < 20 && z > 3 && z < 25; });
-                  } }),
+  Shapes,
+  Topology,
+  ::testing::Values(TopologyCase{ "RandomCapsules1", [](Mask & m) { RandomCapsules(m, 1, 6); } },
+                    TopologyCase{ "RandomCapsules2", [](Mask & m) { RandomCapsules(m, 2, 9); } },
+                    TopologyCase{ "RandomCapsules3", [](Mask & m) { RandomCapsules(m, 3, 12); } },
+                    TopologyCase{ "HollowBall",
+                                  [](Mask & m)
+                                  {
+                                    m.paint(
+                                      [](double x, double y, double z)
+                                      {
+                                        const double d =
+                                          std::sqrt((x - 17) * (x - 17) + (y - 16) * (y - 16) + (z - 14) * (z - 14));
+                                        return d <= 10.0 && d >= 5.0;
+                                      });
+                                  } },
+                    TopologyCase{ "TwoRings",
+                                  [](Mask & m)
+                                  {
+                                    for (double cx : { 10.0, 25.0 })
+                                      m.paint(
+                                        [cx](double x, double y, double z)
+                                        {
+                                          const double ring =
+                                            std::sqrt((x - cx) * (x - cx) + (z - 14) * (z - 14)) - 7.0;
+                                          return ring * ring + (y - 16) * (y - 16) <= 4.0;
+                                        });
+                                  } },
+                    TopologyCase{ "SolidBlock",
+                                  [](Mask & m) {
+                                    m.paint([](double x, double y, double z)
+                                            { return x > 4 && x < 30 && y > 6 && y < 20 && z > 3 && z < 25; });
+                                  } }),
   [](const ::testing::TestParamInfo<TopologyCase> & info) { return std::string(info.param.name); });
 
 struct StubCase
@@ -512,8 +530,12 @@ TEST(Skeletonizer, RadiiAreDistancesToTheBackground)
   for (std::size_t k = 0; k < r.skeleton.voxels.size(); ++k)
   {
     const auto c = mask.coordinates(r.skeleton.voxels[k]);
-    double best = std::min({ (c[0] + 1) * 0.6, (mask.extent[0] - c[0]) * 0.6, (c[1] + 1) * 0.8,
-                             (mask.extent[1] - c[1]) * 0.8, (c[2] + 1) * 1.7, (mask.extent[2] - c[2]) * 1.7 });
+    double best = std::min({ (c[0] + 1) * 0.6,
+                             (mask.extent[0] - c[0]) * 0.6,
+                             (c[1] + 1) * 0.8,
+                             (mask.extent[1] - c[1]) * 0.8,
+                             (c[2] + 1) * 1.7,
+                             (mask.extent[2] - c[2]) * 1.7 });
     for (std::size_t i = 0; i < mask.voxels.size(); ++i)
     {
       if (mask.voxels[i])
@@ -550,7 +572,8 @@ TEST(Skeletonizer, RefusesBadDescriptorsAndSpacings)
     const char * name;
     std::function<vemoIpPicDescriptor *()> make;
   };
-  auto withHeader = [](vemoIpPicType_t type, std::uint32_t bpe, std::uint32_t dim, bool data) {
+  auto withHeader = [](vemoIpPicType_t type, std::uint32_t bpe, std::uint32_t dim, bool data)
+  {
     vemoIpPicDescriptor * pic = vemoIpPicNew();
     pic->type = type;
     pic->bpe = bpe;

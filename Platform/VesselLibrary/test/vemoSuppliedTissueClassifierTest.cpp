@@ -210,8 +210,8 @@ TEST(SuppliedTissueClassifier, AgreesWithBruteForceOnRandomRotatedAnisotropicCas
     // Labels computed straight from the seeds equal the id volume relabelled.
     const IdToSegmentRelabelingRule rule(tree);
     PicPointer relabelled = MakePic(vemoIpPicUInt, 8, n[0], n[1], n[2]);
-    ASSERT_TRUE(VesselIDRelabeling::relabelInto(classifier.getVesselIDVolume()->getIpPicDescriptor(), rule,
-                                                relabelled.get()));
+    ASSERT_TRUE(
+      VesselIDRelabeling::relabelInto(classifier.getVesselIDVolume()->getIpPicDescriptor(), rule, relabelled.get()));
     std::vector<std::uint8_t> direct(ids.size(), 0xAB);
     classifier.computeSuppliedTissueLabels(rule, direct.data());
     const auto * expectedLabels = static_cast<const std::uint8_t *>(relabelled->data);

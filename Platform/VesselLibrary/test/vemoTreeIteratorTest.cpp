@@ -38,7 +38,8 @@ TEST_P(TreeIteratorOrder, YieldsTheNodesInItsOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  SmallTree, TreeIteratorOrder,
+  SmallTree,
+  TreeIteratorOrder,
   ::testing::Values(
     OrderCase{ "Preorder", [](SmallTree & t) { return t.tree->preorderIterator(); }, "R A A1 A2 B", 1 },
     OrderCase{ "Inorder", [](SmallTree & t) { return t.tree->inorderIterator(); }, "R A A1 A2 B", 2 },
@@ -49,27 +50,35 @@ INSTANTIATE_TEST_SUITE_P(
     OrderCase{ "LevelorderMin2", [](SmallTree & t) { return t.tree->levelorderIterator(2, 9); }, "A1 A2", 4 },
     OrderCase{ "Leaf", [](SmallTree & t) { return t.tree->leafIterator(); }, "A1 A2 B", 7 },
     OrderCase{ "PreorderFromA", [](SmallTree & t) { return t.tree->preorderIterator(*t.at(t.A)); }, "A A1 A2 B", 1 },
-    OrderCase{ "PostorderFromA", [](SmallTree & t) { return t.tree->postorderIterator(*t.at(t.A)); },
-               "A1 A2 A B R", 3 },
+    OrderCase{ "PostorderFromA",
+               [](SmallTree & t) { return t.tree->postorderIterator(*t.at(t.A)); },
+               "A1 A2 A B R",
+               3 },
     OrderCase{ "LeafFromA2", [](SmallTree & t) { return t.tree->leafIterator(*t.at(t.A2)); }, "A2 B", 7 },
     OrderCase{ "LevelorderFromAStartsAtTheRoot",
-               [](SmallTree & t) { return t.tree->levelorderIterator(*t.at(t.A), 1); }, "R A B", 4 },
+               [](SmallTree & t) { return t.tree->levelorderIterator(*t.at(t.A), 1); },
+               "R A B",
+               4 },
     OrderCase{ "ChildrenOfR", [](SmallTree & t) { return t.at(t.R)->children(); }, "A B", 5 },
     OrderCase{ "ParentsOfA2", [](SmallTree & t) { return t.at(t.A2)->parents(); }, "A R", 6 },
     OrderCase{ "ParentsOfR", [](SmallTree & t) { return t.at(t.R)->parents(); }, "", 6 },
     OrderCase{ "Walk", [](SmallTree & t) { return t.tree->getArbitraryTreeIterator(); }, "R A A1 A2 B", 1 },
     OrderCase{ "WalkFromPostorder",
-               [](SmallTree & t) {
+               [](SmallTree & t)
+               {
                  VesselTreeIteratorHandle post(t.tree->postorderIterator());
                  return t.tree->getArbitraryTreeIterator(*post);
                },
-               "A1 A2 A B R", 3 },
+               "A1 A2 A B R",
+               3 },
     OrderCase{ "WalkFromLevelorder",
-               [](SmallTree & t) {
+               [](SmallTree & t)
+               {
                  VesselTreeIteratorHandle level(t.tree->levelorderIterator(1));
                  return t.tree->getArbitraryTreeIterator(*level);
                },
-               "R A B", 4 }),
+               "R A B",
+               4 }),
   [](const ::testing::TestParamInfo<OrderCase> & info) { return std::string(info.param.name); });
 
 TEST(TreeIterator, EveryKindYieldsNothingOnAnEmptyTree)
@@ -362,7 +371,8 @@ TEST(WalkTreeIterator, RefusesKindsItCannotWalk)
   for (VesselTreeIterator * made : { t.tree->leafIterator(), t.tree->inorderIterator() })
   {
     VesselTreeIteratorHandle it(made);
-    const auto refused = [](const std::function<void()> & attempt) {
+    const auto refused = [](const std::function<void()> & attempt)
+    {
       try
       {
         attempt();
@@ -421,7 +431,8 @@ TEST(TreeIterator, EveryKindWalksAVeryDeepComb)
   }
   VesselTreeHandle tree(new LinkedVesselTree(root, false));
 
-  const auto ids = [](VesselTreeIterator * it) {
+  const auto ids = [](VesselTreeIterator * it)
+  {
     VesselTreeIteratorHandle owner(it);
     std::vector<int> out;
     while (owner->hasNext())

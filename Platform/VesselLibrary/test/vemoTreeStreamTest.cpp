@@ -205,8 +205,9 @@ TEST(TreeStream, RootWithTwoLeaves)
 {
   VesselHandle r(new Vessel(1)), a(new Vessel(2)), b(new Vessel(5));
   VesselTreeHandle tree = treeOf({ a, b }, r);
-  EXPECT_EQ(text(tree), "KORB-ORN 2000 Tree\n{ \n   " + record(r) + " \n      <\n         " + record(a) +
-                          " -|\n         " + record(b) + " -\n      >\n   \n}\n");
+  EXPECT_EQ(text(tree),
+            "KORB-ORN 2000 Tree\n{ \n   " + record(r) + " \n      <\n         " + record(a) + " -|\n         " +
+              record(b) + " -\n      >\n   \n}\n");
 }
 
 TEST(TreeStream, RootAloneAndEmptyTree)
@@ -231,11 +232,11 @@ TEST(TreeStream, SeparatorsBetweenChildrenOnly)
 TEST(TreeStream, NestedTreeText)
 {
   SmallTree t;
-  const std::string expected = header + "   " + record(t.R) + " \n      <\n" +             //
-                               "         " + record(t.A) + " \n            <\n" +            //
-                               "               " + record(t.A1) + " -|\n" +                  //
-                               "               " + record(t.A2) + " -\n            >\n" +    //
-                               "         |\n" +                                              //
+  const std::string expected = header + "   " + record(t.R) + " \n      <\n" +            //
+                               "         " + record(t.A) + " \n            <\n" +         //
+                               "               " + record(t.A1) + " -|\n" +               //
+                               "               " + record(t.A2) + " -\n            >\n" + //
+                               "         |\n" +                                           //
                                "         " + record(t.B) + " -\n      >\n   \n}\n";
   EXPECT_EQ(text(t.tree), expected);
 }
@@ -321,7 +322,8 @@ TEST_P(TreeStreamMalformed, StopsWithAClearError)
 const std::string root = "KORB-ORN 2000 Tree\n{ \n   Vessel 1 1 0 0 1 1 ";
 
 INSTANTIATE_TEST_SUITE_P(
-  Inputs, TreeStreamMalformed,
+  Inputs,
+  TreeStreamMalformed,
   ::testing::Values(
     MalformedCase{ "Empty", "", "the stream ends in the header" },
     MalformedCase{ "HeaderOnly", "KORB-ORN 2000 Tree\n", "before the opening brace" },
@@ -343,8 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
     MalformedCase{ "HugeCountWithLittleData", root + "2147483647 1 2 3 4 5", "ends inside a vessel record" },
     MalformedCase{ "TagOverflow", root + "1 0 0 0 1 4294967296 0 -\n}\n", "bad an element tag" },
     MalformedCase{ "OverlongNumber", root + std::string(200, '1') + " 0 -\n}\n", "longer than 64" },
-    MalformedCase{ "BinaryGarbage", std::string("KORB-ORN 2000 Tree {\0\xff\x01 Vessel", 30), "expected a vessel record" },
-    MalformedCase{ "BadChildRecord", root + "0 0 < Vessel 2 1 0 0 1 1 0 0 - | Vessel 3 1 0 0 1 1 zero 0 - > }",
+    MalformedCase{ "BinaryGarbage",
+                   std::string("KORB-ORN 2000 Tree {\0\xff\x01 Vessel", 30),
+                   "expected a vessel record" },
+    MalformedCase{ "BadChildRecord",
+                   root + "0 0 < Vessel 2 1 0 0 1 1 0 0 - | Vessel 3 1 0 0 1 1 zero 0 - > }",
                    "bad element count \"zero\"" }),
   [](const ::testing::TestParamInfo<MalformedCase> & info) { return std::string(info.param.name); });
 
@@ -369,8 +374,9 @@ TEST(TreeStream, ErrorNamesThePlace)
   }
   catch (const TreeStreamError & e)
   {
-    EXPECT_EQ(std::string(e.what()), "malformed tree stream (at byte " + std::to_string(input.size() - 4) +
-                                       "): vessel record: bad element count \"x\"");
+    EXPECT_EQ(std::string(e.what()),
+              "malformed tree stream (at byte " + std::to_string(input.size() - 4) +
+                "): vessel record: bad element count \"x\"");
   }
 }
 
@@ -449,9 +455,8 @@ TEST(TreeStreamDepth, IndentStopsGrowingBelowLevel32)
   std::istringstream lines(deeper);
   for (std::string line; std::getline(lines, line);)
   {
-    longestIndent = std::max(longestIndent, line.find_first_not_of(' ') == std::string::npos
-                                              ? line.size()
-                                              : line.find_first_not_of(' '));
+    longestIndent = std::max(
+      longestIndent, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
   }
   EXPECT_EQ(longestIndent, 3u * 65u + 3u);
   // What was written reads back to the same tree and the same bytes.

@@ -10,8 +10,8 @@ using C = VesselClassification;
 
 TEST(VesselClassification, BloodVesselTypeNames)
 {
-  const std::vector<std::pair<int, std::string>> cases{ { 0, "Undefined" },   { 1, "Hepatic vein" }, { 2, "Portal vein" },
-                                                        { 3, "Artery" },      { 4, "Bile duct" },    { 5, "Unknown" },
+  const std::vector<std::pair<int, std::string>> cases{ { 0, "Undefined" }, { 1, "Hepatic vein" }, { 2, "Portal vein" },
+                                                        { 3, "Artery" },    { 4, "Bile duct" },    { 5, "Unknown" },
                                                         { -1, "Unknown" } };
   for (const auto & [value, name] : cases)
   {
@@ -21,10 +21,10 @@ TEST(VesselClassification, BloodVesselTypeNames)
 
 TEST(VesselClassification, SegmentNamesAreTheEnumeratorNames)
 {
-  const std::vector<std::pair<int, std::string>> cases{
-    { 0, "Unknown" }, { 1, "S_Undefined" }, { 2, "S_I" },     { 5, "S_IVa" },  { 6, "S_IVb" },   { 10, "S_VIII" },
-    { 11, "S_All" },  { 12, "HS_LSV" },     { 18, "HS_MRI" }, { 27, "HS_RLS" }, { 28, "Unknown" }, { -5, "Unknown" }
-  };
+  const std::vector<std::pair<int, std::string>> cases{ { 0, "Unknown" }, { 1, "S_Undefined" }, { 2, "S_I" },
+                                                        { 5, "S_IVa" },   { 6, "S_IVb" },       { 10, "S_VIII" },
+                                                        { 11, "S_All" },  { 12, "HS_LSV" },     { 18, "HS_MRI" },
+                                                        { 27, "HS_RLS" }, { 28, "Unknown" },    { -5, "Unknown" } };
   for (const auto & [value, name] : cases)
   {
     EXPECT_EQ(C::GetNameOfSegmentType(static_cast<C::SegmentType>(value)), name) << value;
@@ -67,12 +67,18 @@ struct SegmentRuleCase
 TEST(VesselClassification, WhichTypeTakesWhichSegment)
 {
   const std::vector<SegmentRuleCase> cases{
-    { C::VT_PortalVein, C::S_I, true },         { C::VT_PortalVein, C::S_All, true },
-    { C::VT_PortalVein, C::HS_MRI, false },     { C::VT_HepaticVein, C::HS_LSV, true },
-    { C::VT_HepaticVein, C::HS_RLS, true },     { C::VT_HepaticVein, C::S_II, false },
-    { C::VT_Artery, C::S_II, false },           { C::VT_Artery, C::HS_LS, false },
-    { C::VT_Artery, C::S_Undefined, true },     { C::VT_Undefined, C::S_Undefined, true },
-    { C::VT_PortalVein, C::S_Unknown, false },  { C::VT_HepaticVein, static_cast<C::SegmentType>(28), false },
+    { C::VT_PortalVein, C::S_I, true },
+    { C::VT_PortalVein, C::S_All, true },
+    { C::VT_PortalVein, C::HS_MRI, false },
+    { C::VT_HepaticVein, C::HS_LSV, true },
+    { C::VT_HepaticVein, C::HS_RLS, true },
+    { C::VT_HepaticVein, C::S_II, false },
+    { C::VT_Artery, C::S_II, false },
+    { C::VT_Artery, C::HS_LS, false },
+    { C::VT_Artery, C::S_Undefined, true },
+    { C::VT_Undefined, C::S_Undefined, true },
+    { C::VT_PortalVein, C::S_Unknown, false },
+    { C::VT_HepaticVein, static_cast<C::SegmentType>(28), false },
     { C::VT_PortalVein, static_cast<C::SegmentType>(-1), false },
   };
   for (const auto & c : cases)

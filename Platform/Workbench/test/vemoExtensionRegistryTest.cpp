@@ -111,15 +111,21 @@ TEST(ExtensionRegistry, CreatesViewsByRegisteredClassNameAndDeletesThemWithTheRe
   LogCapture capture;
   auto types = ExtensionTypeRegistry::New();
   int destroyed = 0;
-  const auto destructor = [&destroyed](QObject * object) {
+  const auto destructor = [&destroyed](QObject * object)
+  {
     ++destroyed;
     delete object;
   };
-  ASSERT_TRUE(types->RegisterType("org.example_FirstView", [] { return new CountingView(); }, destructor));
-  ASSERT_TRUE(types->RegisterType("org.example_SecondView", [] { return new QObject(); }, destructor));
-  EXPECT_FALSE(types->RegisterType("org.example_FirstView", [] { return new QObject(); }, destructor));
-  EXPECT_FALSE(types->RegisterType("", [] { return new QObject(); }, destructor));
-  EXPECT_FALSE(types->RegisterType("org.example_Third", [] { return new QObject(); }, nullptr));
+  ASSERT_TRUE(types->RegisterType(
+    "org.example_FirstView", [] { return new CountingView(); }, destructor));
+  ASSERT_TRUE(types->RegisterType(
+    "org.example_SecondView", [] { return new QObject(); }, destructor));
+  EXPECT_FALSE(types->RegisterType(
+    "org.example_FirstView", [] { return new QObject(); }, destructor));
+  EXPECT_FALSE(types->RegisterType(
+    "", [] { return new QObject(); }, destructor));
+  EXPECT_FALSE(types->RegisterType(
+    "org.example_Third", [] { return new QObject(); }, nullptr));
 
   auto registry = ExtensionRegistry::New();
   registry->SetExtensionTypeRegistry(types);

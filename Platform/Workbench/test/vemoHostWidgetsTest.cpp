@@ -116,8 +116,11 @@ TEST_F(DataManagerViewTest, EditingARowChangesTheNodesProperties)
     QVariant input;
     float expected;
   };
-  for (const OpacityCase & c : { OpacityCase{ 0.25, 0.25f }, OpacityCase{ 7.0, 1.0f }, OpacityCase{ -1.0, 0.0f },
-                                 OpacityCase{ QString("0.75"), 0.75f }, OpacityCase{ QString("opaque"), 0.75f } })
+  for (const OpacityCase & c : { OpacityCase{ 0.25, 0.25f },
+                                 OpacityCase{ 7.0, 1.0f },
+                                 OpacityCase{ -1.0, 0.0f },
+                                 OpacityCase{ QString("0.75"), 0.75f },
+                                 OpacityCase{ QString("opaque"), 0.75f } })
   {
     SCOPED_TRACE(c.input.toString().toStdString());
     model->item(row, QvemoDataManagerView::OpacityColumn)->setData(c.input, Qt::EditRole);
@@ -129,10 +132,12 @@ TEST_F(DataManagerViewTest, EditingARowChangesTheNodesProperties)
   }
 
   QColor offered;
-  view.SetColorChooser([&offered](const QColor & initial, QWidget *) {
-    offered = initial;
-    return QColor(0, 128, 255);
-  });
+  view.SetColorChooser(
+    [&offered](const QColor & initial, QWidget *)
+    {
+      offered = initial;
+      return QColor(0, 128, 255);
+    });
   view.ChooseColor(row);
   EXPECT_EQ(offered, QColor(255, 0, 0));
   float rgb[3];
@@ -203,8 +208,10 @@ TEST_F(DataManagerViewTest, HiddenObjectsAreNotListed)
 TEST_F(DataManagerViewTest, RemoveTakesTheSelectedNodesOutOfTheStorage)
 {
   auto * selection = view.GetTreeView()->selectionModel();
-  selection->select(view.GetModel()->index(view.GetRow(tumour), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  selection->select(view.GetModel()->index(view.GetRow(vessels), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(view.GetModel()->index(view.GetRow(tumour), 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(view.GetModel()->index(view.GetRow(vessels), 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
   auto * remove = view.GetTreeView()->findChild<QAction *>("removeAction");
   ASSERT_NE(remove, nullptr);
   remove->trigger();
@@ -224,11 +231,14 @@ TEST(ProgressAndStatusWidgets, ShowWhatWorkerThreadsReportOnceTheGuiThreadRuns)
   auto * status = new QvemoStatusBar(&window);
   EXPECT_TRUE(bar->isHidden());
 
-  std::thread([progress] {
-    progress->AddStepsToDo(4);
-    progress->Progress(3);
-    StatusBar::GetInstance()->DisplayText("Validating Stereo_SD_d_blood", 0);
-  }).join();
+  std::thread(
+    [progress]
+    {
+      progress->AddStepsToDo(4);
+      progress->Progress(3);
+      StatusBar::GetInstance()->DisplayText("Validating Stereo_SD_d_blood", 0);
+    })
+    .join();
   // Nothing reaches the widgets from the worker directly.
   EXPECT_TRUE(bar->isHidden());
   EXPECT_EQ(status->currentMessage(), "");
@@ -239,10 +249,13 @@ TEST(ProgressAndStatusWidgets, ShowWhatWorkerThreadsReportOnceTheGuiThreadRuns)
   EXPECT_EQ(status->currentMessage(), "Validating Stereo_SD_d_blood");
   EXPECT_FALSE(status->IsShowingError());
 
-  std::thread([progress] {
-    progress->Progress(1);
-    StatusBar::GetInstance()->DisplayErrorText("The reference folder has no mapping file");
-  }).join();
+  std::thread(
+    [progress]
+    {
+      progress->Progress(1);
+      StatusBar::GetInstance()->DisplayErrorText("The reference folder has no mapping file");
+    })
+    .join();
   QCoreApplication::processEvents();
   // All announced steps done: the framework's counts return to zero and the bar hides.
   EXPECT_TRUE(bar->isHidden());
@@ -257,10 +270,13 @@ TEST(ProgressAndStatusWidgets, ShowWhatWorkerThreadsReportOnceTheGuiThreadRuns)
   // Reports after the widgets are gone are dropped.
   delete bar;
   delete status;
-  std::thread([progress] {
-    progress->AddStepsToDo(2);
-    StatusBar::GetInstance()->DisplayText("late");
-  }).join();
+  std::thread(
+    [progress]
+    {
+      progress->AddStepsToDo(2);
+      StatusBar::GetInstance()->DisplayText("late");
+    })
+    .join();
   QCoreApplication::processEvents();
   progress->Reset();
 }

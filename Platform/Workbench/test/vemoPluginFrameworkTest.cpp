@@ -74,19 +74,22 @@ TEST_F(PluginFrameworkTest, StartsRequirementsFirstAndReportsEveryPluginThatCann
   const std::vector<std::string> started = { "org.vemo.test.lib", "org.vemo.test.app", "org.vemo.test.badxml" };
   EXPECT_EQ(m_Framework->GetActivePlugins(), started);
   EXPECT_EQ(NodeNames(m_Storage),
-            (std::vector<std::string>{ "started org.vemo.test.lib", "started org.vemo.test.app", "started org.vemo.test.badxml" }));
+            (std::vector<std::string>{
+              "started org.vemo.test.lib", "started org.vemo.test.app", "started org.vemo.test.badxml" }));
 
   // One error line for each plug-in that does not run, saying why.
   const std::string cycle = "(org.vemo.test.cyclea -> org.vemo.test.cycleb -> org.vemo.test.cyclea)";
   const std::vector<std::pair<std::string, std::string>> problems = {
-    { "liborg_vemo_test_brokenmanifest.so\" is not loaded", ": its manifest is broken: Manifest line 2 is not a \"Name: value\" header" },
+    { "liborg_vemo_test_brokenmanifest.so\" is not loaded",
+      ": its manifest is broken: Manifest line 2 is not a \"Name: value\" header" },
     { "liborg_vemo_test_noentry.so\" is not loaded", ": it is not a plug-in library" },
     { "liborg_vemo_test_missing.so\" is not loaded", ": the file does not exist" },
     { "Plug-in org.vemo.test.orphan is not started", ": it requires org.vemo.test.absent, which is not installed" },
     { "Plug-in org.vemo.test.cyclea is not started", ": its requirements form a cycle " + cycle },
     { "Plug-in org.vemo.test.cycleb is not started", ": its requirements form a cycle " + cycle },
     { "Plug-in org.vemo.test.failing is not started", ": its start failed: the test plug-in refuses to start" },
-    { "extensions of plug-in org.vemo.test.badxml are not available", ": The plugin.xml of org.vemo.test.badxml is not well-formed" },
+    { "extensions of plug-in org.vemo.test.badxml are not available",
+      ": The plugin.xml of org.vemo.test.badxml is not well-formed" },
   };
   for (const auto & problem : problems)
   {
@@ -100,7 +103,8 @@ TEST_F(PluginFrameworkTest, StartsRequirementsFirstAndReportsEveryPluginThatCann
 
   // The running plug-ins' view classes are registered; the failing one's registration is undone.
   EXPECT_EQ(m_Types->GetTypeNames(),
-            (std::vector<std::string>{ "org.vemo.test.app_QvemoTestView", "org.vemo.test.badxml_QvemoTestView",
+            (std::vector<std::string>{ "org.vemo.test.app_QvemoTestView",
+                                       "org.vemo.test.badxml_QvemoTestView",
                                        "org.vemo.test.lib_QvemoTestView" }));
   std::vector<std::string> viewIds;
   for (const auto & view : m_Framework->GetExtensionRegistry()->GetViews())
@@ -112,7 +116,8 @@ TEST_F(PluginFrameworkTest, StartsRequirementsFirstAndReportsEveryPluginThatCann
   m_Framework->Stop();
   const auto names = NodeNames(m_Storage);
   EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.end()),
-            (std::vector<std::string>{ "stopped org.vemo.test.badxml", "stopped org.vemo.test.app", "stopped org.vemo.test.lib" }));
+            (std::vector<std::string>{
+              "stopped org.vemo.test.badxml", "stopped org.vemo.test.app", "stopped org.vemo.test.lib" }));
   EXPECT_TRUE(m_Types->GetTypeNames().empty());
   EXPECT_TRUE(m_Framework->GetExtensionRegistry()->GetViews().empty());
   EXPECT_TRUE(m_Framework->GetActivePlugins().empty());
@@ -159,8 +164,9 @@ TEST_F(PluginFrameworkTest, StartsAPluginOnceItsRequirementIsInstalled)
 
 TEST(PluginFramework, SymbolicNameFromLibraryFileName)
 {
-  EXPECT_EQ(PluginFramework::SymbolicNameFromLibraryFileName("/opt/plugins/liborg_orn_gui_qt_reconstructionvalidation.so"),
-            "org.orn.gui.qt.reconstructionvalidation");
+  EXPECT_EQ(
+    PluginFramework::SymbolicNameFromLibraryFileName("/opt/plugins/liborg_orn_gui_qt_reconstructionvalidation.so"),
+    "org.orn.gui.qt.reconstructionvalidation");
   EXPECT_EQ(PluginFramework::SymbolicNameFromLibraryFileName("libsingle.so"), "single");
 }
 } // namespace

@@ -61,7 +61,8 @@ TEST(PluginManifest, RefusesMalformedTextAndLeavesTheManifestEmpty)
     { "empty requirement", "Plugin-SymbolicName: a.b\nRequire-Plugin: a.c,,a.d\n", "empty entry" },
     { "bad requirement", "Plugin-SymbolicName: a.b\nRequire-Plugin: a c\n", "not a valid symbolic name" },
     { "NUL character", std::string("Plugin-SymbolicName: a.b\nX: ") + std::string(1, '\0') + "\n", "NUL" },
-    { "oversized", "Plugin-SymbolicName: a.b\nX: " + std::string(PluginManifest::MaximumSize, 'x') + "\n",
+    { "oversized",
+      "Plugin-SymbolicName: a.b\nX: " + std::string(PluginManifest::MaximumSize, 'x') + "\n",
       "more than" },
   };
   for (const Case & c : cases)

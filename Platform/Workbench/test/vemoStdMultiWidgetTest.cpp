@@ -565,12 +565,16 @@ TEST_F(StdMultiWidgetTest, EveryChangeOfDataIsDrawnWithoutAnyInput)
     { "a node added", [&] { storage->Add(second); }, { 255, 0, 255 } },
     { "its colour changed", [&] { second->SetColor(0.0f, 1.0f, 1.0f); }, { 0, 255, 255 } },
     { "it is hidden", [&] { second->SetVisibility(false); }, { 255, 255, 0 } },
-    { "the tumour's voxels cleared in place", [&] {
+    { "the tumour's voxels cleared in place",
+      [&]
+      {
         auto * image = static_cast<Image *>(tumourNode->GetData());
         std::fill_n(static_cast<unsigned char *>(image->GetData()), image->GetNumberOfVoxelsPerVolume(), 0);
         image->Modified();
-      }, { grey, grey, grey } },
-    { "the grey-value window widened", [&] { body->SetProperty("levelwindow", LevelWindowProperty::New(wide)); },
+      },
+      { grey, grey, grey } },
+    { "the grey-value window widened",
+      [&] { body->SetProperty("levelwindow", LevelWindowProperty::New(wide)); },
       { GreyOf(100.0, 200.0, 400.0), GreyOf(100.0, 200.0, 400.0), GreyOf(100.0, 200.0, 400.0) } },
     { "the grey image removed", [&] { storage->Remove(body); }, { 0, 0, 0 } },
   };
@@ -623,7 +627,8 @@ TEST_F(StdMultiWidgetTest, SliceViewsCarryNameOrientationLettersSliceAndWindow)
 {
   // The screen side a patient axis points to, worked out by projecting points
   // along it through the test's own camera projection.
-  auto expectedLetters = [this](int view) {
+  auto expectedLetters = [this](int view)
+  {
     vtkCamera * camera = widget->GetRenderer(view)->GetVtkRenderer()->GetActiveCamera();
     QVTKOpenGLNativeWidget * v = widget->GetRenderWidget(view);
     const Point3D centre = widget->GetCrosshairPosition();
@@ -720,7 +725,8 @@ TEST_F(StdMultiWidgetTest, PatientNameAndIdAppearOnEveryViewWhenTheDataNamesThem
   EXPECT_TRUE(widget->GetPatientText().isEmpty());
   storage->GetNamedNode("body")->SetStringProperty(PatientInfo::NameProperty, "DOE, JANE");
   storage->GetNamedNode("body")->SetStringProperty(PatientInfo::IdProperty, "PAT-0042");
-  ASSERT_TRUE(WaitForDrawing(QvemoStdMultiWidget::ThreeD, 0)) << "the 3D view shows no image, and is drawn all the same";
+  ASSERT_TRUE(WaitForDrawing(QvemoStdMultiWidget::ThreeD, 0))
+    << "the 3D view shows no image, and is drawn all the same";
   QTest::qWait(100);
   const QImage after = GrabAsDrawn();
   EXPECT_EQ(widget->GetPatientText(), "DOE, JANE, ID PAT-0042");
@@ -779,8 +785,7 @@ TEST_F(StdMultiWidgetTest, RightDragAndPresetsChangeTheGreyValueWindow)
     ASSERT_NE(action, nullptr);
     action->trigger();
     EXPECT_NEAR(ColourAt(Grab(), body)[0], GreyOf(100.0, preset.level, preset.window), 1);
-    EXPECT_EQ(widget->GetLevelWindowText(),
-              QString("W %1 L %2").arg(preset.window).arg(preset.level));
+    EXPECT_EQ(widget->GetLevelWindowText(), QString("W %1 L %2").arg(preset.window).arg(preset.level));
   }
   EXPECT_EQ(QvemoStdMultiWidget::GetLevelWindowPresets().size(), 3u);
   EXPECT_FALSE(widget->ApplyLevelWindowPreset("no such preset"));
@@ -810,7 +815,8 @@ TEST_F(StdMultiWidgetTest, ViewsMaximiseAndResetWithTheirButtons)
   EXPECT_GE(threeD->width(), widget->width() - 4);
   EXPECT_GE(threeD->height(), widget->height() - 4);
   // The surface is drawn at the view's new size.
-  const Rgb ball = ColourAt(Grab(), PixelOf(QvemoStdMultiWidget::ThreeD, P(BallCentre[0], BallCentre[1], BallCentre[2])));
+  const Rgb ball =
+    ColourAt(Grab(), PixelOf(QvemoStdMultiWidget::ThreeD, P(BallCentre[0], BallCentre[1], BallCentre[2])));
   EXPECT_GT(ball[0], 80);
   EXPECT_LT(ball[1], 20);
   QTest::mouseClick(maximise, Qt::LeftButton);
@@ -847,7 +853,8 @@ TEST_F(StdMultiWidgetTest, ViewsMaximiseAndResetWithTheirButtons)
   }
   EXPECT_NEAR(axial->GetParallelScale(), scale, 1e-9);
   // The data is shown again in the 3D view.
-  const Rgb again = ColourAt(Grab(), PixelOf(QvemoStdMultiWidget::ThreeD, P(BallCentre[0], BallCentre[1], BallCentre[2])));
+  const Rgb again =
+    ColourAt(Grab(), PixelOf(QvemoStdMultiWidget::ThreeD, P(BallCentre[0], BallCentre[1], BallCentre[2])));
   EXPECT_GT(again[0], 80);
 }
 
@@ -1023,14 +1030,22 @@ TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
     std::function<bool()> shown;
   };
   const Case cases[] = {
-    { "colour", [&] { node->SetColor(0.0f, 0.5f, 1.0f); },
-      [&] {
+    { "colour",
+      [&] { node->SetColor(0.0f, 0.5f, 1.0f); },
+      [&]
+      {
         return model->item(row, QvemoDataManagerView::ColorColumn)->data(Qt::DecorationRole).value<QColor>() ==
                QColor::fromRgbF(0.0, 0.5, 1.0);
       } },
-    { "opacity", [&] { node->SetOpacity(0.25f); },
-      [&] { return std::abs(model->item(row, QvemoDataManagerView::OpacityColumn)->data(Qt::EditRole).toDouble() - 0.25) < 1e-6; } },
-    { "visibility", [&] { node->SetVisibility(false); },
+    { "opacity",
+      [&] { node->SetOpacity(0.25f); },
+      [&]
+      {
+        return std::abs(model->item(row, QvemoDataManagerView::OpacityColumn)->data(Qt::EditRole).toDouble() - 0.25) <
+               1e-6;
+      } },
+    { "visibility",
+      [&] { node->SetVisibility(false); },
       [&] { return model->item(row, QvemoDataManagerView::NameColumn)->checkState() == Qt::Unchecked; } },
   };
   for (const Case & c : cases)
@@ -1078,8 +1093,8 @@ TEST_F(WorkbenchWindowTest, DataManagerFollowsPropertiesAndShowsWholeNames)
   for (int step = 1; step <= 3; ++step)
   {
     const QPoint at = from + (to - from) * step / 3;
-    QMouseEvent move(QEvent::MouseMove, at, header->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(
+      QEvent::MouseMove, at, header->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(header->viewport(), &move);
   }
   QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, to);
@@ -1115,11 +1130,13 @@ TEST_F(WorkbenchWindowTest, OpenedMasksAreDrawnAsSurfacesIn3DOnceReady)
     Project(camera, threeD->width(), threeD->height(), P(TumourCentre[0], TumourCentre[1], TumourCentre[2] + 5.0));
   const QPoint pixel(static_cast<int>(centre[0]), static_cast<int>(centre[1]));
   // Shaded, the pixel keeps the colour's direction (cosine with the node's colour).
-  auto looksLikeMask = [&](const QPoint & at) {
+  auto looksLikeMask = [&](const QPoint & at)
+  {
     const QColor colour = threeD->grab().toImage().pixelColor(at);
     const double c[3] = { colour.redF(), colour.greenF(), colour.blueF() };
     const double dot = c[0] * rgb[0] + c[1] * rgb[1] + c[2] * rgb[2];
-    const double norms = std::sqrt((c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) * (rgb[0] * rgb[0] + rgb[1] * rgb[1] + rgb[2] * rgb[2]));
+    const double norms =
+      std::sqrt((c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) * (rgb[0] * rgb[0] + rgb[1] * rgb[1] + rgb[2] * rgb[2]));
     return norms > 0.1 && dot / norms > 0.98;
   };
   QElapsedTimer clock;
@@ -1134,7 +1151,8 @@ TEST_F(WorkbenchWindowTest, OpenedMasksAreDrawnAsSurfacesIn3DOnceReady)
     threeD->grab().save(QString(folder) + "/OpenedMasksAreDrawnAsSurfacesIn3D.png");
   }
   // Beside the ball (radius 12 mm): not the mask.
-  const double mmPerPixel = 2.0 * std::tan(camera->GetViewAngle() * M_PI / 360.0) * camera->GetDistance() / threeD->height();
+  const double mmPerPixel =
+    2.0 * std::tan(camera->GetViewAngle() * M_PI / 360.0) * camera->GetDistance() / threeD->height();
   EXPECT_FALSE(looksLikeMask(pixel + QPoint(static_cast<int>(20.0 / mmPerPixel), 0)));
 
   // Hidden: gone from 3D without any drawing asked for.
@@ -1169,7 +1187,8 @@ TEST_F(WorkbenchWindowTest, ViewsHiddenBehindAMaximisedOneShowTheDataAddedMeanwh
     QVTKOpenGLNativeWidget * view = views->GetRenderWidget(v);
     ASSERT_TRUE(view->isVisible());
     vtkCamera * camera = views->GetRenderer(v)->GetVtkRenderer()->GetActiveCamera();
-    const auto xy = Project(camera, view->width(), view->height(), P(TumourCentre[0] + 4, TumourCentre[1] + 4, TumourCentre[2] + 4));
+    const auto xy =
+      Project(camera, view->width(), view->height(), P(TumourCentre[0] + 4, TumourCentre[1] + 4, TumourCentre[2] + 4));
     EXPECT_EQ(view->grab().toImage().pixelColor(static_cast<int>(xy[0]), static_cast<int>(xy[1])), QColor(255, 255, 0));
   }
 }

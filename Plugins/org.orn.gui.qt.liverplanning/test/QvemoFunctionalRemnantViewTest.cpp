@@ -58,8 +58,10 @@ protected:
     for (const double x : { 0.2, 0.8, 0.3, 0.7 })
     {
       m_Points.clear();
-      for (const auto & f : { std::array<double, 3>{ x - 0.05, 0.1, 0.2 }, std::array<double, 3>{ x + 0.05, 0.9, 0.3 },
-                              std::array<double, 3>{ x, 0.3, 0.85 }, std::array<double, 3>{ x + 0.02, 0.6, 0.5 } })
+      for (const auto & f : { std::array<double, 3>{ x - 0.05, 0.1, 0.2 },
+                              std::array<double, 3>{ x + 0.05, 0.9, 0.3 },
+                              std::array<double, 3>{ x, 0.3, 0.85 },
+                              std::array<double, 3>{ x + 0.02, 0.6, 0.5 } })
       {
         vemo::Point3D p;
         for (int a = 0; a < 3; ++a)
@@ -67,9 +69,10 @@ protected:
         m_Points.push_back(p);
       }
       m_Plane = vemo::PlanningSteps::ProposeByPlane(m_Liver, m_Points, false);
-      const auto & f = vemo::RemnantStep::Compute(m_Plane.generator->GetResectionImage(),
-                                                  m_Plane.generator->GetRPDescriptor(), m_Points, m_Portal, m_Hepatic)
-                         .Figures();
+      const auto & f =
+        vemo::RemnantStep::Compute(
+          m_Plane.generator->GetResectionImage(), m_Plane.generator->GetRPDescriptor(), m_Points, m_Portal, m_Hepatic)
+          .Figures();
       if (f.functionalVoxels > f.remnantVoxels / 20 && f.functionalVoxels < f.remnantVoxels)
       {
         break;
@@ -90,7 +93,7 @@ protected:
     m_Parent.reset();
   }
 
-  template <class T>
+  template<class T>
   T *
   Child(const char * name) const
   {
@@ -114,8 +117,8 @@ TEST_F(FunctionalRemnantViewTest, ShownBesideTheRemnantWithItsLostPartsInTheView
 {
   ASSERT_TRUE(m_View->GetSelector("volumetryProposalSelector")->SetSelectedNode(m_ProposalNode));
   // A threshold just above the functional share, and a body weight.
-  const auto expected = vemo::RemnantStep::Compute(m_Plane.generator->GetResectionImage(),
-                                                   m_Plane.generator->GetRPDescriptor(), m_Points, m_Portal, m_Hepatic);
+  const auto expected = vemo::RemnantStep::Compute(
+    m_Plane.generator->GetResectionImage(), m_Plane.generator->GetRPDescriptor(), m_Points, m_Portal, m_Hepatic);
   const auto & f = expected.Figures();
   ASSERT_GT(f.noInflowVoxels + f.noOutflowVoxels, 0u) << "the cut severs something";
   ASSERT_GT(f.functionalVoxels, 0u) << "and leaves some of the remnant working";

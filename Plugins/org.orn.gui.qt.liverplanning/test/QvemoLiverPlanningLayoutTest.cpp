@@ -121,10 +121,10 @@ TEST_F(LiverPlanningLayoutTest, EveryPageFitsTheDockWithoutScrollingSideways)
         continue;
       }
       const QRect inDock(label->mapTo(m_Dock, QPoint(0, 0)), label->size());
-      EXPECT_TRUE(inDock.left() >= dock.left() && inDock.right() <= dock.right()) << label->objectName().toStdString() << " \""
-                                         << label->text().left(30).toStdString() << "\" at " << inDock.x() << ","
-                                         << inDock.y() << " " << inDock.width() << "x" << inDock.height()
-                                         << " in a dock of " << dock.width() << "x" << dock.height();
+      EXPECT_TRUE(inDock.left() >= dock.left() && inDock.right() <= dock.right())
+        << label->objectName().toStdString() << " \"" << label->text().left(30).toStdString() << "\" at " << inDock.x()
+        << "," << inDock.y() << " " << inDock.width() << "x" << inDock.height() << " in a dock of " << dock.width()
+        << "x" << dock.height();
       if (!label->wordWrap())
       {
         EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
@@ -148,8 +148,8 @@ TEST_F(LiverPlanningLayoutTest, MessagesOfTheStepsAreScrolledIntoView)
   auto * pages = m_Dock->findChild<QToolBox *>("pages");
   ASSERT_NE(pages, nullptr);
   const std::pair<const char *, const char *> buttons[] = {
-    { "trees", "buildTreeButton" },          { "classification", "assignTypeButton" },
-    { "supply", "computeSupplyButton" },     { "margin", "computeMarginButton" },
+    { "trees", "buildTreeButton" },      { "classification", "assignTypeButton" },
+    { "supply", "computeSupplyButton" }, { "margin", "computeMarginButton" },
     { "proposals", "cutButton" },
   };
   for (const auto & [name, buttonName] : buttons)
@@ -172,9 +172,8 @@ TEST_F(LiverPlanningLayoutTest, MessagesOfTheStepsAreScrolledIntoView)
     ASSERT_FALSE(message->text().isEmpty());
     EXPECT_TRUE(message->property("error").toBool()) << message->text().toStdString();
     const QRect inDock(message->mapTo(m_Dock, QPoint(0, 0)), message->size());
-    EXPECT_TRUE(m_Dock->rect().contains(inDock))
-      << message->text().toStdString() << " at " << inDock.y() << " + " << inDock.height() << " in "
-      << m_Dock->height();
+    EXPECT_TRUE(m_Dock->rect().contains(inDock)) << message->text().toStdString() << " at " << inDock.y() << " + "
+                                                 << inDock.height() << " in " << m_Dock->height();
     // And inside the visible part of the page's area.
     const QRect inViewport(message->mapTo(area->viewport(), QPoint(0, 0)), message->size());
     EXPECT_TRUE(area->viewport()->rect().contains(inViewport));
@@ -189,7 +188,8 @@ TEST_F(LiverPlanningLayoutTest, TablesHaveColumnsTheUserCanResize)
     ASSERT_NE(table, nullptr) << name;
     for (int column = 0; column < table->columnCount(); ++column)
     {
-      EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive) << name << " " << column;
+      EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive)
+        << name << " " << column;
     }
   }
 }

@@ -78,8 +78,13 @@ Values(const vemo::VolumetryReport & report)
   TableValues values;
   for (const auto & r : report.rows)
   {
-    values[r.name] = { r.volume,           r.sharePercent,  r.correctedVolume1,       r.correctedVolume2,
-                       r.maxBodyWeight,    r.maxBodyWeightCorrected1, r.maxBodyWeightCorrected2 };
+    values[r.name] = { r.volume,
+                       r.sharePercent,
+                       r.correctedVolume1,
+                       r.correctedVolume2,
+                       r.maxBodyWeight,
+                       r.maxBodyWeightCorrected1,
+                       r.maxBodyWeightCorrected2 };
   }
   return values;
 }
@@ -362,8 +367,8 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   Click(axial, PixelOf(axial, entry));
   const auto start = StartPoint();
   ASSERT_TRUE(start.has_value());
-  EXPECT_LT(start->EuclideanDistanceTo(entry), 2.0 * Camera(axial)->GetParallelScale() /
-                                                 Views()->GetRenderWidget(axial)->height() * 1.5);
+  EXPECT_LT(start->EuclideanDistanceTo(entry),
+            2.0 * Camera(axial)->GetParallelScale() / Views()->GetRenderWidget(axial)->height() * 1.5);
   ASSERT_TRUE(RunStep("trees", "buildTreeButton"));
   DataNode::Pointer treeNode = Storage()->GetNamedNode("portal_mask tree");
   ASSERT_NE(treeNode, nullptr);
@@ -372,8 +377,8 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   {
     vemo::PlanningSteps::SkeletonizationOptions options;
     options.startPoint = start;
-    const auto expected = vemo::PlanningSteps::TreeFromMask(
-      vemo::IOUtil::ReadImage(Path("portal_mask.nii.gz")), options);
+    const auto expected =
+      vemo::PlanningSteps::TreeFromMask(vemo::IOUtil::ReadImage(Path("portal_mask.nii.gz")), options);
     const vemo::PhantomTree shown = TreeOf(tree->GetVesselTreeData(0));
     const vemo::PhantomTree module = TreeOf(expected->GetVesselTreeData(0));
     EXPECT_EQ(shown.vessels.size(), module.vessels.size()) << "the tree the module builds from the same inputs";
@@ -384,8 +389,8 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   const vemo::PhantomTree built = TreeOf(tree->GetVesselTreeData(0));
   this->Draw();
   // A branch, not the root: its subtree is one territory of the liver, not the whole of it.
-  const auto target = FindLoneVessel(built, Camera(threeD), threeDWidget->width(), threeDWidget->height(),
-                                     built.vessels.front().id);
+  const auto target =
+    FindLoneVessel(built, Camera(threeD), threeDWidget->width(), threeDWidget->height(), built.vessels.front().id);
   ASSERT_TRUE(target.has_value()) << "no vessel of the built tree shows alone";
   Shot("02-tree-built");
   EXPECT_NE(ViewPicture(threeD).pixelColor(target->pixel), QColor(0, 0, 0)) << "the tree is drawn in 3D";
@@ -409,7 +414,8 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
   }
   EXPECT_EQ(segmentOf[target->vesselId], segment);
   {
-    auto * property = dynamic_cast<vemo::VesselTreeLookupTableProperty *>(treeNode->GetProperty("VesselTreeLookupTable"));
+    auto * property =
+      dynamic_cast<vemo::VesselTreeLookupTableProperty *>(treeNode->GetProperty("VesselTreeLookupTable"));
     ASSERT_NE(property, nullptr);
     const auto colour = property->GetValue()->GetColorBySegment()[segment];
     Shot("03-vessel-classified");
@@ -431,11 +437,12 @@ TEST_F(LiverPlanningSessionTest, PlansThePhantomCaseWithClicksAndFindsEverything
       areas = node->GetName().rfind("supply areas", 0) == 0 ? node.GetPointer() : areas;
     }
     ASSERT_NE(areas, nullptr);
-    const auto expected = vemo::PlanningSteps::SupplyAreas(vemo::IOUtil::ReadImage(Path("liver.nii.gz")), tree,
-                                                           vemo::VascularSupplyAreasCalculator::PortaBySegment);
+    const auto expected = vemo::PlanningSteps::SupplyAreas(
+      vemo::IOUtil::ReadImage(Path("liver.nii.gz")), tree, vemo::VascularSupplyAreasCalculator::PortaBySegment);
     const auto * shown = static_cast<vemo::Image *>(areas->GetData());
     ASSERT_EQ(shown->GetNumberOfVoxelsPerVolume(), expected->GetNumberOfVoxelsPerVolume());
-    EXPECT_EQ(std::memcmp(shown->GetData(), expected->GetData(),
+    EXPECT_EQ(std::memcmp(shown->GetData(),
+                          expected->GetData(),
                           expected->GetNumberOfVoxelsPerVolume() * expected->GetPixelType().GetSize()),
               0)
       << "the module's supply areas of the same inputs";
@@ -700,8 +707,7 @@ TEST_F(LiverPlanningSessionTest, ComputedMarginShowsAsARingAroundTheTumourInTheA
     ASSERT_NE(manager, nullptr);
     QTreeView * list = manager->findChild<QTreeView *>();
     ASSERT_NE(list, nullptr);
-    const auto found =
-      list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "tumor", 1, Qt::MatchExactly);
+    const auto found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "tumor", 1, Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty()) << "the Data Manager lists the tumour";
     ASSERT_TRUE(QMetaObject::invokeMethod(manager, "MoveNode", Q_ARG(int, found.front().row()), Q_ARG(int, 0)));
     this->Draw();

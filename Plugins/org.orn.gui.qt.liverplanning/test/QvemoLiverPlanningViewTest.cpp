@@ -268,8 +268,8 @@ TEST_F(LiverPlanningViewTest, ACancelledStepLeavesNoNodeAndAFailedOneShowsItsMes
   EXPECT_TRUE(Child<QPushButton>("computeSupplyButton")->isEnabled());
 
   // A tree from an empty mask fails with the library's message.
-  auto empty = vemo::PhantomData::ToImage(s_Phantom->volume,
-                                          std::vector<std::uint8_t>(s_Phantom->volume.VoxelCount(), 0));
+  auto empty =
+    vemo::PhantomData::ToImage(s_Phantom->volume, std::vector<std::uint8_t>(s_Phantom->volume.VoxelCount(), 0));
   auto emptyNode = vemo::HostScene::Add(m_Storage, empty, "empty vessel mask");
   Choose("vesselMaskSelector", emptyNode);
   const std::size_t withEmpty = m_Storage->GetAll()->size();
@@ -288,7 +288,8 @@ TEST_F(LiverPlanningViewTest, ACancelledStepLeavesNoNodeAndAFailedOneShowsItsMes
     << m_View->GetPageMessage("trees").toStdString();
   for (const char * engineering : { "itk::", "ERROR", "0x", ".cpp" })
   {
-    EXPECT_FALSE(m_View->GetPageMessage("trees").contains(engineering)) << m_View->GetPageMessage("trees").toStdString();
+    EXPECT_FALSE(m_View->GetPageMessage("trees").contains(engineering))
+      << m_View->GetPageMessage("trees").toStdString();
   }
   EXPECT_TRUE(Child<QLabel>("treesMessage")->property("error").toBool());
   EXPECT_EQ(m_Storage->GetAll()->size(), withEmpty);
@@ -423,8 +424,9 @@ TEST_F(LiverPlanningViewTest, TheSupplyPageShowsALegendWithTheVolumeOfEachArea)
     ASSERT_TRUE(RunStep("computeSupplyButton")) << m_View->GetPageMessage("supply").toStdString();
     DataNode * areas = NewNodes(before).at(0);
     const auto * image = static_cast<vemo::Image *>(areas->GetData());
-    vtkLookupTable * colours =
-      dynamic_cast<const vemo::LookupTableProperty *>(areas->GetProperty("LookupTable"))->GetLookupTable()->GetVtkLookupTable();
+    vtkLookupTable * colours = dynamic_cast<const vemo::LookupTableProperty *>(areas->GetProperty("LookupTable"))
+                                 ->GetLookupTable()
+                                 ->GetVtkLookupTable();
 
     ASSERT_FALSE(legend->isHidden());
     const auto & entries = legend->GetEntries();
@@ -449,10 +451,9 @@ TEST_F(LiverPlanningViewTest, TheSupplyPageShowsALegendWithTheVolumeOfEachArea)
       colours->GetTableValue(label, rgba);
       EXPECT_EQ(entry.colour.rgb(), QColor::fromRgbF(rgba[0], rgba[1], rgba[2]).rgb()) << label;
       EXPECT_EQ(entry.name.toStdString(),
-                vemo::SupplyAreaLegend::LabelName(
-                  static_cast<vemo::VascularSupplyAreasCalculator::CalculationMode>(
-                    Child<QComboBox>("supplyModeCombo")->currentData().toInt()),
-                  label));
+                vemo::SupplyAreaLegend::LabelName(static_cast<vemo::VascularSupplyAreasCalculator::CalculationMode>(
+                                                    Child<QComboBox>("supplyModeCombo")->currentData().toInt()),
+                                                  label));
       EXPECT_EQ(entry.value, QString::number(count * voxelMl, 'f', 1) + " ml") << label;
       EXPECT_EQ(Child<QLabel>(QString("legendName%1").arg(row).toUtf8().constData())->text(), entry.name);
       // The swatch is painted in the entry's colour.
@@ -535,8 +536,8 @@ TEST_F(LiverPlanningViewTest, PrunePreviewFollowsTheSlidersAndApplyKeepsIt)
   }
   ASSERT_NE(m_View->GetPreviewNode(), nullptr) << m_View->GetPageMessage("trees").toStdString();
   EXPECT_EQ(m_Storage->GetAll()->size(), before + 1);
-  const auto expected = vemo::VesselTreeSteps::Smooth(
-    vemo::VesselTreeSteps::Prune(m_Portal->GetVesselTreeData(0), 15.0f), 2);
+  const auto expected =
+    vemo::VesselTreeSteps::Smooth(vemo::VesselTreeSteps::Prune(m_Portal->GetVesselTreeData(0), 15.0f), 2);
   auto expectedData = vemo::VesselTreeData::New();
   expectedData->SetVesselTreeData(expected, 0);
   auto * preview = static_cast<vemo::VesselTreeData *>(m_View->GetPreviewNode()->GetData());
@@ -623,7 +624,8 @@ std::map<int, std::set<int>>
 SubtreesByWalk(const vemo::VesselTreeHandle & tree)
 {
   std::map<int, int> parentOf;
-  vemo::VesselTreeTools::ForEachVessel(tree, [&](const vemo::Vessel & v, const vemo::Vessel * parent)
+  vemo::VesselTreeTools::ForEachVessel(tree,
+                                       [&](const vemo::Vessel & v, const vemo::Vessel * parent)
                                        { parentOf[v.getId()] = parent ? parent->getId() : -1; });
   std::map<int, std::set<int>> below;
   for (const auto & entry : parentOf)
@@ -683,18 +685,24 @@ TEST_F(LiverPlanningViewTest, SubtreeClassificationFromInnerVesselsEqualsTheComm
     atRisk.status = vemo::VesselClassification::RS_AreaAtRisk;
     const auto byIds = vemo::VesselTreeSteps::Classify(original, picked, true, atRisk);
     std::set<int> viewChose, commandChose;
-    vemo::VesselTreeTools::ForEachVessel(m_Portal->GetVesselTreeData(0), [&](const vemo::Vessel & v, const vemo::Vessel *) {
-      if (v.getProperties().getResectionStatus() == vemo::VesselClassification::RS_AreaAtRisk)
-      {
-        viewChose.insert(v.getId());
-      }
-    });
-    vemo::VesselTreeTools::ForEachVessel(byIds.tree, [&](const vemo::Vessel & v, const vemo::Vessel *) {
-      if (v.getProperties().getResectionStatus() == vemo::VesselClassification::RS_AreaAtRisk)
-      {
-        commandChose.insert(v.getId());
-      }
-    });
+    vemo::VesselTreeTools::ForEachVessel(m_Portal->GetVesselTreeData(0),
+                                         [&](const vemo::Vessel & v, const vemo::Vessel *)
+                                         {
+                                           if (v.getProperties().getResectionStatus() ==
+                                               vemo::VesselClassification::RS_AreaAtRisk)
+                                           {
+                                             viewChose.insert(v.getId());
+                                           }
+                                         });
+    vemo::VesselTreeTools::ForEachVessel(byIds.tree,
+                                         [&](const vemo::Vessel & v, const vemo::Vessel *)
+                                         {
+                                           if (v.getProperties().getResectionStatus() ==
+                                               vemo::VesselClassification::RS_AreaAtRisk)
+                                           {
+                                             commandChose.insert(v.getId());
+                                           }
+                                         });
     EXPECT_EQ(viewChose, expected) << picked.size() << " picks";
     EXPECT_EQ(commandChose, expected) << picked.size() << " picks";
     EXPECT_EQ(m_View->GetPageMessage("classification"), QString("%1 vessels classified.").arg(expected.size()));
@@ -768,7 +776,8 @@ TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
   cz /= n;
   auto points = vemo::PointSet::New();
   std::vector<vemo::Point3D> landmarks;
-  for (const auto & [dy, dz] : std::vector<std::pair<double, double>>{ { -40, -30 }, { 40, -30 }, { -40, 30 }, { 40, 30 } })
+  for (const auto & [dy, dz] :
+       std::vector<std::pair<double, double>>{ { -40, -30 }, { 40, -30 }, { -40, 30 }, { 40, 30 } })
   {
     vemo::Point3D p;
     p[0] = cx;
@@ -858,8 +867,7 @@ TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
   ASSERT_EQ(table->rowCount(), 2);
   EXPECT_EQ(table->item(0, 0)->text(), "Couinaud 10 mm");
   EXPECT_DOUBLE_EQ(table->item(0, 1)->data(Qt::UserRole).toDouble(), byType[Descriptor::ResectedPart]);
-  EXPECT_NEAR(table->item(0, 2)->data(Qt::UserRole).toDouble(), byType[Descriptor::ResectedPart] / organ * 100.0,
-              1e-9);
+  EXPECT_NEAR(table->item(0, 2)->data(Qt::UserRole).toDouble(), byType[Descriptor::ResectedPart] / organ * 100.0, 1e-9);
   EXPECT_DOUBLE_EQ(table->item(0, 3)->data(Qt::UserRole).toDouble(), byType[Descriptor::RemainingPart]);
   EXPECT_EQ(table->item(1, 0)->text(), "plane");
   ASSERT_NE(planeExpected.Find(Descriptor::RemainingPart), nullptr);
@@ -948,9 +956,9 @@ TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
         int expectedLabel = 0;
         if (m_Liver->GetPixelValueByIndex(index) > 0)
         {
-          expectedLabel = firstResects.count(static_cast<int>(first->GetPixelValueByIndex(index))) ? 1
+          expectedLabel = firstResects.count(static_cast<int>(first->GetPixelValueByIndex(index)))     ? 1
                           : secondResects.count(static_cast<int>(second->GetPixelValueByIndex(index))) ? 2
-                                                                                                        : 3;
+                                                                                                       : 3;
         }
         ++counts[expectedLabel];
         wrong += static_cast<int>(both->GetPixelValueByIndex(index)) != expectedLabel ? 1 : 0;
@@ -961,16 +969,17 @@ TEST_F(LiverPlanningViewTest, MarginProposalsVolumetryAndDuplicateNames)
 
   // "Save cut..." writes the plane's cutting surface where the chooser says, as .obj.
   table->clearSelection();
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    table->visualItemRect(table->item(1, 0)).center());
+  QTest::mouseClick(
+    table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(table->item(1, 0)).center());
   const std::string cutFile = Path("cut.obj");
-  m_View->SetFileChooser([&](QWidget *, const QString &, const QString &, bool) { return QString::fromStdString(cutFile); });
+  m_View->SetFileChooser([&](QWidget *, const QString &, const QString &, bool)
+                         { return QString::fromStdString(cutFile); });
   QTest::mouseClick(Child<QPushButton>("exportCutButton"), Qt::LeftButton);
   ASSERT_TRUE(std::filesystem::exists(cutFile)) << m_View->GetPageMessage("proposals").toStdString();
   std::ifstream obj(cutFile);
   const std::string objText((std::istreambuf_iterator<char>(obj)), std::istreambuf_iterator<char>());
-  auto * cutPolys = dynamic_cast<vemo::Surface *>(m_Storage->GetNamedNode("plane cutting surface")->GetData())
-                      ->GetVtkPolyData();
+  auto * cutPolys =
+    dynamic_cast<vemo::Surface *>(m_Storage->GetNamedNode("plane cutting surface")->GetData())->GetVtkPolyData();
   long vertexLines = 0;
   for (std::size_t at = objText.find("\nv "); at != std::string::npos; at = objText.find("\nv ", at + 1))
     ++vertexLines;
@@ -989,7 +998,8 @@ TEST_F(LiverPlanningViewTest, SceneSavedAndOpenedThroughTheInjectedChooser)
   QWidget parent;
   other.SetDataStorage(storage);
   other.CreatePartControl(&parent);
-  other.SetFileChooser([&](QWidget *, const QString &, const QString &, bool) { return QString::fromStdString(scene); });
+  other.SetFileChooser([&](QWidget *, const QString &, const QString &, bool)
+                       { return QString::fromStdString(scene); });
   parent.findChild<QPushButton *>("openSceneButton")->click();
   EXPECT_EQ(storage->GetAll()->size(), m_Storage->GetAll()->size()) << other.GetPageMessage("data").toStdString();
   EXPECT_EQ(other.GetSelector("supplyTreeSelector")->GetNodes().size(), 2u);
@@ -997,7 +1007,8 @@ TEST_F(LiverPlanningViewTest, SceneSavedAndOpenedThroughTheInjectedChooser)
   // An unreadable scene: a message on the page, nothing added.
   const std::string broken = Path("broken.rs");
   WriteBytes(broken, "<scene><node");
-  other.SetFileChooser([&](QWidget *, const QString &, const QString &, bool) { return QString::fromStdString(broken); });
+  other.SetFileChooser([&](QWidget *, const QString &, const QString &, bool)
+                       { return QString::fromStdString(broken); });
   const std::size_t count = storage->GetAll()->size();
   parent.findChild<QPushButton *>("openSceneButton")->click();
   EXPECT_TRUE(other.GetPageMessage("data").startsWith("Cannot open the scene"));
@@ -1012,7 +1023,8 @@ TEST_F(LiverPlanningViewTest, ScreenshotsDrawnOnTheGuiThreadAndTheReportWrittenO
   const std::string folder = Path("pictures");
   const std::string report = Path("report.html");
   m_View->SetDirectoryChooser([&](QWidget *, const QString &) { return QString::fromStdString(folder); });
-  m_View->SetFileChooser([&](QWidget *, const QString &, const QString &, bool) { return QString::fromStdString(report); });
+  m_View->SetFileChooser([&](QWidget *, const QString &, const QString &, bool)
+                         { return QString::fromStdString(report); });
   ASSERT_TRUE(RunStep("screenshotsButton")) << m_View->GetPageMessage("output").toStdString();
   // The anatomical series: one picture per standard view.
   std::size_t pictures = 0;

@@ -56,8 +56,8 @@ using vemo::Point3D;
 using vemo::clicktesting::BestChromaDistance;
 using vemo::clicktesting::BoundaryVoxels;
 using vemo::clicktesting::DistanceToNearest;
-using vemo::clicktesting::LiverPixels;
 using vemo::clicktesting::FindLoneVessel;
+using vemo::clicktesting::LiverPixels;
 using vemo::clicktesting::VesselTarget;
 
 using vemo::clicktesting::GuiEnvironment;
@@ -267,9 +267,11 @@ protected:
     Camera(view)->GetViewUp(up);
     QWidget * widget = m_Widget->GetRenderWidget(view);
     const auto a = vemo::TestCamera::Project(Camera(view), widget->width(), widget->height(), centre);
-    const auto b = vemo::TestCamera::Project(Camera(view), widget->width(), widget->height(),
-                                             P(centre[0] + radius * up[0], centre[1] + radius * up[1],
-                                               centre[2] + radius * up[2]));
+    const auto b =
+      vemo::TestCamera::Project(Camera(view),
+                                widget->width(),
+                                widget->height(),
+                                P(centre[0] + radius * up[0], centre[1] + radius * up[1], centre[2] + radius * up[2]));
     return std::hypot(b[0] - a[0], b[1] - a[1]);
   }
 
@@ -373,8 +375,8 @@ TEST_F(PlanningInteractionTest, ClicksOnVesselsSelectAddRemoveAndClearWithUndoAn
   const auto first = LoneVessel();
   ASSERT_TRUE(first.has_value());
   QWidget * threeD = m_Widget->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
-  const auto second = FindLoneVessel(s_Phantom->portal, Camera(QvemoStdMultiWidget::ThreeD), threeD->width(),
-                                     threeD->height(), first->vesselId);
+  const auto second = FindLoneVessel(
+    s_Phantom->portal, Camera(QvemoStdMultiWidget::ThreeD), threeD->width(), threeD->height(), first->vesselId);
   ASSERT_TRUE(second.has_value());
   const QPoint empty(3, 3);
 
@@ -386,7 +388,8 @@ TEST_F(PlanningInteractionTest, ClicksOnVesselsSelectAddRemoveAndClearWithUndoAn
   // The node's colours (the mapper may give the node a new table object as it draws).
   auto colours = [this]()
   {
-    auto * property = dynamic_cast<vemo::VesselTreeLookupTableProperty *>(m_TreeNode->GetProperty("VesselTreeLookupTable"));
+    auto * property =
+      dynamic_cast<vemo::VesselTreeLookupTableProperty *>(m_TreeNode->GetProperty("VesselTreeLookupTable"));
     return property != nullptr ? vemo::VesselTreeLookupTable::Pointer(property->GetValue()) : nullptr;
   };
   ASSERT_NE(colours(), nullptr);
@@ -454,9 +457,9 @@ TEST_F(PlanningInteractionTest, ClicksOnVesselsSelectAddRemoveAndClearWithUndoAn
   const auto bySegment = colours()->GetColorBySegment();
   ASSERT_GT(bySegment.size(), static_cast<std::size_t>(segment));
   const auto segmentColour = bySegment[segment];
-  EXPECT_LT(BestChromaDistance(Grab(QvemoStdMultiWidget::ThreeD), *first, segmentColour[0], segmentColour[1],
-                               segmentColour[2]),
-            0.05);
+  EXPECT_LT(
+    BestChromaDistance(Grab(QvemoStdMultiWidget::ThreeD), *first, segmentColour[0], segmentColour[1], segmentColour[2]),
+    0.05);
 
   // Switching off gives the left button back to the camera: a click selects nothing.
   Child<QPushButton>("pickVesselsButton")->click();
@@ -528,7 +531,8 @@ TEST_F(PlanningInteractionTest, ShiftClicksPlaceLandmarksOnTheOrganAndADragMoves
   EXPECT_EQ(points->GetSize(), 0u);
   // The plane stays hidden until three points allow a surface, then shows
   // half transparent over the liver.
-  const auto planeShown = [&]() {
+  const auto planeShown = [&]()
+  {
     DataNode * node = vemo::DeformablePlane::FindDeformablePlaneBelow(m_Storage, landmarkNode);
     return node != nullptr && node->IsVisible(nullptr);
   };
@@ -543,14 +547,16 @@ TEST_F(PlanningInteractionTest, ShiftClicksPlaceLandmarksOnTheOrganAndADragMoves
   {
     double now[3];
     Camera(threeD)->GetPosition(now);
-    EXPECT_EQ(std::hypot(now[0] - eye[0], now[1] - eye[1], now[2] - eye[2]), 0.0) << "the view stays where the user left it";
+    EXPECT_EQ(std::hypot(now[0] - eye[0], now[1] - eye[1], now[2] - eye[2]), 0.0)
+      << "the view stays where the user left it";
     // Each placed point is drawn as a sphere standing out of the surface, the
     // last one (selected) in the highlight colour; the list shows them all.
     const QImage picture = Grab(threeD);
     for (std::size_t i = 0; i < placed.size(); ++i)
     {
       const bool last = i + 1 == placed.size();
-      const float * colour = last ? vemo::PointSetVtkMapper::DefaultSelectedColor : vemo::PointSetVtkMapper::DefaultColor;
+      const float * colour =
+        last ? vemo::PointSetVtkMapper::DefaultSelectedColor : vemo::PointSetVtkMapper::DefaultColor;
       const double radius = RadiusPixels(threeD, placed[i], vemo::PointSetVtkMapper::DefaultRadius);
       EXPECT_GT(ColouredShare(picture, PixelOf(threeD, placed[i]), 0.5 * radius, colour), 0.5) << "point " << i;
     }
@@ -628,7 +634,8 @@ TEST_F(PlanningInteractionTest, ALoadedPointSetIsDrawnAsNumberedSpheresIn3DAndAs
   // Three points around the middle of the case, read from a file as a user
   // opens one, alone in the views.
   const Point3D centre = m_Widget->GetCrosshairPosition();
-  const Point3D points[] = { centre, P(centre[0] + 30, centre[1] + 10, centre[2]),
+  const Point3D points[] = { centre,
+                             P(centre[0] + 30, centre[1] + 10, centre[2]),
                              P(centre[0] - 20, centre[1] + 25, centre[2] + 15) };
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -656,7 +663,8 @@ TEST_F(PlanningInteractionTest, ALoadedPointSetIsDrawnAsNumberedSpheresIn3DAndAs
   for (int i = 0; i < 3; ++i)
   {
     const bool selected = i == 1;
-    const float * colour = selected ? vemo::PointSetVtkMapper::DefaultSelectedColor : vemo::PointSetVtkMapper::DefaultColor;
+    const float * colour =
+      selected ? vemo::PointSetVtkMapper::DefaultSelectedColor : vemo::PointSetVtkMapper::DefaultColor;
     const double r = RadiusPixels(threeD, points[i], selected ? 1.25 * radius : radius);
     ASSERT_GT(r, 3.0) << "the spheres are large enough to see";
     const QPoint pixel = PixelOf(threeD, points[i]);
@@ -695,7 +703,9 @@ TEST_F(PlanningInteractionTest, ALoadedPointSetIsDrawnAsNumberedSpheresIn3DAndAs
   {
     int view;
     int axis; // the axis along the view's normal
-  } views[] = { { QvemoStdMultiWidget::Axial, 2 }, { QvemoStdMultiWidget::Sagittal, 0 }, { QvemoStdMultiWidget::Coronal, 1 } };
+  } views[] = { { QvemoStdMultiWidget::Axial, 2 },
+                { QvemoStdMultiWidget::Sagittal, 0 },
+                { QvemoStdMultiWidget::Coronal, 1 } };
   for (const auto & v : views)
   {
     m_Widget->MoveCrosshair(points[0]);
@@ -703,7 +713,8 @@ TEST_F(PlanningInteractionTest, ALoadedPointSetIsDrawnAsNumberedSpheresIn3DAndAs
     const double plane = m_Widget->GetCrosshairPosition()[v.axis];
     for (int i = 0; i < 3; ++i)
     {
-      const float * colour = i == 1 ? vemo::PointSetVtkMapper::DefaultSelectedColor : vemo::PointSetVtkMapper::DefaultColor;
+      const float * colour =
+        i == 1 ? vemo::PointSetVtkMapper::DefaultSelectedColor : vemo::PointSetVtkMapper::DefaultColor;
       const double r = RadiusPixels(v.view, points[i], radius);
       const QPoint pixel = PixelOf(v.view, points[i]);
       const bool cut = std::abs(points[i][v.axis] - plane) < radius;
@@ -759,9 +770,8 @@ TEST_F(PlanningInteractionTest, ShiftClicksOnEachSliceAddPointsThereThatTheListS
     EXPECT_LT(RowPosition(table, table->rowCount() - 1).EuclideanDistanceTo(added), 0.01);
     // Its disc on the slice, in the highlight colour.
     const double r = RadiusPixels(c.view, added, 1.25 * vemo::PointSetVtkMapper::DefaultRadius);
-    EXPECT_GT(ColouredShare(Grab(c.view), PixelOf(c.view, added), 0.5 * r,
-                            vemo::PointSetVtkMapper::DefaultSelectedColor),
-              0.6)
+    EXPECT_GT(
+      ColouredShare(Grab(c.view), PixelOf(c.view, added), 0.5 * r, vemo::PointSetVtkMapper::DefaultSelectedColor), 0.6)
       << "view " << c.view;
   }
 
@@ -815,7 +825,8 @@ TEST_F(PlanningInteractionTest, ShiftClicksOnEachSliceAddPointsThereThatTheListS
 TEST_F(PlanningInteractionTest, TheLandmarkListSelectsMovesAndDeletesPointsWithUndoAndTheViewsFollow)
 {
   const Point3D centre = m_Widget->GetCrosshairPosition();
-  const Point3D positions[] = { P(centre[0] - 25, centre[1], centre[2]), centre,
+  const Point3D positions[] = { P(centre[0] - 25, centre[1], centre[2]),
+                                centre,
                                 P(centre[0] + 25, centre[1], centre[2] + 10) };
   auto set = vemo::PointSet::New();
   for (int i = 0; i < 3; ++i)
@@ -850,8 +861,8 @@ TEST_F(PlanningInteractionTest, TheLandmarkListSelectsMovesAndDeletesPointsWithU
   };
   auto clickRow = [&](int row)
   {
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->visualItemRect(table->item(row, 0)).center());
+    QTest::mouseClick(
+      table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(table->item(row, 0)).center());
     this->Draw();
   };
   auto editCell = [&](int row, int column, const QString & text)
@@ -859,8 +870,12 @@ TEST_F(PlanningInteractionTest, TheLandmarkListSelectsMovesAndDeletesPointsWithU
     // A double click as the window system sends it: press, release, double click, release.
     const QPoint at = table->visualItemRect(table->item(row, column)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QMouseEvent second(QEvent::MouseButtonDblClick, at, table->viewport()->mapToGlobal(at), Qt::LeftButton,
-                       Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent second(QEvent::MouseButtonDblClick,
+                       at,
+                       table->viewport()->mapToGlobal(at),
+                       Qt::LeftButton,
+                       Qt::LeftButton,
+                       Qt::NoModifier);
     QApplication::sendEvent(table->viewport(), &second);
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QLineEdit * editor = nullptr;

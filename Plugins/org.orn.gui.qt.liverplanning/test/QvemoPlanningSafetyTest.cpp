@@ -116,7 +116,8 @@ AnswerNext(std::function<void(T *)> answer)
 {
   auto * timer = new QTimer;
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout,
+  QObject::connect(timer,
+                   &QTimer::timeout,
                    [timer, answer]()
                    {
                      if (auto * widget = qobject_cast<T *>(QApplication::activeModalWidget()))
@@ -440,7 +441,8 @@ TEST_F(PlanningWindowTest, ScreenshotsAndReportFromThePageButtonsDrawOnTheGuiThr
   QElapsedTimer clock;
   QTimer probe;
   probe.setInterval(5);
-  QObject::connect(&probe, &QTimer::timeout,
+  QObject::connect(&probe,
+                   &QTimer::timeout,
                    [&]()
                    {
                      longestPause = std::max(longestPause, clock.restart());
@@ -684,15 +686,16 @@ TEST_F(PlanningWindowTest, ImplausibleStepsAskFirstAndNeverSayDone)
     ASSERT_EQ(answers.asked.size(), 1u);
     DataNode * proposal = Storage()->GetNamedNode("whole organ");
     ASSERT_NE(proposal, nullptr);
-    const auto * descriptor = dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(
-      proposal->GetProperty("ResectionProposalDescriptor"));
+    const auto * descriptor =
+      dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(proposal->GetProperty("ResectionProposalDescriptor"));
     ASSERT_NE(descriptor, nullptr);
     double resected = 0.0;
     for (const auto & label : descriptor->GetLabelDesriptorSet())
     {
       resected += label.resectionType == vemo::ResectionProposalDescriptorProperty::ResectedPart ? label.volume : 0.0;
     }
-    const auto spacing = vemo::PhantomData::ToImage(s_Phantom->volume, s_Phantom->volume.liver)->GetGeometry()->GetSpacing();
+    const auto spacing =
+      vemo::PhantomData::ToImage(s_Phantom->volume, s_Phantom->volume.liver)->GetGeometry()->GetSpacing();
     const double organMl = organVoxels * spacing[0] * spacing[1] * spacing[2] / 1000.0;
     EXPECT_GT(resected, 0.9 * organMl) << "the whole organ resected";
     EXPECT_NE(Message("proposals"), "Done.");
@@ -791,7 +794,8 @@ TEST_F(PlanningWindowTest, VolumetryMarkAgreesWithTheLargestBodyWeightAtEveryThr
     {
       weight->setValue(kilograms);
       const bool below = mark->property("below").toBool();
-      EXPECT_EQ(below, kilograms > largest) << kilograms << " kg at " << threshold << " %: " << mark->text().toStdString();
+      EXPECT_EQ(below, kilograms > largest)
+        << kilograms << " kg at " << threshold << " %: " << mark->text().toStdString();
       EXPECT_EQ(below, mark->text().contains("below")) << mark->text().toStdString();
     }
   }
@@ -804,7 +808,8 @@ TEST(PlanRecovery, CopiesReplaceEachOtherWholeAndOnlyCrashesLeaveThem)
   const fs::path base = fs::temp_directory_path() / ("vemo-recovery-" + std::to_string(getpid()));
   fs::remove_all(base);
   const std::string folder = (base / "session-1").string();
-  auto write = [](const std::string & text) { return [text](const std::string & file) { std::ofstream(file) << text; }; };
+  auto write = [](const std::string & text)
+  { return [text](const std::string & file) { std::ofstream(file) << text; }; };
   vemo::PlanRecovery::Save(folder, write("first"), "");
   vemo::PlanRecovery::Save(folder, write("second"), "/plans/case.rs");
   EXPECT_EQ(ReadText((fs::path(folder) / "plan.rs").string()), "second");
@@ -814,12 +819,14 @@ TEST(PlanRecovery, CopiesReplaceEachOtherWholeAndOnlyCrashesLeaveThem)
   EXPECT_EQ(found->processId, getpid());
   EXPECT_FALSE(vemo::PlanRecovery::IsUnclosed(folder)) << "kept by a running process";
   // A save that fails keeps the copy before it, and leaves no temporary folder.
-  EXPECT_THROW(vemo::PlanRecovery::Save(folder, [](const std::string &) { throw std::runtime_error("disk full"); }, ""),
+  EXPECT_THROW(vemo::PlanRecovery::Save(
+                 folder, [](const std::string &) { throw std::runtime_error("disk full"); }, ""),
                std::runtime_error);
   EXPECT_EQ(ReadText((fs::path(folder) / "plan.rs").string()), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator()), 1);
   // The process that kept it is gone: a crash's leftover.
-  std::ofstream(fs::path(folder) / "recovery.json") << "{\"pid\": " << DeadProcessId() << ", \"scene\": \"\", \"savedAt\": 5}";
+  std::ofstream(fs::path(folder) / "recovery.json")
+    << "{\"pid\": " << DeadProcessId() << ", \"scene\": \"\", \"savedAt\": 5}";
   EXPECT_TRUE(vemo::PlanRecovery::IsUnclosed(folder));
   const auto unclosed = vemo::PlanRecovery::FindUnclosed({ base.string() });
   ASSERT_EQ(unclosed.size(), 1u);

@@ -113,17 +113,23 @@ class ValidationView : public ::testing::Test
 {
 protected:
   // The parent widget needs the application before the fixture is made.
-  static void SetUpTestSuite() { EnsureApplication(); }
+  static void
+  SetUpTestSuite()
+  {
+    EnsureApplication();
+  }
 
-  void SetUp() override
+  void
+  SetUp() override
   {
     m_View = std::make_unique<View>();
     m_View->SetDataStorage(m_Storage);
     m_View->CreateQtPartControl(&m_Parent);
   }
 
-  template <typename T>
-  T * Control(const char * name) const
+  template<typename T>
+  T *
+  Control(const char * name) const
   {
     T * control = m_Parent.findChild<T *>(name);
     EXPECT_NE(control, nullptr) << name;
@@ -131,7 +137,8 @@ protected:
   }
 
   /** Clicks "Run Validation" and waits for the run to end. */
-  void RunValidation()
+  void
+  RunValidation()
   {
     QSignalSpy finished(m_View.get(), &View::validationFinished);
     Control<QPushButton>("pushButton_3")->click();
@@ -246,7 +253,12 @@ TEST_F(ValidationView, LayoutNestsTheRowsInTheirBoxes)
   };
   const Case cases[] = {
     { "verticalLayout",
-      { "groupBox", "groupBox_2", "groupBox_3", "horizontalLayout_7", "labelRunMessages", "tableResults",
+      { "groupBox",
+        "groupBox_2",
+        "groupBox_3",
+        "horizontalLayout_7",
+        "labelRunMessages",
+        "tableResults",
         "distanceLegend" },
       11 },
     { "verticalLayout_5", { "horizontalLayout_8" }, 11 },
@@ -278,7 +290,8 @@ TEST_F(ValidationView, LayoutNestsTheRowsInTheirBoxes)
 class UpperCaseTranslator : public QTranslator
 {
 public:
-  QString translate(const char * context, const char * sourceText, const char *, int) const override
+  QString
+  translate(const char * context, const char * sourceText, const char *, int) const override
   {
     if (QString(context) == "QvemoReconstructionValidationViewControls")
     {
@@ -286,7 +299,11 @@ public:
     }
     return QString();
   }
-  bool isEmpty() const override { return false; }
+  bool
+  isEmpty() const override
+  {
+    return false;
+  }
 };
 
 TEST(ValidationViewTranslation, TextsAndTooltipsGoThroughTheFormsContext)
@@ -310,10 +327,12 @@ TEST(ValidationViewTranslation, TextsAndTooltipsGoThroughTheFormsContext)
 TEST_F(ValidationView, BuildsItsFormOnce)
 {
   int questions = 0;
-  m_View->SetDirectoryChooser([&questions](QWidget *, const QString &) {
-    ++questions;
-    return QString("/somewhere");
-  });
+  m_View->SetDirectoryChooser(
+    [&questions](QWidget *, const QString &)
+    {
+      ++questions;
+      return QString("/somewhere");
+    });
   m_View->CreateQtPartControl(&m_Parent);
   EXPECT_EQ(m_Parent.findChildren<QPushButton *>().size(), 4);
   EXPECT_EQ(m_Parent.findChildren<QGroupBox *>().size(), 3);
@@ -345,11 +364,13 @@ TEST_F(ValidationView, ChoosesFoldersThroughTheChooser)
   {
     QString askedCaption;
     QWidget * askedParent = &m_Parent;
-    m_View->SetDirectoryChooser([&](QWidget * parent, const QString & caption) {
-      askedCaption = caption;
-      askedParent = parent;
-      return row.answer;
-    });
+    m_View->SetDirectoryChooser(
+      [&](QWidget * parent, const QString & caption)
+      {
+        askedCaption = caption;
+        askedParent = parent;
+        return row.answer;
+      });
     Control<QLineEdit>(row.lineEdit)->setText("typed before");
     Control<QPushButton>(row.button)->click();
     EXPECT_EQ(askedCaption, row.caption) << row.button;
@@ -363,10 +384,12 @@ TEST_F(ValidationView, ChoosesFoldersThroughTheChooser)
 TEST_F(ValidationView, ControlsFollowTheMultiWidget)
 {
   QWidget * dialogParent = &m_Parent;
-  m_View->SetDirectoryChooser([&dialogParent](QWidget * parent, const QString &) {
-    dialogParent = parent;
-    return QString("/chosen");
-  });
+  m_View->SetDirectoryChooser(
+    [&dialogParent](QWidget * parent, const QString &)
+    {
+      dialogParent = parent;
+      return QString("/chosen");
+    });
 
   QvemoStdMultiWidget multiWidget;
   multiWidget.SetWidgetPlanesVisibility(true);
@@ -427,7 +450,8 @@ TEST_F(ValidationView, CheckCoverCountsTheCtPointsNearestToAReconstructedPoint)
 class ValidationViewRun : public ValidationView
 {
 protected:
-  void SetUp() override
+  void
+  SetUp() override
   {
     ValidationView::SetUp();
     const std::string criterion = m_Folder / "reference/Stereo_SD_d_all";
@@ -442,8 +466,16 @@ protected:
     Control<QLineEdit>("lineEditOutput")->setText(QString::fromStdString(m_Folder / "out"));
   }
 
-  std::string Report() const { return ReadFile(m_Folder / "out/results_Stereo_SD_d_all.csv"); }
-  fs::path SavedSurface() const { return m_Folder.Path() / "out/Stereo_SD_d_all/ds_1_SURFACE.stl"; }
+  std::string
+  Report() const
+  {
+    return ReadFile(m_Folder / "out/results_Stereo_SD_d_all.csv");
+  }
+  fs::path
+  SavedSurface() const
+  {
+    return m_Folder.Path() / "out/Stereo_SD_d_all/ds_1_SURFACE.stl";
+  }
 
   vemo::test::TemporaryFolder m_Folder;
   vemo::LogCapture m_Log;
@@ -455,14 +487,16 @@ TEST_F(ValidationViewRun, RunsOffTheGuiThreadAndFillsTheDataStorageOnIt)
   std::vector<QThread *> storageThreads;
   auto storageObserver = itk::CStyleCommand::New();
   // Modified() is const: the observer is called through the const callback.
-  storageObserver->SetConstCallback([](const itk::Object *, const itk::EventObject &, void * threads) {
-    static_cast<std::vector<QThread *> *>(threads)->push_back(QThread::currentThread());
-  });
+  storageObserver->SetConstCallback(
+    [](const itk::Object *, const itk::EventObject &, void * threads)
+    { static_cast<std::vector<QThread *> *>(threads)->push_back(QThread::currentThread()); });
   storageObserver->SetClientData(&storageThreads);
   m_Storage->AddObserver(itk::ModifiedEvent(), storageObserver);
   std::vector<std::pair<QThread *, std::pair<unsigned int, unsigned int>>> progress;
   const int progressObserver = vemo::ProgressBar::GetInstance()->AddObserver(
-    [&progress](unsigned int done, unsigned int total) { progress.push_back({ QThread::currentThread(), { done, total } }); });
+    [&progress](unsigned int done, unsigned int total) {
+      progress.push_back({ QThread::currentThread(), { done, total } });
+    });
 
   // The run waits, after its first log line, until the GUI thread has handled
   // a timer event: only a run beside the GUI thread's event loop gets it.
@@ -472,22 +506,27 @@ TEST_F(ValidationViewRun, RunsOffTheGuiThreadAndFillsTheDataStorageOnIt)
   bool guiAnsweredTheRun = false;
   QThread * runThread = nullptr;
   QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&]() {
-    std::lock_guard<std::mutex> lock(mutex);
-    guiTicked = true;
-    ticked.notify_all();
-  });
+  QObject::connect(&timer,
+                   &QTimer::timeout,
+                   [&]()
+                   {
+                     std::lock_guard<std::mutex> lock(mutex);
+                     guiTicked = true;
+                     ticked.notify_all();
+                   });
   timer.start(0);
-  const int logSink = vemo::Logger::AddSink([&](const vemo::Logger::Record & record) {
-    if (record.message.rfind("Found ", 0) != 0)
+  const int logSink = vemo::Logger::AddSink(
+    [&](const vemo::Logger::Record & record)
     {
-      return;
-    }
-    runThread = QThread::currentThread();
-    std::unique_lock<std::mutex> lock(mutex);
-    guiTicked = false;
-    guiAnsweredTheRun = ticked.wait_for(lock, std::chrono::seconds(10), [&guiTicked]() { return guiTicked; });
-  });
+      if (record.message.rfind("Found ", 0) != 0)
+      {
+        return;
+      }
+      runThread = QThread::currentThread();
+      std::unique_lock<std::mutex> lock(mutex);
+      guiTicked = false;
+      guiAnsweredTheRun = ticked.wait_for(lock, std::chrono::seconds(10), [&guiTicked]() { return guiTicked; });
+    });
 
   RunValidation();
   vemo::Logger::RemoveSink(logSink);
@@ -496,13 +535,14 @@ TEST_F(ValidationViewRun, RunsOffTheGuiThreadAndFillsTheDataStorageOnIt)
   EXPECT_NE(runThread, nullptr);
   EXPECT_NE(runThread, QApplication::instance()->thread());
 
-  EXPECT_EQ(Report(), Header + "1;4;2.33333;1.24722;2.64575;2;4;1;3;0\n"
-                               "\nOverallStatistic_all;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
-                               "\nRMS;2.64575;0;2.64575;2.64575;2.64575;2.64575;2.64575;2.64575"
-                               "\nMedian;2;0;2;2;2;2;2;2"
-                               "\n#Points;3;0;3;3;3;3;3;3"
-                               "\nCoverage;0;0;0;0;0;0;0;0"
-                               "\n\n");
+  EXPECT_EQ(Report(),
+            Header + "1;4;2.33333;1.24722;2.64575;2;4;1;3;0\n"
+                     "\nOverallStatistic_all;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
+                     "\nRMS;2.64575;0;2.64575;2.64575;2.64575;2.64575;2.64575;2.64575"
+                     "\nMedian;2;0;2;2;2;2;2;2"
+                     "\n#Points;3;0;3;3;3;3;3;3"
+                     "\nCoverage;0;0;0;0;0;0;0;0"
+                     "\n\n");
   vemo::DataNode * reference = m_Storage->GetNamedNode("ds_1_reference");
   vemo::DataNode * reconstruction = m_Storage->GetNamedNode("ds_1_reconstruction");
   ASSERT_NE(reference, nullptr);
@@ -567,7 +607,8 @@ TEST_F(ValidationViewRun, ShowsTheRunsWarningsAndErrorsInTheView)
     { m_Folder / "empty",
       "mapping.csv not found! Please select the correct data folder containing the mapping.csv file and data sets, "
       "e.g. Stereo_SD_d_all.",
-      QString::fromStdString("Path wrong: " + (m_Folder / "empty") + "//Stereo_SD_d_blood//mapping.csv cannot be found") },
+      QString::fromStdString("Path wrong: " + (m_Folder / "empty") +
+                             "//Stereo_SD_d_blood//mapping.csv cannot be found") },
   };
   for (const Case & c : cases)
   {
@@ -662,8 +703,8 @@ TEST_F(ValidationViewRun, RefusesAnOutputFolderInsideTheReference)
     RunValidation();
     boxes = TakeWarningBoxes();
     ASSERT_EQ(boxes.size(), 1) << output.toStdString();
-    EXPECT_EQ(boxes[0].toStdString(), vemo::ReconstructionValidationRun::CheckOutputPath(reference.toStdString(),
-                                                                                          output.toStdString()));
+    EXPECT_EQ(boxes[0].toStdString(),
+              vemo::ReconstructionValidationRun::CheckOutputPath(reference.toStdString(), output.toStdString()));
     EXPECT_TRUE(Control<QLabel>("labelRunMessages")->text().contains("is inside the reference folder"));
     EXPECT_FALSE(Control<QvemoValidationResultsTable>("tableResults")->isVisibleTo(&m_Parent));
   }
@@ -708,7 +749,8 @@ TEST_F(ValidationViewRun, OutputFolderDefaultsBesideTheReference)
 class ValidationViewDrawing : public ValidationView
 {
 protected:
-  void SetUp() override
+  void
+  SetUp() override
   {
     if (std::getenv("DISPLAY") == nullptr)
     {
@@ -742,13 +784,15 @@ protected:
     m_View->StdMultiWidgetAvailable(*m_Widget);
   }
 
-  void TearDown() override
+  void
+  TearDown() override
   {
     m_View.reset();
     m_Widget.reset();
   }
 
-  QImage Grab()
+  QImage
+  Grab()
   {
     QApplication::processEvents();
     vemo::RenderingManager::GetInstance()->ExecutePendingRequests();
@@ -759,7 +803,8 @@ protected:
       .convertToFormat(QImage::Format_RGB888);
   }
 
-  QPoint PixelOf(const vemo::Point3D & world) const
+  QPoint
+  PixelOf(const vemo::Point3D & world) const
   {
     QWidget * widget = m_Widget->GetRenderWidget(QvemoStdMultiWidget::ThreeD);
     vtkCamera * camera = m_Widget->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetVtkRenderer()->GetActiveCamera();
@@ -808,8 +853,9 @@ TEST_F(ValidationViewDrawing, FramesTheDataAndColoursTheReconstructionByDistance
 
   // Seen from above, the near points are green, the far ones red, and the
   // reference outside the reconstruction blue.
-  m_Widget->GetRenderer(QvemoStdMultiWidget::ThreeD)->GetCameraController()->SetStandardView(
-    vemo::CameraController::Cranial);
+  m_Widget->GetRenderer(QvemoStdMultiWidget::ThreeD)
+    ->GetCameraController()
+    ->SetStandardView(vemo::CameraController::Cranial);
   const QImage picture = Grab();
   if (const char * folder = std::getenv("VEMO_TEST_PICTURES"))
   {
@@ -822,11 +868,14 @@ TEST_F(ValidationViewDrawing, FramesTheDataAndColoursTheReconstructionByDistance
     std::function<bool(const QColor &)> expected;
   };
   const Probe probes[] = {
-    { WorldPoint(-5, -5, 0.2), "green near point",
+    { WorldPoint(-5, -5, 0.2),
+      "green near point",
       [](const QColor & c) { return c.green() > 120 && c.green() > c.red() + 80 && c.blue() < 60; } },
-    { WorldPoint(5, 5, 4.5), "red far point",
+    { WorldPoint(5, 5, 4.5),
+      "red far point",
       [](const QColor & c) { return c.red() > 120 && c.red() > c.green() + 80 && c.blue() < 60; } },
-    { WorldPoint(9.2, -9.2, 0.0), "blue reference",
+    { WorldPoint(9.2, -9.2, 0.0),
+      "blue reference",
       [](const QColor & c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 25; } },
   };
   for (const Probe & probe : probes)
@@ -854,8 +903,9 @@ TEST(ValidationViewRealData, WritesTheSameReportsAsTheCommandLine)
 
   QProcess command;
   command.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  command.start(VEMOHX_EXECUTABLE, { "validate", "--reference", reference, "--out",
-                                     QString::fromStdString(folder / "byCommand"), "--save-surfaces" });
+  command.start(
+    VEMOHX_EXECUTABLE,
+    { "validate", "--reference", reference, "--out", QString::fromStdString(folder / "byCommand"), "--save-surfaces" });
   ASSERT_TRUE(command.waitForFinished(300000));
   ASSERT_EQ(command.exitCode(), 0);
 

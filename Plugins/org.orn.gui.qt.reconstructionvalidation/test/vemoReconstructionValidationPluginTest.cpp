@@ -97,9 +97,11 @@ TEST(ValidationPlugin, TheWorkbenchMakesTheViewFromPluginXmlsClass)
         publicSlots.push_back(meta->method(i).methodSignature().toStdString());
       }
     }
-    EXPECT_EQ(publicSlots, (std::vector<std::string>{ "pushBtnChooseInput()", "pushBtnChooseReference()",
-                                                "pushBtnValidate()",
-                                                "checkCover(vemo::PointSet::Pointer,vemo::PointSet::Pointer)" }));
+    EXPECT_EQ(publicSlots,
+              (std::vector<std::string>{ "pushBtnChooseInput()",
+                                         "pushBtnChooseReference()",
+                                         "pushBtnValidate()",
+                                         "checkCover(vemo::PointSet::Pointer,vemo::PointSet::Pointer)" }));
 
     QWidget parent;
     view->SetDataStorage(framework->GetDataStorage());

@@ -73,7 +73,8 @@ TEST(ValidationPluginResources, PluginXmlDeclaresTheView)
     }
     else if (reader.isProcessingInstruction())
     {
-      instruction = reader.processingInstructionTarget().toString() + " " + reader.processingInstructionData().toString();
+      instruction =
+        reader.processingInstructionTarget().toString() + " " + reader.processingInstructionData().toString();
     }
     else if (reader.isStartElement())
     {

@@ -24,18 +24,30 @@ class DataStorageValidationResults : public ValidationResultSink
 public:
   explicit DataStorageValidationResults(DataStorage * storage);
 
-  void ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) override;
-  void SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) override;
-  void DatasetValidated(const ValidationResult & result) override;
+  void
+  ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) override;
+  void
+  SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) override;
+  void
+  DatasetValidated(const ValidationResult & result) override;
 
   /** The results of the compared datasets, first compared first. */
-  const std::vector<ValidationResult> & GetResults() const { return m_Results; }
+  const std::vector<ValidationResult> &
+  GetResults() const
+  {
+    return m_Results;
+  }
 
   /** The kept points of the last dataset read (indices from 0), null before. */
-  PointSet * GetCurrentReconstruction() const { return m_CurrentReconstruction; }
+  PointSet *
+  GetCurrentReconstruction() const
+  {
+    return m_CurrentReconstruction;
+  }
 
 private:
-  void PutSurface(const ValidationSurfaceNode & surface);
+  void
+  PutSurface(const ValidationSurfaceNode & surface);
 
   DataStorage::Pointer m_Storage;
   PointSet::Pointer m_CurrentReconstruction;

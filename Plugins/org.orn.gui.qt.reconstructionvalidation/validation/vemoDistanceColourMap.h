@@ -24,16 +24,18 @@ public:
   using Colour = std::array<unsigned char, 3>;
 
   /** Colour of a distance on the scale [0, scaleMaximum]. */
-  static Colour ColourOf(double distance, double scaleMaximum);
+  static Colour
+  ColourOf(double distance, double scaleMaximum);
 
   /** The scale top for a dataset: the 95th percentile of its distances (so a
    * few gross outliers do not wash out the rest), rounded up to 1, 2 or 5
    * times a power of ten; 1 mm for no distances or only zeros. */
-  static double ScaleMaximum(const std::vector<double> & distances);
+  static double
+  ScaleMaximum(const std::vector<double> & distances);
 
   /** One RGB tuple per distance, named "distance colours". */
-  static vtkSmartPointer<vtkUnsignedCharArray> ColourPoints(const std::vector<double> & distances,
-                                                            double scaleMaximum);
+  static vtkSmartPointer<vtkUnsignedCharArray>
+  ColourPoints(const std::vector<double> & distances, double scaleMaximum);
 
   /** The reference surface's colour (red, green, blue in [0, 1]). */
   static constexpr std::array<float, 3> ReferenceColour{ 0.25f, 0.45f, 1.0f };

@@ -16,11 +16,13 @@ class EvaluationMask
 public:
   /** Loads a mask image through the framework's image loading. Throws
    * itk::ExceptionObject naming the file when it cannot be read. */
-  static EvaluationMask Load(const std::string & path);
+  static EvaluationMask
+  Load(const std::string & path);
 
   /** The mask of slice 0, time step 0 of an image (of any voxel type). Throws
    * itk::ExceptionObject for a missing image or one without voxels. */
-  static EvaluationMask FromImage(const Image * image);
+  static EvaluationMask
+  FromImage(const Image * image);
 
   /** Mask of the given size; `excluded` holds one flag per pixel, row by row. */
   EvaluationMask(unsigned int width, unsigned int height, std::vector<uint8_t> excluded);
@@ -28,10 +30,19 @@ public:
   /** True when the pixel at (u truncated toward zero, v truncated toward zero)
    * lies inside the image and is zero. Positions outside the image (and
    * non-finite ones) are not kept. */
-  bool Keeps(double u, double v) const;
+  bool
+  Keeps(double u, double v) const;
 
-  unsigned int GetWidth() const { return m_Width; }
-  unsigned int GetHeight() const { return m_Height; }
+  unsigned int
+  GetWidth() const
+  {
+    return m_Width;
+  }
+  unsigned int
+  GetHeight() const
+  {
+    return m_Height;
+  }
 
 private:
   unsigned int m_Width;

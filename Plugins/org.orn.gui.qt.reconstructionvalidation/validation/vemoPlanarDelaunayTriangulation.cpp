@@ -46,9 +46,9 @@ PlanarDelaunayTriangulation::Triangulate(vtkPoints * points)
       }
     }
   }
-  const double diagonal = std::sqrt((bounds[1] - bounds[0]) * (bounds[1] - bounds[0]) +
-                                    (bounds[3] - bounds[2]) * (bounds[3] - bounds[2]) +
-                                    (bounds[5] - bounds[4]) * (bounds[5] - bounds[4]));
+  const double diagonal =
+    std::sqrt((bounds[1] - bounds[0]) * (bounds[1] - bounds[0]) + (bounds[3] - bounds[2]) * (bounds[3] - bounds[2]) +
+              (bounds[5] - bounds[4]) * (bounds[5] - bounds[4]));
   auto triangles = vtkSmartPointer<vtkCellArray>::New();
   if (input.size() < 3 || !(diagonal > 0.0))
   {
@@ -70,8 +70,8 @@ PlanarDelaunayTriangulation::Triangulate(vtkPoints * points)
   {
     const auto before = triangulation.number_of_vertices();
     const Delaunay::Vertex_handle vertex = triangulation.insert(positions[k], hint);
-    vertex->info() = triangulation.number_of_vertices() > before ? input[k].second
-                                                                 : std::min(vertex->info(), input[k].second);
+    vertex->info() =
+      triangulation.number_of_vertices() > before ? input[k].second : std::min(vertex->info(), input[k].second);
     hint = vertex->face();
   }
 
@@ -83,15 +83,15 @@ PlanarDelaunayTriangulation::Triangulate(vtkPoints * points)
   const auto rows = std::max(1L, static_cast<long>(std::sqrt(static_cast<double>(input.size())) / 2.0));
   const double height = bounds[3] - bounds[2];
   using RowKey = std::tuple<long, double, vtkIdType>;
-  const auto rowKey = [&](Delaunay::Vertex_handle v) {
+  const auto rowKey = [&](Delaunay::Vertex_handle v)
+  {
     const Kernel::Point_2 & p = v->point();
     const long row =
       height > 0.0 ? std::clamp(static_cast<long>((p.y() - bounds[2]) / height * rows), 0L, rows - 1) : 0L;
     return RowKey{ row, row % 2 == 0 ? p.x() : -p.x(), v->info() };
   };
-  const auto close = [&](Delaunay::Vertex_handle a, Delaunay::Vertex_handle b) {
-    return CGAL::squared_distance(a->point(), b->point()) <= tolerance2;
-  };
+  const auto close = [&](Delaunay::Vertex_handle a, Delaunay::Vertex_handle b)
+  { return CGAL::squared_distance(a->point(), b->point()) <= tolerance2; };
   std::vector<std::pair<RowKey, Delaunay::Vertex_handle>> crowded;
   for (auto edge = triangulation.finite_edges_begin(); edge != triangulation.finite_edges_end(); ++edge)
   {
@@ -103,16 +103,18 @@ PlanarDelaunayTriangulation::Triangulate(vtkPoints * points)
       crowded.emplace_back(rowKey(b), b);
     }
   }
-  std::sort(crowded.begin(), crowded.end(),
-            [](const auto & left, const auto & right) { return left.first < right.first; });
-  crowded.erase(std::unique(crowded.begin(), crowded.end(),
+  std::sort(
+    crowded.begin(), crowded.end(), [](const auto & left, const auto & right) { return left.first < right.first; });
+  crowded.erase(std::unique(crowded.begin(),
+                            crowded.end(),
                             [](const auto & left, const auto & right) { return left.second == right.second; }),
                 crowded.end());
   std::set<vtkIdType> dropped;
   std::vector<Delaunay::Vertex_handle> removed;
   for (const auto & [key, vertex] : crowded)
   {
-    const auto earlierKeptTwin = [&, key = key, vertex = vertex](Delaunay::Vertex_handle other) {
+    const auto earlierKeptTwin = [&, key = key, vertex = vertex](Delaunay::Vertex_handle other)
+    {
       return !triangulation.is_infinite(other) && other != vertex && close(vertex, other) && rowKey(other) < key &&
              dropped.count(other->info()) == 0;
     };
@@ -168,7 +170,8 @@ PlanarDelaunayTriangulation::Triangulate(vtkPoints * points)
     const auto & a = face->vertex(0)->point();
     const auto & b = face->vertex(1)->point();
     const auto & c = face->vertex(2)->point();
-    if (std::any_of(around.begin(), around.end(),
+    if (std::any_of(around.begin(),
+                    around.end(),
                     [&](const Kernel::Point_2 & p) { return side(a, b, c, p) == CGAL::ON_BOUNDED_SIDE; }))
     {
       continue;

@@ -10,8 +10,10 @@ namespace vemo
 class ProgressBarValidationProgress : public ValidationProgress
 {
 public:
-  void AddStepsToDo(unsigned int steps) override;
-  void Progress(unsigned int steps) override;
+  void
+  AddStepsToDo(unsigned int steps) override;
+  void
+  Progress(unsigned int steps) override;
 };
 } // namespace vemo
 

@@ -18,7 +18,8 @@ class EvaluationMask;
  * mask does not keep its (u, v). Kept points get consecutive indices from 0
  * (double precision). Throws itk::ExceptionObject when the text holds
  * something that is not a number or ends inside a point. */
-vtkSmartPointer<vtkPoints> ReadReconstructionPoints(std::istream & stream, const EvaluationMask & mask);
+vtkSmartPointer<vtkPoints>
+ReadReconstructionPoints(std::istream & stream, const EvaluationMask & mask);
 } // namespace vemo
 
 #endif

@@ -88,7 +88,8 @@ IsSameOrInside(const std::filesystem::path & path, const std::filesystem::path &
 void
 WriteReport(const std::string & path, const std::string & text)
 {
-  AtomicOutput::WriteFile(path, text,
+  AtomicOutput::WriteFile(path,
+                          text,
                           [&path](const std::string & problem, AtomicOutput::Stage)
                           { ornlog_error << "The report " << path << " cannot be written: " << problem; });
 }
@@ -266,7 +267,8 @@ ReconstructionValidationRun::ValidateCriterion(const std::string & reference, co
 }
 
 std::string
-ReconstructionValidationRun::FindReconstructionFile(const std::string & reference, const std::string & criterion,
+ReconstructionValidationRun::FindReconstructionFile(const std::string & reference,
+                                                    const std::string & criterion,
                                                     const std::string & name) const
 {
   const std::string fileName = name + "_result.xyz";
@@ -285,9 +287,12 @@ ReconstructionValidationRun::FindReconstructionFile(const std::string & referenc
 }
 
 void
-ReconstructionValidationRun::ValidateDataset(const std::string & reference, const std::string & criterion,
-                                             const DatasetEntry & entry, const std::string & reportPath,
-                                             std::ostream & report, std::vector<ValidationData> & records)
+ReconstructionValidationRun::ValidateDataset(const std::string & reference,
+                                             const std::string & criterion,
+                                             const DatasetEntry & entry,
+                                             const std::string & reportPath,
+                                             std::ostream & report,
+                                             std::vector<ValidationData> & records)
 {
   const std::string & name = entry.name;
   const std::string datasetFolder = Join(Join(reference, criterion), name);
@@ -437,7 +442,8 @@ ReconstructionValidationRun::ValidateDataset(const std::string & reference, cons
 
   const std::string separator(56, '!');
   ornlog_info << separator;
-  ornlog_info << "Validation of " << name << "_result.xyz" << " is completed";
+  ornlog_info << "Validation of " << name << "_result.xyz"
+              << " is completed";
   ornlog_info << separator;
 }
 } // namespace vemo

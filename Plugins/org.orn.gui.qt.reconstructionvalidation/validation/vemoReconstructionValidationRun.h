@@ -60,33 +60,49 @@ public:
   itkBooleanMacro(SaveSurfaces);
 
   /** Sinks are not owned and may be null. */
-  void SetMessageSink(ValidationMessageSink * sink) { m_MessageSink = sink; }
-  void SetResultSink(ValidationResultSink * sink) { m_ResultSink = sink; }
-  void SetProgress(ValidationProgress * progress) { m_Progress = progress; }
+  void
+  SetMessageSink(ValidationMessageSink * sink)
+  {
+    m_MessageSink = sink;
+  }
+  void
+  SetResultSink(ValidationResultSink * sink)
+  {
+    m_ResultSink = sink;
+  }
+  void
+  SetProgress(ValidationProgress * progress)
+  {
+    m_Progress = progress;
+  }
 
   /** Runs the whole validation. False when no criterion folder was found or
    * the output folder is refused or cannot be made (the run then only shows
    * its warning). */
-  bool Run();
+  bool
+  Run();
 
   /** The output folder used when none is given: "{REFERENCE NAME}_validation"
    * beside the reference folder, or in the user's home folder when the
    * reference folder's parent cannot be written to. Empty for an empty
    * reference. */
-  static std::string DefaultOutputPath(const std::string & referencePath);
+  static std::string
+  DefaultOutputPath(const std::string & referencePath);
 
   /** Why the output folder cannot take the results of this reference, in
    * words for the user; empty when it can. Refused: an empty output, the
    * reference folder itself or any folder inside it (links resolved), and a
    * path that exists but is not a folder. */
-  static std::string CheckOutputPath(const std::string & referencePath, const std::string & outputPath);
+  static std::string
+  CheckOutputPath(const std::string & referencePath, const std::string & outputPath);
 
   /** The output folder of the last Run() (the given or the default one). */
   itkGetConstReferenceMacro(UsedOutputPath, std::string);
 
   /** True when a dataset name from a mapping file can be used inside paths:
    * not empty, not "." or "..", no path separator, no control character. */
-  static bool IsSafeDatasetName(const std::string & name);
+  static bool
+  IsSafeDatasetName(const std::string & name);
 
 protected:
   ReconstructionValidationRun() = default;
@@ -100,13 +116,20 @@ private:
     std::string name;
   };
 
-  void ValidateCriterion(const std::string & reference, const std::string & criterion);
-  void ValidateDataset(const std::string & reference, const std::string & criterion, const DatasetEntry & entry,
-                       const std::string & reportPath, std::ostream & report, std::vector<ValidationData> & records);
+  void
+  ValidateCriterion(const std::string & reference, const std::string & criterion);
+  void
+  ValidateDataset(const std::string & reference,
+                  const std::string & criterion,
+                  const DatasetEntry & entry,
+                  const std::string & reportPath,
+                  std::ostream & report,
+                  std::vector<ValidationData> & records);
   /** The first existing reconstruction file of a dataset, or empty. */
-  std::string FindReconstructionFile(const std::string & reference, const std::string & criterion,
-                                     const std::string & name) const;
-  void ShowWarning(const std::string & text) const;
+  std::string
+  FindReconstructionFile(const std::string & reference, const std::string & criterion, const std::string & name) const;
+  void
+  ShowWarning(const std::string & text) const;
 
   std::string m_InputPath;
   std::string m_ReferencePath;

@@ -91,7 +91,6 @@ IsFinite(const double p[3])
   return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
 }
 
-
 inline double
 TriangleSquaredDistance(const double p[3], const double a[3], const double b[3], const double c[3])
 {
@@ -129,8 +128,8 @@ TriangleSquaredDistance(const double p[3], const double a[3], const double b[3],
   if (!(area > 0.0))
   {
     // Degenerate (collinear or coincident corners): the closest point lies on an edge.
-    return std::min({ SquaredDistanceToSegment(p, a, b), SquaredDistanceToSegment(p, b, c),
-                      SquaredDistanceToSegment(p, a, c) });
+    return std::min(
+      { SquaredDistanceToSegment(p, a, b), SquaredDistanceToSegment(p, b, c), SquaredDistanceToSegment(p, a, c) });
   }
   if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0)
   {
@@ -158,7 +157,9 @@ TriangleSquaredDistance(const double p[3], const double a[3], const double b[3],
 } // namespace
 
 double
-TriangleMeshDistance::SquaredDistanceToTriangle(const double p[3], const double a[3], const double b[3],
+TriangleMeshDistance::SquaredDistanceToTriangle(const double p[3],
+                                                const double a[3],
+                                                const double b[3],
                                                 const double c[3])
 {
   return TriangleSquaredDistance(p, a, b, c);

@@ -24,16 +24,21 @@ public:
   explicit TriangleMeshDistance(vtkPolyData * surface);
 
   /** Number of triangles searched. */
-  size_t GetNumberOfTriangles() const { return m_Triangles.size(); }
+  size_t
+  GetNumberOfTriangles() const
+  {
+    return m_Triangles.size();
+  }
 
   /** Squared distance from the point to the closest point of the surface;
    * +infinity for a surface without triangles. */
-  double SquaredDistance(const double point[3]) const;
+  double
+  SquaredDistance(const double point[3]) const;
 
   /** Squared distance from a point to the closest point of the triangle a, b, c
    * (degenerate triangles are measured as their edges). */
-  static double SquaredDistanceToTriangle(const double point[3], const double a[3], const double b[3],
-                                          const double c[3]);
+  static double
+  SquaredDistanceToTriangle(const double point[3], const double a[3], const double b[3], const double c[3]);
 
 private:
   struct Triangle

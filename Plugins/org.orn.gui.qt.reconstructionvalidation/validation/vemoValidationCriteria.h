@@ -17,10 +17,12 @@ struct CriterionConditions
 };
 
 /** True for the six criterion folder names ("Stereo_SD_d_all", ...), case-sensitive. */
-bool IsCriterionName(const std::string & name);
+bool
+IsCriterionName(const std::string & name);
 
 /** Conditions of a criterion; any other name gives one block with an empty word. */
-CriterionConditions ConditionsOfCriterion(const std::string & criterion);
+CriterionConditions
+ConditionsOfCriterion(const std::string & criterion);
 
 /** The criteria found below a chosen reference folder. */
 struct CriteriaDiscovery
@@ -38,7 +40,8 @@ struct CriteriaDiscovery
  * component is a criterion name, otherwise its sub-folders named like one.
  * Only real directories count (no symbolic links). An unreadable or missing
  * folder gives no criteria. */
-CriteriaDiscovery FindCriteria(const std::string & referencePath);
+CriteriaDiscovery
+FindCriteria(const std::string & referencePath);
 } // namespace vemo
 
 #endif

@@ -12,7 +12,7 @@ namespace vemo
  * first node. Throws itk::ExceptionObject naming the file when no reader
  * accepts or reads it, or when the file holds no `TData` (`kind` names what
  * was expected, as in "surface"). */
-template <typename TData>
+template<typename TData>
 typename TData::Pointer
 LoadValidationData(const std::string & path, const char * kind)
 {

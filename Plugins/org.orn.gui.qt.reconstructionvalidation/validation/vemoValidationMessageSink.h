@@ -13,7 +13,8 @@ public:
   virtual ~ValidationMessageSink() = default;
 
   /** A warning that the user has to acknowledge (the run waits for it). */
-  virtual void ShowWarning(const std::string & text) = 0;
+  virtual void
+  ShowWarning(const std::string & text) = 0;
 };
 } // namespace vemo
 

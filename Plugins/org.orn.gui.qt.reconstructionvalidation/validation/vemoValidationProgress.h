@@ -12,10 +12,12 @@ public:
   virtual ~ValidationProgress() = default;
 
   /** Adds steps to the steps still to do (one per dataset folder). */
-  virtual void AddStepsToDo(unsigned int steps) = 0;
+  virtual void
+  AddStepsToDo(unsigned int steps) = 0;
 
   /** Reports steps as done. */
-  virtual void Progress(unsigned int steps) = 0;
+  virtual void
+  Progress(unsigned int steps) = 0;
 };
 } // namespace vemo
 

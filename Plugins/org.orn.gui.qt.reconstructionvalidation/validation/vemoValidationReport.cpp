@@ -108,8 +108,8 @@ FormatOverallBlock(const std::vector<ValidationData> & records, const std::strin
   {
     std::sort(list->begin(), list->end());
   }
-  return "\nOverallStatistic_" + word + ";Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max" +
-         "\nRMS;" + FormatSummary(rms) + "\nMedian;" + FormatSummary(median) + "\n#Points;" + FormatSummary(points) +
+  return "\nOverallStatistic_" + word + ";Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max" + "\nRMS;" +
+         FormatSummary(rms) + "\nMedian;" + FormatSummary(median) + "\n#Points;" + FormatSummary(points) +
          "\nCoverage;" + FormatSummary(coverage) + "\n";
 }
 

@@ -53,16 +53,21 @@ public:
   /** The kept points of a dataset, once they are read (before the dataset is
    * compared; also for datasets skipped afterwards). They replace the view's
    * current reconstruction point set. */
-  virtual void ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) = 0;
+  virtual void
+  ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) = 0;
 
   /** The two surfaces of a compared dataset. For each, the node of that name is
    * looked up in the data storage, or created with the bool property "binary"
    * false and added without parent; it then gets the surface and the given
    * properties. */
-  virtual void SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) = 0;
+  virtual void
+  SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) = 0;
 
   /** The result of a compared dataset, after its surfaces. Ignored by default. */
-  virtual void DatasetValidated(const ValidationResult &) {}
+  virtual void
+  DatasetValidated(const ValidationResult &)
+  {
+  }
 };
 } // namespace vemo
 

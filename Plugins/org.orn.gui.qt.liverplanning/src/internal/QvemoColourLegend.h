@@ -32,9 +32,15 @@ public:
 
   explicit QvemoColourLegend(QWidget * parent = nullptr);
 
-  void SetTitle(const QString & title);
-  void SetEntries(const std::vector<Entry> & entries);
-  const std::vector<Entry> & GetEntries() const { return m_Entries; }
+  void
+  SetTitle(const QString & title);
+  void
+  SetEntries(const std::vector<Entry> & entries);
+  const std::vector<Entry> &
+  GetEntries() const
+  {
+    return m_Entries;
+  }
 
 private:
   QLabel * m_Title;

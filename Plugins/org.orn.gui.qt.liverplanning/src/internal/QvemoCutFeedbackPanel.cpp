@@ -56,10 +56,10 @@ QvemoCutFeedbackPanel::Show(const vemo::ResectionProposalDescriptorProperty & de
     this->ShowLegend(marginMm);
     const double d = descriptor.GetTumourDistanceMm();
     const bool below = d < marginMm;
-    m_Distance->setText(below ? tr("Smallest distance to the tumour: <b>%1 mm</b>, below the %2 mm margin.")
-                                  .arg(d, 0, 'f', 1)
-                                  .arg(marginMm)
-                              : tr("Smallest distance to the tumour: <b>%1 mm</b>.").arg(d, 0, 'f', 1));
+    m_Distance->setText(
+      below
+        ? tr("Smallest distance to the tumour: <b>%1 mm</b>, below the %2 mm margin.").arg(d, 0, 'f', 1).arg(marginMm)
+        : tr("Smallest distance to the tumour: <b>%1 mm</b>.").arg(d, 0, 'f', 1));
     m_Distance->setStyleSheet(below ? "color: #b00000;" : QString());
     m_Distance->setProperty("distanceMm", d);
   }
@@ -76,8 +76,8 @@ QvemoCutFeedbackPanel::Show(const vemo::ResectionProposalDescriptorProperty & de
     {
       const auto & v = list[static_cast<std::size_t>(row)];
       m_Vessels->setItem(row, 0, new QTableWidgetItem(QString::number(v.vessel)));
-      m_Vessels->setItem(row, 1,
-                         new QTableWidgetItem(QString::fromStdString(vemo::CutFeedbackSteps::VesselTypeName(v.type))));
+      m_Vessels->setItem(
+        row, 1, new QTableWidgetItem(QString::fromStdString(vemo::CutFeedbackSteps::VesselTypeName(v.type))));
       auto * diameter = new QTableWidgetItem(QString::number(v.diameterMm, 'f', 1));
       diameter->setData(Qt::UserRole, v.diameterMm);
       m_Vessels->setItem(row, 2, diameter);
@@ -95,10 +95,10 @@ QvemoCutFeedbackPanel::ShowLegend(double marginMm)
 {
   using Band = vemo::TumourDistanceMap::Band;
   const double yellowTo = marginMm + vemo::TumourDistanceMap::YellowBandMm;
-  m_Legend->SetEntries({ { ColourOf(Band::Red), tr("below the margin"), tr("< %1 mm").arg(marginMm) },
-                         { ColourOf(Band::Yellow), tr("up to 5 mm beyond it"),
-                           tr("%1 to %2 mm").arg(marginMm).arg(yellowTo) },
-                         { ColourOf(Band::Green), tr("farther"), tr("> %1 mm").arg(yellowTo) } });
+  m_Legend->SetEntries(
+    { { ColourOf(Band::Red), tr("below the margin"), tr("< %1 mm").arg(marginMm) },
+      { ColourOf(Band::Yellow), tr("up to 5 mm beyond it"), tr("%1 to %2 mm").arg(marginMm).arg(yellowTo) },
+      { ColourOf(Band::Green), tr("farther"), tr("> %1 mm").arg(yellowTo) } });
   m_Legend->setVisible(true);
   this->setVisible(true);
 }

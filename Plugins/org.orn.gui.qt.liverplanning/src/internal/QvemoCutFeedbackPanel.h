@@ -24,10 +24,13 @@ class QvemoCutFeedbackPanel : public QWidget
 public:
   explicit QvemoCutFeedbackPanel(QWidget * parent = nullptr);
 
-  void Show(const vemo::ResectionProposalDescriptorProperty & descriptor, double marginMm);
+  void
+  Show(const vemo::ResectionProposalDescriptorProperty & descriptor, double marginMm);
   /** Only the legend, for a surface coloured while its points are placed. */
-  void ShowLegend(double marginMm);
-  void Clear();
+  void
+  ShowLegend(double marginMm);
+  void
+  Clear();
 
 private:
   QvemoColourLegend * m_Legend;

@@ -42,8 +42,10 @@ QvemoFunctionalRemnantBox::QvemoFunctionalRemnantBox(QWidget * parent)
   {
     label->setWordWrap(true);
   }
-  for (QWidget * w : { static_cast<QWidget *>(m_Button), static_cast<QWidget *>(m_Share),
-                       static_cast<QWidget *>(m_Ratio), static_cast<QWidget *>(m_Losses) })
+  for (QWidget * w : { static_cast<QWidget *>(m_Button),
+                       static_cast<QWidget *>(m_Share),
+                       static_cast<QWidget *>(m_Ratio),
+                       static_cast<QWidget *>(m_Losses) })
   {
     layout->addWidget(w);
   }
@@ -68,26 +70,32 @@ QvemoFunctionalRemnantBox::Show(const vemo::RemnantStep::Result & result, double
   this->Clear();
   const auto & f = result.Figures();
   const double share = f.Percent(f.functionalMl);
-  m_Share->setText(tr("Functional remnant share of the organ: %1 % (%2 ml of %3 ml remnant)%4")
-                     .arg(Number(share, 2), Number(f.functionalMl, 1), Number(f.remnantMl, 1),
-                          result.FunctionalBelow()
-                            ? tr(" - below the threshold of %1 %").arg(Number(result.thresholds.minimumRemnantPercent, 2))
-                            : QString()));
+  m_Share->setText(
+    tr("Functional remnant share of the organ: %1 % (%2 ml of %3 ml remnant)%4")
+      .arg(Number(share, 2),
+           Number(f.functionalMl, 1),
+           Number(f.remnantMl, 1),
+           result.FunctionalBelow()
+             ? tr(" - below the threshold of %1 %").arg(Number(result.thresholds.minimumRemnantPercent, 2))
+             : QString()));
   Mark(m_Share, share, result.FunctionalBelow());
   if (bodyWeight > 0.0)
   {
     const double kilograms = f.functionalMl * liverDensity / 1000.0;
     const double percent = kilograms / bodyWeight * 100.0;
     const bool below = percent < result.thresholds.minimumRemnantBodyWeightPercent;
-    m_Ratio->setText(tr("Functional remnant weight in relation to the body weight: %1 % (%2 kg)%3")
-                       .arg(Number(percent, 2), Number(kilograms, 3),
-                            below ? tr(" - below the threshold of %1 %")
-                                      .arg(Number(result.thresholds.minimumRemnantBodyWeightPercent, 2))
-                                  : QString()));
+    m_Ratio->setText(
+      tr("Functional remnant weight in relation to the body weight: %1 % (%2 kg)%3")
+        .arg(Number(percent, 2),
+             Number(kilograms, 3),
+             below
+               ? tr(" - below the threshold of %1 %").arg(Number(result.thresholds.minimumRemnantBodyWeightPercent, 2))
+               : QString()));
     Mark(m_Ratio, percent, below);
   }
   m_Losses->setText(tr("No inflow: %1 ml, no outflow: %2 ml; largest body weight %3 kg / %4 kg")
-                      .arg(Number(f.noInflowMl, 1), Number(f.noOutflowMl, 1),
+                      .arg(Number(f.noInflowMl, 1),
+                           Number(f.noOutflowMl, 1),
                            Number(result.functionalMaxBodyWeightCorrected1, 1),
                            Number(result.functionalMaxBodyWeightCorrected2, 1)));
   m_Losses->setProperty("noInflowMl", f.noInflowMl);

@@ -59,7 +59,9 @@ QvemoLandmarkList::QvemoLandmarkList(vemo::NodeSelector * selector, QWidget * pa
   connect(m_Delete, &QPushButton::clicked, this, [this]() { this->DeleteChosenPoint(); });
   if (m_Selector)
   {
-    connect(m_Selector.data(), qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(m_Selector.data(),
+            qOverload<int>(&QComboBox::currentIndexChanged),
+            this,
             [this]()
             {
               vemo::DataNode * node = m_Selector ? m_Selector->GetSelectedNode() : nullptr;
@@ -226,8 +228,8 @@ QvemoLandmarkList::DeleteChosenPoint()
   {
     return false;
   }
-  return vemo::PointSetEditing::Remove(m_PointSet, this->GetPointOfRow(rows.front().row()),
-                                       vemo::UndoController::GetInstance());
+  return vemo::PointSetEditing::Remove(
+    m_PointSet, this->GetPointOfRow(rows.front().row()), vemo::UndoController::GetInstance());
 }
 
 bool

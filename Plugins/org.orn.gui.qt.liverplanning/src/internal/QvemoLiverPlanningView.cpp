@@ -197,14 +197,20 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   m_PickVessels = m_ClassificationPage->GetPickVesselsButton();
   connect(m_PickVessels, &QPushButton::toggled, this, &QvemoLiverPlanningView::pickVessels);
   // Picking follows the chosen tree, and ends without one.
-  this->FollowSelector("classificationTreeSelector", QvemoPlanningInteraction::Mode::Vessels,
-                       &QvemoLiverPlanningView::pickVessels);
+  this->FollowSelector(
+    "classificationTreeSelector", QvemoPlanningInteraction::Mode::Vessels, &QvemoLiverPlanningView::pickVessels);
   using Assign = QvemoClassificationPage::Assign;
-  connect(m_ClassificationPage->GetAssignButton(Assign::Type), &QPushButton::clicked, this,
+  connect(m_ClassificationPage->GetAssignButton(Assign::Type),
+          &QPushButton::clicked,
+          this,
           &QvemoLiverPlanningView::assignType);
-  connect(m_ClassificationPage->GetAssignButton(Assign::Segment), &QPushButton::clicked, this,
+  connect(m_ClassificationPage->GetAssignButton(Assign::Segment),
+          &QPushButton::clicked,
+          this,
           &QvemoLiverPlanningView::assignSegment);
-  connect(m_ClassificationPage->GetAssignButton(Assign::Status), &QPushButton::clicked, this,
+  connect(m_ClassificationPage->GetAssignButton(Assign::Status),
+          &QPushButton::clicked,
+          this,
           &QvemoLiverPlanningView::assignStatus);
   connect(m_ClassificationPage->GetUndoButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::undo);
   connect(m_ClassificationPage->GetRedoButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::redo);
@@ -216,13 +222,15 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   m_PlaceLandmarks = m_ProposalsPage->GetPlaceLandmarksButton();
   connect(m_PlaceLandmarks, &QPushButton::toggled, this, &QvemoLiverPlanningView::placeLandmarks);
   // Placing follows the chosen point set, and ends without one.
-  this->FollowSelector("landmarkSelector", QvemoPlanningInteraction::Mode::Landmarks,
-                       &QvemoLiverPlanningView::placeLandmarks);
+  this->FollowSelector(
+    "landmarkSelector", QvemoPlanningInteraction::Mode::Landmarks, &QvemoLiverPlanningView::placeLandmarks);
   // The box and the chosen point set's "invert normals" (the property the
   // drawn cutting surface takes its front and back colours from) are kept
   // equal, so the colours turn over with the side that is resected.
   connect(m_ProposalsPage->GetFlipCheck(), &QCheckBox::toggled, this, &QvemoLiverPlanningView::ShowFlipOnPlane);
-  connect(this->GetSelector("landmarkSelector"), qOverload<int>(&QComboBox::currentIndexChanged), this,
+  connect(this->GetSelector("landmarkSelector"),
+          qOverload<int>(&QComboBox::currentIndexChanged),
+          this,
           [this]()
           {
             bool flip = m_ProposalsPage->IsFlipped();
@@ -235,30 +243,36 @@ QvemoLiverPlanningView::CreateQtPartControl(QWidget * parent)
   connect(m_ProposalsPage->GetCutButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::proposeByPlane);
   connect(m_ProposalsPage->GetCombineButton(), &QPushButton::clicked, this, &QvemoLiverPlanningView::combineProposals);
   connect(m_ProposalsPage->GetExportCutButton(), &QPushButton::clicked, this, [this]() { this->exportProposal(true); });
-  connect(m_ProposalsPage->GetExportPartsButton(), &QPushButton::clicked, this,
-          [this]() { this->exportProposal(false); });
+  connect(
+    m_ProposalsPage->GetExportPartsButton(), &QPushButton::clicked, this, [this]() { this->exportProposal(false); });
   // The drawn surface's colours follow the page's tumour and the margin.
   for (const char * name : { "proposalTumorSelector", "landmarkSelector", "proposalOrganSelector" })
   {
-    connect(this->GetSelector(name), qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(this->GetSelector(name),
+            qOverload<int>(&QComboBox::currentIndexChanged),
+            this,
             &QvemoLiverPlanningView::UpdatePlaneColouring);
   }
-  connect(m_MarginPage->GetMillimetresSpin(), qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+  connect(m_MarginPage->GetMillimetresSpin(),
+          qOverload<double>(&QDoubleSpinBox::valueChanged),
+          this,
           &QvemoLiverPlanningView::UpdatePlaneColouring);
   // 7. Volumetry
   connect(m_VolumetryPage, &QvemoVolumetryPage::volumetryInputsChanged, this, &QvemoLiverPlanningView::updateVolumetry);
   // The functional remnant of the chosen proposal, on request: one library
   // call computes it and draws the lost parts over the slices and in 3D.
   QvemoFunctionalRemnantBox * functional = m_VolumetryPage->GetFunctionalRemnantBox();
-  connect(functional, &QvemoFunctionalRemnantBox::showRequested, this,
+  connect(functional,
+          &QvemoFunctionalRemnantBox::showRequested,
+          this,
           [this, functional]
           {
             try
             {
               const auto result = vemo::HostScene::ShowFunctionalRemnant(
                 this->GetDataStorage(), this->Selected("volumetryProposalSelector"), m_VolumetryPage->GetThresholds());
-              functional->Show(result, m_VolumetryPage->GetBodyWeight(),
-                               vemo::ResectionVolumetry::New()->GetLiverDensity());
+              functional->Show(
+                result, m_VolumetryPage->GetBodyWeight(), vemo::ResectionVolumetry::New()->GetLiverDensity());
               vemo::RenderingManager::GetInstance()->RequestUpdateAll();
             }
             catch (const std::exception & e)
@@ -296,7 +310,9 @@ QvemoLiverPlanningView::StdMultiWidgetAvailable(QvemoStdMultiWidget & stdMultiWi
   }
   delete m_Interaction;
   m_Interaction = new QvemoPlanningInteraction(&stdMultiWidget, this->GetDataStorage(), this);
-  connect(m_Interaction, &QvemoPlanningInteraction::startPointPicked, this,
+  connect(m_Interaction,
+          &QvemoPlanningInteraction::startPointPicked,
+          this,
           [this](double x, double y, double z)
           {
             vemo::Point3D point;
@@ -424,15 +440,18 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
   {
     try
     {
-      auto surface = vemo::PlanningSceneParts::SurfaceOfMask(static_cast<vemo::Image *>(organNode->GetData()),
-                                                             organNode->GetName());
+      auto surface =
+        vemo::PlanningSceneParts::SurfaceOfMask(static_cast<vemo::Image *>(organNode->GetData()), organNode->GetName());
       auto surfaceNode =
         vemo::HostScene::Add(storage, surface, organNode->GetName() + " surface", ParentsOf(organNode));
       surfaceNode->SetColor(0.85f, 0.5f, 0.45f);
     }
     catch (const std::exception & e)
     {
-      this->ShowMessage("proposals", tr("Cannot show the organ's surface: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
+      this->ShowMessage(
+        "proposals",
+        tr("Cannot show the organ's surface: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))),
+        true);
       this->ShowInteractionMode();
       return;
     }
@@ -457,7 +476,8 @@ QvemoLiverPlanningView::placeLandmarks(bool on)
   this->ShowFlipOnPlane();
   // The surface shows its distance to the page's tumour while it is placed.
   this->UpdatePlaneColouring();
-  this->ShowMessage("proposals", tr("Shift-click on the organ in the 3D view or on a slice to add points; drag them to move."), false);
+  this->ShowMessage(
+    "proposals", tr("Shift-click on the organ in the 3D view or on a slice to add points; drag them to move."), false);
 }
 
 void
@@ -729,7 +749,9 @@ QvemoLiverPlanningView::FollowSelector(const QString & selectorName,
                                        QvemoPlanningInteraction::Mode mode,
                                        void (QvemoLiverPlanningView::*start)(bool))
 {
-  connect(this->GetSelector(selectorName), qOverload<int>(&QComboBox::currentIndexChanged), this,
+  connect(this->GetSelector(selectorName),
+          qOverload<int>(&QComboBox::currentIndexChanged),
+          this,
           [this, selectorName, mode, start]()
           {
             if (m_Interaction && m_Interaction->GetMode() == mode &&
@@ -886,7 +908,9 @@ QvemoLiverPlanningView::PollPlan()
   {
     m_StepWarnings << QString::fromStdString(warning);
   }
-  this->StepEnded(QString::fromStdString(outcome->step), outcome->succeeded, outcome->cancelled,
+  this->StepEnded(QString::fromStdString(outcome->step),
+                  outcome->succeeded,
+                  outcome->cancelled,
                   QString::fromStdString(outcome->error));
 }
 
@@ -896,8 +920,7 @@ QvemoLiverPlanningView::StepEnded(const QString & name, bool succeeded, bool can
   this->SetBusy(false);
   // What the step logged as warnings is shown with its outcome, not hidden behind "Done.".
   const QStringList warnings = m_StepWarnings;
-  const QString warningText =
-    warnings.isEmpty() ? QString() : "\n" + tr("Warnings:") + "\n- " + warnings.join("\n- ");
+  const QString warningText = warnings.isEmpty() ? QString() : "\n" + tr("Warnings:") + "\n- " + warnings.join("\n- ");
   if (cancelled)
   {
     this->ShowMessage(name, tr("Cancelled: nothing was added."), false);
@@ -959,7 +982,8 @@ QvemoLiverPlanningView::openScene()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("data", tr("Cannot open the scene: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
+    this->ShowMessage(
+      "data", tr("Cannot open the scene: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -984,7 +1008,8 @@ QvemoLiverPlanningView::saveScene()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("data", tr("Cannot save the scene: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
+    this->ShowMessage(
+      "data", tr("Cannot save the scene: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1013,7 +1038,8 @@ QvemoLiverPlanningView::buildTree()
   // A tree of the organ mask is a fat blob: asked before the long skeletonization.
   DataNode * organNode = this->OrganForChecks();
   const QString problem = QString::fromStdString(vemo::PlanningPlausibility::VesselMaskProblem(
-    mask, vemo::PlanningRoles::Of(maskNode) == Role::Organ || maskNode == organNode,
+    mask,
+    vemo::PlanningRoles::Of(maskNode) == Role::Organ || maskNode == organNode,
     organNode ? static_cast<vemo::Image *>(organNode->GetData()) : nullptr));
   if (!problem.isEmpty() && !GoOnDespite(m_Parent, "implausibleTreeQuestion", tr("A tree of this mask"), problem))
   {
@@ -1067,10 +1093,7 @@ QvemoLiverPlanningView::updatePreview()
       tree = vemo::VesselTreeSteps::Smooth(tree, static_cast<unsigned int>(smooth));
     }
     m_Plan->ShowTreePreview(source, tree);
-    this->ShowMessage("trees", tr("Preview: prune %1, smooth %2 passes.")
-                                 .arg(prune / 10.0)
-                                 .arg(smooth),
-                      false);
+    this->ShowMessage("trees", tr("Preview: prune %1, smooth %2 passes.").arg(prune / 10.0).arg(smooth), false);
   }
   catch (const std::exception & e)
   {
@@ -1157,14 +1180,14 @@ QvemoLiverPlanningView::Classify(QvemoClassificationPage::Assign what)
     this->ShowMessage("classification", tr("Select vessels first."), true);
     return;
   }
-  const auto classified = vemo::VesselTreeSteps::ClassifySelection(data, m_ClassificationPage->IsWholeSubtree(),
-                                                                   m_ClassificationPage->GetClassification(what));
+  const auto classified = vemo::VesselTreeSteps::ClassifySelection(
+    data, m_ClassificationPage->IsWholeSubtree(), m_ClassificationPage->GetClassification(what));
   const std::size_t count = classified.selected;
-  vemo::UndoController::GetInstance()->SetOperationEvent(std::make_unique<vemo::OperationEvent>(
-    data, classified.MakeRedo(), classified.MakeUndo(), "classify vessels"));
+  vemo::UndoController::GetInstance()->SetOperationEvent(
+    std::make_unique<vemo::OperationEvent>(data, classified.MakeRedo(), classified.MakeUndo(), "classify vessels"));
   node->Modified();
-  this->ShowMessage("classification",
-                    count == 1 ? tr("1 vessel classified.") : tr("%1 vessels classified.").arg(count), false);
+  this->ShowMessage(
+    "classification", count == 1 ? tr("1 vessel classified.") : tr("%1 vessels classified.").arg(count), false);
   this->PlanStepDone(true);
 }
 
@@ -1250,31 +1273,30 @@ QvemoLiverPlanningView::computeMargin()
   vemo::DataStorage::Pointer storage = this->GetDataStorage();
   const std::string marginName = m_MarginPage->GetMarginName();
   QPointer<QvemoLiverPlanningView> self(this);
-  this->RunStep("margin",
-                [tumor, organ, millimetres, marginName, tumorNode, storage, self]()
-                {
-                  vemo::Image::Pointer margin = vemo::PlanningSteps::SafetyMargin(tumor, millimetres);
-                  vemo::Surface::Pointer surface = vemo::PlanningSceneParts::SurfaceOfMask(margin, "safety margin");
-                  const QString problem =
-                    QString::fromStdString(vemo::PlanningPlausibility::MarginProblem(organ, margin));
-                  return [margin, surface, marginName, tumorNode, storage, problem, self]()
-                  {
-                    if (!problem.isEmpty())
-                    {
-                      if (!self || !GoOnDespite(self->m_Parent, "implausibleMarginQuestion", tr("The safety margin"),
-                                                problem))
-                      {
-                        if (self)
-                        {
-                          self->ShowMessage("margin", tr("No margin added: %1.").arg(problem), true);
-                        }
-                        return;
-                      }
-                      self->ShowMessage("margin", tr("Margin added, but check it: %1.").arg(problem), true);
-                    }
-                    vemo::HostScene::AddMargin(storage, margin, marginName, tumorNode, surface);
-                  };
-                });
+  this->RunStep(
+    "margin",
+    [tumor, organ, millimetres, marginName, tumorNode, storage, self]()
+    {
+      vemo::Image::Pointer margin = vemo::PlanningSteps::SafetyMargin(tumor, millimetres);
+      vemo::Surface::Pointer surface = vemo::PlanningSceneParts::SurfaceOfMask(margin, "safety margin");
+      const QString problem = QString::fromStdString(vemo::PlanningPlausibility::MarginProblem(organ, margin));
+      return [margin, surface, marginName, tumorNode, storage, problem, self]()
+      {
+        if (!problem.isEmpty())
+        {
+          if (!self || !GoOnDespite(self->m_Parent, "implausibleMarginQuestion", tr("The safety margin"), problem))
+          {
+            if (self)
+            {
+              self->ShowMessage("margin", tr("No margin added: %1.").arg(problem), true);
+            }
+            return;
+          }
+          self->ShowMessage("margin", tr("Margin added, but check it: %1.").arg(problem), true);
+        }
+        vemo::HostScene::AddMargin(storage, margin, marginName, tumorNode, surface);
+      };
+    });
 }
 
 // --- 6. Proposals ----------------------------------------------------------
@@ -1309,8 +1331,7 @@ QvemoLiverPlanningView::propose()
     this->ShowMessage("proposals", problem, true);
     return;
   }
-  const auto * entry =
-    vemo::ResectionProposalGeneratorRegistry::Find(m_ProposalsPage->GetGenerator());
+  const auto * entry = vemo::ResectionProposalGeneratorRegistry::Find(m_ProposalsPage->GetGenerator());
   vemo::DataNode::Pointer organNode = this->Selected("proposalOrganSelector");
   vemo::DataNode::Pointer treeNode = this->Selected("proposalTreeSelector");
   vemo::DataNode::Pointer marginNode = this->Selected("proposalMarginSelector");
@@ -1362,7 +1383,8 @@ QvemoLiverPlanningView::propose()
                     if (!problems.isEmpty())
                     {
                       const QString text = problems.join("; ");
-                      if (!self || !GoOnDespite(self->m_Parent, "implausibleProposalQuestion", tr("The proposal"), text))
+                      if (!self ||
+                          !GoOnDespite(self->m_Parent, "implausibleProposalQuestion", tr("The proposal"), text))
                       {
                         if (self)
                         {
@@ -1427,60 +1449,60 @@ QvemoLiverPlanningView::proposeByPlane()
   }
   const double marginMm = m_MarginPage ? m_MarginPage->GetMillimetres() : vemo::CutFeedbackSteps::DefaultMarginMm;
   QPointer<QvemoLiverPlanningView> self(this);
-  this->RunStep("proposals",
-                [organ, landmarks, flip, tumour, margin, organNode, storage, name, trees, marginMm, self]()
-                {
-                  std::vector<const vemo::Image *> tumours;
-                  if (tumour)
-                  {
-                    tumours.push_back(tumour);
-                  }
-                  auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip, tumours, margin);
-                  const auto feedback = vemo::CutFeedbackSteps::Measure(proposal.cut, organ, tumours, trees);
-                  vemo::CutFeedbackSteps::Record(feedback, proposal.generator->GetRPDescriptor());
-                  const QString problem = QString::fromStdString(
-                    vemo::PlanningPlausibility::ResectionProblem(proposal.generator->GetRPDescriptor()));
-                  return [proposal, organ, landmarks, organNode, storage, name, problem, feedback, marginMm, self]()
-                  {
-                    if (self)
-                    {
-                      if (const QString nameProblem = self->ProposalNameProblem(name); !nameProblem.isEmpty())
-                      {
-                        throw std::runtime_error(nameProblem.toStdString());
-                      }
-                    }
-                    if (!problem.isEmpty() &&
-                        (!self || !GoOnDespite(self->m_Parent, "implausibleProposalQuestion", tr("The cut"), problem)))
-                    {
-                      if (self)
-                      {
-                        self->ShowMessage("proposals", tr("No proposal added: %1.").arg(problem), true);
-                      }
-                      return;
-                    }
-                    auto proposalNode = vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks,
-                                                                          name.toStdString(), organNode);
-                    vemo::CutFeedbackSteps::AddToStorage(storage, proposalNode, name.toStdString(), feedback, marginMm);
-                    if (self)
-                    {
-                      self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(),
-                                                QString::fromStdString(proposal.sideText));
-                      if (self->m_ProposalsPage)
-                      {
-                        self->m_ProposalsPage->GetCutFeedback()->Show(*proposal.generator->GetRPDescriptor(), marginMm);
-                      }
-                      if (!problem.isEmpty())
-                      {
-                        // Never "Done." after an implausible result.
-                        const QString remnant = self->GetPageMessage("proposals");
-                        self->ShowMessage("proposals",
-                                          tr("Proposal added, but check it: %1.").arg(problem) +
-                                            (remnant.startsWith(tr("Done")) ? QString() : " " + remnant),
-                                          true);
-                      }
-                    }
-                  };
-                });
+  this->RunStep(
+    "proposals",
+    [organ, landmarks, flip, tumour, margin, organNode, storage, name, trees, marginMm, self]()
+    {
+      std::vector<const vemo::Image *> tumours;
+      if (tumour)
+      {
+        tumours.push_back(tumour);
+      }
+      auto proposal = vemo::PlanningSteps::ProposeByPlane(organ, landmarks, flip, tumours, margin);
+      const auto feedback = vemo::CutFeedbackSteps::Measure(proposal.cut, organ, tumours, trees);
+      vemo::CutFeedbackSteps::Record(feedback, proposal.generator->GetRPDescriptor());
+      const QString problem =
+        QString::fromStdString(vemo::PlanningPlausibility::ResectionProblem(proposal.generator->GetRPDescriptor()));
+      return [proposal, organ, landmarks, organNode, storage, name, problem, feedback, marginMm, self]()
+      {
+        if (self)
+        {
+          if (const QString nameProblem = self->ProposalNameProblem(name); !nameProblem.isEmpty())
+          {
+            throw std::runtime_error(nameProblem.toStdString());
+          }
+        }
+        if (!problem.isEmpty() &&
+            (!self || !GoOnDespite(self->m_Parent, "implausibleProposalQuestion", tr("The cut"), problem)))
+        {
+          if (self)
+          {
+            self->ShowMessage("proposals", tr("No proposal added: %1.").arg(problem), true);
+          }
+          return;
+        }
+        auto proposalNode =
+          vemo::HostScene::AddPlaneProposal(storage, proposal, organ, landmarks, name.toStdString(), organNode);
+        vemo::CutFeedbackSteps::AddToStorage(storage, proposalNode, name.toStdString(), feedback, marginMm);
+        if (self)
+        {
+          self->ShowTumourInRemnant(*proposal.generator->GetRPDescriptor(), QString::fromStdString(proposal.sideText));
+          if (self->m_ProposalsPage)
+          {
+            self->m_ProposalsPage->GetCutFeedback()->Show(*proposal.generator->GetRPDescriptor(), marginMm);
+          }
+          if (!problem.isEmpty())
+          {
+            // Never "Done." after an implausible result.
+            const QString remnant = self->GetPageMessage("proposals");
+            self->ShowMessage("proposals",
+                              tr("Proposal added, but check it: %1.").arg(problem) +
+                                (remnant.startsWith(tr("Done")) ? QString() : " " + remnant),
+                              true);
+          }
+        }
+      };
+    });
 }
 
 vemo::Image::ConstPointer
@@ -1532,9 +1554,9 @@ QvemoLiverPlanningView::updateVolumetry()
   }
   m_VolumetryPage->Clear();
   DataNode * node = this->Selected("volumetryProposalSelector");
-  auto * descriptor = node ? dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(
-                               node->GetProperty("ResectionProposalDescriptor"))
-                           : nullptr;
+  auto * descriptor =
+    node ? dynamic_cast<vemo::ResectionProposalDescriptorProperty *>(node->GetProperty("ResectionProposalDescriptor"))
+         : nullptr;
   if (descriptor == nullptr)
   {
     return;
@@ -1548,7 +1570,8 @@ QvemoLiverPlanningView::updateVolumetry()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("volumetry", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
+    this->ShowMessage(
+      "volumetry", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
   }
 }
 
@@ -1571,8 +1594,8 @@ QvemoLiverPlanningView::DrawPictures(const vemo::PlanningSceneParts & parts,
   }
   try
   {
-    m_Pictures->Start(storage, parts, folder, vemo::PlanningReport::PictureSeriesOf(parts),
-                      vemo::PlanningScreenshots::Options{});
+    m_Pictures->Start(
+      storage, parts, folder, vemo::PlanningReport::PictureSeriesOf(parts), vemo::PlanningScreenshots::Options{});
   }
   catch (const itk::ExceptionObject & e)
   {
@@ -1581,7 +1604,8 @@ QvemoLiverPlanningView::DrawPictures(const vemo::PlanningSceneParts & parts,
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
+    this->ShowMessage(
+      "output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
     return false;
   }
   m_PicturesDone = then;
@@ -1628,7 +1652,8 @@ QvemoLiverPlanningView::PartsForPictures()
   }
   catch (const std::exception & e)
   {
-    this->ShowMessage("output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
+    this->ShowMessage(
+      "output", tr("Failed: %1").arg(QString::fromStdString(vemo::UserMessage::FromException(e))), true);
     return std::nullopt;
   }
 }
@@ -1643,13 +1668,14 @@ QvemoLiverPlanningView::writeScreenshots()
     return;
   }
   QPointer<QvemoLiverPlanningView> self(this);
-  this->DrawPictures(*parts, folder,
+  this->DrawPictures(*parts,
+                     folder,
                      [self, folder](const QStringList & files)
                      {
                        if (self)
                        {
-                         self->ShowMessage("output",
-                                           tr("%1 screenshots written to %2.").arg(files.size()).arg(folder), false);
+                         self->ShowMessage(
+                           "output", tr("%1 screenshots written to %2.").arg(files.size()).arg(folder), false);
                        }
                      });
 }
@@ -1676,7 +1702,8 @@ QvemoLiverPlanningView::writeReport()
   }
   const vemo::PlanningReport::Inputs inputs{ m_SceneFile.isEmpty() ? std::string("(scene not saved)")
                                                                    : m_SceneFile.toStdString(),
-                                             m_SceneDataFiles, vemo::PlanningScreenshots::PatientOf(storage) };
+                                             m_SceneDataFiles,
+                                             vemo::PlanningScreenshots::PatientOf(storage) };
   try
   {
     // An output that cannot be written fails before anything is drawn.
@@ -1703,7 +1730,8 @@ QvemoLiverPlanningView::writeReport()
   }
   const vemo::PlanningSceneParts parts = *found;
   QPointer<QvemoLiverPlanningView> self(this);
-  this->DrawPictures(parts, pictures->path(),
+  this->DrawPictures(parts,
+                     pictures->path(),
                      [self, pictures, parts, inputs, file, options](const QStringList & files)
                      {
                        if (!self)

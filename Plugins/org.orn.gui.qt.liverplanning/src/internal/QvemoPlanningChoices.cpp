@@ -37,7 +37,8 @@ QvemoPlanningChoices::QvemoPlanningChoices(QWidget * pages, QObject * parent)
 {
   for (auto * selector : pages->findChildren<vemo::NodeSelector *>())
   {
-    connect(selector, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, selector]() { this->Record(selector); });
+    connect(
+      selector, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, selector]() { this->Record(selector); });
     // A choice of the entry already shown is a choice too.
     connect(selector, qOverload<int>(&QComboBox::activated), this, [this, selector]() { this->Record(selector); });
   }
@@ -94,7 +95,8 @@ QvemoPlanningChoices::StorageChanged()
       // (Scenes saved before the node was hidden from the Data Manager bring it listed.)
       node->SetBoolProperty("hidden object", true);
       m_Arrived = node;
-      QTimer::singleShot(0, this,
+      QTimer::singleShot(0,
+                         this,
                          [this]()
                          {
                            vemo::DataNode::Pointer arrived = m_Arrived;
@@ -221,7 +223,8 @@ QvemoPlanningChoices::Apply(vemo::DataNode * node)
     edit->setText(QString::fromStdString(text));
   }
   bool flip = false;
-  if (auto * check = m_Pages->findChild<QCheckBox *>("flipCheck"); check != nullptr && node->GetBoolProperty(KeyOf(check), flip))
+  if (auto * check = m_Pages->findChild<QCheckBox *>("flipCheck");
+      check != nullptr && node->GetBoolProperty(KeyOf(check), flip))
   {
     check->setChecked(flip);
   }

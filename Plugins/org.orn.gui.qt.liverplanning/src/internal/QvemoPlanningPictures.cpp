@@ -117,9 +117,9 @@ QvemoPlanningPictures::DrawNext()
     std::filesystem::rename(staged, target, error);
     if (error)
     {
-      this->End(false, false,
-                tr("cannot move the picture into %1: %2")
-                  .arg(m_Folder, QString::fromStdString(error.message())),
+      this->End(false,
+                false,
+                tr("cannot move the picture into %1: %2").arg(m_Folder, QString::fromStdString(error.message())),
                 files);
       return;
     }

@@ -91,15 +91,18 @@ QvemoProposalsPage::QvemoProposalsPage(QWidget * parent)
   m_Comparison->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_Comparison->setSelectionMode(QAbstractItemView::MultiSelection);
   form->addRow(m_Comparison);
-  m_Combine = this->MakeButton("combineButton", tr("Combine"),
+  m_Combine = this->MakeButton("combineButton",
+                               tr("Combine"),
                                tr("One proposal of the chosen rows: the organ minus every part any of them resects; "
                                   "a part several resect goes to the upper row"),
                                true);
   form->addRow(m_Combine);
-  m_ExportCut = this->MakeButton("exportCutButton", tr("Save cut..."),
-                                 tr("Saves the chosen row's cutting surface as .stl, .obj or .vtp"), true);
-  m_ExportParts = this->MakeButton("exportPartsButton", tr("Save parts..."),
-                                   tr("Saves the chosen row's parts as surfaces into a folder (.stl, .obj or .vtp)"), true);
+  m_ExportCut = this->MakeButton(
+    "exportCutButton", tr("Save cut..."), tr("Saves the chosen row's cutting surface as .stl, .obj or .vtp"), true);
+  m_ExportParts = this->MakeButton("exportPartsButton",
+                                   tr("Save parts..."),
+                                   tr("Saves the chosen row's parts as surfaces into a folder (.stl, .obj or .vtp)"),
+                                   true);
   auto * exportRow = new QHBoxLayout;
   exportRow->addWidget(m_ExportCut);
   exportRow->addWidget(m_ExportParts);

@@ -51,7 +51,8 @@ QvemoSelectedVesselCount::Update()
   if (QThread::currentThread() != this->thread())
   {
     // A change made on another thread is shown once the GUI thread gets to it.
-    QMetaObject::invokeMethod(this, [this]() { this->Update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+      this, [this]() { this->Update(); }, Qt::QueuedConnection);
     return;
   }
   if (!m_Tree || !m_Tree->GetVesselTreeData(0))
@@ -61,6 +62,7 @@ QvemoSelectedVesselCount::Update()
     return;
   }
   m_Count = m_Tree->GetActiveVesselIds().size();
-  this->setText(m_Count == 0 ? tr("No vessel selected")
-                             : m_Count == 1 ? tr("1 vessel selected") : tr("%1 vessels selected").arg(m_Count));
+  this->setText(m_Count == 0   ? tr("No vessel selected")
+                : m_Count == 1 ? tr("1 vessel selected")
+                               : tr("%1 vessels selected").arg(m_Count));
 }

@@ -19,14 +19,21 @@ public:
   explicit QvemoSelectedVesselCount(QWidget * parent = nullptr);
   ~QvemoSelectedVesselCount() override;
 
-  void SetTree(vemo::VesselTreeData * tree);
+  void
+  SetTree(vemo::VesselTreeData * tree);
   /** The number shown (0 without a tree). */
-  std::size_t GetCount() const { return m_Count; }
+  std::size_t
+  GetCount() const
+  {
+    return m_Count;
+  }
   /** Reads the tree's selection again and shows it. */
-  void Update();
+  void
+  Update();
 
 private:
-  void StopFollowing();
+  void
+  StopFollowing();
 
   vemo::VesselTreeData::Pointer m_Tree;
   unsigned long m_Observer = 0;

@@ -69,8 +69,8 @@ PageLayout::FitToWidth(QToolBox * pages)
     }
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    needed = std::max(needed, page->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +
-                                2 * area->frameWidth());
+    needed = std::max(
+      needed, page->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
   }
   pages->setMinimumWidth(needed);
 }
@@ -83,15 +83,19 @@ PageLayout::ScrollIntoView(QWidget * widget)
     return;
   }
   // Once the layout has taken the widget's new size.
-  QTimer::singleShot(0, widget, [widget]() {
-    for (QWidget * ancestor = widget->parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget())
-    {
-      if (auto * area = qobject_cast<QScrollArea *>(ancestor))
-      {
-        area->ensureWidgetVisible(widget, 0, 0);
-        return;
-      }
-    }
-  });
+  QTimer::singleShot(0,
+                     widget,
+                     [widget]()
+                     {
+                       for (QWidget * ancestor = widget->parentWidget(); ancestor != nullptr;
+                            ancestor = ancestor->parentWidget())
+                       {
+                         if (auto * area = qobject_cast<QScrollArea *>(ancestor))
+                         {
+                           area->ensureWidgetVisible(widget, 0, 0);
+                           return;
+                         }
+                       }
+                     });
 }
 } // namespace vemo

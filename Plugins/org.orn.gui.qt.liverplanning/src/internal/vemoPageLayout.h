@@ -21,10 +21,12 @@ namespace vemo
 class PageLayout
 {
 public:
-  static void FitToWidth(QToolBox * pages);
+  static void
+  FitToWidth(QToolBox * pages);
   /** Scrolls the page that holds the widget so that the widget is seen (once
    * the event loop has laid out its new size). */
-  static void ScrollIntoView(QWidget * widget);
+  static void
+  ScrollIntoView(QWidget * widget);
 };
 } // namespace vemo
 

@@ -35,7 +35,9 @@ QvemoDistanceLegend::SetScaleMaximum(double millimetres)
 QStringList
 QvemoDistanceLegend::GetLabels() const
 {
-  return { Millimetres(0.0), Millimetres(m_ScaleMaximum / 2.0), QString::fromUtf8("\u2265 ") + Millimetres(m_ScaleMaximum) };
+  return { Millimetres(0.0),
+           Millimetres(m_ScaleMaximum / 2.0),
+           QString::fromUtf8("\u2265 ") + Millimetres(m_ScaleMaximum) };
 }
 
 QRect
@@ -63,7 +65,8 @@ QvemoDistanceLegend::paintEvent(QPaintEvent *)
 {
   QPainter painter(this);
   const int lineHeight = this->fontMetrics().height();
-  painter.drawText(QRect(Margin, Margin, this->width() - 2 * Margin, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(QRect(Margin, Margin, this->width() - 2 * Margin, lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    tr("Distance to the reference"));
 
   // The bar: one column per pixel, each in the colour of its distance.
@@ -86,5 +89,6 @@ QvemoDistanceLegend::paintEvent(QPaintEvent *)
   const QRect swatch(Margin, labelRow.bottom() + 3, lineHeight - 2, lineHeight - 2);
   painter.fillRect(swatch, QColor::fromRgbF(reference[0], reference[1], reference[2]));
   painter.drawText(QRect(swatch.right() + 6, labelRow.bottom() + 1, this->width(), lineHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, tr("reference surface"));
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   tr("reference surface"));
 }

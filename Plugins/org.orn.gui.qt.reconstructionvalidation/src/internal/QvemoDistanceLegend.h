@@ -18,19 +18,29 @@ class QvemoDistanceLegend : public QWidget
 public:
   explicit QvemoDistanceLegend(QWidget * parent = nullptr);
 
-  void SetScaleMaximum(double millimetres);
-  double GetScaleMaximum() const { return m_ScaleMaximum; }
+  void
+  SetScaleMaximum(double millimetres);
+  double
+  GetScaleMaximum() const
+  {
+    return m_ScaleMaximum;
+  }
 
   /** The labels under the bar, left to right. */
-  QStringList GetLabels() const;
+  QStringList
+  GetLabels() const;
   /** The bar's rectangle in widget pixels. */
-  QRect GetBarRect() const;
+  QRect
+  GetBarRect() const;
 
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
+  QSize
+  sizeHint() const override;
+  QSize
+  minimumSizeHint() const override;
 
 protected:
-  void paintEvent(QPaintEvent * event) override;
+  void
+  paintEvent(QPaintEvent * event) override;
 
 private:
   double m_ScaleMaximum = 1.0;

@@ -29,10 +29,9 @@ const char * const QvemoReconstructionValidationView::VIEW_ID = "org.vemo.views.
 
 namespace
 {
-const char * const ReferenceToolTip =
-  "Choose one of the downloaded reference folders depending on the criteria\n"
-  "you want to validate (e.g. Stereo_SD_d_all, Stereo_SD_d_angle, ...).\n"
-  "Example: D:\\Downloads\\Stereo_SD_d_blood";
+const char * const ReferenceToolTip = "Choose one of the downloaded reference folders depending on the criteria\n"
+                                      "you want to validate (e.g. Stereo_SD_d_all, Stereo_SD_d_angle, ...).\n"
+                                      "Example: D:\\Downloads\\Stereo_SD_d_blood";
 const char * const InputToolTip =
   "Choose the folder where your reconstruction results (*.xyz)\n"
   "of the chosen criteria are stored. Example: D:\\Downloads\\not_rectified_KSM\\Stereo_SD_d_blood\n"
@@ -83,11 +82,11 @@ QvemoReconstructionValidationView::CreateQtPartControl(QWidget * parent)
   m_Controls->setupUi(parent);
 
   connect(m_Controls->pushButton, &QPushButton::clicked, this, &QvemoReconstructionValidationView::pushBtnChooseInput);
-  connect(m_Controls->pushButton_2, &QPushButton::clicked, this,
-          &QvemoReconstructionValidationView::pushBtnChooseReference);
+  connect(
+    m_Controls->pushButton_2, &QPushButton::clicked, this, &QvemoReconstructionValidationView::pushBtnChooseReference);
   connect(m_Controls->pushButton_3, &QPushButton::clicked, this, &QvemoReconstructionValidationView::pushBtnValidate);
-  connect(m_Controls->pushButtonOutput, &QPushButton::clicked, this,
-          &QvemoReconstructionValidationView::pushBtnChooseOutput);
+  connect(
+    m_Controls->pushButtonOutput, &QPushButton::clicked, this, &QvemoReconstructionValidationView::pushBtnChooseOutput);
 
   const QString reference = Translated(ReferenceToolTip);
   m_Controls->lineEdit_2->setToolTip(reference);
@@ -122,7 +121,9 @@ QvemoReconstructionValidationView::CreateQtPartControl(QWidget * parent)
   m_Legend->setObjectName("distanceLegend");
   m_Legend->hide();
   m_Controls->verticalLayout->addWidget(m_Legend);
-  connect(m_ResultsTable, &QTableWidget::currentCellChanged, this,
+  connect(m_ResultsTable,
+          &QTableWidget::currentCellChanged,
+          this,
           [this](int row, int, int, int) { this->ShowDataset(row); });
 }
 
@@ -261,7 +262,9 @@ QvemoReconstructionValidationView::pushBtnValidate()
   }
   m_Results = std::make_shared<vemo::DataStorageValidationResults>(storage);
   auto forwarder = std::make_shared<vemo::ValidationGuiThreadForwarder>(
-    this, m_Results, std::make_shared<vemo::ProgressBarValidationProgress>(),
+    this,
+    m_Results,
+    std::make_shared<vemo::ProgressBarValidationProgress>(),
     [this](const std::string & text) { this->ShowRunWarning(QString::fromStdString(text)); });
 
   auto run = vemo::ReconstructionValidationRun::New();
@@ -282,34 +285,38 @@ QvemoReconstructionValidationView::pushBtnValidate()
   m_ResultsTable->hide();
   m_Legend->hide();
 
-  m_Validation.setFuture(QtConcurrent::run([this, run, forwarder]() {
-    // Warnings and errors the run logs on this thread are shown in the view.
-    const std::thread::id worker = std::this_thread::get_id();
-    const int sink = vemo::Logger::AddSink([this, worker](const vemo::Logger::Record & record) {
-      if (record.level == vemo::Logger::Level::Info || std::this_thread::get_id() != worker)
+  m_Validation.setFuture(QtConcurrent::run(
+    [this, run, forwarder]()
+    {
+      // Warnings and errors the run logs on this thread are shown in the view.
+      const std::thread::id worker = std::this_thread::get_id();
+      const int sink = vemo::Logger::AddSink(
+        [this, worker](const vemo::Logger::Record & record)
+        {
+          if (record.level == vemo::Logger::Level::Info || std::this_thread::get_id() != worker)
+          {
+            return;
+          }
+          const QString text = QString::fromStdString(record.message);
+          QMetaObject::invokeMethod(
+            this, [this, text]() { this->AddRunMessage(text); }, Qt::QueuedConnection);
+        });
+      bool completed = false;
+      try
       {
-        return;
+        completed = run->Run();
       }
-      const QString text = QString::fromStdString(record.message);
-      QMetaObject::invokeMethod(
-        this, [this, text]() { this->AddRunMessage(text); }, Qt::QueuedConnection);
-    });
-    bool completed = false;
-    try
-    {
-      completed = run->Run();
-    }
-    catch (const std::exception & error)
-    {
-      ornlog_error << "The validation stopped: " << error.what();
-    }
-    catch (...)
-    {
-      ornlog_error << "The validation stopped on an unknown error";
-    }
-    vemo::Logger::RemoveSink(sink);
-    return completed;
-  }));
+      catch (const std::exception & error)
+      {
+        ornlog_error << "The validation stopped: " << error.what();
+      }
+      catch (...)
+      {
+        ornlog_error << "The validation stopped on an unknown error";
+      }
+      vemo::Logger::RemoveSink(sink);
+      return completed;
+    }));
 }
 
 void
@@ -331,7 +338,8 @@ QvemoReconstructionValidationView::ValidationEnded()
     }
     else
     {
-      text = tr("Validation finished: %n dataset(s) compared. The reports are in %1.", nullptr,
+      text = tr("Validation finished: %n dataset(s) compared. The reports are in %1.",
+                nullptr,
                 static_cast<int>(results.size()))
                .arg(m_OutputPath);
     }

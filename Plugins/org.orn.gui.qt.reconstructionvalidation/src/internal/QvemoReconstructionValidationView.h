@@ -64,48 +64,86 @@ public:
   QvemoReconstructionValidationView();
   ~QvemoReconstructionValidationView() override;
 
-  void CreateQtPartControl(QWidget * parent) override;
-  void StdMultiWidgetAvailable(QvemoStdMultiWidget & stdMultiWidget) override;
-  void StdMultiWidgetNotAvailable() override;
+  void
+  CreateQtPartControl(QWidget * parent) override;
+  void
+  StdMultiWidgetAvailable(QvemoStdMultiWidget & stdMultiWidget) override;
+  void
+  StdMultiWidgetNotAvailable() override;
 
   /** Replaces the Qt directory dialog (for tests and scripted use); an empty
    * function restores the dialog. */
-  void SetDirectoryChooser(DirectoryChooser chooser);
+  void
+  SetDirectoryChooser(DirectoryChooser chooser);
 
-  const QString & GetInputPath() const { return m_InputPath; }
-  const QString & GetReferencePath() const { return m_ReferencePath; }
-  const QString & GetOutputPath() const { return m_OutputPath; }
+  const QString &
+  GetInputPath() const
+  {
+    return m_InputPath;
+  }
+  const QString &
+  GetReferencePath() const
+  {
+    return m_ReferencePath;
+  }
+  const QString &
+  GetOutputPath() const
+  {
+    return m_OutputPath;
+  }
   /** The kept points of the dataset read last, null before any run. */
-  vemo::PointSet * GetCurrentReconstruction() const;
-  QvemoStdMultiWidget * GetMultiWidget() const { return m_MultiWidget; }
-  bool IsValidationRunning() const;
+  vemo::PointSet *
+  GetCurrentReconstruction() const;
+  QvemoStdMultiWidget *
+  GetMultiWidget() const
+  {
+    return m_MultiWidget;
+  }
+  bool
+  IsValidationRunning() const;
   /** The messages of the last run shown below the form. */
-  QString GetRunMessages() const;
+  QString
+  GetRunMessages() const;
 
 signals:
   /** Emitted on the GUI thread when a validation run has ended and its
    * results are in the data storage. */
-  void validationFinished();
+  void
+  validationFinished();
 
 public slots:
-  void pushBtnChooseInput();
-  void pushBtnChooseReference();
-  void pushBtnValidate();
-  float checkCover(vemo::PointSet::Pointer CT_decimated, vemo::PointSet::Pointer reconstr_pointset);
+  void
+  pushBtnChooseInput();
+  void
+  pushBtnChooseReference();
+  void
+  pushBtnValidate();
+  float
+  checkCover(vemo::PointSet::Pointer CT_decimated, vemo::PointSet::Pointer reconstr_pointset);
 
 private slots:
   /** Asks for the folder the reports are written to (never the reference folder). */
-  void pushBtnChooseOutput();
-  void ValidationEnded();
+  void
+  pushBtnChooseOutput();
+  void
+  ValidationEnded();
   /** Shows the surfaces of a table row's dataset only, with its legend, and frames the views. */
-  void ShowDataset(int row);
+  void
+  ShowDataset(int row);
 
 private:
   /** True while the form exists (created and its parent not destroyed). */
-  bool HasControls() const { return m_Controls != nullptr && !m_Parent.isNull(); }
-  QString ChooseDirectory(const QString & caption);
-  void ShowRunWarning(const QString & text);
-  void AddRunMessage(const QString & text);
+  bool
+  HasControls() const
+  {
+    return m_Controls != nullptr && !m_Parent.isNull();
+  }
+  QString
+  ChooseDirectory(const QString & caption);
+  void
+  ShowRunWarning(const QString & text);
+  void
+  AddRunMessage(const QString & text);
 
   Ui::QvemoReconstructionValidationViewControls * m_Controls = nullptr;
   QvemoStdMultiWidget * m_MultiWidget = nullptr;

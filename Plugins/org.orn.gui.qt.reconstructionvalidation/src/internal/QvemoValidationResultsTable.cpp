@@ -27,8 +27,15 @@ NumberItem(double value, int decimals = 2)
 QvemoValidationResultsTable::QvemoValidationResultsTable(QWidget * parent)
   : QTableWidget(0, ColumnCount, parent)
 {
-  this->setHorizontalHeaderLabels({ tr("Criterion"), tr("Dataset"), tr("Points"), tr("Mean [mm]"), tr("SD [mm]"),
-                                    tr("RMS [mm]"), tr("Median [mm]"), tr("Min [mm]"), tr("Max [mm]"),
+  this->setHorizontalHeaderLabels({ tr("Criterion"),
+                                    tr("Dataset"),
+                                    tr("Points"),
+                                    tr("Mean [mm]"),
+                                    tr("SD [mm]"),
+                                    tr("RMS [mm]"),
+                                    tr("Median [mm]"),
+                                    tr("Min [mm]"),
+                                    tr("Max [mm]"),
                                     tr("Coverage [%]") });
   this->setEditTriggers(QAbstractItemView::NoEditTriggers);
   this->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -36,10 +36,16 @@ public:
 
   explicit QvemoValidationResultsTable(QWidget * parent = nullptr);
 
-  void SetResults(const std::vector<vemo::ValidationResult> & results);
-  const std::vector<vemo::ValidationResult> & GetResults() const { return m_Results; }
+  void
+  SetResults(const std::vector<vemo::ValidationResult> & results);
+  const std::vector<vemo::ValidationResult> &
+  GetResults() const
+  {
+    return m_Results;
+  }
 
-  QSize sizeHint() const override;
+  QSize
+  sizeHint() const override;
 
 private:
   std::vector<vemo::ValidationResult> m_Results;

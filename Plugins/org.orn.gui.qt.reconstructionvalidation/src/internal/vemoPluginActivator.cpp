@@ -10,7 +10,8 @@ void
 PluginActivator::start(PluginContext * context)
 {
   context->GetExtensionTypeRegistry()->RegisterType(
-    context->GetSymbolicName() + "_" + ViewClassName, []() -> QObject * { return new QvemoReconstructionValidationView; },
+    context->GetSymbolicName() + "_" + ViewClassName,
+    []() -> QObject * { return new QvemoReconstructionValidationView; },
     [](QObject * view) { delete view; });
 }
 

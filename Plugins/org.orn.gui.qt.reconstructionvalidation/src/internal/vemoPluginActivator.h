@@ -28,8 +28,10 @@ class PluginActivator
 public:
   static constexpr const char * ViewClassName = "QvemoReconstructionValidationView";
 
-  void start(PluginContext * context) override;
-  void stop(PluginContext * context) override;
+  void
+  start(PluginContext * context) override;
+  void
+  stop(PluginContext * context) override;
 };
 } // namespace vemo
 

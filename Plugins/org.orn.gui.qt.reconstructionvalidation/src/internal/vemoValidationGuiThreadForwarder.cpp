@@ -65,7 +65,8 @@ ValidationGuiThreadForwarder::ReconstructionRead(const std::string & datasetName
     copy->DeepCopy(keptPoints);
   }
   QMetaObject::invokeMethod(
-    m_Context, [results = m_Results, datasetName, copy]() { results->ReconstructionRead(datasetName, copy); },
+    m_Context,
+    [results = m_Results, datasetName, copy]() { results->ReconstructionRead(datasetName, copy); },
     Qt::QueuedConnection);
 }
 
@@ -79,9 +80,8 @@ ValidationGuiThreadForwarder::SurfacesReady(const ValidationSurfaceNode & refere
   }
   QMetaObject::invokeMethod(
     m_Context,
-    [results = m_Results, reference = CopyOf(reference), reconstruction = CopyOf(reconstruction)]() {
-      results->SurfacesReady(reference, reconstruction);
-    },
+    [results = m_Results, reference = CopyOf(reference), reconstruction = CopyOf(reconstruction)]()
+    { results->SurfacesReady(reference, reconstruction); },
     Qt::QueuedConnection);
 }
 
@@ -102,7 +102,8 @@ ValidationGuiThreadForwarder::AddStepsToDo(unsigned int steps)
   if (m_Progress && QCoreApplication::instance())
   {
     QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [progress = m_Progress, steps]() { progress->AddStepsToDo(steps); },
+      QCoreApplication::instance(),
+      [progress = m_Progress, steps]() { progress->AddStepsToDo(steps); },
       Qt::QueuedConnection);
   }
 }
@@ -113,7 +114,8 @@ ValidationGuiThreadForwarder::Progress(unsigned int steps)
   if (m_Progress && QCoreApplication::instance())
   {
     QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [progress = m_Progress, steps]() { progress->Progress(steps); },
+      QCoreApplication::instance(),
+      [progress = m_Progress, steps]() { progress->Progress(steps); },
       Qt::QueuedConnection);
   }
 }

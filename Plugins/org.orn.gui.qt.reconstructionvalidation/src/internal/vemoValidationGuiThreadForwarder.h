@@ -39,12 +39,18 @@ public:
                                std::shared_ptr<ValidationProgress> progress,
                                WarningFunction showWarning);
 
-  void ShowWarning(const std::string & text) override;
-  void ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) override;
-  void SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) override;
-  void DatasetValidated(const ValidationResult & result) override;
-  void AddStepsToDo(unsigned int steps) override;
-  void Progress(unsigned int steps) override;
+  void
+  ShowWarning(const std::string & text) override;
+  void
+  ReconstructionRead(const std::string & datasetName, vtkPoints * keptPoints) override;
+  void
+  SurfacesReady(const ValidationSurfaceNode & reference, const ValidationSurfaceNode & reconstruction) override;
+  void
+  DatasetValidated(const ValidationResult & result) override;
+  void
+  AddStepsToDo(unsigned int steps) override;
+  void
+  Progress(unsigned int steps) override;
 
 private:
   QObject * m_Context;

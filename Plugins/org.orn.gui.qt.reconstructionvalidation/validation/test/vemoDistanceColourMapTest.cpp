@@ -20,18 +20,15 @@ TEST(DistanceColourMap, RunsFromGreenOverYellowToRed)
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-    { 0.0, 4.0, { 0, 200, 0 } },     // green at 0
-    { 2.0, 4.0, { 255, 220, 0 } },   // yellow at half the scale
-    { 4.0, 4.0, { 220, 0, 0 } },     // red at the top
-    { 40.0, 4.0, { 220, 0, 0 } },    // and beyond
-    { 1.0, 4.0, { 128, 210, 0 } },   // a quarter: halfway from green to yellow (127.5 rounds up)
-    { 3.0, 4.0, { 238, 110, 0 } },   // three quarters: halfway from yellow to red (237.5 rounds up)
-    { -1.0, 4.0, { 0, 200, 0 } },    // a negative distance counts as 0
-    { nan, 4.0, { 0, 200, 0 } },
-    { 1.0, 0.0, { 0, 200, 0 } },     // an unusable scale colours everything green
-    { 1.0, -2.0, { 0, 200, 0 } },
-    { 1.0, nan, { 0, 200, 0 } },
-    { 1.0, inf, { 0, 200, 0 } },
+    { 0.0, 4.0, { 0, 200, 0 } },   // green at 0
+    { 2.0, 4.0, { 255, 220, 0 } }, // yellow at half the scale
+    { 4.0, 4.0, { 220, 0, 0 } },   // red at the top
+    { 40.0, 4.0, { 220, 0, 0 } },  // and beyond
+    { 1.0, 4.0, { 128, 210, 0 } }, // a quarter: halfway from green to yellow (127.5 rounds up)
+    { 3.0, 4.0, { 238, 110, 0 } }, // three quarters: halfway from yellow to red (237.5 rounds up)
+    { -1.0, 4.0, { 0, 200, 0 } },  // a negative distance counts as 0
+    { nan, 4.0, { 0, 200, 0 } },   { 1.0, 0.0, { 0, 200, 0 } }, // an unusable scale colours everything green
+    { 1.0, -2.0, { 0, 200, 0 } },  { 1.0, nan, { 0, 200, 0 } }, { 1.0, inf, { 0, 200, 0 } },
   };
   for (const Case & c : cases)
   {
@@ -56,15 +53,9 @@ TEST(DistanceColourMap, ScaleTopIsTheRoundedUp95thPercentile)
     double top;
   };
   const Case cases[] = {
-    { hundred, 1.0 },
-    { withOutliers, 0.5 },
-    { { 2.0 }, 2.0 },
-    { { 2.1 }, 5.0 },
-    { { 0.3 }, 0.5 },
-    { { 7.0, 3.0 }, 10.0 },
-    { { 0.0, 0.0 }, 1.0 },
-    { {}, 1.0 },
-    { { std::numeric_limits<double>::quiet_NaN(), 0.15 }, 0.2 },
+    { hundred, 1.0 },      { withOutliers, 0.5 }, { { 2.0 }, 2.0 },
+    { { 2.1 }, 5.0 },      { { 0.3 }, 0.5 },      { { 7.0, 3.0 }, 10.0 },
+    { { 0.0, 0.0 }, 1.0 }, { {}, 1.0 },           { { std::numeric_limits<double>::quiet_NaN(), 0.15 }, 0.2 },
   };
   for (const Case & c : cases)
   {

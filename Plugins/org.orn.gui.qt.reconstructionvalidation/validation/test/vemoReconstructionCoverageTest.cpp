@@ -44,17 +44,18 @@ TEST(CheckCover, FlagsClosestCtPointsWithinOneHundredMillimetres)
   };
   const Case cases[] = {
     { {}, 0.0f },
-    { { { 1, 0, 0 }, { 2, 0, 0 } }, 25.0f },              // both hit the same CT point
-    { { { 1, 0, 0 }, { 9, 0, 0 } }, 50.0f },              // two different CT points
-    { { { 599.9, 0, 0 } }, 25.0f },                       // 99.9 from its closest CT point
-    { { { 600, 0, 0 } }, 0.0f },                          // exactly 100: not below
-    { { { 740, 0, 0 } }, 0.0f },                          // closest is 1000, 240 away; 500 is not flagged
+    { { { 1, 0, 0 }, { 2, 0, 0 } }, 25.0f }, // both hit the same CT point
+    { { { 1, 0, 0 }, { 9, 0, 0 } }, 50.0f }, // two different CT points
+    { { { 599.9, 0, 0 } }, 25.0f },          // 99.9 from its closest CT point
+    { { { 600, 0, 0 } }, 0.0f },             // exactly 100: not below
+    { { { 740, 0, 0 } }, 0.0f },             // closest is 1000, 240 away; 500 is not flagged
     { { { 0, 0, 0 }, { 10, 0, 0 }, { 500, 0, 1 }, { 1000, 0, -1 } }, 100.0f },
   };
   for (const Case & c : cases)
   {
     EXPECT_EQ(vemo::CheckCover(ct, Points(c.reconstruction)), c.coverage) << c.reconstruction.size() << " points";
-    EXPECT_EQ(vemo::CheckCover(scattered, Points(c.reconstruction)), c.coverage) << c.reconstruction.size() << " points";
+    EXPECT_EQ(vemo::CheckCover(scattered, Points(c.reconstruction)), c.coverage)
+      << c.reconstruction.size() << " points";
   }
 }
 

@@ -39,15 +39,21 @@ TEST_P(EvaluationMaskKeeps, TruncatesTowardZeroAndRejectsOutside)
     << "u " << GetParam().u << ", v " << GetParam().v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  Cases, EvaluationMaskKeeps,
-  ::testing::Values(MaskCase{ 0.0, 0.0, true }, MaskCase{ 2.0, 1.0, false }, MaskCase{ 2.99, 1.99, false },
-                    MaskCase{ 1.99, 1.5, true }, MaskCase{ 3.99, 2.99, true },
-                    MaskCase{ -0.5, 0.0, true }, // truncated toward zero: column 0
-                    MaskCase{ 4.0, 0.0, false }, MaskCase{ 0.0, 3.0, false }, MaskCase{ -1.0, 0.0, false },
-                    MaskCase{ 0.0, -1.5, false }, MaskCase{ 1e30, 0.0, false },
-                    MaskCase{ std::numeric_limits<double>::quiet_NaN(), 0.0, false },
-                    MaskCase{ 0.0, std::numeric_limits<double>::infinity(), false }));
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         EvaluationMaskKeeps,
+                         ::testing::Values(MaskCase{ 0.0, 0.0, true },
+                                           MaskCase{ 2.0, 1.0, false },
+                                           MaskCase{ 2.99, 1.99, false },
+                                           MaskCase{ 1.99, 1.5, true },
+                                           MaskCase{ 3.99, 2.99, true },
+                                           MaskCase{ -0.5, 0.0, true }, // truncated toward zero: column 0
+                                           MaskCase{ 4.0, 0.0, false },
+                                           MaskCase{ 0.0, 3.0, false },
+                                           MaskCase{ -1.0, 0.0, false },
+                                           MaskCase{ 0.0, -1.5, false },
+                                           MaskCase{ 1e30, 0.0, false },
+                                           MaskCase{ std::numeric_limits<double>::quiet_NaN(), 0.0, false },
+                                           MaskCase{ 0.0, std::numeric_limits<double>::infinity(), false }));
 
 TEST(EvaluationMask, LoadsPngWithColumnsAsFirstIndex)
 {
@@ -72,8 +78,10 @@ TEST(EvaluationMask, ExcludesEveryNonZeroVoxelOfAnyVoxelType)
     vemo::PixelType type;
     double value;
   };
-  const Case cases[] = { { vemo::PixelType::UChar, 255 }, { vemo::PixelType::UShort, 1 },
-                         { vemo::PixelType::Short, -1 },  { vemo::PixelType::Float, 0.25 },
+  const Case cases[] = { { vemo::PixelType::UChar, 255 },
+                         { vemo::PixelType::UShort, 1 },
+                         { vemo::PixelType::Short, -1 },
+                         { vemo::PixelType::Float, 0.25 },
                          { vemo::PixelType::Double, 1e-9 } };
   for (const Case & c : cases)
   {
@@ -82,10 +90,13 @@ TEST(EvaluationMask, ExcludesEveryNonZeroVoxelOfAnyVoxelType)
     const unsigned int dimensions[3] = { 4, 3, 2 };
     image->Initialize(c.type, 3, dimensions);
     std::memset(image->GetData(), 0, image->GetSizeInBytes());
-    const auto set = [&](size_t offset) {
-      vemo::DispatchPixelType(c.type, [&](auto zero) {
-        static_cast<decltype(zero) *>(image->GetData())[offset] = static_cast<decltype(zero)>(c.value);
-      });
+    const auto set = [&](size_t offset)
+    {
+      vemo::DispatchPixelType(c.type,
+                              [&](auto zero) {
+                                static_cast<decltype(zero) *>(image->GetData())[offset] =
+                                  static_cast<decltype(zero)>(c.value);
+                              });
     };
     set(1 * 4 + 2);
     set(2 * 4 + 0);
@@ -152,9 +163,12 @@ TEST_P(ReconstructionPointReaderMalformed, StopsWithAnError)
   EXPECT_THROW(vemo::ReadReconstructionPoints(text, SmallMask()), itk::ExceptionObject);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReconstructionPointReaderMalformed,
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         ReconstructionPointReaderMalformed,
                          ::testing::Values("0 0 1 2 3\n0 0 1 2\n", // ends inside a point
-                                           "0 0 1 2 3\n0 0 x 2 3\n", "0 0 1 2 3 header\n", "0 0 1e999 2 3\n",
+                                           "0 0 1 2 3\n0 0 x 2 3\n",
+                                           "0 0 1 2 3 header\n",
+                                           "0 0 1e999 2 3\n",
                                            "0 0 nan 2 3\n"));
 
 // The text is taken from the stream in blocks: a long text, not a multiple
@@ -252,10 +266,49 @@ ReadWithTheReader(const std::string & content, const vemo::EvaluationMask & mask
 TEST(ReconstructionPointReader, AgreesWithTheStreamOnEveryNumberSpelling)
 {
   const std::vector<std::string> tokens = {
-    "0", "1", "2", "3", "-0", "+3", "1.5", "-2.25", ".5", "5.", "007", "000.125", "1e2", "1E-2", "2e+1",
-    "3.4028235e38", "3.4028236e38", "-3.4028235e38", "1e39", "-1e39", "1e-45", "1e-46", "1e-50", "1.17549435e-38",
-    "0.1", "16777217", "123456789012345678901234567890", "0.000000000000000000000000000000000000000000001",
-    "1e", "1e+", "e5", "-", "+", ".", "--1", "1..2", "0x10", "nan", "inf", "x", "1,5", "1.5.5", "1e5e5",
+    "0",
+    "1",
+    "2",
+    "3",
+    "-0",
+    "+3",
+    "1.5",
+    "-2.25",
+    ".5",
+    "5.",
+    "007",
+    "000.125",
+    "1e2",
+    "1E-2",
+    "2e+1",
+    "3.4028235e38",
+    "3.4028236e38",
+    "-3.4028235e38",
+    "1e39",
+    "-1e39",
+    "1e-45",
+    "1e-46",
+    "1e-50",
+    "1.17549435e-38",
+    "0.1",
+    "16777217",
+    "123456789012345678901234567890",
+    "0.000000000000000000000000000000000000000000001",
+    "1e",
+    "1e+",
+    "e5",
+    "-",
+    "+",
+    ".",
+    "--1",
+    "1..2",
+    "0x10",
+    "nan",
+    "inf",
+    "x",
+    "1,5",
+    "1.5.5",
+    "1e5e5",
   };
   const std::vector<std::string> gaps = { " ", " ", " ", "\n", "\t", "\r\n", "  \n ", "" };
   const vemo::EvaluationMask mask(16, 16, std::vector<uint8_t>(256, 0));

@@ -26,24 +26,43 @@ namespace fs = std::filesystem;
 using vemo::test::WriteTextFile;
 
 /** Records everything a run hands out. */
-class RecordingSinks : public vemo::ValidationMessageSink,
-                       public vemo::ValidationProgress,
-                       public vemo::ValidationResultSink
+class RecordingSinks
+  : public vemo::ValidationMessageSink
+  , public vemo::ValidationProgress
+  , public vemo::ValidationResultSink
 {
 public:
-  void ShowWarning(const std::string & text) override { warnings.push_back(text); }
-  void AddStepsToDo(unsigned int steps) override { stepsToDo.push_back(steps); }
-  void Progress(unsigned int steps) override { progress.push_back(steps); }
-  void ReconstructionRead(const std::string & name, vtkPoints * points) override
+  void
+  ShowWarning(const std::string & text) override
+  {
+    warnings.push_back(text);
+  }
+  void
+  AddStepsToDo(unsigned int steps) override
+  {
+    stepsToDo.push_back(steps);
+  }
+  void
+  Progress(unsigned int steps) override
+  {
+    progress.push_back(steps);
+  }
+  void
+  ReconstructionRead(const std::string & name, vtkPoints * points) override
   {
     reconstructions.emplace_back(name, points->GetNumberOfPoints());
   }
-  void SurfacesReady(const vemo::ValidationSurfaceNode & reference,
-                     const vemo::ValidationSurfaceNode & reconstruction) override
+  void
+  SurfacesReady(const vemo::ValidationSurfaceNode & reference,
+                const vemo::ValidationSurfaceNode & reconstruction) override
   {
     surfaces.emplace_back(reference, reconstruction);
   }
-  void DatasetValidated(const vemo::ValidationResult & result) override { results.push_back(result); }
+  void
+  DatasetValidated(const vemo::ValidationResult & result) override
+  {
+    results.push_back(result);
+  }
 
   std::vector<std::string> warnings;
   std::vector<unsigned int> stepsToDo;
@@ -67,17 +86,19 @@ const std::string Blood = "Stereo_SD_d_blood";
 class ValidationRun : public ::testing::Test
 {
 protected:
-  void SetUp() override
+  void
+  SetUp() override
   {
     const std::string criterion = m_Reference + "/" + Blood;
-    WriteTextFile(criterion + "/mapping.csv", "Criterion ID_internal ID Name\n"
-                                              "Stereo_SD_d_all 7 1 blood_1\n"
-                                              "Stereo_SD_d_blood 11 1 blood_1\n"
-                                              "Stereo_SD_d_smoke 9 2 other\n"
-                                              "Stereo_SD_d_blood 12 2 blood_2\n"
-                                              "Stereo_SD_d_blood 13 3 blood_3\n"
-                                              "Stereo_SD_d_blood 14 4 blood_missing\n"
-                                              "Stereo_SD_d_blood\t15  5\r\nblood_5\n");
+    WriteTextFile(criterion + "/mapping.csv",
+                  "Criterion ID_internal ID Name\n"
+                  "Stereo_SD_d_all 7 1 blood_1\n"
+                  "Stereo_SD_d_blood 11 1 blood_1\n"
+                  "Stereo_SD_d_smoke 9 2 other\n"
+                  "Stereo_SD_d_blood 12 2 blood_2\n"
+                  "Stereo_SD_d_blood 13 3 blood_3\n"
+                  "Stereo_SD_d_blood 14 4 blood_missing\n"
+                  "Stereo_SD_d_blood\t15  5\r\nblood_5\n");
     for (const char * name : { "blood_1", "blood_2", "blood_3", "blood_5" })
     {
       vemo::test::WriteMask(criterion + "/" + name + "/" + name + "_MASK_eval.png", 10, 10, { { 3, 4 } });
@@ -92,28 +113,38 @@ protected:
                                   { { 0, 0, 1 }, { 5, 5, 2 }, { 500, 500, 0 }, { 600, 600, 0 } });
     vemo::test::WritePointSetFile(ReferenceFile("5", "_CT_cut_coverage.mps"), {});
 
-    WriteTextFile(criterion + "/blood_1/blood_1_result.xyz", "1 1 0 0 1\n"
-                                                             "2 2 1 0 2\n"
-                                                             "3.7 4.2 9 9 9\n"
-                                                             "6 6 0 0 0\n"
-                                                             "5 5 5 5 4\n"
-                                                             "12 1 7 7 7\n");
+    WriteTextFile(criterion + "/blood_1/blood_1_result.xyz",
+                  "1 1 0 0 1\n"
+                  "2 2 1 0 2\n"
+                  "3.7 4.2 9 9 9\n"
+                  "6 6 0 0 0\n"
+                  "5 5 5 5 4\n"
+                  "12 1 7 7 7\n");
     WriteTextFile(criterion + "/blood_2/blood_2_result.xyz", "1 1 0 0 1\n2 2 0 0 2\n3 3 0 0 0\n");
     WriteTextFile(m_Input + "/" + Blood + "/blood_3/blood_3_result.xyz", "1 1 0 0 150\n2 2 1 1 -160\n3 3 2 2 170");
     WriteTextFile(m_Input + "/blood_5_result.xyz", "1 1 0 0 10\n2 2 0 0 1\n3 3 0 0 5\n4 4 0 0 -3\n");
   }
 
-  std::string ReferenceFile(const std::string & id, const std::string & suffix) const
+  std::string
+  ReferenceFile(const std::string & id, const std::string & suffix) const
   {
     const std::string name = Blood + "_" + id;
     return m_Reference + "/" + Blood + "/" + name + "/" + name + suffix;
   }
 
-  std::string ReportPath() const { return m_Output + "/results_" + Blood + ".csv"; }
+  std::string
+  ReportPath() const
+  {
+    return m_Output + "/results_" + Blood + ".csv";
+  }
 
   /** Runs with the recording sinks, or with the given result sink and progress instead. */
-  bool Run(const std::string & reference, bool rectified = false, bool saveSurfaces = false,
-           vemo::ValidationResultSink * results = nullptr, vemo::ValidationProgress * progress = nullptr)
+  bool
+  Run(const std::string & reference,
+      bool rectified = false,
+      bool saveSurfaces = false,
+      vemo::ValidationResultSink * results = nullptr,
+      vemo::ValidationProgress * progress = nullptr)
   {
     auto run = vemo::ReconstructionValidationRun::New();
     run->SetInputPath(m_Input);
@@ -183,8 +214,9 @@ TEST_F(ValidationRun, ReportsProgressPerMappingEntry)
 TEST_F(ValidationRun, HandsOutKeptPointsAndSurfaces)
 {
   Run(m_Reference);
-  EXPECT_EQ(m_Sinks.reconstructions, (std::vector<std::pair<std::string, vtkIdType>>{
-                                       { "blood_1", 3 }, { "blood_2", 2 }, { "blood_3", 3 }, { "blood_5", 4 } }));
+  EXPECT_EQ(m_Sinks.reconstructions,
+            (std::vector<std::pair<std::string, vtkIdType>>{
+              { "blood_1", 3 }, { "blood_2", 2 }, { "blood_3", 3 }, { "blood_5", 4 } }));
   ASSERT_EQ(m_Sinks.surfaces.size(), 3u);
   const auto & [reference, reconstruction] = m_Sinks.surfaces[0];
   EXPECT_EQ(reference.name, "blood_1_reference");
@@ -272,8 +304,13 @@ TEST_F(ValidationRun, PutsSurfacesIntoTheDataStorage)
   Run(m_Reference, false, false, &results);
   Run(m_Reference, false, false, &results); // a second run finds its nodes again
 
-  const char * const names[] = { "case", "blood_3_reconstruction", "blood_1_reference", "blood_1_reconstruction",
-                                 "blood_3_reference", "blood_5_reference", "blood_5_reconstruction" };
+  const char * const names[] = { "case",
+                                 "blood_3_reconstruction",
+                                 "blood_1_reference",
+                                 "blood_1_reconstruction",
+                                 "blood_3_reference",
+                                 "blood_5_reference",
+                                 "blood_5_reconstruction" };
   const auto all = storage->GetAll();
   ASSERT_EQ(all->Size(), std::size(names));
   for (unsigned int i = 0; i < all->Size(); ++i)
@@ -345,8 +382,9 @@ TEST_F(ValidationRun, ShowsProgressOnTheFrameworkProgressBar)
   vemo::ProgressBarValidationProgress progress;
   Run(m_Reference, false, false, nullptr, &progress);
   bar->RemoveObserver(handle);
-  EXPECT_EQ(seen, (std::vector<std::pair<unsigned int, unsigned int>>{
-                    { 0, 8 }, { 1, 8 }, { 2, 8 }, { 3, 8 }, { 4, 8 }, { 5, 8 }, { 8, 8 } }));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<unsigned int, unsigned int>>{
+              { 0, 8 }, { 1, 8 }, { 2, 8 }, { 3, 8 }, { 4, 8 }, { 5, 8 }, { 8, 8 } }));
   EXPECT_EQ(bar->GetTotalSteps(), 0u);
 }
 
@@ -374,7 +412,8 @@ TEST_F(ValidationRun, SecondRunReplacesItsReport)
 
 TEST_F(ValidationRun, NothingIsWrittenIntoTheReferenceFolder)
 {
-  const auto listing = [this]() {
+  const auto listing = [this]()
+  {
     std::vector<std::string> files;
     for (const auto & entry : fs::recursive_directory_iterator(m_Reference))
     {
@@ -446,7 +485,8 @@ TEST(ValidationRunOutput, DefaultsToAFolderBesideTheReference)
   EXPECT_EQ(vemo::ReconstructionValidationRun::DefaultOutputPath(folder / "data/Stereo_SD_d_all"), beside);
   EXPECT_EQ(vemo::ReconstructionValidationRun::DefaultOutputPath(folder / "data/Stereo_SD_d_all/"), beside);
   EXPECT_EQ(vemo::ReconstructionValidationRun::DefaultOutputPath(""), "");
-  for (const std::string & reference : { folder / "data", folder / "data/Stereo_SD_d_all", folder / "data/x/../Stereo_SD_d_all" })
+  for (const std::string & reference :
+       { folder / "data", folder / "data/Stereo_SD_d_all", folder / "data/x/../Stereo_SD_d_all" })
   {
     const std::string output = vemo::ReconstructionValidationRun::DefaultOutputPath(reference);
     EXPECT_EQ(vemo::ReconstructionValidationRun::CheckOutputPath(reference, output), "") << output;
@@ -489,7 +529,8 @@ TEST_F(ValidationRun, WarnsWhenNoCriterionIsFound)
   {
     m_Sinks.warnings.clear();
     EXPECT_FALSE(Run(reference));
-    EXPECT_EQ(m_Sinks.warnings, std::vector<std::string>{ "No valid input Folders were found. Please select a valid Folder!" })
+    EXPECT_EQ(m_Sinks.warnings,
+              std::vector<std::string>{ "No valid input Folders were found. Please select a valid Folder!" })
       << reference;
   }
   EXPECT_FALSE(fs::exists(ReportPath()));
@@ -503,9 +544,10 @@ TEST_F(ValidationRun, GoesOnAfterAMissingMappingFile)
   EXPECT_EQ(vemo::test::ReadTextFile(smokeReport),
             "ID;ID_internal;Mean[mm];SD[mm];RMS[mm];Median[mm];Max[mm];Min[mm];#Points;Coverage[%]\n");
   EXPECT_TRUE(m_Log.HasLog("Path wrong: " + m_Reference + "//Stereo_SD_d_smoke//mapping.csv cannot be found"));
-  EXPECT_EQ(m_Sinks.warnings, std::vector<std::string>{ "mapping.csv not found! Please select the correct data folder "
-                                                         "containing the mapping.csv file and data sets, e.g. "
-                                                         "Stereo_SD_d_all." });
+  EXPECT_EQ(m_Sinks.warnings,
+            std::vector<std::string>{ "mapping.csv not found! Please select the correct data folder "
+                                      "containing the mapping.csv file and data sets, e.g. "
+                                      "Stereo_SD_d_all." });
   EXPECT_EQ(vemo::test::ReadTextFile(ReportPath()), ExpectedReport);
 }
 
@@ -516,7 +558,9 @@ struct BrokenDataset
   void (*damage)(const std::string & criterionFolder);
 };
 
-class ValidationRunBrokenDataset : public ValidationRun, public ::testing::WithParamInterface<BrokenDataset>
+class ValidationRunBrokenDataset
+  : public ValidationRun
+  , public ::testing::WithParamInterface<BrokenDataset>
 {
 };
 
@@ -530,7 +574,8 @@ TEST_P(ValidationRunBrokenDataset, IsSkippedWithAnErrorLogLine)
   bool logged = false;
   for (const auto & record : m_Log.LogRecords())
   {
-    logged |= record.level == vemo::Logger::Level::Error && record.message.find(GetParam().logText) != std::string::npos;
+    logged |=
+      record.level == vemo::Logger::Level::Error && record.message.find(GetParam().logText) != std::string::npos;
   }
   EXPECT_TRUE(logged) << GetParam().description;
 }
@@ -538,37 +583,39 @@ TEST_P(ValidationRunBrokenDataset, IsSkippedWithAnErrorLogLine)
 INSTANTIATE_TEST_SUITE_P(
   Cases,
   ValidationRunBrokenDataset,
-  ::testing::Values(
-    BrokenDataset{ "missing mask",
-                   "blood_1_MASK_eval.png",
-                   [](const std::string & folder) { fs::remove(folder + "/blood_1/blood_1_MASK_eval.png"); } },
-    BrokenDataset{ "unreadable mask",
-                   "blood_1_MASK_eval.png",
-                   [](const std::string & folder)
-                   { WriteTextFile(folder + "/blood_1/blood_1_MASK_eval.png", "no png"); } },
-    BrokenDataset{ "truncated result file",
-                   "ends inside point 2",
-                   [](const std::string & folder)
-                   { WriteTextFile(folder + "/blood_1/blood_1_result.xyz", "1 1 0 0 1\n2 2 1"); } },
-    BrokenDataset{ "unreadable reference surface",
-                   "Stereo_SD_d_blood_1_CT_cut.stl",
-                   [](const std::string & folder) {
-                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl", "solid x\nfacet broken\n");
-                   } },
-    BrokenDataset{ "binary reference surface claiming 4294967295 triangles",
-                   "Stereo_SD_d_blood_1_CT_cut.stl",
-                   [](const std::string & folder)
-                   {
-                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
-                                   std::string(80, 'b') + "\xff\xff\xff\xff" + std::string(100, '\0'));
-                   } },
-    BrokenDataset{ "5 KB binary reference surface claiming 400 million triangles",
-                   "Stereo_SD_d_blood_1_CT_cut.stl",
-                   [](const std::string & folder)
-                   {
-                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
-                                   std::string(80, 'b') + std::string("\x00\x84\xd7\x17", 4) + std::string(5000, '\0'));
-                   } }));
+  ::testing::Values(BrokenDataset{ "missing mask",
+                                   "blood_1_MASK_eval.png",
+                                   [](const std::string & folder)
+                                   { fs::remove(folder + "/blood_1/blood_1_MASK_eval.png"); } },
+                    BrokenDataset{ "unreadable mask",
+                                   "blood_1_MASK_eval.png",
+                                   [](const std::string & folder)
+                                   { WriteTextFile(folder + "/blood_1/blood_1_MASK_eval.png", "no png"); } },
+                    BrokenDataset{ "truncated result file",
+                                   "ends inside point 2",
+                                   [](const std::string & folder)
+                                   { WriteTextFile(folder + "/blood_1/blood_1_result.xyz", "1 1 0 0 1\n2 2 1"); } },
+                    BrokenDataset{ "unreadable reference surface",
+                                   "Stereo_SD_d_blood_1_CT_cut.stl",
+                                   [](const std::string & folder) {
+                                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
+                                                   "solid x\nfacet broken\n");
+                                   } },
+                    BrokenDataset{ "binary reference surface claiming 4294967295 triangles",
+                                   "Stereo_SD_d_blood_1_CT_cut.stl",
+                                   [](const std::string & folder)
+                                   {
+                                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
+                                                   std::string(80, 'b') + "\xff\xff\xff\xff" + std::string(100, '\0'));
+                                   } },
+                    BrokenDataset{ "5 KB binary reference surface claiming 400 million triangles",
+                                   "Stereo_SD_d_blood_1_CT_cut.stl",
+                                   [](const std::string & folder)
+                                   {
+                                     WriteTextFile(folder + "/Stereo_SD_d_blood_1/Stereo_SD_d_blood_1_CT_cut.stl",
+                                                   std::string(80, 'b') + std::string("\x00\x84\xd7\x17", 4) +
+                                                     std::string(5000, '\0'));
+                                   } }));
 
 TEST_F(ValidationRun, DatasetFolderLinkedElsewhereIsRefused)
 {
@@ -608,8 +655,9 @@ TEST_F(ValidationRun, DatasetNamesCannotLeaveTheFolders)
 {
   // Files that an escaping name would reach: reference/escape_result.xyz and its mask.
   const std::string all = m_Reference + "/Stereo_SD_d_all";
-  WriteTextFile(all + "/mapping.csv", "Stereo_SD_d_all 1 1 ../escape\nStereo_SD_d_all 2 1 ..\n"
-                                      "Stereo_SD_d_all 3 1 sub/../../escape\nStereo_SD_d_all 4 1 ok\\..\\x\n");
+  WriteTextFile(all + "/mapping.csv",
+                "Stereo_SD_d_all 1 1 ../escape\nStereo_SD_d_all 2 1 ..\n"
+                "Stereo_SD_d_all 3 1 sub/../../escape\nStereo_SD_d_all 4 1 ok\\..\\x\n");
   WriteTextFile(m_Reference + "/escape_result.xyz", "1 1 0 0 1\n2 2 0 0 2\n3 3 0 0 3\n");
   vemo::test::WriteMask(m_Reference + "/escape_MASK_eval.png", 10, 10);
   vemo::test::WriteSurface(all + "/Stereo_SD_d_all_1/Stereo_SD_d_all_1_CT_cut.stl", vemo::test::PlaneSurface(10.0));
@@ -628,7 +676,8 @@ TEST(ValidationRunNames, AcceptsOnlyPlainFolderNames)
   {
     EXPECT_TRUE(vemo::ReconstructionValidationRun::IsSafeDatasetName(name)) << name;
   }
-  for (const std::string & name : std::vector<std::string>{ "", ".", "..", "../x", "x/..", "/abs", "a\\b", std::string("a\0b", 3), "a\nb" })
+  for (const std::string & name :
+       std::vector<std::string>{ "", ".", "..", "../x", "x/..", "/abs", "a\\b", std::string("a\0b", 3), "a\nb" })
   {
     EXPECT_FALSE(vemo::ReconstructionValidationRun::IsSafeDatasetName(name)) << name;
   }
@@ -668,13 +717,13 @@ TEST(ValidationRunRealData, ValidatesTheStereoCase)
   }
   ASSERT_EQ(fields.size(), 10u);
   // Simulated depth noise of 0.8 mm with 2 % outliers, failed points at the origin excluded.
-  EXPECT_GT(fields[2], 0.2);   // mean
+  EXPECT_GT(fields[2], 0.2); // mean
   EXPECT_LT(fields[2], 3.0);
   EXPECT_LE(fields[7], fields[5]); // min <= median <= max
   EXPECT_LE(fields[5], fields[6]);
-  EXPECT_GT(fields[8], 1000);  // points
-  EXPECT_LT(fields[8], 4973);  // some are failed or masked
-  EXPECT_GT(fields[9], 50.0);  // coverage
+  EXPECT_GT(fields[8], 1000); // points
+  EXPECT_LT(fields[8], 4973); // some are failed or masked
+  EXPECT_GT(fields[9], 50.0); // coverage
   EXPECT_LE(fields[9], 100.0);
   EXPECT_NE(report.find("\nOverallStatistic_complete;"), std::string::npos);
   ASSERT_EQ(sinks.surfaces.size(), 1u);

@@ -203,7 +203,8 @@ TEST_P(TriangleDistance, MeasuresToTheClosestPointOfTheTriangle)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Cases, TriangleDistance,
+  Cases,
+  TriangleDistance,
   ::testing::Values(
     TriangleCase{ "above the face", { 1, 1, 2 }, { 0, 0, 0 }, { 4, 0, 0 }, { 0, 4, 0 }, 4.0 },
     TriangleCase{ "beside edge ab", { 2, -3, 4 }, { 0, 0, 0 }, { 4, 0, 0 }, { 0, 4, 0 }, 25.0 },
@@ -312,7 +313,8 @@ Expect(double mean, float sd, float rms, double median, double max, double min)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Cases, DistanceStatisticsCases,
+  Cases,
+  DistanceStatisticsCases,
   ::testing::Values(
     // mean 7/3, SD sqrt(14/9), RMS sqrt(7): SD and RMS rounded to single precision
     StatisticsCase{ { 4.0, 1.0, 2.0 }, Expect(7.0 / 3.0, std::sqrt(14.0f / 9.0f), std::sqrt(7.0f), 2.0, 4.0, 1.0) },

@@ -15,11 +15,17 @@ namespace fs = std::filesystem;
 class CriteriaDiscovery : public ::testing::Test
 {
 protected:
-  void SetUp() override
+  void
+  SetUp() override
   {
     const fs::path root = m_Folder.Path();
-    for (const char * folder : { "Stereo_SD_d_blood/a", "Stereo_SD_d_blood/b", "Stereo_SD_d_smoke/a",
-                                 "Stereo_SD_d_smoke/b", "Stereo_SD_d_smoke/c", "Unrelated/a", "stereo_sd_d_all" })
+    for (const char * folder : { "Stereo_SD_d_blood/a",
+                                 "Stereo_SD_d_blood/b",
+                                 "Stereo_SD_d_smoke/a",
+                                 "Stereo_SD_d_smoke/b",
+                                 "Stereo_SD_d_smoke/c",
+                                 "Unrelated/a",
+                                 "stereo_sd_d_all" })
     {
       fs::create_directories(root / folder);
     }
@@ -55,8 +61,8 @@ TEST_F(CriteriaDiscovery, ChosenCriterionFolderIsTheOnlyCriterionAndItsParentThe
 
 TEST_F(CriteriaDiscovery, FindsNothingInMissingOrUnrelatedFolders)
 {
-  for (const std::string path : { m_Folder / "Unrelated", m_Folder / "missing", m_Folder / "missing/Stereo_SD_d_all",
-                                  std::string() })
+  for (const std::string path :
+       { m_Folder / "Unrelated", m_Folder / "missing", m_Folder / "missing/Stereo_SD_d_all", std::string() })
   {
     EXPECT_TRUE(vemo::FindCriteria(path).criteria.empty()) << path;
   }
@@ -64,8 +70,12 @@ TEST_F(CriteriaDiscovery, FindsNothingInMissingOrUnrelatedFolders)
 
 TEST(CriterionNames, AreExactAndCaseSensitive)
 {
-  for (const char * name : { "Stereo_SD_d_all", "Stereo_SD_d_distance", "Stereo_SD_d_angle", "Stereo_SD_d_smoke",
-                             "Stereo_SD_d_blood", "Stereo_SD_d_complete" })
+  for (const char * name : { "Stereo_SD_d_all",
+                             "Stereo_SD_d_distance",
+                             "Stereo_SD_d_angle",
+                             "Stereo_SD_d_smoke",
+                             "Stereo_SD_d_blood",
+                             "Stereo_SD_d_complete" })
   {
     EXPECT_TRUE(vemo::IsCriterionName(name)) << name;
   }

@@ -21,18 +21,28 @@ TEST_P(ReportNumberFormat, WritesDefaultStreamFormat)
   EXPECT_EQ(vemo::FormatReportNumber(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReportNumberFormat,
-                         ::testing::Values(NumberCase{ 1200001.0, "1.2e+06" }, NumberCase{ 0.00001, "1e-05" },
-                                           NumberCase{ 0.0001, "0.0001" }, NumberCase{ 0.25, "0.25" },
-                                           NumberCase{ 2.0, "2" }, NumberCase{ 7.0 / 3.0, "2.33333" },
-                                           NumberCase{ 999999.0, "999999" }, NumberCase{ 1000000.0, "1e+06" },
-                                           NumberCase{ -1.5, "-1.5" }, NumberCase{ 0.0, "0" },
+INSTANTIATE_TEST_SUITE_P(Cases,
+                         ReportNumberFormat,
+                         ::testing::Values(NumberCase{ 1200001.0, "1.2e+06" },
+                                           NumberCase{ 0.00001, "1e-05" },
+                                           NumberCase{ 0.0001, "0.0001" },
+                                           NumberCase{ 0.25, "0.25" },
+                                           NumberCase{ 2.0, "2" },
+                                           NumberCase{ 7.0 / 3.0, "2.33333" },
+                                           NumberCase{ 999999.0, "999999" },
+                                           NumberCase{ 1000000.0, "1e+06" },
+                                           NumberCase{ -1.5, "-1.5" },
+                                           NumberCase{ 0.0, "0" },
                                            NumberCase{ 160.20819091796875, "160.208" },
                                            NumberCase{ static_cast<double>(0.7f), "0.7" }));
 
 struct CommaDecimalPoint : std::numpunct<char>
 {
-  char do_decimal_point() const override { return ','; }
+  char
+  do_decimal_point() const override
+  {
+    return ',';
+  }
 };
 
 TEST(ReportNumberFormat, IgnoresTheGlobalLocale)
@@ -82,7 +92,8 @@ TEST_P(ReportQuantile, InterpolatesBetweenNeighbours)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Cases, ReportQuantile,
+  Cases,
+  ReportQuantile,
   ::testing::Values(QuantileCase{ { 7.0 }, 7.0, 7.0, 7.0 },                     // one value
                     QuantileCase{ { 1.0, 4.0 }, 2.5, 2.5, 2.5 },                // two values: their mean
                     QuantileCase{ { 1.0, 2.0, 3.0 }, 1.0, 2.0, 3.0 },           // positions 0, 1, 2 exactly
@@ -111,8 +122,10 @@ Record(int id, double rms, double median, int points, float coverage)
 
 TEST(ReportOverall, SplitsBloodCriterionAtIdTwo)
 {
-  const std::vector<vemo::ValidationData> records = { Record(3, 4.0, 4.0, 40, 40.0f), Record(1, 2.0, 1.0, 10, 10.0f),
-                                                      Record(4, 3.0, 3.0, 30, 30.0f), Record(2, 1.0, 2.0, 20, 20.0f) };
+  const std::vector<vemo::ValidationData> records = { Record(3, 4.0, 4.0, 40, 40.0f),
+                                                      Record(1, 2.0, 1.0, 10, 10.0f),
+                                                      Record(4, 3.0, 3.0, 30, 30.0f),
+                                                      Record(2, 1.0, 2.0, 20, 20.0f) };
   const std::string expected = "\nOverallStatistic_no_blood;Mean;SD;RMS;Median;Lower_quartile;Upper_quartile;Min;Max"
                                "\nRMS;1.5;0.5;1.58114;1.5;1.5;1.5;1;2"
                                "\nMedian;1.5;0.5;1.58114;1.5;1.5;1.5;1;2"
@@ -163,7 +176,8 @@ TEST_P(ReportConditions, PutsRecordsIntoTheirConditionBlocks)
   EXPECT_NE(text.substr(second).find("\nMedian;2;"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Criteria, ReportConditions,
+INSTANTIATE_TEST_SUITE_P(Criteria,
+                         ReportConditions,
                          ::testing::Values(SplitCase{ "Stereo_SD_d_all", 1, "all", "" },
                                            SplitCase{ "Stereo_SD_d_complete", 1, "complete", "" },
                                            SplitCase{ "Stereo_SD_d_blood", 2, "no_blood", "with_blood" },

@@ -73,18 +73,21 @@ TEST(TriangulateReconstruction, GivesVtksDelaunayTrianglesForPointsInGeneralPosi
   };
   const Case cases[] = {
     { "uniform in a cube, 3000",
-      [](std::mt19937 & random) {
+      [](std::mt19937 & random)
+      {
         std::uniform_real_distribution<double> c(-50.0, 50.0);
         std::vector<std::array<double, 3>> p(3000);
         for (auto & q : p)
           q = { c(random), c(random), c(random) };
-        std::sort(p.begin(), p.end(), [](const auto & a, const auto & b) {
-          return std::floor(a[1] / 2) != std::floor(b[1] / 2) ? a[1] < b[1] : a[0] < b[0];
-        });
+        std::sort(p.begin(),
+                  p.end(),
+                  [](const auto & a, const auto & b)
+                  { return std::floor(a[1] / 2) != std::floor(b[1] / 2) ? a[1] < b[1] : a[0] < b[0]; });
         return p;
       } },
     { "jittered grid, 40000",
-      [](std::mt19937 & random) {
+      [](std::mt19937 & random)
+      {
         std::uniform_real_distribution<double> jitter(-0.3, 0.3);
         std::vector<std::array<double, 3>> p;
         for (int y = 0; y < 200; ++y)
@@ -93,7 +96,8 @@ TEST(TriangulateReconstruction, GivesVtksDelaunayTrianglesForPointsInGeneralPosi
         return p;
       } },
     { "long thin strip, 2000",
-      [](std::mt19937 & random) {
+      [](std::mt19937 & random)
+      {
         std::uniform_real_distribution<double> along(0.0, 1000.0), across(0.0, 2.0);
         std::vector<std::array<double, 3>> p(2000);
         for (auto & q : p)
@@ -102,14 +106,16 @@ TEST(TriangulateReconstruction, GivesVtksDelaunayTrianglesForPointsInGeneralPosi
         return p;
       } },
     { "two clusters, 5000",
-      [](std::mt19937 & random) {
+      [](std::mt19937 & random)
+      {
         std::normal_distribution<double> c(0.0, 1.0);
         std::vector<std::array<double, 3>> p(5000);
         for (std::size_t i = 0; i < p.size(); ++i)
           p[i] = { c(random) + (i < 2500 ? -4.0 : 4.0), c(random), c(random) };
-        std::sort(p.begin(), p.end(), [](const auto & a, const auto & b) {
-          return std::floor(a[1] * 4) != std::floor(b[1] * 4) ? a[1] < b[1] : a[0] < b[0];
-        });
+        std::sort(p.begin(),
+                  p.end(),
+                  [](const auto & a, const auto & b)
+                  { return std::floor(a[1] * 4) != std::floor(b[1] * 4) ? a[1] < b[1] : a[0] < b[0]; });
         return p;
       } },
   };
@@ -167,9 +173,8 @@ TEST(TriangulateReconstruction, CoincidentPointsCountOnceAndNonFinitePointsAreLe
   // no number and one at infinity.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<std::array<double, 3>> coordinates = {
-    { 0, 0, 0 }, { 2, 0.2, 0 }, { 0.3, 1, 0 }, { 3, 2, 0 }, { 2, 0.2, 5 }, { nan, 1, 0 }, { 1, inf, 0 }
-  };
+  const std::vector<std::array<double, 3>> coordinates = { { 0, 0, 0 },   { 2, 0.2, 0 }, { 0.3, 1, 0 }, { 3, 2, 0 },
+                                                           { 2, 0.2, 5 }, { nan, 1, 0 }, { 1, inf, 0 } };
   auto points = vtkSmartPointer<vtkPoints>::New();
   for (const auto & p : coordinates)
   {

@@ -75,7 +75,9 @@ ReadTextFile(const std::string & path)
 }
 
 void
-WriteMask(const std::string & path, unsigned int width, unsigned int height,
+WriteMask(const std::string & path,
+          unsigned int width,
+          unsigned int height,
           const std::vector<std::pair<unsigned int, unsigned int>> & excludedPixels)
 {
   using ImageType = itk::Image<unsigned char, 2>;

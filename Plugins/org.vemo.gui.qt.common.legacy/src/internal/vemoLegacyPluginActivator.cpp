@@ -8,7 +8,8 @@ namespace vemo
 void
 LegacyPluginActivator::start(PluginContext * context)
 {
-  ornlog_info << "Plug-in " << context->GetSymbolicName() << " started: views on the legacy functionality layer can run";
+  ornlog_info << "Plug-in " << context->GetSymbolicName()
+              << " started: views on the legacy functionality layer can run";
 }
 
 void

@@ -24,8 +24,10 @@ class LegacyPluginActivator
   Q_INTERFACES(vemo::PluginActivatorInterface)
 
 public:
-  void start(PluginContext * context) override;
-  void stop(PluginContext * context) override;
+  void
+  start(PluginContext * context) override;
+  void
+  stop(PluginContext * context) override;
 };
 } // namespace vemo
 

@@ -2,6 +2,7 @@ set(VEMO_AREA_SOURCES
   vemoPlanningSteps.cpp
   vemoCutFeedbackSteps.cpp
   vemoCombineSteps.cpp
+  vemoCasePlan.cpp
   vemoRemnantStep.cpp
   vemoVesselTreeSteps.cpp
   vemoHostScene.cpp

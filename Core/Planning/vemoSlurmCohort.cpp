@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
@@ -186,13 +187,15 @@ SubmitJob(const std::vector<std::string> & arguments)
   const ProgramOutcome outcome = RunProgram(arguments);
   std::string id = Trimmed(outcome.out);
   id = id.substr(0, id.find(';'));
-  const bool numeric = !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c); });
+  const bool numeric =
+    !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c); });
   if (outcome.exitStatus != 0 || !numeric)
   {
     std::string reason = FirstLine(outcome.err);
     if (reason.empty())
     {
-      reason = outcome.exitStatus == 0 ? "no job id in its output" : "exit status " + std::to_string(outcome.exitStatus);
+      reason =
+        outcome.exitStatus == 0 ? "no job id in its output" : "exit status " + std::to_string(outcome.exitStatus);
     }
     throw std::runtime_error("sbatch failed: " + reason);
   }
@@ -255,8 +258,11 @@ QueueLook
 LookAtQueue(const SlurmCohort::Submission & submission)
 {
   QueueLook look;
-  const ProgramOutcome outcome = RunProgram(
-    { "squeue", "--noheader", "--array", "--jobs=" + submission.arrayJob + "," + submission.gatherJob, "--format=%F|%T" });
+  const ProgramOutcome outcome = RunProgram({ "squeue",
+                                              "--noheader",
+                                              "--array",
+                                              "--jobs=" + submission.arrayJob + "," + submission.gatherJob,
+                                              "--format=%F|%T" });
   if (outcome.exitStatus != 0)
   {
     // Jobs the controller has already forgotten are no longer in the queue.
@@ -292,6 +298,31 @@ LookAtQueue(const SlurmCohort::Submission & submission)
     }
   }
   return look;
+}
+
+/** The cluster's MaxArraySize (scontrol show config), 0 when unknown. */
+std::size_t
+MaxArraySize()
+{
+  const ProgramOutcome outcome = RunProgram({ "scontrol", "show", "config" });
+  std::istringstream lines(outcome.out);
+  std::string line;
+  while (outcome.exitStatus == 0 && std::getline(lines, line))
+  {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos && Trimmed(line.substr(0, equals)) == "MaxArraySize")
+    {
+      try
+      {
+        return static_cast<std::size_t>(std::stoull(Trimmed(line.substr(equals + 1))));
+      }
+      catch (const std::exception &)
+      {
+        return 0;
+      }
+    }
+  }
+  return 0;
 }
 
 std::string
@@ -410,7 +441,8 @@ SlurmCohort::Submit(const Request & request)
 {
   if (!ProgramAvailable("sbatch"))
   {
-    throw std::runtime_error("sbatch not found: --slurm needs Slurm's client commands (sbatch, squeue, scancel) on PATH");
+    throw std::runtime_error(
+      "sbatch not found: --slurm needs Slurm's client commands (sbatch, squeue, scancel) on PATH");
   }
   for (const std::string * path : { &request.program, &request.cases, &request.out })
   {
@@ -422,6 +454,16 @@ SlurmCohort::Submit(const Request & request)
   if (request.caseCount == 0)
   {
     throw std::runtime_error("the cohort has no case to submit");
+  }
+
+  // sbatch's own refusal of a too large array says only "Invalid job array
+  // specification".
+  const std::size_t maxArraySize = MaxArraySize();
+  if (maxArraySize > 0 && request.caseCount > maxArraySize)
+  {
+    throw std::runtime_error("the cohort has " + std::to_string(request.caseCount) +
+                             " cases, more than the cluster's largest array job (MaxArraySize " +
+                             std::to_string(maxArraySize) + "); split CASES into several cohorts");
   }
 
   Submission submission;
@@ -600,6 +642,56 @@ SlurmCohort::Wait(const Request & request,
   }
   throw std::runtime_error("the gathering job " + submission.gatherJob + " ended without a result; see " +
                            submission.logFolder + "/gather-" + submission.gatherJob + ".out");
+}
+
+int
+SlurmCohort::Run(const Request & request,
+                 bool wait,
+                 const CaseStateFunction & caseState,
+                 std::ostream & out,
+                 std::ostream & progressOut,
+                 bool live)
+{
+  const Submission submission = Submit(request);
+  out << FollowText(request, submission) << std::flush;
+  if (!wait)
+  {
+    return 0;
+  }
+  std::string shown;
+  const auto show = [&](const Progress & progress)
+  {
+    const std::string line = ProgressLine(progress);
+    if (live)
+    {
+      // Pads over a longer line shown before.
+      progressOut << "\r" << line << std::string(shown.size() > line.size() ? shown.size() - line.size() : 0, ' ')
+                  << std::flush;
+    }
+    else if (line != shown)
+    {
+      progressOut << line << "\n" << std::flush;
+    }
+    shown = line;
+  };
+  int status = 1;
+  try
+  {
+    status = Wait(request, submission, caseState, show);
+  }
+  catch (...)
+  {
+    if (live && !shown.empty())
+    {
+      progressOut << "\n" << std::flush;
+    }
+    throw;
+  }
+  if (live && !shown.empty())
+  {
+    progressOut << "\n" << std::flush;
+  }
+  return status;
 }
 
 std::string

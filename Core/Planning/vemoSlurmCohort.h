@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -95,7 +96,8 @@ public:
   public:
     explicit Interrupted(const std::string & message)
       : std::runtime_error(message)
-    {}
+    {
+    }
   };
 
   /** The batch script that runs `command` (arguments quoted for bash); with
@@ -143,6 +145,19 @@ public:
   /** Cancels both jobs (scancel); true when scancel succeeded. */
   static bool
   Cancel(const Submission & submission);
+
+  /** What `vemohx cohort --slurm` does, as one call: submits, prints the job
+   * ids and how to follow them to `out`; without `wait` returns 0 there.
+   * Else waits, showing the progress on `progressOut` (rewriting one line
+   * when `live`, as on a terminal, else a line whenever it changes), and
+   * gives the gathering job's exit status. */
+  static int
+  Run(const Request & request,
+      bool wait,
+      const CaseStateFunction & caseState,
+      std::ostream & out,
+      std::ostream & progressOut,
+      bool live);
 
   /** A few lines: the job ids, how to follow them and where the logs go. */
   static std::string

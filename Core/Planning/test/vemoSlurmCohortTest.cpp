@@ -133,8 +133,9 @@ TEST_F(SlurmCohortScript, RunsUnderItsOwnVirtualDisplayNotTheSubmittersDisplay)
     GTEST_SKIP() << "xvfb-run is not installed";
   }
   // xdpyinfo is not always there; the display's own socket shows that it is live.
-  const std::string probe = "case \"$DISPLAY\" in :*) test -S /tmp/.X11-unix/X${DISPLAY#:} && printf '%s' \"$DISPLAY\";; "
-                            "*) printf 'bad:%s' \"$DISPLAY\";; esac";
+  const std::string probe =
+    "case \"$DISPLAY\" in :*) test -S /tmp/.X11-unix/X${DISPLAY#:} && printf '%s' \"$DISPLAY\";; "
+    "*) printf 'bad:%s' \"$DISPLAY\";; esac";
   const std::string script = SlurmCohort::BatchScript({ "/bin/sh", "-c", probe }, false, true, "");
   ASSERT_EQ(RunScript(script, "DISPLAY=submitter:5"), 0);
   const std::string display = ReadBytes(Path("stdout.bin"));
@@ -201,13 +202,17 @@ TEST_F(SlurmCohortSubmit, RefusesWithoutSbatchOnThePath)
   EXPECT_FALSE(fs::exists(m_Directory / "out")) << "nothing written before the refusal";
 }
 
-TEST_F(SlurmCohortSubmit, RefusesRelativePathsAndAnEmptyCohortBeforeSubmitting)
+TEST_F(SlurmCohortSubmit, RefusesRelativePathsAnEmptyCohortAndTooLargeAnArrayBeforeSubmitting)
 {
-  // A fake sbatch that records being called: none of these may reach it.
+  // A fake sbatch that records being called: none of these may reach it. The
+  // fake cluster's arrays hold at most 2 tasks.
   const fs::path bin = m_Directory / "bin";
   fs::create_directories(bin);
   WriteBytes((bin / "sbatch").string(), "#!/bin/sh\necho called >>\"$0.calls\"\necho 1\n");
+  WriteBytes((bin / "scontrol").string(),
+             "#!/bin/sh\necho 'Configuration data as of 2026-01-01T00:00:00'\necho 'MaxArraySize            = 2'\n");
   fs::permissions(bin / "sbatch", fs::perms::owner_all);
+  fs::permissions(bin / "scontrol", fs::perms::owner_all);
 
   SlurmCohort::Request relativeCases = Request();
   relativeCases.cases = "cases";
@@ -222,6 +227,7 @@ TEST_F(SlurmCohortSubmit, RefusesRelativePathsAndAnEmptyCohortBeforeSubmitting)
     { relativeOut, "absolute paths, not 'out'" },
     { relativeProgram, "absolute paths, not 'vemohx'" },
     { empty, "no case" },
+    { Request(), "the cohort has 3 cases, more than the cluster's largest array job (MaxArraySize 2)" },
   };
 
   const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";

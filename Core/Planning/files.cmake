@@ -14,4 +14,5 @@ set(VEMO_AREA_SOURCES
   vemoPlanningScreenshots.cpp
   vemoVesselTreePickingView.cpp
   vemoPlanInProgress.cpp
+  vemoSlurmCohort.cpp
 )

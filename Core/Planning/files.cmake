@@ -2,6 +2,7 @@ set(VEMO_AREA_SOURCES
   vemoPlanningSteps.cpp
   vemoCutFeedbackSteps.cpp
   vemoCombineSteps.cpp
+  vemoCasePlan.cpp
   vemoRemnantStep.cpp
   vemoVesselTreeSteps.cpp
   vemoHostScene.cpp
@@ -13,4 +14,5 @@ set(VEMO_AREA_SOURCES
   vemoPlanningScreenshots.cpp
   vemoVesselTreePickingView.cpp
   vemoPlanInProgress.cpp
+  vemoSlurmCohort.cpp
 )

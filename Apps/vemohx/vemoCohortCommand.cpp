@@ -140,16 +140,15 @@ CohortCommand::Run(const std::vector<std::string> & arguments, std::ostream & ou
     }
   }
   const unsigned int cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned int jobs =
-    line.Has("--jobs") ? static_cast<unsigned int>(CommandLine::ToInteger("--jobs", line.Get("--jobs"), 1, 1024))
-                       : cores;
+  const unsigned int jobs = line.Has("--jobs")
+                              ? static_cast<unsigned int>(CommandLine::ToInteger("--jobs", line.Get("--jobs"), 1, 1024))
+                              : cores;
   if (line.Has("--run-case") && line.Has("--gather"))
   {
     throw UsageError("--run-case and --gather exclude each other");
   }
   std::error_code error;
-  if (std::filesystem::exists(directory, error) &&
-      std::filesystem::equivalent(cases, directory, error))
+  if (std::filesystem::exists(directory, error) && std::filesystem::equivalent(cases, directory, error))
   {
     throw std::runtime_error(directory + ": the output folder is the cases' folder; choose another --out");
   }

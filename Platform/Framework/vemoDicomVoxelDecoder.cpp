@@ -37,6 +37,8 @@ struct Conversion
   bool decoded = false;
   double slope = 1.0;
   double intercept = 0.0;
+  /** Where the range of the rescaled values goes (integer voxels only). */
+  DicomVoxelDecoder::Range * range = nullptr;
 };
 
 template<typename S>
@@ -86,34 +88,158 @@ Saturated(double value)
   return static_cast<T>(value);
 }
 
+/** Values per block of the fast conversion: a fixed count, so that the
+ * compiler turns the loops over a block into vector code. */
+constexpr std::size_t Block = 1024;
+
+/** Converts `count` (at most Block) stored 8- or 16-bit values to voxels with
+ * a whole rescale whose results fit 32 bits, tracking their range. */
+template<typename S, typename T, bool Masked>
+inline void
+ConvertBlock(const S * raw,
+             T * voxels,
+             std::size_t count,
+             std::int32_t slope,
+             std::int32_t intercept,
+             std::uint32_t shift,
+             std::uint32_t bits,
+             std::int32_t sign,
+             std::int32_t & low,
+             std::int32_t & high)
+{
+  constexpr std::int32_t lowest = static_cast<std::int32_t>(
+    std::max<std::int64_t>(std::numeric_limits<T>::lowest(), std::numeric_limits<std::int32_t>::lowest()));
+  constexpr std::int32_t largest = static_cast<std::int32_t>(
+    std::min<std::int64_t>(std::numeric_limits<T>::max(), std::numeric_limits<std::int32_t>::max()));
+  std::int32_t a = low;
+  std::int32_t b = high;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    std::int32_t stored;
+    if (Masked)
+    {
+      using U = typename std::make_unsigned<S>::type;
+      // The stored bits, their sign extended when `sign` is their top bit.
+      const std::int32_t word = static_cast<std::int32_t>((std::uint32_t(static_cast<U>(raw[i])) >> shift) & bits);
+      stored = (word ^ sign) - sign;
+    }
+    else
+    {
+      stored = raw[i];
+    }
+    const std::int32_t value = stored * slope + intercept;
+    a = value < a ? value : a;
+    b = value > b ? value : b;
+    const std::int32_t clamped = value < lowest ? lowest : (value > largest ? largest : value);
+    voxels[i] = static_cast<T>(clamped);
+  }
+  low = a;
+  high = b;
+}
+
+/** The common case of CT and MR: stored 8- or 16-bit values, whole slope and
+ * intercept small enough that every rescaled value fits 32 bits, integer
+ * voxels. Runs block by block through buffers on the stack, so that the
+ * source and the target may be the same memory. False when the conversion is
+ * not of this kind. */
+template<typename S, typename T>
+bool
+ConvertFast(const void * from, void * to, std::size_t count, const Conversion & conversion)
+{
+  if constexpr (sizeof(S) > 2 || !std::is_integral<T>::value || sizeof(T) > 4)
+  {
+    return false;
+  }
+  else
+  {
+    const bool whole = IsWhole(conversion.slope) && IsWhole(conversion.intercept);
+    if (!whole || std::abs(conversion.slope) > 16384 || std::abs(conversion.intercept) > 1073741824.0 ||
+        (conversion.mask && conversion.decoded))
+    {
+      return false;
+    }
+    const auto slope = static_cast<std::int32_t>(conversion.slope);
+    const auto intercept = static_cast<std::int32_t>(conversion.intercept);
+    const std::uint32_t bits = conversion.mask ? (std::uint32_t{ 1 } << conversion.bitsStored) - 1 : 0;
+    const std::int32_t sign =
+      conversion.mask && conversion.isSigned ? std::int32_t{ 1 } << (conversion.bitsStored - 1) : 0;
+    std::int32_t low = std::numeric_limits<std::int32_t>::max();
+    std::int32_t high = std::numeric_limits<std::int32_t>::lowest();
+    const auto * source = static_cast<const unsigned char *>(from);
+    auto * target = static_cast<unsigned char *>(to);
+    S raw[Block];
+    T voxels[Block];
+    for (std::size_t i = 0; i < count; i += Block)
+    {
+      const std::size_t n = std::min(Block, count - i);
+      std::memcpy(raw, source + i * sizeof(S), n * sizeof(S));
+      if (conversion.mask)
+      {
+        if (n == Block)
+        {
+          ConvertBlock<S, T, true>(raw, voxels, Block, slope, intercept, conversion.shift, bits, sign, low, high);
+        }
+        else
+        {
+          ConvertBlock<S, T, true>(raw, voxels, n, slope, intercept, conversion.shift, bits, sign, low, high);
+        }
+      }
+      else if (n == Block)
+      {
+        ConvertBlock<S, T, false>(raw, voxels, Block, slope, intercept, 0, 0, 0, low, high);
+      }
+      else
+      {
+        ConvertBlock<S, T, false>(raw, voxels, n, slope, intercept, 0, 0, 0, low, high);
+      }
+      std::memcpy(target + i * sizeof(T), voxels, n * sizeof(T));
+    }
+    if (count > 0)
+    {
+      conversion.range->Add(low, high);
+    }
+    return true;
+  }
+}
+
 /** Converts `count` stored values at `from` into voxels at `to`. The two may
  * overlap when `from` does not lie before `to` and T is at least as large as
  * S: each value is read before its voxel is written, and voxel i ends before
- * the values after i begin. */
+ * the values after i begin. Integer voxels track the range of the rescaled
+ * values before they are fitted into T. */
 template<typename S, typename T>
 void
 Convert(const void * from, void * to, std::size_t count, const Conversion & conversion)
 {
+  if (ConvertFast<S, T>(from, to, count, conversion))
+  {
+    return;
+  }
   const bool whole = IsWhole(conversion.slope) && IsWhole(conversion.intercept) && std::is_integral<T>::value;
   const auto slope = static_cast<std::int64_t>(conversion.slope);
   const auto intercept = static_cast<std::int64_t>(conversion.intercept);
   const auto * source = static_cast<const unsigned char *>(from);
   auto * target = static_cast<unsigned char *>(to);
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
   for (std::size_t i = 0; i < count; ++i)
   {
     S raw;
     std::memcpy(&raw, source + i * sizeof(S), sizeof(S));
     const std::int64_t stored = StoredValue(raw, conversion);
-    T voxel;
-    if (whole)
+    const double value = whole ? static_cast<double>(stored * slope + intercept)
+                               : static_cast<double>(stored) * conversion.slope + conversion.intercept;
+    if (std::is_integral<T>::value)
     {
-      voxel = Saturated<T>(static_cast<double>(stored * slope + intercept));
+      low = value < low ? value : low;
+      high = value > high ? value : high;
     }
-    else
-    {
-      voxel = Saturated<T>(static_cast<double>(stored) * conversion.slope + conversion.intercept);
-    }
+    const T voxel = Saturated<T>(value);
     std::memcpy(target + i * sizeof(T), &voxel, sizeof(T));
+  }
+  if (std::is_integral<T>::value && count > 0)
+  {
+    conversion.range->Add(low, high);
   }
 }
 
@@ -190,6 +316,97 @@ DicomVoxelDecoder::FormatFault(const DicomFileInfo & info)
   return std::string();
 }
 
+namespace
+{
+struct Candidate
+{
+  PixelType::ComponentType type;
+  double low, high;
+};
+/** The integer types, smallest first, unsigned before signed. */
+const Candidate Candidates[] = {
+  { PixelType::UChar, 0, 255 },         { PixelType::Char, -128, 127 },
+  { PixelType::UShort, 0, 65535 },      { PixelType::Short, -32768, 32767 },
+  { PixelType::UInt, 0, 4294967295.0 }, { PixelType::Int, -2147483648.0, 2147483647.0 },
+};
+
+PixelType
+SmallestHolding(double minimum, double maximum)
+{
+  for (const Candidate & candidate : Candidates)
+  {
+    if (minimum >= candidate.low && maximum <= candidate.high)
+    {
+      return PixelType(candidate.type);
+    }
+  }
+  return PixelType(PixelType::Double);
+}
+} // namespace
+
+void
+DicomVoxelDecoder::Range::Add(double low, double high)
+{
+  minimum = any ? std::min(minimum, low) : low;
+  maximum = any ? std::max(maximum, high) : high;
+  any = true;
+}
+
+void
+DicomVoxelDecoder::Range::Add(const Range & other)
+{
+  if (other.any)
+  {
+    this->Add(other.minimum, other.maximum);
+  }
+}
+
+std::string
+DicomVoxelDecoder::Range::Encode() const
+{
+  std::string bytes(1 + 2 * sizeof(double), '\0');
+  bytes[0] = any ? 1 : 0;
+  std::memcpy(&bytes[1], &minimum, sizeof(double));
+  std::memcpy(&bytes[1 + sizeof(double)], &maximum, sizeof(double));
+  return bytes;
+}
+
+bool
+DicomVoxelDecoder::Range::Decode(const std::string & bytes)
+{
+  if (bytes.size() != 1 + 2 * sizeof(double) || (bytes[0] != 0 && bytes[0] != 1))
+  {
+    return false;
+  }
+  any = bytes[0] == 1;
+  std::memcpy(&minimum, &bytes[1], sizeof(double));
+  std::memcpy(&maximum, &bytes[1 + sizeof(double)], sizeof(double));
+  return !any || (minimum <= maximum);
+}
+
+bool
+DicomVoxelDecoder::Holds(const PixelType & type, const Range & range)
+{
+  if (!type.IsInteger() || !range.any)
+  {
+    return true;
+  }
+  for (const Candidate & candidate : Candidates)
+  {
+    if (candidate.type == type.GetComponentType())
+    {
+      return range.minimum >= candidate.low && range.maximum <= candidate.high;
+    }
+  }
+  return false;
+}
+
+PixelType
+DicomVoxelDecoder::TypeOfRange(const Range & range)
+{
+  return range.any ? SmallestHolding(range.minimum, range.maximum) : PixelType(PixelType::UChar);
+}
+
 PixelType
 DicomVoxelDecoder::VoxelType(const DicomFileInfo & info, bool rescaleVaries)
 {
@@ -200,13 +417,14 @@ DicomVoxelDecoder::VoxelType(const DicomFileInfo & info, bool rescaleVaries)
   {
     return PixelType(PixelType::Float);
   }
+  const unsigned int storedBytes = std::max(1u, info.bitsAllocated / 8);
   if (slope == 1.0 && intercept == 0.0)
   {
-    switch (info.bitsAllocated)
+    switch (storedBytes)
     {
-      case 8:
+      case 1:
         return PixelType(isSigned ? PixelType::Char : PixelType::UChar);
-      case 16:
+      case 2:
         return PixelType(isSigned ? PixelType::Short : PixelType::UShort);
       default:
         return PixelType(isSigned ? PixelType::Int : PixelType::UInt);
@@ -216,28 +434,22 @@ DicomVoxelDecoder::VoxelType(const DicomFileInfo & info, bool rescaleVaries)
   const unsigned int bits = std::min(32u, std::max(1u, info.bitsStored));
   const double low = isSigned ? -std::ldexp(1.0, bits - 1) : 0.0;
   const double high = isSigned ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
-  const double a = low * slope + intercept;
-  const double b = high * slope + intercept;
-  const double minimum = std::min(a, b);
-  const double maximum = std::max(a, b);
-  struct Candidate
+  const double minimum = std::min(low * slope + intercept, high * slope + intercept);
+  const double maximum = std::max(low * slope + intercept, high * slope + intercept);
+  const PixelType all = SmallestHolding(minimum, maximum);
+  const std::size_t bytes = std::max<std::size_t>(2, storedBytes);
+  if (all.GetSize() <= bytes)
   {
-    PixelType::ComponentType type;
-    double low, high;
-  };
-  const Candidate candidates[] = {
-    { PixelType::UChar, 0, 255 },         { PixelType::Char, -128, 127 },
-    { PixelType::UShort, 0, 65535 },      { PixelType::Short, -32768, 32767 },
-    { PixelType::UInt, 0, 4294967295.0 }, { PixelType::Int, -2147483648.0, 2147483647.0 },
-  };
-  for (const Candidate & candidate : candidates)
-  {
-    if (minimum >= candidate.low && maximum <= candidate.high)
-    {
-      return PixelType(candidate.type);
-    }
+    return all;
   }
-  return PixelType(PixelType::Double);
+  const bool negative = minimum < 0;
+  switch (bytes)
+  {
+    case 2:
+      return PixelType(negative ? PixelType::Short : PixelType::UShort);
+    default:
+      return PixelType(negative ? PixelType::Int : PixelType::UInt);
+  }
 }
 
 namespace
@@ -289,6 +501,7 @@ public:
   Convert(unsigned int bitsAllocated, unsigned int bitsStored, unsigned int highBit, bool isSigned, bool decoded)
   {
     Conversion conversion;
+    conversion.range = &m_Range;
     conversion.decoded = decoded;
     conversion.bitsStored = bitsStored;
     conversion.isSigned = isSigned;
@@ -318,6 +531,12 @@ public:
     return m_SliceVoxels;
   }
 
+  const DicomVoxelDecoder::Range &
+  GetRange() const
+  {
+    return m_Range;
+  }
+
 private:
   const DicomFileInfo & m_Info;
   const DicomVoxelDecoder::Target & m_Target;
@@ -325,6 +544,7 @@ private:
   unsigned int m_Bytes = 1;
   std::vector<char> m_Buffer;
   char * m_Stored = nullptr;
+  DicomVoxelDecoder::Range m_Range;
 };
 
 /** Uncompressed voxels, read from where the scan found them. */
@@ -387,7 +607,7 @@ ReadWithLibrary(const std::string & fileName, const DicomFileInfo & info, Stored
 }
 } // namespace
 
-void
+DicomVoxelDecoder::Range
 DicomVoxelDecoder::Decode(const std::string & fileName, const DicomFileInfo & info, const Target & target)
 {
   if (target.sliceOfFrame.size() != info.numberOfFrames || info.frames.empty() ||
@@ -404,5 +624,6 @@ DicomVoxelDecoder::Decode(const std::string & fileName, const DicomFileInfo & in
   {
     ReadWithLibrary(fileName, info, frames);
   }
+  return frames.GetRange();
 }
 } // namespace vemo

@@ -3,6 +3,10 @@ set(VEMO_AREA_SOURCES
   vemoCutFeedbackSteps.cpp
   vemoCombineSteps.cpp
   vemoCasePlan.cpp
+  vemoCohortCases.cpp
+  vemoCohortCaseRun.cpp
+  vemoCohortTables.cpp
+  vemoCohortLocalRun.cpp
   vemoRemnantStep.cpp
   vemoVesselTreeSteps.cpp
   vemoHostScene.cpp

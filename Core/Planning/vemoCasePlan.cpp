@@ -266,10 +266,10 @@ CasePlan::Run(const Inputs & inputs,
     VesselClassification::BloodVesselType type;
     VesselTreeData::Pointer * into;
   };
-  for (TreeRole role : { TreeRole{ "portal", inputs.portal, inputs.portalMask, VesselClassification::VT_PortalVein,
-                                   &result.portal },
-                         TreeRole{ "hepatic", inputs.hepatic, inputs.hepaticMask,
-                                   VesselClassification::VT_HepaticVein, &result.hepatic } })
+  for (TreeRole role :
+       { TreeRole{ "portal", inputs.portal, inputs.portalMask, VesselClassification::VT_PortalVein, &result.portal },
+         TreeRole{
+           "hepatic", inputs.hepatic, inputs.hepaticMask, VesselClassification::VT_HepaticVein, &result.hepatic } })
   {
     if (role.given)
     {
@@ -392,19 +392,18 @@ CasePlan::Run(const Inputs & inputs,
   if (result.plane && result.status)
   {
     // The cut and the resection-status proposal as one plan.
-    steps.RunOptional("combined proposal",
-                      [&]
-                      {
-                        result.combined = CombineSteps::Combine(
-                          inputs.liver,
-                          { { result.plane->generator->GetResectionImage(),
-                              result.plane->generator->GetRPDescriptor(),
-                              "cutting-plane proposal" },
-                            { result.status->GetResectionImage(),
-                              result.status->GetRPDescriptor(),
-                              "resection-status proposal" } });
-                        PlanningSteps::WriteProposal(result.combined, base + "combined");
-                      });
+    steps.RunOptional(
+      "combined proposal",
+      [&]
+      {
+        result.combined = CombineSteps::Combine(
+          inputs.liver,
+          { { result.plane->generator->GetResectionImage(),
+              result.plane->generator->GetRPDescriptor(),
+              "cutting-plane proposal" },
+            { result.status->GetResectionImage(), result.status->GetRPDescriptor(), "resection-status proposal" } });
+        PlanningSteps::WriteProposal(result.combined, base + "combined");
+      });
   }
 
   std::vector<std::pair<std::string, ResectionProposalSource *>> made;

@@ -85,9 +85,9 @@ PydicomRun
 Pydicom(const std::string & folder)
 {
   PydicomRun run;
-  const std::string command =
-    "/usr/bin/python3 " + Quoted(std::string(VEMO_SOURCE_DIR) + "/Benchmarks/stack-dicom-series.py") + " " +
-    Quoted(folder);
+  const std::string command = "/usr/bin/python3 " +
+                              Quoted(std::string(VEMO_SOURCE_DIR) + "/Benchmarks/stack-dicom-series.py") + " " +
+                              Quoted(folder);
   FILE * pipe = popen(command.c_str(), "r");
   if (pipe == nullptr)
   {
@@ -158,8 +158,8 @@ private:
   Series()
   {
     const std::string script = std::string(VEMO_SOURCE_DIR) + "/Benchmarks/make-ct-series.py";
-    const fs::path root = fs::temp_directory_path() / ("vemo-dicom-read-benchmark-" +
-                                                       std::to_string(std::hash<std::string>()(TextOf(script))));
+    const fs::path root = fs::temp_directory_path() /
+                          ("vemo-dicom-read-benchmark-" + std::to_string(std::hash<std::string>()(TextOf(script))));
     for (const std::string kind : { "uint16", "int16" })
     {
       const fs::path folder = root / kind;
@@ -394,8 +394,14 @@ ReadSeries(benchmark::State & state, const std::string & kind, unsigned int deco
 }
 } // namespace
 
-BENCHMARK_CAPTURE(ReadSeries, uint16, std::string("uint16"), 0u)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReadSeries, int16, std::string("int16"), 0u)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadSeries, uint16, std::string("uint16"), 0u)
+  ->UseManualTime()
+  ->Iterations(5)
+  ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadSeries, int16, std::string("int16"), 0u)
+  ->UseManualTime()
+  ->Iterations(5)
+  ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadSeries, j2k_all_cores, std::string("j2k"), 0u)
   ->UseManualTime()
   ->Iterations(3)

@@ -397,9 +397,9 @@ CohortCases::RoleOf(const std::string & name, std::string & role, bool & mask)
       break;
     }
   }
-  static const std::map<std::string, std::string> roles = { { "liver", "liver" },     { "tumor", "tumour" },
-                                                            { "tumour", "tumour" },   { "portal", "portal" },
-                                                            { "hepatic", "hepatic" }, { "ct", "ct" },
+  static const std::map<std::string, std::string> roles = { { "liver", "liver" },        { "tumor", "tumour" },
+                                                            { "tumour", "tumour" },      { "portal", "portal" },
+                                                            { "hepatic", "hepatic" },    { "ct", "ct" },
                                                             { "landmarks", "landmarks" } };
   const auto found = roles.find(stem);
   if (found == roles.end())

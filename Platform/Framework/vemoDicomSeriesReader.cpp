@@ -589,8 +589,9 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
     targets[plan.slices[s].file].sliceOfFrame[plan.slices[s].index] = s;
   }
   auto decode = IsolatedScan::New();
-  decode->SetNumberOfProcesses(series.files.size() > 2 ? std::min(2u, std::max(1u, std::thread::hardware_concurrency()))
-                                                       : 1u);
+  const unsigned int decoders = m_NumberOfDecoders > 0 ? m_NumberOfDecoders : std::thread::hardware_concurrency();
+  decode->SetNumberOfProcesses(
+    static_cast<unsigned int>(std::max<std::size_t>(1, std::min<std::size_t>(decoders, series.files.size()))));
   decode->SetAllowance(
     [&series, sliceVoxels](std::size_t f)
     {
@@ -809,6 +810,7 @@ DicomSeriesReader::PrintSelf(std::ostream & os, itk::Indent indent) const
   Superclass::PrintSelf(os, indent);
   os << indent << "FileName: " << this->GetFileName() << "\n";
   os << indent << "SeriesUID: " << m_SeriesUID << "\n";
+  os << indent << "NumberOfDecoders: " << m_NumberOfDecoders << "\n";
   os << indent << "Slices: " << m_SliceFiles.size() << "\n";
   os << indent << "SkippedFiles: " << m_SkippedFiles.size() << "\n";
 }

@@ -76,6 +76,12 @@ public:
   itkSetMacro(SeriesUID, std::string);
   itkGetConstReferenceMacro(SeriesUID, std::string);
 
+  /** Files decoded at once (each by its own child process); 0 (the
+   * default): one per core. One makes the decoding serial, to measure what
+   * the others gain. */
+  itkSetMacro(NumberOfDecoders, unsigned int);
+  itkGetConstMacro(NumberOfDecoders, unsigned int);
+
   /** After an update: the series instance UIDs of the folder and the files
    * of the series read, in slice order. */
   const std::vector<std::string> &
@@ -157,6 +163,7 @@ private:
   Skip(const std::string & file, const std::string & reason, bool failure);
 
   std::string m_SeriesUID;
+  unsigned int m_NumberOfDecoders = 0;
   std::vector<std::string> m_SeriesUIDs;
   std::vector<std::string> m_SliceFiles;
   std::vector<SkippedFile> m_SkippedFiles;

@@ -281,6 +281,8 @@ TEST(DicomFilesFromOtherSoftwareTest, RescaledIntegersGetTheSmallestTypeOfTheirR
     { "type-int16-negative-slope", PixelType::Short }, // slope -1: -3000..100
     { "type-uint8-ct", PixelType::Short },             // uint8, -1024: -1024..-769
     { "type-fraction", PixelType::Float },             // slope 0.5: -1024..1023.5
+    { "type-uint12-overlay", PixelType::Short },       // 12 of 16 bits, bits set above them: -1024..3071
+    { "type-int12-high13", PixelType::Short },         // signed 12 bits at bits 2..13, -1000: -3000..1000
   };
   for (const Case & c : cases)
   {

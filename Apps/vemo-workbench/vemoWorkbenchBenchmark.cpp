@@ -112,7 +112,8 @@ public:
     {
       m_Commands[v] = vtkSmartPointer<vtkCallbackCommand>::New();
       m_Commands[v]->SetClientData(&m_Counts[v]);
-      m_Commands[v]->SetCallback([](vtkObject *, unsigned long, void * count, void *) { ++*static_cast<int *>(count); });
+      m_Commands[v]->SetCallback([](vtkObject *, unsigned long, void * count, void *)
+                                 { ++*static_cast<int *>(count); });
       m_Tags[v] = views->GetRenderWindow(v)->AddObserver(vtkCommand::EndEvent, m_Commands[v]);
     }
   }
@@ -281,7 +282,9 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   Result result;
   QvemoStdMultiWidget * views = window.GetStdMultiWidget();
   WorkbenchScreenshot::ShowAndWait(window, 1200, 900);
+  const double shown = SecondsSince(start);
   Open(window, files);
+  const double opened = SecondsSince(start);
   DrawAndFinish(views);
   result.secondsToFirstFrame = SecondsSince(start);
   result.residentMegabytesFirst = ResidentMegabytes();
@@ -305,7 +308,9 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   }
   result.residentMegabytesLast = ResidentMegabytes();
 
-  out << std::fixed << std::setprecision(3) << "first frame: " << result.secondsToFirstFrame << " s after start\n";
+  out << std::fixed << std::setprecision(3) << "first frame: " << result.secondsToFirstFrame
+      << " s after start (window shown " << shown << " s, files opened " << opened - shown << " s, views drawn "
+      << result.secondsToFirstFrame - opened << " s)\n";
   if (result.scrolledSlices > 0)
   {
     const int * draws = result.drawsWhileScrolling;
@@ -326,9 +331,8 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   {
     out << "grey-value window drag (right button): no grey image\n";
   }
-  out << std::fixed
-      << std::setprecision(1) << "3D view turning: " << result.framesPerSecond << " frames/s over " << options.frames
-      << " frames (" << threeD->GetSize()[0] << " x " << threeD->GetSize()[1] << " pixels)\n"
+  out << std::fixed << std::setprecision(1) << "3D view turning: " << result.framesPerSecond << " frames/s over "
+      << options.frames << " frames (" << threeD->GetSize()[0] << " x " << threeD->GetSize()[1] << " pixels)\n"
       << std::setprecision(3) << "still frame after turning: " << result.secondsOfStillFrame << " s\n"
       << std::setprecision(1) << "resident memory: " << result.residentMegabytesFirst
       << " MB after the first opening (voxels of the images: " << result.voxelMegabytes << " MB), "

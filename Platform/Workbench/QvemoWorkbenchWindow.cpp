@@ -367,7 +367,8 @@ QvemoWorkbenchWindow::OpenFilesInBackground(const std::vector<std::string> & fil
     [](itk::Object * caller, const itk::EventObject &, void * data)
     {
       auto * forward = static_cast<Forward *>(data);
-      const int value = static_cast<int>(std::lround(1000.0 * static_cast<vemo::LoadingProgress *>(caller)->GetFraction()));
+      const int value =
+        static_cast<int>(std::lround(1000.0 * static_cast<vemo::LoadingProgress *>(caller)->GetFraction()));
       if (forward->shown->exchange(value) != value)
       {
         QvemoWorkbenchWindow * window = forward->window;
@@ -382,9 +383,8 @@ QvemoWorkbenchWindow::OpenFilesInBackground(const std::vector<std::string> & fil
   m_LoadingBar->setVisible(true);
   m_CancelLoading->setEnabled(true);
   m_CancelLoading->setVisible(true);
-  this->statusBar()->showMessage(
-    fileNames.size() == 1 ? tr("Opening %1").arg(QString::fromStdString(fileNames.front()))
-                          : tr("Opening %1 files").arg(fileNames.size()));
+  this->statusBar()->showMessage(fileNames.size() == 1 ? tr("Opening %1").arg(QString::fromStdString(fileNames.front()))
+                                                       : tr("Opening %1 files").arg(fileNames.size()));
 
   vemo::LoadingProgress::Pointer loading = m_Loading;
   m_LoadingThread = std::thread(
@@ -734,7 +734,8 @@ QvemoWorkbenchWindow::OpenDataDialog()
   }
   std::string error;
   // Data files are read in the background; scenes, and files with them, at once.
-  const bool scene = std::any_of(names.begin(), names.end(), [this](const auto & name) { return this->IsSceneFile(name); });
+  const bool scene =
+    std::any_of(names.begin(), names.end(), [this](const auto & name) { return this->IsSceneFile(name); });
   if (!scene && !m_Loading)
   {
     m_LoadingFromDialog = this->OpenFilesInBackground(names, error);

@@ -538,9 +538,7 @@ TEST_F(WorkbenchAppTest, LargeSeriesLoadsInTheBackgroundWithProgressAndCancel)
     layout.slicePositions.push_back(1.5 * k);
   }
   const std::string series = folder + "/large";
-  TestDicom::WriteSeries(series,
-                         layout,
-                         [](int x, int, int k) { return x < 128 ? -1000.0 : (k == 0 ? 1000.0 : 0.0); });
+  TestDicom::WriteSeries(series, layout, [](int x, int, int k) { return x < 128 ? -1000.0 : (k == 0 ? 1000.0 : 0.0); });
 
   // The reading is held up by a watcher of its progress: from the second
   // report on, it waits until Cancel was clicked (30 s at most), as a reading

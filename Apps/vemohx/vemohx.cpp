@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "vemoClassifyCommand.h"
+#include "vemoCohortCommand.h"
 #include "vemoCombineCommand.h"
 #include "vemoCommandLine.h"
 #include "vemoConvertCommand.h"
@@ -76,6 +77,7 @@ Commands()
 {
   static const std::vector<Command> commands = {
     { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
+    { "cohort", vemo::CohortCommand::Summary, vemo::CohortCommand::PrintHelp, vemo::CohortCommand::Run },
     { "combine", vemo::CombineCommand::Summary, vemo::CombineCommand::PrintHelp, vemo::CombineCommand::Run },
     { "convert", vemo::ConvertCommand::Summary, vemo::ConvertCommand::PrintHelp, vemo::ConvertCommand::Run },
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },

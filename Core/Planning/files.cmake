@@ -2,6 +2,11 @@ set(VEMO_AREA_SOURCES
   vemoPlanningSteps.cpp
   vemoCutFeedbackSteps.cpp
   vemoCombineSteps.cpp
+  vemoCasePlan.cpp
+  vemoCohortCases.cpp
+  vemoCohortCaseRun.cpp
+  vemoCohortTables.cpp
+  vemoCohortLocalRun.cpp
   vemoRemnantStep.cpp
   vemoVesselTreeSteps.cpp
   vemoHostScene.cpp
@@ -13,4 +18,5 @@ set(VEMO_AREA_SOURCES
   vemoPlanningScreenshots.cpp
   vemoVesselTreePickingView.cpp
   vemoPlanInProgress.cpp
+  vemoSlurmCohort.cpp
 )

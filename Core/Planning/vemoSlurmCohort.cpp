@@ -649,49 +649,11 @@ SlurmCohort::Run(const Request & request,
                  bool wait,
                  const CaseStateFunction & caseState,
                  std::ostream & out,
-                 std::ostream & progressOut,
-                 bool live)
+                 const ProgressFunction & progress)
 {
   const Submission submission = Submit(request);
   out << FollowText(request, submission) << std::flush;
-  if (!wait)
-  {
-    return 0;
-  }
-  std::string shown;
-  const auto show = [&](const Progress & progress)
-  {
-    const std::string line = ProgressLine(progress);
-    if (live)
-    {
-      // Pads over a longer line shown before.
-      progressOut << "\r" << line << std::string(shown.size() > line.size() ? shown.size() - line.size() : 0, ' ')
-                  << std::flush;
-    }
-    else if (line != shown)
-    {
-      progressOut << line << "\n" << std::flush;
-    }
-    shown = line;
-  };
-  int status = 1;
-  try
-  {
-    status = Wait(request, submission, caseState, show);
-  }
-  catch (...)
-  {
-    if (live && !shown.empty())
-    {
-      progressOut << "\n" << std::flush;
-    }
-    throw;
-  }
-  if (live && !shown.empty())
-  {
-    progressOut << "\n" << std::flush;
-  }
-  return status;
+  return wait ? Wait(request, submission, caseState, progress) : 0;
 }
 
 std::string

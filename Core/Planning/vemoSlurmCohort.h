@@ -148,16 +148,13 @@ public:
 
   /** What `vemohx cohort --slurm` does, as one call: submits, prints the job
    * ids and how to follow them to `out`; without `wait` returns 0 there.
-   * Else waits, showing the progress on `progressOut` (rewriting one line
-   * when `live`, as on a terminal, else a line whenever it changes), and
-   * gives the gathering job's exit status. */
+   * Else waits (see Wait()) and gives the gathering job's exit status. */
   static int
   Run(const Request & request,
       bool wait,
       const CaseStateFunction & caseState,
       std::ostream & out,
-      std::ostream & progressOut,
-      bool live);
+      const ProgressFunction & progress);
 
   /** A few lines: the job ids, how to follow them and where the logs go. */
   static std::string

@@ -180,8 +180,8 @@ protected:
     {
       const fs::path folder = s_Cases / ("phantom " + std::to_string(seed));
       fs::create_directories(folder);
-      const VemohxOutcome made = RunVemohx(
-        { "phantom", "--out", folder.string(), "--seed", std::to_string(seed), "--size", "small" }, s_Root);
+      const VemohxOutcome made =
+        RunVemohx({ "phantom", "--out", folder.string(), "--seed", std::to_string(seed), "--size", "small" }, s_Root);
       ASSERT_EQ(made.exitStatus, 0) << made.err;
     }
     fs::create_directories(s_Cases / "broken");
@@ -266,8 +266,8 @@ TEST_F(SlurmCohortCommand, RunsTheCasesAsSlurmJobsWithTheResultsOfALocalRun)
   // The figures do not depend on the pictures: the local run leaves them out
   // to save time, the jobs draw theirs.
   const fs::path localOut = s_Root / "local out";
-  const VemohxOutcome local = RunVemohx(
-    { "cohort", s_Cases.string(), "--out", localOut.string(), "--jobs", "2", "--no-pictures" }, s_Root);
+  const VemohxOutcome local =
+    RunVemohx({ "cohort", s_Cases.string(), "--out", localOut.string(), "--jobs", "2", "--no-pictures" }, s_Root);
   EXPECT_EQ(local.exitStatus, 1) << "a case failed\n" << local.err;
 
   const fs::path slurmOut = s_Root / "slurm out \"$x\" `y` 100%";
@@ -379,10 +379,10 @@ TEST_F(SlurmCohortCommand, CtrlCWhileWaitingCancelsTheCohortsJobs)
 TEST_F(SlurmCohortCommand, NoWaitPrintsTheJobsAndLeavesThemQueued)
 {
   const fs::path out = s_Root / "no wait out";
-  const VemohxOutcome outcome = RunVemohx(
-    { "cohort", s_Cases.string(), "--out", out.string(), "--slurm", "--no-wait", "--mem-per-case", "1500" },
-    s_Root,
-    s_Cluster.environment);
+  const VemohxOutcome outcome =
+    RunVemohx({ "cohort", s_Cases.string(), "--out", out.string(), "--slurm", "--no-wait", "--mem-per-case", "1500" },
+              s_Root,
+              s_Cluster.environment);
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
   const auto [arrayJob, gatherJob] = JobIds(outcome.out);
   ASSERT_FALSE(arrayJob.empty()) << outcome.out;

@@ -387,6 +387,10 @@ SlurmCohort::BatchScript(const std::vector<std::string> & command,
   {
     script << "run+=(\"${SLURM_ARRAY_TASK_ID:?not run as an array task}\")\n";
   }
+  script << "# As many image-filter threads as the job has CPUs, not as the node has.\n"
+            "if [ -n \"${SLURM_CPUS_ON_NODE:-}\" ]; then\n"
+            "  export ITK_GLOBAL_DEFAULT_NUMBER_OF_THREADS=\"$SLURM_CPUS_ON_NODE\"\n"
+            "fi\n";
   if (virtualDisplay)
   {
     script << "# A display of the submitting shell is not this node's: drawing jobs get\n"

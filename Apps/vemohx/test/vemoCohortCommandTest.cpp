@@ -151,9 +151,8 @@ protected:
     s_Root = fs::temp_directory_path() / ("vemo_cohort_" + std::to_string(getpid()));
     fs::remove_all(s_Root);
     fs::create_directories(s_Root / "cases");
-    const std::vector<std::pair<std::string, int>> phantoms = {
-      { "c1", 1 }, { "c2", 2 }, { "c3", 3 }, { "c4", 4 }, { "c5", 5 }, { OddName, 6 }
-    };
+    const std::vector<std::pair<std::string, int>> phantoms = { { "c1", 1 }, { "c2", 2 }, { "c3", 3 },
+                                                                { "c4", 4 }, { "c5", 5 }, { OddName, 6 } };
     for (const auto & [name, seed] : phantoms)
     {
       const auto made = RunVemohx(
@@ -491,12 +490,12 @@ TEST_F(CohortManifestTest, BadManifestsAreRefused)
     const char * text;
     const char * message;
   };
-  for (const Case & c : std::vector<Case>{
-         { "case,liver\nx,../data/seven/liver.nii.gz\n", "leaves the manifest's folder" },
-         { "case,liver,spleen\nx,seven/liver.nii.gz,seven/liver.nii.gz\n", "unknown column 'spleen'" },
-         { "liver\nseven/liver.nii.gz\n", "no column 'case'" },
-         { "case,liver\nx,seven/liver.nii.gz\nx,seven/liver.nii.gz\n", "appears twice" },
-         { "case,liver\n../x,seven/liver.nii.gz\n", "not a plain folder name" } })
+  for (const Case & c :
+       std::vector<Case>{ { "case,liver\nx,../data/seven/liver.nii.gz\n", "leaves the manifest's folder" },
+                          { "case,liver,spleen\nx,seven/liver.nii.gz,seven/liver.nii.gz\n", "unknown column 'spleen'" },
+                          { "liver\nseven/liver.nii.gz\n", "no column 'case'" },
+                          { "case,liver\nx,seven/liver.nii.gz\nx,seven/liver.nii.gz\n", "appears twice" },
+                          { "case,liver\n../x,seven/liver.nii.gz\n", "not a plain folder name" } })
   {
     SCOPED_TRACE(c.text);
     WriteText(m_Root / "data" / "manifest.csv", c.text);

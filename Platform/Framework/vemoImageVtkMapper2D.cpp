@@ -375,7 +375,11 @@ ImageVtkMapper2D::GenerateDataForRenderer(BaseRenderer * renderer)
       local.table->Modified();
     }
     local.colors->SetLookupTable(local.table);
-    local.reslice->SetBackgroundLevel(lower);
+    // Outside the image: the voxel type's lowest value, which maps to black
+    // whatever the window (at or below its lower bound) as long as the
+    // window lies within the type's values. A fixed value, so that a new
+    // window only recolours the picture and does not resample the volume.
+    local.reslice->SetBackgroundLevel(std::min(lower, volume->GetScalarTypeMin()));
   }
 
   float opacity = 1.0f;

@@ -460,11 +460,12 @@ protected:
 
 TEST_F(CohortManifestTest, ManifestCasesRunWithPictures)
 {
-  // The portal vein by its mask column; the tree column names the tree.
+  // The portal vein by its mask column; a grey-value image as the CT (the
+  // liver mask stands in for one).
   WriteText(m_Root / "data" / "manifest.csv",
-            "case,liver,tumor,portal_mask,hepatic,landmarks\n"
+            "case,liver,tumor,portal_mask,hepatic,landmarks,ct\n"
             "by mask,seven/liver.nii.gz,seven/tumor.nii.gz,seven/portal_mask.nii.gz,seven/hepatic.ves,"
-            "seven/landmarks.csv\n");
+            "seven/landmarks.csv,seven/liver.nii.gz\n");
   const auto run = RunVemohx({ "cohort", "data/manifest.csv", "--out", "out", "--jobs", "1" }, m_Root);
   ASSERT_EQ(run.exitStatus, 0) << run.err << run.out;
   const auto rows = ParseCsv(ReadText(m_Root / "out" / "cohort.csv"));
@@ -474,6 +475,7 @@ TEST_F(CohortManifestTest, ManifestCasesRunWithPictures)
   const auto liver = CountVoxels(m_Root / "data" / "seven" / "liver.nii.gz");
   EXPECT_NEAR(Number(rows[0], "organ_ml"), liver.count.at(1) * liver.voxelMl, 1e-3);
   EXPECT_TRUE(fs::exists(m_Root / "out" / "by mask" / "portal_from_mask.ves"));
+  EXPECT_NE(ReadText(m_Root / "out" / "by mask" / "scene" / "case.rs").find("\"ct\""), std::string::npos);
   for (const char * view : { "anterior", "posterior", "cranial", "caudal", "dexter", "sinister" })
   {
     EXPECT_GT(fs::file_size(m_Root / "out" / "by mask" / "screenshots" / (std::string("anatomy_") + view + ".png")),
@@ -495,7 +497,8 @@ TEST_F(CohortManifestTest, BadManifestsAreRefused)
                           { "case,liver,spleen\nx,seven/liver.nii.gz,seven/liver.nii.gz\n", "unknown column 'spleen'" },
                           { "liver\nseven/liver.nii.gz\n", "no column 'case'" },
                           { "case,liver\nx,seven/liver.nii.gz\nx,seven/liver.nii.gz\n", "appears twice" },
-                          { "case,liver\n../x,seven/liver.nii.gz\n", "not a plain folder name" } })
+                          { "case,liver\n../x,seven/liver.nii.gz\n", "not a plain folder name" },
+                          { "case,liver\nlogs,seven/liver.nii.gz\n", "is kept for the cohort's own folder" } })
   {
     SCOPED_TRACE(c.text);
     WriteText(m_Root / "data" / "manifest.csv", c.text);

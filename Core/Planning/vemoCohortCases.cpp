@@ -444,6 +444,11 @@ CohortCases::Find(const std::string & cases, const std::string & exclude)
     {
       throw std::runtime_error(cases + ": the case name '" + item.name + "' is not a plain folder name");
     }
+    if (item.name == "logs" || item.name == "slurm")
+    {
+      throw std::runtime_error(cases + ": the case name '" + item.name +
+                               "' is kept for the cohort's own folder in OUT; rename the case");
+    }
     if (!names.insert(item.name).second)
     {
       throw std::runtime_error(cases + ": the case '" + item.name + "' appears twice");

@@ -28,7 +28,8 @@ namespace vemo
  *
  * Refuses (std::runtime_error, naming the file): a missing CASES, a
  * manifest without a "case" column, an unknown column, a case name that is
- * not a plain folder name or appears twice, a relative path that climbs out
+ * not a plain folder name, appears twice or is "logs" or "slurm" (OUT's own
+ * folders), a relative path that climbs out
  * of the manifest's folder (".."), two files for the same role (two masks,
  * or two trees), and in Load a file that cannot be read. */
 class CohortCases

@@ -306,10 +306,12 @@ TEST_F(SlurmCohortCommand, RunsTheCasesAsSlurmJobsWithTheResultsOfALocalRun)
   // gathering job's log, all in OUT/slurm; the jobs have left the queue.
   const auto [arrayJob, gatherJob] = JobIds(slurm.out);
   ASSERT_FALSE(arrayJob.empty()) << slurm.out;
-  for (int task = 0; task < 4; ++task)
+  // Task i planned case i of the sorted cases and said so in its log.
+  const std::vector<std::string> sorted = { "broken", "phantom 1", "phantom 2", "phantom 3" };
+  for (std::size_t task = 0; task < sorted.size(); ++task)
   {
     const fs::path log = slurmOut / "slurm" / ("case-" + arrayJob + "_" + std::to_string(task) + ".out");
-    EXPECT_TRUE(fs::exists(log)) << log;
+    EXPECT_NE(ReadText(log).find(sorted[task] + ": "), std::string::npos) << log << ":\n" << ReadText(log);
   }
   EXPECT_TRUE(fs::exists(slurmOut / "slurm" / ("gather-" + gatherJob + ".out")));
   EXPECT_EQ(ReadText(slurmOut / "slurm" / "gather.status"), "1\n");

@@ -300,7 +300,8 @@ main(int argc, char * argv[])
   window.show();
   std::string error;
   // A plan a crash left is offered first; restored, it takes the files' place.
-  if (!window.OpenFilesOrRecovery(files, error))
+  // Data files are read while the window runs, with progress and Cancel.
+  if (!window.OpenFilesOrRecovery(files, error, true))
   {
     plugins->Stop();
     return Fail(error);

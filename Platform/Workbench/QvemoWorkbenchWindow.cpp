@@ -526,7 +526,9 @@ QvemoWorkbenchWindow::SaveScene(const std::string & fileName, std::string & erro
 }
 
 bool
-QvemoWorkbenchWindow::OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error)
+QvemoWorkbenchWindow::OpenFilesOrRecovery(const std::vector<std::string> & fileNames,
+                                          std::string & error,
+                                          bool inBackground)
 {
   std::vector<std::string> scenes;
   std::copy_if(fileNames.begin(),
@@ -538,6 +540,11 @@ QvemoWorkbenchWindow::OpenFilesOrRecovery(const std::vector<std::string> & fileN
     this->InitializeViews();
     this->statusBar()->showMessage(tr("The plan was restored from its automatic copy."), 10000);
     return true;
+  }
+  if (inBackground && scenes.empty() && !fileNames.empty() && !m_Loading)
+  {
+    m_LoadingFromDialog = this->OpenFilesInBackground(fileNames, error);
+    return m_LoadingFromDialog;
   }
   return this->OpenFiles(fileNames, error);
 }

@@ -142,9 +142,11 @@ public:
 
   /** At start: offers to restore the plan a crash left (in the user's data
    * folder or beside one of the scenes given); opens the files when there is
-   * none or the user declines (the restored plan takes their place). */
+   * none or the user declines (the restored plan takes their place). With
+   * `inBackground`, files without a scene among them are read as
+   * OpenFilesInBackground does (a failure then shows in a message box). */
   bool
-  OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error);
+  OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error, bool inBackground = false);
   QvemoPlanningAutosave *
   GetAutosave() const
   {

@@ -15,8 +15,6 @@
 #include <system_error>
 #include <thread>
 
-#include <sys/mman.h>
-
 #include <itkMetaDataObject.h>
 
 #include "vemoDicomFileScan.h"
@@ -594,24 +592,6 @@ DecodeInThreads(std::size_t count, unsigned int threads, const std::function<std
   return outcomes;
 }
 
-/** Lets the system back `bytes` at `memory` with huge pages where it can:
- * fewer page faults while the voxels are written, and a quicker release. */
-void
-AdviseHugePages(void * memory, std::size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-  const std::uintptr_t huge = std::uintptr_t{ 2 } << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + huge - 1) / huge * huge;
-  const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) / huge * huge;
-  if (end > begin)
-  {
-    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-  }
-#else
-  (void)memory;
-  (void)bytes;
-#endif
-}
 } // namespace
 
 void
@@ -741,10 +721,6 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
     }
     buffer =
       inProcess ? ImageDataBuffer::New(voxels * type.GetSize()) : ImageDataBuffer::NewShared(voxels * type.GetSize());
-    if (inProcess)
-    {
-      AdviseHugePages(buffer->GetPointer(), buffer->GetSize());
-    }
     for (auto & target : targets)
     {
       target.volume = buffer->GetPointer();

@@ -312,7 +312,8 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
 
   result.scrollFramesPerSecond =
     ScrollAxialView(views, result.scrolledSlices, result.drawsWhileScrolling, result.scrollCpuMilliseconds);
-  result.levelWindowFramesPerSecond = DragLevelWindow(views, options.frames, result.levelWindowCpuMilliseconds, result.drawsWhileDragging);
+  result.levelWindowFramesPerSecond =
+    DragLevelWindow(views, options.frames, result.levelWindowCpuMilliseconds, result.drawsWhileDragging);
 
   vtkRenderWindow * threeD = views->GetRenderWindow(QvemoStdMultiWidget::ThreeD);
   result.framesPerSecond = TurnByMouse(threeD, options.frames);
@@ -337,8 +338,8 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
     const int * draws = result.drawsWhileScrolling;
     out << std::setprecision(1) << "axial view scrolling (PageDown): " << result.scrollFramesPerSecond
         << " frames/s over " << result.scrolledSlices << " slices, CPU of all threads " << result.scrollCpuMilliseconds
-        << " ms a frame; views drawn: axial " << draws[0] << ", sagittal "
-        << draws[1] << ", coronal " << draws[2] << ", 3D " << draws[3] << "\n";
+        << " ms a frame; views drawn: axial " << draws[0] << ", sagittal " << draws[1] << ", coronal " << draws[2]
+        << ", 3D " << draws[3] << "\n";
   }
   else
   {

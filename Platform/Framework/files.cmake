@@ -84,6 +84,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoIOFactory.cpp
   vemoCommandLineParser.cpp
   vemoImageWriter.cpp
+  vemoGzipFile.cpp
   vemoSparseNrrdFile.cpp
   vemoSurfaceVtkWriter.cpp
   vemoPointSetWriter.cpp

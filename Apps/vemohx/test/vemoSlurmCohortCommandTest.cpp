@@ -283,6 +283,8 @@ TEST_F(SlurmCohortCommand, RunsTheCasesAsSlurmJobsWithTheResultsOfALocalRun)
                                         s_Root,
                                         s_Cluster.environment);
   EXPECT_EQ(slurm.exitStatus, 1) << "the gathering job's status: a case failed\n" << slurm.out << slurm.err;
+  // The progress lines (not a terminal: one per change) end with every case done.
+  EXPECT_NE(slurm.err.find("4/4 done, 1 failed, 0 running, 0 pending"), std::string::npos) << slurm.err;
 
   // The same rows, figures and statuses as the local run.
   std::vector<std::string> localHeader;

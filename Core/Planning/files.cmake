@@ -8,9 +8,13 @@ set(VEMO_AREA_SOURCES
   vemoPlanningSceneParts.cpp
   vemoHXCoreObjectFactory.cpp
   vemoHXModule.cpp
+  vemoPlanInProgress.cpp
+)
+# The steps that draw: screenshots, the report's pictures, picking in a view.
+set(VEMO_AREA_DRAWING_SOURCES
   vemoPlanningReport.cpp
   vemoPlanningScreenshotSeries.cpp
   vemoPlanningScreenshots.cpp
   vemoVesselTreePickingView.cpp
-  vemoPlanInProgress.cpp
+  vemoHXRenderingRegistration.cpp
 )

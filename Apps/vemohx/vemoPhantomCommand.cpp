@@ -1,5 +1,8 @@
 #include "vemoPhantomCommand.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <ostream>
 
 #include "vemoCommandLine.h"
@@ -25,7 +28,8 @@ PhantomCommand::PrintHelp(std::ostream & out)
          "vein tree, vessels with their Couinaud segment), hepatic.ves (hepatic vein tree\n"
          "with HS_ territories and resection status), portal_mask.nii.gz and\n"
          "hepatic_mask.nii.gz (the trees as tubes, clipped to the liver except where the\n"
-         "roots enter it) and case.json into DIR.\n"
+         "roots enter it), landmarks.csv (five points of a curved cut 15 mm beyond the\n"
+         "tumour, for a plane proposal) and case.json into DIR.\n"
          "The same seed gives the same case; sizes: small (64^3 voxels, default), medium\n"
          "(256x256x160) and large (512x512x256 at 0.7x0.7x1.0 mm).\n";
 }
@@ -69,6 +73,64 @@ PhantomCommand::WriteCase(const PhantomCase & phantom, const std::string & direc
   IOUtil::WriteImage(PhantomData::ToImage(phantom.volume, phantom.volume.hepaticMask), base + "hepatic_mask.nii.gz");
   VesselTreeFiles::Write(PhantomData::ToVesselTree(phantom.portal), base + "portal.ves");
   VesselTreeFiles::Write(PhantomData::ToVesselTree(phantom.hepatic), base + "hepatic.ves");
+  std::string landmarks = "x,y,z\n";
+  for (const Point3D & p : CuttingLandmarks(phantom))
+  {
+    char row[128];
+    std::snprintf(row, sizeof(row), "%.17g,%.17g,%.17g\n", p[0], p[1], p[2]);
+    landmarks += row;
+  }
+  IOUtil::WriteText(base + "landmarks.csv", landmarks);
   IOUtil::WriteText(base + "case.json", LiverPhantom::DescribeAsJson(phantom));
+}
+
+std::vector<Point3D>
+PhantomCommand::CuttingLandmarks(const PhantomCase & phantom)
+{
+  const PhantomVolume & v = phantom.volume;
+  std::array<double, 3> lower{ { 0.0, 0.0, 0.0 } };
+  std::array<double, 3> upper{ { 0.0, 0.0, 0.0 } };
+  double sumX = 0.0;
+  std::size_t count = 0;
+  for (int k = 0; k < v.size[2]; ++k)
+  {
+    for (int j = 0; j < v.size[1]; ++j)
+    {
+      for (int i = 0; i < v.size[0]; ++i)
+      {
+        if (!v.liver[v.Index(i, j, k)])
+        {
+          continue;
+        }
+        const std::array<double, 3> p{
+          { v.origin[0] + i * v.spacing[0], v.origin[1] + j * v.spacing[1], v.origin[2] + k * v.spacing[2] }
+        };
+        for (int a = 0; a < 3; ++a)
+        {
+          lower[a] = count == 0 ? p[a] : std::min(lower[a], p[a]);
+          upper[a] = count == 0 ? p[a] : std::max(upper[a], p[a]);
+        }
+        sumX += p[0];
+        ++count;
+      }
+    }
+  }
+  const double side = count > 0 && sumX / count < phantom.tumorCenter[0] ? -1.0 : 1.0;
+  const double x = phantom.tumorCenter[0] + side * (phantom.tumorRadius + 15.0);
+  auto at = [](double px, double py, double pz)
+  {
+    Point3D p;
+    p[0] = px;
+    p[1] = py;
+    p[2] = pz;
+    return p;
+  };
+  const double y0 = lower[1] + 0.15 * (upper[1] - lower[1]);
+  const double y1 = upper[1] - 0.15 * (upper[1] - lower[1]);
+  const double z0 = lower[2] + 0.15 * (upper[2] - lower[2]);
+  const double z1 = upper[2] - 0.15 * (upper[2] - lower[2]);
+  return {
+    at(x, y0, z0), at(x, y1, z0), at(x, y0, z1), at(x, y1, z1), at(x + side * 6.0, 0.5 * (y0 + y1), 0.5 * (z0 + z1))
+  };
 }
 } // namespace vemo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vemoPhantomCase.h"
+#include "vemoTypes.h"
 
 namespace vemo
 {
@@ -27,8 +28,14 @@ public:
   ParametersFrom(const CommandLine & line);
 
   /** Writes liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves,
-   * portal_mask.nii.gz, hepatic_mask.nii.gz and case.json into the folder
-   * (created when missing). */
+   * portal_mask.nii.gz, hepatic_mask.nii.gz, landmarks.csv (CuttingLandmarks)
+   * and case.json into the folder (created when missing). */
+  /** Landmarks of a curved cut that takes the tumour with a wide margin: five
+   * points on a surface across the liver, normal to x, 15 mm beyond the tumour
+   * on the side of the liver's centre, bulging 6 mm further in the middle. */
+  static std::vector<Point3D>
+  CuttingLandmarks(const PhantomCase & phantom);
+
   static void
   WriteCase(const PhantomCase & phantom, const std::string & directory);
 };

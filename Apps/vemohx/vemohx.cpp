@@ -41,6 +41,7 @@
 #include "vemoTreeCommand.h"
 #include "vemoVolumetryCommand.h"
 #ifdef VEMOHX_WITH_DRAWING
+#include "vemoCohortCommand.h"
 #include "vemoDemoCommand.h"
 #include "vemoPickCommand.h"
 #include "vemoRenderCommand.h"
@@ -86,6 +87,9 @@ Commands()
 {
   static const std::vector<Command> commands = {
     { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
+#ifdef VEMOHX_WITH_DRAWING
+    { "cohort", vemo::CohortCommand::Summary, vemo::CohortCommand::PrintHelp, vemo::CohortCommand::Run },
+#endif
     { "combine", vemo::CombineCommand::Summary, vemo::CombineCommand::PrintHelp, vemo::CombineCommand::Run },
     { "convert", vemo::ConvertCommand::Summary, vemo::ConvertCommand::PrintHelp, vemo::ConvertCommand::Run },
 #ifdef VEMOHX_WITH_DRAWING
@@ -168,7 +172,8 @@ ShowProgressOnTerminal()
 bool
 IsDrawingCommand(const std::string & name)
 {
-  static const std::vector<std::string> drawing = { "demo", "pick", "render", "report", "screenshots", "validate" };
+  static const std::vector<std::string> drawing = { "cohort", "demo",        "pick",    "render",
+                                                    "report", "screenshots", "validate" };
   return std::find(drawing.begin(), drawing.end(), name) != drawing.end();
 }
 

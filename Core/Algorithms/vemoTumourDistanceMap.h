@@ -1,6 +1,7 @@
 #ifndef vemoTumourDistanceMap_h
 #define vemoTumourDistanceMap_h
 
+#include <memory>
 #include <vector>
 
 #include <itkImage.h>
@@ -24,6 +25,12 @@ namespace vemo
  * of their values. Looking values up is cheap, so a surface is measured again
  * on every change while a point of it is dragged.
  *
+ * Given a region (a world box, such as the box of the organ a cut lies in),
+ * the map covers only the voxels of that box and of the tumour's box, which on
+ * a large grid takes a fraction of the time and memory; a point whose nearest
+ * centre lies outside them gets the same exact value from the centres of the
+ * tumour's boundary voxels (a k-d tree search instead of a look-up).
+ *
  * SetTumours() refuses (std::runtime_error, a message for the user) a mask
  * that is missing, not 3D, without any tumour voxel, or tumour in every voxel
  * (no voxel that is not tumour to measure from). */
@@ -39,6 +46,10 @@ public:
   /** Computes the distance maps of the masks (replacing earlier ones). */
   void
   SetTumours(const std::vector<const Image *> & tumours);
+  /** The same, with the map covering only the region (world bounds xmin, xmax,
+   * ymin, ymax, zmin, zmax) and the tumours' own boxes. */
+  void
+  SetTumours(const std::vector<const Image *> & tumours, const double region[6]);
 
   /** True once SetTumours() has succeeded with at least one mask. */
   bool
@@ -89,14 +100,26 @@ protected:
 
 private:
   using MapType = itk::Image<float, 3>;
+  /** Centres of a tumour's boundary voxels with their k-d tree. */
+  struct Boundary;
   struct Map
   {
+    /** The distances over the voxels low .. low + cropSize - 1 of the grid. */
     MapType::Pointer distances;
+    long low[3];
+    long cropSize[3];
     /** World to continuous index: index = M * (world - origin). */
     double matrix[3][3];
+    /** Continuous index to world: world = origin + C * index. */
+    double columns[3][3];
     double origin[3];
     long size[3];
+    /** For centres outside the map (none without a region). */
+    std::shared_ptr<const Boundary> boundary;
   };
+  void
+  Compute(const std::vector<const Image *> & tumours, const double * region);
+
   std::vector<Map> m_Maps;
 };
 } // namespace vemo

@@ -19,6 +19,36 @@ namespace vemo
 {
 namespace
 {
+/** Voxels per block: a fixed count, so that the compiler turns the loops
+ * over a whole block into vector code. */
+constexpr std::uint64_t Block = 4096;
+
+/** The smallest and largest of `count` integers. */
+template<typename T>
+void
+IntegerRange(const T * voxel, std::uint64_t count, T & low, T & high)
+{
+  T a = std::numeric_limits<T>::max();
+  T b = std::numeric_limits<T>::lowest();
+  std::uint64_t i = 0;
+  for (; i + Block <= count; i += Block)
+  {
+    const T * block = voxel + i;
+    for (std::uint64_t j = 0; j < Block; ++j)
+    {
+      a = block[j] < a ? block[j] : a;
+      b = block[j] > b ? block[j] : b;
+    }
+  }
+  for (; i < count; ++i)
+  {
+    a = voxel[i] < a ? voxel[i] : a;
+    b = voxel[i] > b ? voxel[i] : b;
+  }
+  low = a;
+  high = b;
+}
+
 /** Range of the finite voxels, and the NaN and infinite ones counted. */
 template<typename T>
 void
@@ -26,12 +56,13 @@ CountValues(const T * voxel, std::uint64_t count, ImageSummary & summary)
 {
   T low = std::numeric_limits<T>::max();
   T high = std::numeric_limits<T>::lowest();
-  std::uint64_t finite = 0;
-  for (std::uint64_t i = 0; i < count; ++i)
+  std::uint64_t finite = count;
+  if constexpr (std::numeric_limits<T>::has_quiet_NaN)
   {
-    const T value = voxel[i];
-    if constexpr (std::numeric_limits<T>::has_quiet_NaN)
+    finite = 0;
+    for (std::uint64_t i = 0; i < count; ++i)
     {
+      const T value = voxel[i];
       if (std::isnan(value))
       {
         ++summary.nanCount;
@@ -42,10 +73,14 @@ CountValues(const T * voxel, std::uint64_t count, ImageSummary & summary)
         ++summary.infiniteCount;
         continue;
       }
+      low = value < low ? value : low;
+      high = value > high ? value : high;
+      ++finite;
     }
-    low = value < low ? value : low;
-    high = value > high ? value : high;
-    ++finite;
+  }
+  else
+  {
+    IntegerRange(voxel, count, low, high);
   }
   summary.hasRange = finite > 0;
   summary.minimum = summary.hasRange ? static_cast<double>(low) : 0.0;

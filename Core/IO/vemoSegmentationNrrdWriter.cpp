@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include <itkImageFileWriter.h>
 #include <itkMetaDataObject.h>
@@ -31,24 +32,59 @@ struct Box
 std::map<int, Box>
 LabelBoxes(const LabelImage * image)
 {
-  std::map<int, Box> boxes;
+  // Each row's first and last voxel of every label in it, then the rows into
+  // the boxes: one comparison per voxel instead of a look-up and six min/max.
+  std::array<Box, 256> all;
   const auto size = image->GetLargestPossibleRegion().GetSize();
+  const long nx = static_cast<long>(size[0]);
   const unsigned char * voxel = image->GetBufferPointer();
+  std::array<long, 256> first;
+  std::array<long, 256> last;
+  std::array<unsigned char, 256> inRow{};
+  std::vector<unsigned char> labels;
   for (long k = 0; k < static_cast<long>(size[2]); ++k)
   {
-    for (long j = 0; j < static_cast<long>(size[1]); ++j)
+    for (long j = 0; j < static_cast<long>(size[1]); ++j, voxel += nx)
     {
-      for (long i = 0; i < static_cast<long>(size[0]); ++i, ++voxel)
+      labels.clear();
+      long i = 0;
+      while (i < nx)
       {
-        Box & box = boxes[*voxel];
-        const long index[3] = { i, j, k };
+        const unsigned char label = voxel[i];
+        const long runStart = i;
+        while (i < nx && voxel[i] == label)
+        {
+          ++i;
+        }
+        if (!inRow[label])
+        {
+          inRow[label] = 1;
+          first[label] = runStart;
+          labels.push_back(label);
+        }
+        last[label] = i - 1;
+      }
+      for (const unsigned char label : labels)
+      {
+        inRow[label] = 0;
+        Box & box = all[label];
+        const long low[3] = { first[label], j, k };
+        const long high[3] = { last[label], j, k };
         for (int axis = 0; axis < 3; ++axis)
         {
-          box.low[axis] = box.empty ? index[axis] : std::min(box.low[axis], index[axis]);
-          box.high[axis] = box.empty ? index[axis] : std::max(box.high[axis], index[axis]);
+          box.low[axis] = box.empty ? low[axis] : std::min(box.low[axis], low[axis]);
+          box.high[axis] = box.empty ? high[axis] : std::max(box.high[axis], high[axis]);
         }
         box.empty = false;
       }
+    }
+  }
+  std::map<int, Box> boxes;
+  for (int label = 0; label < 256; ++label)
+  {
+    if (!all[label].empty)
+    {
+      boxes[label] = all[label];
     }
   }
   return boxes;

@@ -28,8 +28,18 @@ CutFeedbackSteps::Measure(const CuttingSurface * cut,
   feedback.mesh = CuttingSurface::Mesh(cut->GetSurface(), organ, resolution);
   if (!tumours.empty())
   {
+    // The map only needs to cover the mesh's box.
+    double bounds[6];
+    feedback.mesh->GetVtkPolyData()->GetBounds(bounds);
     auto map = TumourDistanceMap::New();
-    map->SetTumours(tumours);
+    if (feedback.mesh->GetVtkPolyData()->GetNumberOfPoints() > 0)
+    {
+      map->SetTumours(tumours, bounds);
+    }
+    else
+    {
+      map->SetTumours(tumours);
+    }
     feedback.tumourDistanceMm = map->Measure(feedback.mesh->GetVtkPolyData());
     feedback.measuredTumour = true;
   }

@@ -1,6 +1,7 @@
 #include "vemoPlanningSteps.h"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <sstream>
@@ -346,19 +347,15 @@ PlanningSteps::TumourInRemnantMl(const Image * labels,
       remnant.push_back(d.label);
     }
   }
-  std::vector<int> labelOf;
+  // The proposal's label at a voxel offset, read in place.
+  std::function<int(std::size_t)> labelOf;
   const Geometry3D * labelGeometry = labels->GetGeometry(0);
   AccessFixedDimensionByItk<AllPixelTypes, 3>(labels,
                                               [&](auto * image)
                                               {
                                                 const auto * voxels = image->GetBufferPointer();
-                                                const std::size_t count =
-                                                  image->GetLargestPossibleRegion().GetNumberOfPixels();
-                                                labelOf.resize(count);
-                                                for (std::size_t i = 0; i < count; ++i)
-                                                {
-                                                  labelOf[i] = static_cast<int>(voxels[i]);
-                                                }
+                                                labelOf = [voxels](std::size_t offset)
+                                                { return static_cast<int>(voxels[offset]); };
                                               });
   const auto size = labels->GetDimensions();
   double millilitres = 0.0;
@@ -376,37 +373,45 @@ PlanningSteps::TumourInRemnantMl(const Image * labels,
       tumour,
       [&](auto * image)
       {
-        using ImageType = std::remove_pointer_t<decltype(image)>;
+        const auto * voxel = image->GetBufferPointer();
+        const auto tumourSize = image->GetLargestPossibleRegion().GetSize();
         Point3D world;
         ContinuousIndex3D at;
-        for (itk::ImageRegionConstIteratorWithIndex<ImageType> it(image, image->GetLargestPossibleRegion());
-             !it.IsAtEnd();
-             ++it)
+        Index3D index;
+        for (itk::IndexValueType k = 0; k < static_cast<itk::IndexValueType>(tumourSize[2]); ++k)
         {
-          if (!(it.Get() > 0))
+          for (itk::IndexValueType j = 0; j < static_cast<itk::IndexValueType>(tumourSize[1]); ++j)
           {
-            continue;
-          }
-          const Index3D index = it.GetIndex();
-          geometry->IndexToWorld(index, world);
-          labelGeometry->WorldToIndex(world, at);
-          std::size_t offset = 0;
-          bool inside = true;
-          std::size_t stride = 1;
-          for (unsigned int a = 0; a < 3; ++a)
-          {
-            const double rounded = std::floor(at[a] + 0.5);
-            if (!(rounded >= 0.0) || rounded >= static_cast<double>(size[a]))
+            for (itk::IndexValueType i = 0; i < static_cast<itk::IndexValueType>(tumourSize[0]); ++i, ++voxel)
             {
-              inside = false;
-              break;
+              if (!(*voxel > 0))
+              {
+                continue;
+              }
+              index[0] = i;
+              index[1] = j;
+              index[2] = k;
+              geometry->IndexToWorld(index, world);
+              labelGeometry->WorldToIndex(world, at);
+              std::size_t offset = 0;
+              bool inside = true;
+              std::size_t stride = 1;
+              for (unsigned int a = 0; a < 3; ++a)
+              {
+                const double rounded = std::floor(at[a] + 0.5);
+                if (!(rounded >= 0.0) || rounded >= static_cast<double>(size[a]))
+                {
+                  inside = false;
+                  break;
+                }
+                offset += static_cast<std::size_t>(rounded) * stride;
+                stride *= size[a];
+              }
+              if (inside && std::find(remnant.begin(), remnant.end(), labelOf(offset)) != remnant.end())
+              {
+                ++inRemnant;
+              }
             }
-            offset += static_cast<std::size_t>(rounded) * stride;
-            stride *= size[a];
-          }
-          if (inside && std::find(remnant.begin(), remnant.end(), labelOf[offset]) != remnant.end())
-          {
-            ++inRemnant;
           }
         }
       });

@@ -577,12 +577,10 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
   // Where each frame goes; then the voxels, decoded once, in child
   // processes, straight into the image's memory.
   const std::size_t sliceVoxels = std::size_t(first.columns) * first.rows;
-  auto buffer = ImageDataBuffer::NewShared(static_cast<std::size_t>(plan.bytes));
+  const std::size_t voxels = sliceVoxels * plan.slices.size();
   std::vector<DicomVoxelDecoder::Target> targets(series.files.size());
   for (std::size_t f = 0; f < series.files.size(); ++f)
   {
-    targets[f].volume = buffer->GetPointer();
-    targets[f].type = plan.type;
     targets[f].sliceVoxels = sliceVoxels;
     targets[f].sliceOfFrame.assign(series.files[f]->info.numberOfFrames, 0);
   }
@@ -591,8 +589,9 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
     targets[plan.slices[s].file].sliceOfFrame[plan.slices[s].index] = s;
   }
   auto decode = IsolatedScan::New();
-  decode->SetNumberOfProcesses(series.files.size() > 2 ? std::min(2u, std::max(1u, std::thread::hardware_concurrency()))
-                                                       : 1u);
+  const unsigned int decoders = m_NumberOfDecoders > 0 ? m_NumberOfDecoders : std::thread::hardware_concurrency();
+  decode->SetNumberOfProcesses(
+    static_cast<unsigned int>(std::max<std::size_t>(1, std::min<std::size_t>(decoders, series.files.size()))));
   decode->SetAllowance(
     [&series, sliceVoxels](std::size_t f)
     {
@@ -600,28 +599,59 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
       const std::uint64_t size = std::filesystem::file_size(series.files[f]->file, error);
       return (std::uint64_t{ 128 } << 20) + 4 * size + 16 * sliceVoxels * SliceCount(series.files[f]->info);
     });
-  const auto start = std::chrono::steady_clock::now();
-  const auto outcomes =
-    decode->Run(series.files.size(),
-                [&](std::size_t f, const IsolatedScan::Send &)
-                { DicomVoxelDecoder::Decode(series.files[f]->file, series.files[f]->info, targets[f]); });
-  ornlog_info << "DICOM: decoded " << series.files.size() << " files (" << plan.bytes << " bytes of "
-              << plan.type.GetTypeAsString() << " voxels) in "
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s";
-  for (std::size_t f = 0; f < outcomes.size(); ++f)
+  PixelType type = plan.type;
+  ImageDataBuffer::Pointer buffer;
+  for (int attempt = 0; attempt < 2; ++attempt)
   {
-    if (!outcomes[f].Done())
+    buffer = nullptr; // a second attempt gives the first one's memory back first
+    if (type.GetSize() * voxels > ImageFileHeaderCheck::MaxVoxelBytes)
     {
-      const std::string reason = WithoutErrorPrefix(outcomes[f].reason);
-      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << series.files[f]->file << ": "
-                         << (outcomes[f].failure == IsolatedScan::Failure::Error
-                               ? reason
-                               : "the DICOM library fails on it while decoding (" + reason + ")"));
+      vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << type.GetSize() * voxels
+                         << " bytes of voxels are more than " << ImageFileHeaderCheck::MaxVoxelBytes);
     }
+    buffer = ImageDataBuffer::NewShared(voxels * type.GetSize());
+    for (auto & target : targets)
+    {
+      target.volume = buffer->GetPointer();
+      target.type = type;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcomes =
+      decode->Run(series.files.size(),
+                  [&](std::size_t f, const IsolatedScan::Send & send) {
+                    send(DicomVoxelDecoder::Decode(series.files[f]->file, series.files[f]->info, targets[f]).Encode());
+                  });
+    ornlog_info << "DICOM: decoded " << series.files.size() << " files (" << voxels * type.GetSize() << " bytes of "
+                << type.GetTypeAsString() << " voxels) in "
+                << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s";
+    DicomVoxelDecoder::Range range;
+    for (std::size_t f = 0; f < outcomes.size(); ++f)
+    {
+      DicomVoxelDecoder::Range fileRange;
+      if (!outcomes[f].Done() || outcomes[f].records.size() != 1 || !fileRange.Decode(outcomes[f].records.front()))
+      {
+        const std::string reason = WithoutErrorPrefix(outcomes[f].reason);
+        vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << series.files[f]->file << ": "
+                           << (outcomes[f].failure == IsolatedScan::Failure::Error
+                                 ? reason
+                                 : "the DICOM library fails on it while decoding (" +
+                                     (reason.empty() ? std::string("no answer") : reason) + ")"));
+      }
+      range.Add(fileRange);
+    }
+    if (DicomVoxelDecoder::Holds(type, range))
+    {
+      break;
+    }
+    // The stored words hold values beyond the type chosen before they were
+    // seen: decode once more into the type of their real range.
+    const PixelType wider = DicomVoxelDecoder::TypeOfRange(range);
+    ornlog_info << "DICOM: the rescaled values " << range.minimum << " to " << range.maximum << " do not fit "
+                << type.GetTypeAsString() << " voxels; decoding again as " << wider.GetTypeAsString();
+    type = wider;
   }
-
   auto image = Image::New();
-  image->InitializeOnBuffer(plan.type, 3, dimensions, buffer);
+  image->InitializeOnBuffer(type, 3, dimensions, buffer);
   Matrix3D matrix;
   Point3D origin;
   for (unsigned int r = 0; r < 3; ++r)
@@ -780,6 +810,7 @@ DicomSeriesReader::PrintSelf(std::ostream & os, itk::Indent indent) const
   Superclass::PrintSelf(os, indent);
   os << indent << "FileName: " << this->GetFileName() << "\n";
   os << indent << "SeriesUID: " << m_SeriesUID << "\n";
+  os << indent << "NumberOfDecoders: " << m_NumberOfDecoders << "\n";
   os << indent << "Slices: " << m_SliceFiles.size() << "\n";
   os << indent << "SkippedFiles: " << m_SkippedFiles.size() << "\n";
 }

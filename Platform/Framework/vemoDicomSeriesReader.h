@@ -42,9 +42,11 @@ namespace vemo
  * (two when there are more than two files) straight into the image's memory
  * (DicomVoxelDecoder): uncompressed ones read where the scan found them, the
  * others by the DICOM library, with every transfer syntax it decodes. They
- * carry each slice's rescale slope and intercept: in the smallest integer
- * type that holds them when slope and intercept are one pair of whole
- * numbers, else as float.
+ * carry each slice's rescale slope and intercept: when slope and intercept
+ * are one pair of whole numbers, in an integer type chosen from the stored
+ * format (DicomVoxelDecoder::VoxelType: 16-bit words with an intercept stay
+ * 16 bits) and kept when the rescaled values fit it, else (rarely) decoded
+ * once more in the smallest type that holds their real range; else as float.
  *
  * Refuses, with an itk::ExceptionObject naming the path and the fault: a
  * folder without a DICOM image series (the message says how many files were
@@ -73,6 +75,12 @@ public:
   /** The series instance UID to read (empty: chosen as described above). */
   itkSetMacro(SeriesUID, std::string);
   itkGetConstReferenceMacro(SeriesUID, std::string);
+
+  /** Files decoded at once (each by its own child process); 0 (the
+   * default): one per core. One makes the decoding serial, to measure what
+   * the others gain. */
+  itkSetMacro(NumberOfDecoders, unsigned int);
+  itkGetConstMacro(NumberOfDecoders, unsigned int);
 
   /** After an update: the series instance UIDs of the folder and the files
    * of the series read, in slice order. */
@@ -155,6 +163,7 @@ private:
   Skip(const std::string & file, const std::string & reason, bool failure);
 
   std::string m_SeriesUID;
+  unsigned int m_NumberOfDecoders = 0;
   std::vector<std::string> m_SeriesUIDs;
   std::vector<std::string> m_SliceFiles;
   std::vector<SkippedFile> m_SkippedFiles;

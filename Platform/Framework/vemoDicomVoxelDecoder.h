@@ -23,6 +23,10 @@ namespace vemo
  * library decodes right into the end of their slices and the values are
  * converted in place; otherwise through a buffer of one file.
  *
+ * Integer voxels saturate at the limits of their type, and the decode gives
+ * the range of the rescaled values, so that the caller can tell whether the
+ * type held them (Holds) and, when not, which type does (TypeOfRange).
+ *
  * Takes the file, what its scan found (DicomFileInfo) and the target; refuses
  * with an itk::ExceptionObject a file the library cannot decode, or whose
  * decoded size or format differs from its header. The library may stop the
@@ -40,7 +44,27 @@ public:
     std::vector<std::size_t> sliceOfFrame;
   };
 
-  static void
+  /** The smallest and largest rescaled value a decode gave, before they
+   * were fitted into an integer voxel type (none for float voxels). */
+  struct Range
+  {
+    bool any = false;
+    double minimum = 0.0;
+    double maximum = 0.0;
+
+    void
+    Add(double low, double high);
+    void
+    Add(const Range & other);
+    /** As bytes for a child process to send, and back (false on bytes that are no range). */
+    std::string
+    Encode() const;
+    bool
+    Decode(const std::string & bytes);
+  };
+
+  /** Decodes the file into the target; gives the range of its rescaled values. */
+  static Range
   Decode(const std::string & fileName, const DicomFileInfo & info, const Target & target);
 
   /** Why the voxels of `info` cannot be read as scalars (several samples,
@@ -48,13 +72,27 @@ public:
   static std::string
   FormatFault(const DicomFileInfo & info);
 
-  /** The voxel type of a series stored as `info` says: with one integer
-   * rescale (slope and intercept whole numbers) the smallest integer type
-   * that holds every rescaled stored value; with no rescale (slope 1,
-   * intercept 0) the stored type; float when the rescale varies between
-   * slices or is not a whole number. */
+  /** The voxel type to decode a series stored as `info` says into, before
+   * its values are seen. Float when the rescale varies between slices or is
+   * no whole number; with no rescale (slope 1, intercept 0) the stored type;
+   * with one whole rescale the smallest integer type that holds every
+   * rescaled value the stored bits can give, unless that takes more bytes
+   * than the stored words (and two): then the integer type of that size,
+   * signed when a rescaled value can be negative, because scanners store
+   * 12-bit values in 16 bits and mark all 16 as stored (an unsigned word
+   * with intercept -1024 would otherwise need 32 bits). Whether the values
+   * fit is known only after decoding: see Holds and TypeOfRange. */
   static PixelType
   VoxelType(const DicomFileInfo & info, bool rescaleVaries);
+
+  /** True when every value of the range fits the voxel type (always for float types and for no range). */
+  static bool
+  Holds(const PixelType & type, const Range & range);
+
+  /** The smallest integer type that holds the range (unsigned before signed
+   * of the same size); double when none does. */
+  static PixelType
+  TypeOfRange(const Range & range);
 };
 } // namespace vemo
 

@@ -4,6 +4,7 @@
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "vemoCommandLine.h"
 #include "vemoIOUtil.h"
+#include "vemoImageSummary.h"
 #include "vemoInfoCommand.h"
 
 namespace vemo
@@ -52,6 +54,48 @@ TEST_F(InfoCommandTest, PrintsGeometryAndValueRange)
             "origin: -12.5 4 100.75\n"
             "direction: 0 -1 0 1 0 0 0 0 1\n"
             "value range: -7 140\n");
+}
+
+/** The summary's range of an integer image of several thousand voxels, with
+ * its extremes placed at `lowAt` and `highAt`, against std::minmax_element. */
+template<typename T>
+void
+ExpectRangeOfLargeImage(std::size_t lowAt, std::size_t highAt)
+{
+  // 97 x 89 x 2 = 17,266 voxels: whole blocks of thousands and a remainder.
+  std::uint32_t state = 12345;
+  auto image = TestImages::Make<T>(97,
+                                   89,
+                                   2,
+                                   [&state](int, int, int)
+                                   {
+                                     state = state * 1664525u + 1013904223u;
+                                     return static_cast<double>(20 + (state >> 24) % 50);
+                                   });
+  T * voxels = static_cast<T *>(image->GetData());
+  const std::size_t count = image->GetNumberOfVoxelsPerVolume();
+  voxels[lowAt] = std::numeric_limits<T>::lowest() + 1;
+  voxels[highAt] = std::numeric_limits<T>::max() - 1;
+  const auto extremes = std::minmax_element(voxels, voxels + count);
+  const ImageSummary summary = ImageSummary::Of(image);
+  ASSERT_TRUE(summary.hasRange);
+  EXPECT_EQ(summary.minimum, static_cast<double>(*extremes.first)) << lowAt;
+  EXPECT_EQ(summary.maximum, static_cast<double>(*extremes.second)) << highAt;
+}
+
+TEST_F(InfoCommandTest, ValueRangeOfIntegerImagesFindsTheExtremesWhereverTheyLie)
+{
+  // First voxel, inside the second block, the last voxel of the last whole
+  // block, the last voxel (in the remainder), in both roles.
+  const std::size_t places[][2] = { { 0, 5000 }, { 16383, 17265 }, { 17265, 0 }, { 9000, 16383 } };
+  for (const auto & at : places)
+  {
+    ExpectRangeOfLargeImage<short>(at[0], at[1]);
+    ExpectRangeOfLargeImage<unsigned char>(at[0], at[1]);
+    ExpectRangeOfLargeImage<unsigned short>(at[0], at[1]);
+    ExpectRangeOfLargeImage<int>(at[0], at[1]);
+    ExpectRangeOfLargeImage<char>(at[0], at[1]);
+  }
 }
 
 TEST_F(InfoCommandTest, ListsTheSegmentsOfASegmentation)

@@ -168,6 +168,46 @@ TEST(TumourDistanceMapTest, BallTumourMatchesBruteForceAtRandomPoints)
   (void)inside;
 }
 
+TEST(TumourDistanceMapTest, MapOverARegionMatchesBruteForceEverywhere)
+{
+  // Grid centres span x -10..28, y -5..25, z 0..27.5; the ball's voxels lie
+  // around (2, 4, 14). Points inside and far outside each region are tried,
+  // so both the look-up and the search over the boundary voxels are checked.
+  const Point3D centre = P(2.0, 4.0, 14.0);
+  const auto inBall = [&](int i, int j, int k) { return Centre(i, j, k).EuclideanDistanceTo(centre) <= 7.0; };
+  struct Case
+  {
+    const char * what;
+    double region[6];
+  };
+  const Case cases[] = {
+    { "region holding the tumour", { -4.0, 9.0, -3.0, 12.0, 6.0, 22.0 } },
+    { "region beside the tumour", { 14.0, 26.0, 10.0, 24.0, 0.0, 8.0 } },
+    { "thin slab through the tumour", { -20.0, 40.0, 3.9, 4.1, -5.0, 40.0 } },
+    { "region beyond the grid", { 100.0, 120.0, 100.0, 120.0, 100.0, 120.0 } },
+    { "region over the whole grid", { -30.0, 50.0, -30.0, 50.0, -30.0, 50.0 } },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    auto map = TumourDistanceMap::New();
+    map->SetTumours({ Mask(inBall) }, c.region);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> x(-14.0, 32.0), y(-9.0, 29.0), z(-4.0, 32.0);
+    std::uniform_real_distribution<double> rx(c.region[0], c.region[1]), ry(c.region[2], c.region[3]),
+      rz(c.region[4], c.region[5]);
+    int inside = 0;
+    for (int n = 0; n < 400; ++n)
+    {
+      const Point3D p = n % 2 == 0 ? P(x(random), y(random), z(random)) : P(rx(random), ry(random), rz(random));
+      const double expected = BruteForce(inBall, p);
+      inside += expected < 0.0 ? 1 : 0;
+      ASSERT_NEAR(map->At(p), expected, 1e-4) << "at " << p;
+    }
+    EXPECT_GT(inside, 0);
+  }
+}
+
 TEST(TumourDistanceMapTest, SeveralTumoursGiveTheNearest)
 {
   const auto first = [](int i, int, int) { return i == 2; };

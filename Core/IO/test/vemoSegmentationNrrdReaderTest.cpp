@@ -4,6 +4,7 @@
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -306,6 +307,52 @@ TEST_F(SegmentationNrrdReaderTest, OwnOutputReadsBackWithNamesValuesColoursAndEx
       for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
           EXPECT_EQ(TestImages::At(mask, x, y, z), TestImages::At(labels, x, y, z) == segments[s].labelValue ? 1 : 0);
+  }
+}
+
+TEST_F(SegmentationNrrdReaderTest, ExtentsOfScatteredLabelsMatchTheirVoxels)
+{
+  // Labels in several runs per row, at the rows' ends and with the largest
+  // value; each segment's extent against a scan of every voxel.
+  const int n[3] = { 13, 7, 5 };
+  const auto labelAt = [](int x, int y, int z)
+  {
+    const unsigned int h = (static_cast<unsigned int>(x) * 73856093u) ^ (static_cast<unsigned int>(y) * 19349663u) ^
+                           (static_cast<unsigned int>(z) * 83492791u);
+    const int values[] = { 0, 0, 0, 1, 2, 200, 255 };
+    return values[h % 7];
+  };
+  auto labels = TestImages::Make<unsigned char>(n[0], n[1], n[2], labelAt);
+  auto descriptor = ResectionProposalDescriptorProperty::New();
+  for (int value : { 1, 2, 200, 255 })
+  {
+    ResectionProposalDescriptorProperty::LabelDescriptor d;
+    d.label = value;
+    d.name = "L" + std::to_string(value);
+    descriptor->AddLabelDescriptor(d);
+  }
+  SegmentationNrrdWriter::Write(labels, *descriptor, Path("scattered.seg.nrrd"));
+  auto reader = SegmentationNrrdReader::New();
+  reader->SetFileName(Path("scattered.seg.nrrd"));
+  reader->Update();
+  const auto & segments = reader->GetSegments();
+  ASSERT_EQ(segments.size(), 4u);
+  for (const auto & segment : segments)
+  {
+    std::vector<long long> expected = { n[0], -1, n[1], -1, n[2], -1 };
+    for (int z = 0; z < n[2]; ++z)
+      for (int y = 0; y < n[1]; ++y)
+        for (int x = 0; x < n[0]; ++x)
+          if (labelAt(x, y, z) == segment.labelValue)
+          {
+            const int at[3] = { x, y, z };
+            for (int a = 0; a < 3; ++a)
+            {
+              expected[2 * a] = std::min<long long>(expected[2 * a], at[a]);
+              expected[2 * a + 1] = std::max<long long>(expected[2 * a + 1], at[a]);
+            }
+          }
+    EXPECT_EQ(segment.extent, expected) << segment.name;
   }
 }
 } // namespace

@@ -29,6 +29,7 @@ import warnings
 import numpy as np
 import pydicom
 from pydicom.dataset import FileDataset, FileMetaDataset
+from pydicom.pixel_data_handlers.util import apply_modality_lut
 from pydicom.uid import ExplicitVRLittleEndian, ExplicitVRBigEndian, generate_uid
 
 # pydicom warns about the unusual values written on purpose.
@@ -61,11 +62,18 @@ def stored_values(kind):
 
 def write_series(folder, kind, syntax=ExplicitVRLittleEndian):
     """One file per slice; file names run against the slice order."""
-    os.makedirs(folder, exist_ok=True)
-    series = generate_uid()
     values = stored_values(kind)
     bits = {"int16": (16, 16, 1), "uint12": (16, 12, 0), "uint8": (8, 8, 0)}[kind]
     slope, intercept = {"int16": (2, -1000), "uint12": (1, -1024), "uint8": (1, 0)}[kind]
+    return write_stored(folder, values, bits, slope, intercept, syntax)
+
+
+def write_stored(folder, values, bits, slope, intercept, syntax=ExplicitVRLittleEndian, high_bit=None):
+    """Stored values [z][y][x] of the numpy type to store, with (Bits
+    Allocated, Bits Stored, Pixel Representation), the rescale and the High
+    Bit (by default Bits Stored - 1); gives the rescaled values written."""
+    os.makedirs(folder, exist_ok=True)
+    series = generate_uid()
     for k in range(NZ):
         meta = FileMetaDataset()
         meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.2"
@@ -94,7 +102,7 @@ def write_series(folder, kind, syntax=ExplicitVRLittleEndian):
         ds.SamplesPerPixel = 1
         ds.PhotometricInterpretation = "MONOCHROME2"
         ds.BitsAllocated, ds.BitsStored, ds.PixelRepresentation = bits
-        ds.HighBit = ds.BitsStored - 1
+        ds.HighBit = ds.BitsStored - 1 if high_bit is None else high_bit
         ds.RescaleIntercept = intercept
         ds.RescaleSlope = slope
         dtype = values.dtype.newbyteorder(">" if syntax == ExplicitVRBigEndian else "<")
@@ -188,6 +196,65 @@ for name, kind, command, decoder, exact in variants:
     if decoder == "written" and not exact:
         tolerance = 0.01 * (written[kind].max() - written[kind].min())
     write_expected(name, expected, tolerance, decoder)
+
+# The voxel type of rescaled integers: stored words as scanners write them
+# (all 16 bits marked as stored, values far below their limits) and words
+# whose values do need a wider type, in one slice only. Expected: pydicom's
+# own rescaled array.
+def rescaled_by_pydicom(folder):
+    slices = [pydicom.dcmread(os.path.join(folder, name)) for name in os.listdir(folder)]
+    slices.sort(key=lambda ds: float(np.dot(np.array(ds.ImagePositionPatient, dtype=float), NORMAL)))
+    return np.stack([apply_modality_lut(ds.pixel_array, ds).astype(np.float64) for ds in slices])
+
+
+def ramp(low, high, dtype, peak=None):
+    """Values from low to high over the series; `peak` once, in the last slice."""
+    z, y, x = np.mgrid[0:NZ, 0:NY, 0:NX]
+    values = low + (x * 31 + y * 17 + z * 7) * (high - low) // (31 * (NX - 1) + 17 * (NY - 1) + 7 * (NZ - 1))
+    if peak is not None:
+        values[NZ - 1, NY // 2, NX // 2] = peak
+    return values.astype(dtype)
+
+
+voxel_types = [
+    # (variant, stored values, (Bits Allocated, Bits Stored, Pixel Representation), slope, intercept)
+    ("type-uint16-ct", ramp(0, 4095, np.uint16), (16, 16, 0), 1, -1024),
+    ("type-int16-ct", ramp(-2000, 3000, np.int16), (16, 16, 1), 1, -1024),
+    ("type-uint12-ct", ramp(0, 4095, np.uint16), (16, 12, 0), 1, -1024),
+    ("type-uint16-plain", ramp(0, 60000, np.uint16), (16, 16, 0), 1, 0),
+    ("type-uint16-wide", ramp(0, 4095, np.uint16, 60000), (16, 16, 0), 1, -1024),
+    ("type-int16-slope2-wide", ramp(-20000, 20000, np.int16), (16, 16, 1), 2, -1000),
+    ("type-uint16-positive", ramp(0, 4000, np.uint16), (16, 16, 0), 1, 1000),
+    ("type-uint16-positive-wide", ramp(0, 4000, np.uint16, 65000), (16, 16, 0), 1, 1000),
+    ("type-int16-negative-slope", ramp(-100, 3000, np.int16), (16, 16, 1), -1, 0),
+    ("type-uint8-ct", ramp(0, 255, np.uint8), (8, 8, 0), 1, -1024),
+    ("type-fraction", ramp(0, 4095, np.uint16), (16, 16, 0), 0.5, -1024),
+]
+for name, values, bits, slope, intercept in voxel_types:
+    folder = os.path.join(out, name)
+    written_values = write_stored(folder, values, bits, slope, intercept)
+    expected = rescaled_by_pydicom(folder)
+    assert np.array_equal(expected, written_values), name
+    write_expected(name, expected, 0, "pydicom")
+    if name in ("type-uint16-ct", "type-uint16-wide"):
+        # The same through the DICOM library's JPEG 2000 decoder (lossless).
+        convert(folder, folder + "-j2k", ["gdcmconv", "-K"])
+        write_expected(name + "-j2k", expected, 0, "pydicom")
+
+# Words that hold more than their stored bits: 12 bits with other bits set
+# above them (as overlays once were), and signed 12 bits stored at bits 2 to
+# 13 with both sides set. Expected: the stored bits, their sign extended,
+# rescaled here.
+z, y, x = np.mgrid[0:NZ, 0:NY, 0:NX]
+junk = (x * 5 + y * 3 + z) % 4
+unsigned12 = ramp(0, 4095, np.int64)
+signed12 = ramp(-2000, 2000, np.int64)
+for name, words, bits, intercept, high_bit, values in [
+        ("type-uint12-overlay", unsigned12 | ((junk + 1) << 12), (16, 12, 0), -1024, 11, unsigned12),
+        ("type-int12-high13", ((signed12 & 0xFFF) << 2) | junk | (junk << 14), (16, 12, 1), -1000, 13, signed12)]:
+    written_values = write_stored(os.path.join(out, name), words.astype(np.uint16), bits, 1, intercept,
+                                  high_bit=high_bit)
+    write_expected(name, values.astype(np.float64) + intercept, 0, "written")
 
 # One enhanced multi-frame CT of the int16 series, as gdcmtar writes it
 # (it places the frames 1 mm apart, whatever the slices' spacing: the

@@ -1,0 +1,485 @@
+#include "vemoCasePlan.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+#include "vemoCombineSteps.h"
+#include "vemoDataStorage.h"
+#include "vemoExceptionText.h"
+#include "vemoHostScene.h"
+#include "vemoIOUtil.h"
+#include "vemoImageAccess.h"
+#include "vemoPlanningReport.h"
+#include "vemoPlanningSceneParts.h"
+#include "vemoPlanningScreenshots.h"
+#include "vemoResectionVolumetry.h"
+#include "vemoVesselTreeFiles.h"
+
+namespace vemo
+{
+namespace
+{
+/** Runs the steps, timing each and telling the observer. */
+class StepRunner
+{
+public:
+  StepRunner(CasePlan::Result & result, CasePlan::StepObserver observer, void * context)
+    : m_Result(result)
+    , m_Observer(observer)
+    , m_Context(context)
+  {
+  }
+
+  void
+  Run(const std::string & step, const std::function<void()> & work)
+  {
+    if (m_Observer)
+    {
+      m_Observer(step, m_Context);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    try
+    {
+      work();
+    }
+    catch (...)
+    {
+      Record(step, start);
+      throw;
+    }
+    Record(step, start);
+  }
+
+  /** Runs a step that only one proposal needs: its failure on this case's
+   * data is recorded as a skipped step and the plan goes on. */
+  bool
+  RunOptional(const std::string & step, const std::function<void()> & work)
+  {
+    try
+    {
+      Run(step, work);
+      return true;
+    }
+    catch (const itk::ExceptionObject & e)
+    {
+      Skip(step, "failed: " + ExceptionText(e));
+    }
+    catch (const std::exception & e)
+    {
+      Skip(step, std::string("failed: ") + e.what());
+    }
+    return false;
+  }
+
+  void
+  Skip(const std::string & step, const std::string & reason)
+  {
+    m_Result.skipped.push_back({ step, reason });
+  }
+
+private:
+  void
+  Record(const std::string & step, std::chrono::steady_clock::time_point start)
+  {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    m_Result.timings.push_back({ step, elapsed.count() });
+  }
+
+  CasePlan::Result & m_Result;
+  CasePlan::StepObserver m_Observer;
+  void * m_Context;
+};
+
+std::string
+MarginName(double millimetres)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "safety margin (%g mm)", millimetres);
+  return text;
+}
+
+CasePlan::ProposalFigures
+FiguresOf(const std::string & key, const VolumetryReport & report)
+{
+  CasePlan::ProposalFigures figures;
+  figures.key = key;
+  if (const auto * resected = report.Find(ResectionProposalDescriptorProperty::ResectedPart))
+  {
+    figures.resectedMl = resected->volume;
+  }
+  if (const auto * remnant = report.Find(ResectionProposalDescriptorProperty::RemainingPart))
+  {
+    figures.remnantMl = remnant->volume;
+    figures.remnantPercent = remnant->sharePercent;
+  }
+  return figures;
+}
+
+/** The case as a scene: masks, trees with their colours, supply areas, margin
+ * and the proposals with their surfaces, with their source relations. */
+void
+SaveScene(const CasePlan::Inputs & inputs,
+          const CasePlan::Options & options,
+          const CasePlan::Result & result,
+          const std::string & sceneFile)
+{
+  auto storage = DataStorage::New();
+  auto binary = [](DataNode * node, float r, float g, float b)
+  {
+    node->SetBoolProperty("binary", true);
+    node->SetBoolProperty("segmentation", true);
+    node->SetColor(r, g, b);
+  };
+  if (inputs.ct)
+  {
+    HostScene::Add(storage, inputs.ct, "ct");
+  }
+  auto liverNode = HostScene::Add(storage, inputs.liver, "liver");
+  binary(liverNode, 0.8f, 0.4f, 0.3f);
+  DataNode::Pointer tumourNode;
+  if (inputs.tumour)
+  {
+    tumourNode = HostScene::Add(storage, inputs.tumour, "tumor");
+    binary(tumourNode, 1.0f, 1.0f, 0.0f);
+  }
+  DataNode::Pointer portalNode;
+  if (result.portal)
+  {
+    portalNode = HostScene::Add(storage, result.portal, "portal vein");
+  }
+  DataNode::Pointer hepaticNode;
+  if (result.hepatic)
+  {
+    hepaticNode = HostScene::Add(storage, result.hepatic, "hepatic veins");
+  }
+  if (result.areas)
+  {
+    // The supply areas as a coloured label overlay, shown on request.
+    auto areasNode = HostScene::AddSupplyAreas(storage,
+                                               result.areas,
+                                               "supply areas by segment",
+                                               result.portal,
+                                               portalNode,
+                                               VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
+    areasNode->SetVisibility(false);
+  }
+  DataNode::Pointer marginNode;
+  if (result.margin)
+  {
+    marginNode = HostScene::AddMargin(storage, result.margin, MarginName(options.marginMm), tumourNode);
+  }
+  if (result.couinaud)
+  {
+    HostScene::AddProposal(storage, result.couinaud, "Couinaud proposal", marginNode);
+  }
+  if (result.status)
+  {
+    HostScene::AddProposal(storage, result.status, "resection-status proposal", hepaticNode);
+  }
+  if (result.plane)
+  {
+    auto planeNode = HostScene::AddPlaneProposal(
+      storage, *result.plane, inputs.liver, inputs.landmarks, "cutting-plane proposal", liverNode);
+    if (result.cutFeedback)
+    {
+      // The cut in the bands of its distance to the tumour, and where vessels cross it.
+      CutFeedbackSteps::AddToStorage(
+        storage, planeNode, "cutting-plane proposal", *result.cutFeedback, options.marginMm);
+    }
+  }
+  HostScene::Save(storage, sceneFile);
+}
+} // namespace
+
+const CasePlan::ProposalFigures *
+CasePlan::Result::Find(const std::string & key) const
+{
+  for (const auto & figures : proposals)
+  {
+    if (figures.key == key)
+    {
+      return &figures;
+    }
+  }
+  return nullptr;
+}
+
+const std::vector<std::string> &
+CasePlan::ProposalKeys()
+{
+  static const std::vector<std::string> keys = { "couinaud", "status", "plane" };
+  return keys;
+}
+
+double
+CasePlan::MaskMl(const Image * mask)
+{
+  if (!mask || !mask->IsInitialized() || mask->GetDimension() != 3)
+  {
+    throw std::runtime_error("the volume needs a 3D mask");
+  }
+  std::size_t inside = 0;
+  AccessFixedDimensionByItk<AllPixelTypes, 3>(mask,
+                                              [&](auto * image)
+                                              {
+                                                const auto * voxels = image->GetBufferPointer();
+                                                const std::size_t count =
+                                                  image->GetLargestPossibleRegion().GetNumberOfPixels();
+                                                for (std::size_t i = 0; i < count; ++i)
+                                                {
+                                                  inside += voxels[i] > 0 ? 1 : 0;
+                                                }
+                                              });
+  const Vector3D spacing = mask->GetGeometry(0)->GetSpacing();
+  return static_cast<double>(inside) * spacing[0] * spacing[1] * spacing[2] / 1000.0;
+}
+
+CasePlan::Result
+CasePlan::Run(const Inputs & inputs,
+              const Options & options,
+              const std::string & directory,
+              StepObserver observer,
+              void * context)
+{
+  if (!inputs.liver)
+  {
+    throw std::runtime_error("the case has no liver mask");
+  }
+  Result result;
+  result.organMl = MaskMl(inputs.liver);
+  if (result.organMl <= 0.0)
+  {
+    throw std::runtime_error("the liver mask is empty");
+  }
+  IOUtil::MakeDirectory(directory);
+  const std::string base = directory + "/";
+  StepRunner steps(result, observer, context);
+
+  // Trees: a given tree wins; else the tree of the vessel mask.
+  struct TreeRole
+  {
+    const char * name;
+    VesselTreeData::Pointer given;
+    Image::Pointer mask;
+    VesselClassification::BloodVesselType type;
+    VesselTreeData::Pointer * into;
+  };
+  for (TreeRole role :
+       { TreeRole{ "portal", inputs.portal, inputs.portalMask, VesselClassification::VT_PortalVein, &result.portal },
+         TreeRole{
+           "hepatic", inputs.hepatic, inputs.hepaticMask, VesselClassification::VT_HepaticVein, &result.hepatic } })
+  {
+    if (role.given)
+    {
+      *role.into = role.given;
+      continue;
+    }
+    const std::string step = std::string(role.name) + " tree from its mask";
+    if (!role.mask)
+    {
+      steps.Skip(step, std::string("no ") + role.name + " tree or mask");
+      continue;
+    }
+    steps.RunOptional(step,
+                      [&]
+                      {
+                        PlanningSteps::SkeletonizationOptions skeletonization;
+                        skeletonization.type = role.type;
+                        auto tree = PlanningSteps::TreeFromMask(role.mask, skeletonization);
+                        VesselTreeFiles::Write(tree->GetVesselTreeData(0), base + role.name + "_from_mask.ves");
+                        *role.into = tree;
+                      });
+  }
+
+  if (result.portal)
+  {
+    steps.RunOptional("supply areas",
+                      [&]
+                      {
+                        result.areas = PlanningSteps::SupplyAreas(
+                          inputs.liver, result.portal, VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
+                        IOUtil::WriteImage(result.areas, base + "supply_segments.nii.gz");
+                      });
+  }
+  else
+  {
+    steps.Skip("supply areas", "no portal tree");
+  }
+
+  std::vector<const Image *> tumours;
+  if (inputs.tumour)
+  {
+    tumours.push_back(inputs.tumour.GetPointer());
+    steps.Run("safety margin",
+              [&]
+              {
+                result.margin = PlanningSteps::SafetyMargin(inputs.tumour, options.marginMm);
+                IOUtil::WriteImage(result.margin, base + "margin.nii.gz");
+              });
+  }
+  else
+  {
+    steps.Skip("safety margin", "no tumour");
+  }
+
+  if (!result.portal)
+  {
+    steps.Skip("couinaud proposal", "no portal tree");
+  }
+  else if (!result.margin)
+  {
+    steps.Skip("couinaud proposal", "no tumour, so no safety margin");
+  }
+  else
+  {
+    steps.RunOptional("couinaud proposal",
+                      [&]
+                      {
+                        result.couinaud =
+                          PlanningSteps::Propose("couinaud", inputs.liver, result.portal, result.margin, tumours);
+                        PlanningSteps::WriteProposal(result.couinaud, base + "couinaud");
+                      });
+  }
+
+  if (result.hepatic)
+  {
+    steps.RunOptional("status proposal",
+                      [&]
+                      {
+                        result.status =
+                          PlanningSteps::Propose("status", inputs.liver, result.hepatic, nullptr, tumours);
+                        PlanningSteps::WriteProposal(result.status, base + "status");
+                      });
+  }
+  else
+  {
+    steps.Skip("status proposal", "no hepatic tree");
+  }
+
+  if (!inputs.landmarks.empty())
+  {
+    steps.RunOptional("plane proposal",
+                      [&]
+                      {
+                        // The side holding the tumour is resected.
+                        auto plane =
+                          PlanningSteps::ProposeByPlane(inputs.liver, inputs.landmarks, false, tumours, result.margin);
+                        // What the cut passes: its distance to the tumour and the vessels it severs.
+                        std::vector<VesselTreeHandle> trees;
+                        for (const auto & tree : { result.portal, result.hepatic })
+                        {
+                          if (tree)
+                          {
+                            trees.push_back(tree->GetVesselTreeData(0));
+                          }
+                        }
+                        auto feedback = CutFeedbackSteps::Measure(plane.cut, inputs.liver, tumours, trees);
+                        CutFeedbackSteps::Record(feedback, plane.generator->GetRPDescriptor());
+                        PlanningSteps::WriteProposal(plane.generator, base + "plane");
+                        CutFeedbackSteps::WriteMesh(feedback, base + "plane/cutting_surface.vtp");
+                        PlanningSteps::WriteCut(plane, base + "plane");
+                        result.plane = plane;
+                        result.cutFeedback = feedback;
+                      });
+  }
+  else
+  {
+    steps.Skip("plane proposal", "no landmarks");
+  }
+
+  if (result.plane && result.status)
+  {
+    // The cut and the resection-status proposal as one plan.
+    steps.RunOptional(
+      "combined proposal",
+      [&]
+      {
+        result.combined = CombineSteps::Combine(
+          inputs.liver,
+          { { result.plane->generator->GetResectionImage(),
+              result.plane->generator->GetRPDescriptor(),
+              "cutting-plane proposal" },
+            { result.status->GetResectionImage(), result.status->GetRPDescriptor(), "resection-status proposal" } });
+        PlanningSteps::WriteProposal(result.combined, base + "combined");
+      });
+  }
+
+  std::vector<std::pair<std::string, ResectionProposalSource *>> made;
+  if (result.couinaud)
+  {
+    made.emplace_back("couinaud", result.couinaud.GetPointer());
+  }
+  if (result.status)
+  {
+    made.emplace_back("status", result.status.GetPointer());
+  }
+  if (result.plane)
+  {
+    made.emplace_back("plane", result.plane->generator.GetPointer());
+  }
+
+  steps.Run("volumetry",
+            [&]
+            {
+              auto volumetry = ResectionVolumetry::New();
+              // The largest body weights at the report's remnant-to-body-weight threshold.
+              volumetry->SetMinimumLivermass(VolumetryReport::RemnantThresholds{}.MinimumLivermass());
+              for (const auto & [key, generator] : made)
+              {
+                volumetry->SetRPDescriptor(generator->GetRPDescriptor());
+                result.volumetry.emplace_back(key, VolumetryReport::Of(*volumetry));
+                result.proposals.push_back(FiguresOf(key, result.volumetry.back().second));
+              }
+            });
+
+  // Which parts of each remnant lose their portal inflow or hepatic outflow,
+  // written beside each proposal (remnant/).
+  if (result.portal || result.hepatic)
+  {
+    for (auto & figures : result.proposals)
+    {
+      steps.RunOptional(figures.key + " functional remnant",
+                        [&]
+                        {
+                          const VesselTreeHandle portal =
+                            result.portal ? result.portal->GetVesselTreeData(0) : VesselTreeHandle();
+                          const VesselTreeHandle hepatic =
+                            result.hepatic ? result.hepatic->GetVesselTreeData(0) : VesselTreeHandle();
+                          auto remnant = RemnantStep::Compute(base + figures.key, portal, hepatic);
+                          RemnantStep::Write(remnant, base + figures.key + "/remnant");
+                          figures.functionalRemnantMl = remnant.Figures().functionalMl;
+                          result.remnants.emplace_back(figures.key, remnant);
+                        });
+    }
+  }
+  else if (!result.proposals.empty())
+  {
+    steps.Skip("functional remnant", "no portal or hepatic tree");
+  }
+
+  steps.Run("scene",
+            [&]
+            {
+              IOUtil::MakeDirectory(base + "scene");
+              result.sceneFile = base + "scene/case.rs";
+              SaveScene(inputs, options, result, result.sceneFile);
+            });
+
+  if (options.draw)
+  {
+    steps.Run("screenshots and report",
+              [&]
+              {
+                auto storage = DataStorage::New();
+                const auto loaded = HostScene::Load(storage, result.sceneFile);
+                const auto parts = PlanningSceneParts::Find(storage);
+                result.pictures = PlanningScreenshots::Write(storage, parts, base + "screenshots", {}, {});
+                result.reportFile = base + "report.html";
+                PlanningReport::Write(storage, parts, { result.sceneFile, loaded.dataFiles }, result.reportFile, {});
+              });
+  }
+  return result;
+}
+} // namespace vemo

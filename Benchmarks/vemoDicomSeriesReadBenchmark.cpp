@@ -383,7 +383,10 @@ ReadSeries(benchmark::State & state, const std::string & kind, unsigned int deco
   state.counters["read_s"] = fastest;
   state.counters["cpu_s"] = fastestCpu;
   state.counters["pydicom_s"] = pydicom.seconds;
-  state.counters["ratio"] = pydicom.seconds > 0 ? fastest / pydicom.seconds : 0;
+  if (kind != "j2k") // pydicom does not decode JPEG 2000 here: its time is that of the uncompressed files
+  {
+    state.counters["ratio"] = pydicom.seconds > 0 ? fastest / pydicom.seconds : 0;
+  }
   state.counters["peak_MiB"] = peakKiB / 1024.0;
   state.counters["parent_hwm_MiB"] = hwmKiB / 1024.0;
   state.counters["baseline_MiB"] = baselineKiB / 1024.0;

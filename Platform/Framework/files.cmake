@@ -93,6 +93,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoNonBlockingAlgorithm.cpp
   vemoSegmentationSink.cpp
   vemoProgressBar.cpp
+  vemoLoadingProgress.cpp
   vemoStatusBar.cpp
   # interaction
   vemoState.cpp

@@ -151,9 +151,8 @@ protected:
     s_Root = fs::temp_directory_path() / ("vemo_cohort_" + std::to_string(getpid()));
     fs::remove_all(s_Root);
     fs::create_directories(s_Root / "cases");
-    const std::vector<std::pair<std::string, int>> phantoms = {
-      { "c1", 1 }, { "c2", 2 }, { "c3", 3 }, { "c4", 4 }, { "c5", 5 }, { OddName, 6 }
-    };
+    const std::vector<std::pair<std::string, int>> phantoms = { { "c1", 1 }, { "c2", 2 }, { "c3", 3 },
+                                                                { "c4", 4 }, { "c5", 5 }, { OddName, 6 } };
     for (const auto & [name, seed] : phantoms)
     {
       const auto made = RunVemohx(
@@ -461,11 +460,12 @@ protected:
 
 TEST_F(CohortManifestTest, ManifestCasesRunWithPictures)
 {
-  // The portal vein by its mask column; the tree column names the tree.
+  // The portal vein by its mask column; a grey-value image as the CT (the
+  // liver mask stands in for one).
   WriteText(m_Root / "data" / "manifest.csv",
-            "case,liver,tumor,portal_mask,hepatic,landmarks\n"
+            "case,liver,tumor,portal_mask,hepatic,landmarks,ct\n"
             "by mask,seven/liver.nii.gz,seven/tumor.nii.gz,seven/portal_mask.nii.gz,seven/hepatic.ves,"
-            "seven/landmarks.csv\n");
+            "seven/landmarks.csv,seven/liver.nii.gz\n");
   const auto run = RunVemohx({ "cohort", "data/manifest.csv", "--out", "out", "--jobs", "1" }, m_Root);
   ASSERT_EQ(run.exitStatus, 0) << run.err << run.out;
   const auto rows = ParseCsv(ReadText(m_Root / "out" / "cohort.csv"));
@@ -475,6 +475,7 @@ TEST_F(CohortManifestTest, ManifestCasesRunWithPictures)
   const auto liver = CountVoxels(m_Root / "data" / "seven" / "liver.nii.gz");
   EXPECT_NEAR(Number(rows[0], "organ_ml"), liver.count.at(1) * liver.voxelMl, 1e-3);
   EXPECT_TRUE(fs::exists(m_Root / "out" / "by mask" / "portal_from_mask.ves"));
+  EXPECT_NE(ReadText(m_Root / "out" / "by mask" / "scene" / "case.rs").find("\"ct\""), std::string::npos);
   for (const char * view : { "anterior", "posterior", "cranial", "caudal", "dexter", "sinister" })
   {
     EXPECT_GT(fs::file_size(m_Root / "out" / "by mask" / "screenshots" / (std::string("anatomy_") + view + ".png")),
@@ -491,12 +492,13 @@ TEST_F(CohortManifestTest, BadManifestsAreRefused)
     const char * text;
     const char * message;
   };
-  for (const Case & c : std::vector<Case>{
-         { "case,liver\nx,../data/seven/liver.nii.gz\n", "leaves the manifest's folder" },
-         { "case,liver,spleen\nx,seven/liver.nii.gz,seven/liver.nii.gz\n", "unknown column 'spleen'" },
-         { "liver\nseven/liver.nii.gz\n", "no column 'case'" },
-         { "case,liver\nx,seven/liver.nii.gz\nx,seven/liver.nii.gz\n", "appears twice" },
-         { "case,liver\n../x,seven/liver.nii.gz\n", "not a plain folder name" } })
+  for (const Case & c :
+       std::vector<Case>{ { "case,liver\nx,../data/seven/liver.nii.gz\n", "leaves the manifest's folder" },
+                          { "case,liver,spleen\nx,seven/liver.nii.gz,seven/liver.nii.gz\n", "unknown column 'spleen'" },
+                          { "liver\nseven/liver.nii.gz\n", "no column 'case'" },
+                          { "case,liver\nx,seven/liver.nii.gz\nx,seven/liver.nii.gz\n", "appears twice" },
+                          { "case,liver\n../x,seven/liver.nii.gz\n", "not a plain folder name" },
+                          { "case,liver\nlogs,seven/liver.nii.gz\n", "is kept for the cohort's own folder" } })
   {
     SCOPED_TRACE(c.text);
     WriteText(m_Root / "data" / "manifest.csv", c.text);

@@ -49,7 +49,9 @@ Usage(std::ostream & out)
          "axial, sagittal, coronal and 3D views. --screenshot draws the window once\n"
          "(W x H pixels, default 1200 x 900), with the view NAME opened beside the\n"
          "four views, saves it as PNG and exits. --benchmark opens the files, then\n"
-         "prints the time to the first drawn frame, the frames per second of turning\n"
+         "prints the time to the first drawn frame, the frames per second of\n"
+         "scrolling the axial view through its slices by PageDown, of dragging the\n"
+         "grey-value window with the right button (N moves) and of turning\n"
          "the 3D view once around by dragging the mouse (N frames, default 100), the\n"
          "time of the still frame drawn when the mouse button is released, and the\n"
          "resident memory after closing and opening the files again N times\n"
@@ -298,7 +300,8 @@ main(int argc, char * argv[])
   window.show();
   std::string error;
   // A plan a crash left is offered first; restored, it takes the files' place.
-  if (!window.OpenFilesOrRecovery(files, error))
+  // Data files are read while the window runs, with progress and Cancel.
+  if (!window.OpenFilesOrRecovery(files, error, true))
   {
     plugins->Stop();
     return Fail(error);

@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVTKOpenGLNativeWidget.h>
 
+#include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkOpenGLRenderWindow.h>
@@ -18,6 +22,9 @@
 
 #include "QvemoStdMultiWidget.h"
 #include "QvemoWorkbenchWindow.h"
+#include "vemoImage.h"
+#include "vemoSliceNavigationController.h"
+#include "vemoVtkPropRenderer.h"
 #include "vemoWorkbenchScreenshot.h"
 
 namespace vemo
@@ -83,6 +90,152 @@ TurnByMouse(vtkRenderWindow * window, int frames)
   return frames / SecondsSince(start);
 }
 
+/** Draws what the last event asked for and waits until the GPU has finished. */
+void
+ShowFrame(QvemoStdMultiWidget * views)
+{
+  QApplication::processEvents();
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    Finish(views->GetRenderWindow(v));
+  }
+}
+
+/** Counts the drawings of each view's window while it lives. */
+class DrawCounter
+{
+public:
+  explicit DrawCounter(QvemoStdMultiWidget * views)
+    : m_Views(views)
+  {
+    for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+    {
+      m_Commands[v] = vtkSmartPointer<vtkCallbackCommand>::New();
+      m_Commands[v]->SetClientData(&m_Counts[v]);
+      m_Commands[v]->SetCallback([](vtkObject *, unsigned long, void * count, void *)
+                                 { ++*static_cast<int *>(count); });
+      m_Tags[v] = views->GetRenderWindow(v)->AddObserver(vtkCommand::EndEvent, m_Commands[v]);
+    }
+  }
+  ~DrawCounter()
+  {
+    for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+    {
+      m_Views->GetRenderWindow(v)->RemoveObserver(m_Tags[v]);
+    }
+  }
+  DrawCounter(const DrawCounter &) = delete;
+  DrawCounter &
+  operator=(const DrawCounter &) = delete;
+  int
+  Count(int view) const
+  {
+    return m_Counts[view];
+  }
+
+private:
+  QvemoStdMultiWidget * m_Views;
+  int m_Counts[QvemoStdMultiWidget::NumberOfViews] = { 0, 0, 0, 0 };
+  unsigned long m_Tags[QvemoStdMultiWidget::NumberOfViews] = { 0, 0, 0, 0 };
+  vtkSmartPointer<vtkCallbackCommand> m_Commands[QvemoStdMultiWidget::NumberOfViews];
+};
+
+/** A key press and release on the widget, as Qt delivers a user's key. */
+void
+PressKey(QWidget * widget, Qt::Key key)
+{
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+/** Goes to the axial view's first slice (by the API, not timed), then
+ * presses PageDown until the last one, each press drawn before the next.
+ * Returns the frames per second; the slices scrolled go to `slices`. */
+double
+ScrollAxialView(QvemoStdMultiWidget * views, int & slices, int draws[4])
+{
+  const vemo::SliceNavigationController * navigation =
+    views->GetRenderer(QvemoStdMultiWidget::Axial)->GetSliceNavigationController();
+  slices = static_cast<int>(navigation->GetNumberOfSlices()) - 1;
+  if (slices < 1)
+  {
+    slices = 0;
+    return 0.0;
+  }
+  // PageDown scrolls towards the first slice: start from the last.
+  views->ScrollSlice(QvemoStdMultiWidget::Axial, slices);
+  ShowFrame(views);
+  QWidget * widget = views->GetRenderWidget(QvemoStdMultiWidget::Axial);
+  widget->setFocus();
+  const DrawCounter counter(views);
+  const WorkbenchBenchmark::Clock::time_point start = WorkbenchBenchmark::Clock::now();
+  for (int frame = 0; frame < slices; ++frame)
+  {
+    PressKey(widget, Qt::Key_PageDown);
+    ShowFrame(views);
+  }
+  const double seconds = SecondsSince(start);
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    draws[v] = counter.Count(v);
+  }
+  return slices / seconds;
+}
+
+/** Drags with the right button in the axial view from its middle, one pixel
+ * right and one up per move (wider window, higher level), each move drawn
+ * before the next. Returns the frames per second, 0 without a grey image. */
+double
+DragLevelWindow(QvemoStdMultiWidget * views, int frames)
+{
+  if (views->GetLevelWindowNode() == nullptr)
+  {
+    return 0.0;
+  }
+  QWidget * widget = views->GetRenderWidget(QvemoStdMultiWidget::Axial);
+  const QPoint middle(widget->width() / 2, widget->height() / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, middle, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  ShowFrame(views);
+  const WorkbenchBenchmark::Clock::time_point start = WorkbenchBenchmark::Clock::now();
+  for (int frame = 1; frame <= frames; ++frame)
+  {
+    // Back and forth within the view, so that any number of frames fits.
+    const int offset = (frame / 100) % 2 == 0 ? frame % 100 : 100 - frame % 100;
+    const QPoint to = middle + QPoint(offset, -offset);
+    QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    ShowFrame(views);
+  }
+  const double seconds = SecondsSince(start);
+  QMouseEvent release(QEvent::MouseButtonRelease, middle, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+  ShowFrame(views);
+  return frames / seconds;
+}
+
+/** The voxel bytes of the images in the storage, in megabytes. */
+double
+VoxelMegabytes(QvemoWorkbenchWindow & window)
+{
+  double bytes = 0.0;
+  const auto nodes = window.GetDataStorage()->GetAll();
+  for (const auto & node : *nodes)
+  {
+    if (const auto * image = dynamic_cast<const vemo::Image *>(node->GetData()))
+    {
+      if (image->IsInitialized())
+      {
+        bytes += static_cast<double>(image->GetNumberOfVoxelsPerVolume()) * image->GetTimeSteps() *
+                 image->GetPixelType().GetSize();
+      }
+    }
+  }
+  return bytes / (1024.0 * 1024.0);
+}
+
 /** Releases the left button: the view draws its still frame. */
 void
 ReleaseMouse(vtkRenderWindow * window)
@@ -129,9 +282,16 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   Result result;
   QvemoStdMultiWidget * views = window.GetStdMultiWidget();
   WorkbenchScreenshot::ShowAndWait(window, 1200, 900);
+  const double shown = SecondsSince(start);
   Open(window, files);
+  const double opened = SecondsSince(start);
   DrawAndFinish(views);
   result.secondsToFirstFrame = SecondsSince(start);
+  result.residentMegabytesFirst = ResidentMegabytes();
+  result.voxelMegabytes = VoxelMegabytes(window);
+
+  result.scrollFramesPerSecond = ScrollAxialView(views, result.scrolledSlices, result.drawsWhileScrolling);
+  result.levelWindowFramesPerSecond = DragLevelWindow(views, options.frames);
 
   vtkRenderWindow * threeD = views->GetRenderWindow(QvemoStdMultiWidget::ThreeD);
   result.framesPerSecond = TurnByMouse(threeD, options.frames);
@@ -139,7 +299,6 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   ReleaseMouse(threeD);
   result.secondsOfStillFrame = SecondsSince(released);
 
-  result.residentMegabytesFirst = ResidentMegabytes();
   for (int cycle = 0; cycle < options.cycles; ++cycle)
   {
     window.CloseAllData();
@@ -149,11 +308,34 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   }
   result.residentMegabytesLast = ResidentMegabytes();
 
-  out << std::fixed << std::setprecision(3) << "first frame: " << result.secondsToFirstFrame << " s after start\n"
-      << std::setprecision(1) << "3D view turning: " << result.framesPerSecond << " frames/s over " << options.frames
-      << " frames (" << threeD->GetSize()[0] << " x " << threeD->GetSize()[1] << " pixels)\n"
+  out << std::fixed << std::setprecision(3) << "first frame: " << result.secondsToFirstFrame
+      << " s after start (window shown " << shown << " s, files opened " << opened - shown << " s, views drawn "
+      << result.secondsToFirstFrame - opened << " s)\n";
+  if (result.scrolledSlices > 0)
+  {
+    const int * draws = result.drawsWhileScrolling;
+    out << std::setprecision(1) << "axial view scrolling (PageDown): " << result.scrollFramesPerSecond
+        << " frames/s over " << result.scrolledSlices << " slices; views drawn: axial " << draws[0] << ", sagittal "
+        << draws[1] << ", coronal " << draws[2] << ", 3D " << draws[3] << "\n";
+  }
+  else
+  {
+    out << "axial view scrolling (PageDown): no slices to scroll\n";
+  }
+  if (result.levelWindowFramesPerSecond > 0.0)
+  {
+    out << std::setprecision(1) << "grey-value window drag (right button): " << result.levelWindowFramesPerSecond
+        << " frames/s over " << options.frames << " mouse moves\n";
+  }
+  else
+  {
+    out << "grey-value window drag (right button): no grey image\n";
+  }
+  out << std::fixed << std::setprecision(1) << "3D view turning: " << result.framesPerSecond << " frames/s over "
+      << options.frames << " frames (" << threeD->GetSize()[0] << " x " << threeD->GetSize()[1] << " pixels)\n"
       << std::setprecision(3) << "still frame after turning: " << result.secondsOfStillFrame << " s\n"
-      << std::setprecision(1) << "resident memory: " << result.residentMegabytesFirst << " MB after the first opening, "
+      << std::setprecision(1) << "resident memory: " << result.residentMegabytesFirst
+      << " MB after the first opening (voxels of the images: " << result.voxelMegabytes << " MB), "
       << result.residentMegabytesLast << " MB after closing and opening " << options.cycles << " more times ("
       << std::showpos
       << 100.0 * (result.residentMegabytesLast - result.residentMegabytesFirst) / result.residentMegabytesFirst

@@ -211,6 +211,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   out
     << "\nWritten to " << directory << ":\n"
     << "  liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves, case.json   the synthetic case\n"
+    << "  landmarks.csv                                                   the points of the curved cut\n"
     << "  portal_mask.nii.gz, hepatic_mask.nii.gz                         the trees' vessel masks\n"
     << "  portal_from_mask.ves                                            the portal tree rebuilt from its mask\n"
     << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "vemoExceptionText.h"
+#include "vemoHXVersion.h"
 #include "vemoIOUtil.h"
 #include "vemoLandmarkFile.h"
 #include "vemoMaskFile.h"
@@ -397,9 +398,9 @@ CohortCases::RoleOf(const std::string & name, std::string & role, bool & mask)
       break;
     }
   }
-  static const std::map<std::string, std::string> roles = { { "liver", "liver" },     { "tumor", "tumour" },
-                                                            { "tumour", "tumour" },   { "portal", "portal" },
-                                                            { "hepatic", "hepatic" }, { "ct", "ct" },
+  static const std::map<std::string, std::string> roles = { { "liver", "liver" },        { "tumor", "tumour" },
+                                                            { "tumour", "tumour" },      { "portal", "portal" },
+                                                            { "hepatic", "hepatic" },    { "ct", "ct" },
                                                             { "landmarks", "landmarks" } };
   const auto found = roles.find(stem);
   if (found == roles.end())
@@ -444,6 +445,11 @@ CohortCases::Find(const std::string & cases, const std::string & exclude)
     {
       throw std::runtime_error(cases + ": the case name '" + item.name + "' is not a plain folder name");
     }
+    if (item.name == "logs" || item.name == "slurm")
+    {
+      throw std::runtime_error(cases + ": the case name '" + item.name +
+                               "' is kept for the cohort's own folder in OUT; rename the case");
+    }
     if (!names.insert(item.name).second)
     {
       throw std::runtime_error(cases + ": the case '" + item.name + "' appears twice");
@@ -487,6 +493,7 @@ CohortCases::Fingerprint(const Case & item, const CasePlan::Options & options)
   char text[64];
   std::snprintf(text, sizeof(text), "margin %.17g draw %d", options.marginMm, options.draw ? 1 : 0);
   digest.Add(text);
+  digest.Add(std::string("version ") + GetHXVersion());
   std::vector<File> files = item.files;
   std::sort(files.begin(),
             files.end(),

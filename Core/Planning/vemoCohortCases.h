@@ -28,7 +28,8 @@ namespace vemo
  *
  * Refuses (std::runtime_error, naming the file): a missing CASES, a
  * manifest without a "case" column, an unknown column, a case name that is
- * not a plain folder name or appears twice, a relative path that climbs out
+ * not a plain folder name, appears twice or is "logs" or "slurm" (OUT's own
+ * folders), a relative path that climbs out
  * of the manifest's folder (".."), two files for the same role (two masks,
  * or two trees), and in Load a file that cannot be read. */
 class CohortCases
@@ -64,7 +65,8 @@ public:
   Load(const Case & item, std::vector<CasePlan::Skipped> & notes);
 
   /** Hex digest of the roles, the contents of the case's files (every file
-   * of a folder, such as a DICOM series) and the options. */
+   * of a folder, such as a DICOM series), the options and the module's
+   * version. */
   static std::string
   Fingerprint(const Case & item, const CasePlan::Options & options);
 

@@ -120,8 +120,8 @@ CohortLocalRun::Run(const Request & request, const SlurmCohort::ProgressFunction
       if (!normal)
       {
         std::error_code error;
-        fs::remove_all(
-          fs::path(request.out) / ("." + request.caseNames[index] + ".running-" + std::to_string(ended)), error);
+        fs::remove_all(fs::path(request.out) / ("." + request.caseNames[index] + ".running-" + std::to_string(ended)),
+                       error);
         CohortCaseRun::RecordFailure(request.out, request.caseNames[index], HowItEnded(status, logOf(index)));
       }
       ++state.done;

@@ -68,16 +68,15 @@ DistributionSvg(const std::vector<CohortCaseRun::Record> & records)
   std::ostringstream svg;
   svg << "<svg id=\"remnant-distribution\" xmlns=\"http://www.w3.org/2000/svg\" width=\"720\" height=\"320\" "
          "viewBox=\"0 0 720 320\" font-family=\"sans-serif\" font-size=\"11\">\n";
-  svg << "<line x1=\"" << left << "\" y1=\"" << top + height << "\" x2=\"" << left + width << "\" y2=\""
-      << top + height << "\" stroke=\"black\"/>\n";
+  svg << "<line x1=\"" << left << "\" y1=\"" << top + height << "\" x2=\"" << left + width << "\" y2=\"" << top + height
+      << "\" stroke=\"black\"/>\n";
   svg << "<line x1=\"" << left << "\" y1=\"" << top << "\" x2=\"" << left << "\" y2=\"" << top + height
       << "\" stroke=\"black\"/>\n";
   const double binWidth = width / 10.0;
   const double barWidth = (binWidth - 6.0) / static_cast<double>(keys.size());
   for (int bin = 0; bin < 10; ++bin)
   {
-    svg << "<text x=\"" << left + bin * binWidth << "\" y=\"" << top + height + 14 << "\">" << bin * 10
-        << "</text>\n";
+    svg << "<text x=\"" << left + bin * binWidth << "\" y=\"" << top + height + 14 << "\">" << bin * 10 << "</text>\n";
     for (std::size_t k = 0; k < keys.size(); ++k)
     {
       const int count = counts[k][bin];
@@ -86,10 +85,9 @@ DistributionSvg(const std::vector<CohortCaseRun::Record> & records)
         continue;
       }
       const double h = height * count / highest;
-      svg << "<rect class=\"bar\" x=\"" << left + bin * binWidth + 3.0 + k * barWidth << "\" y=\""
-          << top + height - h << "\" width=\"" << barWidth << "\" height=\"" << h << "\" fill=\"" << ColourOf(k)
-          << "\"><title>" << keys[k] << ", " << bin * 10 << " to " << bin * 10 + 10 << " %: " << count
-          << " cases</title></rect>\n";
+      svg << "<rect class=\"bar\" x=\"" << left + bin * binWidth + 3.0 + k * barWidth << "\" y=\"" << top + height - h
+          << "\" width=\"" << barWidth << "\" height=\"" << h << "\" fill=\"" << ColourOf(k) << "\"><title>" << keys[k]
+          << ", " << bin * 10 << " to " << bin * 10 + 10 << " %: " << count << " cases</title></rect>\n";
     }
   }
   svg << "<text x=\"" << left + width << "\" y=\"" << top + height + 14 << "\">100</text>\n";
@@ -142,8 +140,8 @@ RemnantScatterSvg(const std::vector<CohortCaseRun::Record> & records)
       }
       svg << "<circle class=\"case\" cx=\"" << x(p->remnantMl) << "\" cy=\"" << y(*p->functionalRemnantMl)
           << "\" r=\"4\" fill=\"" << ColourOf(k) << "\"><title>" << CohortTables::EscapeHtml(record.name) << ", "
-          << keys[k] << ": remnant " << Number(p->remnantMl) << " ml, functional "
-          << Number(*p->functionalRemnantMl) << " ml</title></circle>\n";
+          << keys[k] << ": remnant " << Number(p->remnantMl) << " ml, functional " << Number(*p->functionalRemnantMl)
+          << " ml</title></circle>\n";
     }
   }
   svg << "<text x=\"" << left << "\" y=\"" << top + size + 16 << "\">0</text>\n";
@@ -154,9 +152,8 @@ RemnantScatterSvg(const std::vector<CohortCaseRun::Record> & records)
   svg << "<text x=\"4\" y=\"" << top + 24 << "\">remnant (ml)</text>\n";
   for (std::size_t k = 0; k < keys.size(); ++k)
   {
-    svg << "<circle cx=\"" << left + size + 20 << "\" cy=\"" << top + 5 + k * 18 << "\" r=\"4\" fill=\""
-        << ColourOf(k) << "\"/><text x=\"" << left + size + 30 << "\" y=\"" << top + 9 + k * 18 << "\">" << keys[k]
-        << "</text>\n";
+    svg << "<circle cx=\"" << left + size + 20 << "\" cy=\"" << top + 5 + k * 18 << "\" r=\"4\" fill=\"" << ColourOf(k)
+        << "\"/><text x=\"" << left + size + 30 << "\" y=\"" << top + 9 + k * 18 << "\">" << keys[k] << "</text>\n";
   }
   svg << "</svg>\n";
   return svg.str();

@@ -103,7 +103,8 @@ public:
   /** The batch script that runs `command` (arguments quoted for bash); with
    * `appendTaskId` the array task's index ($SLURM_ARRAY_TASK_ID) is its last
    * argument. With `virtualDisplay` the command runs under xvfb-run -a when
-   * the node has it. With a `statusFile`, the command's exit status is
+   * the node has it. Image filters get as many threads as the job has CPUs
+   * ($SLURM_CPUS_ON_NODE). With a `statusFile`, the command's exit status is
    * written there (under a temporary name, then renamed). The script exits
    * with the command's status. */
   static std::string
@@ -148,16 +149,13 @@ public:
 
   /** What `vemohx cohort --slurm` does, as one call: submits, prints the job
    * ids and how to follow them to `out`; without `wait` returns 0 there.
-   * Else waits, showing the progress on `progressOut` (rewriting one line
-   * when `live`, as on a terminal, else a line whenever it changes), and
-   * gives the gathering job's exit status. */
+   * Else waits (see Wait()) and gives the gathering job's exit status. */
   static int
   Run(const Request & request,
       bool wait,
       const CaseStateFunction & caseState,
       std::ostream & out,
-      std::ostream & progressOut,
-      bool live);
+      const ProgressFunction & progress);
 
   /** A few lines: the job ids, how to follow them and where the logs go. */
   static std::string

@@ -17,6 +17,7 @@
 #include "vemoDicomVoxelDecoder.h"
 #include "vemoImageFileHeaderCheck.h"
 #include "vemoIsolatedScan.h"
+#include "vemoLoadingProgress.h"
 #include "vemoLogger.h"
 #include "vemoPatientInfo.h"
 #include "vemoStandardStreamCapture.h"
@@ -283,6 +284,9 @@ DicomSeriesReader::ScanFiles(const std::vector<std::string> & files) const
   }
   scan->SetAllowance([&sizes](std::size_t i) { return (std::uint64_t{ 128 } << 20) + 4 * sizes[i]; });
   scan->SetSecondsPerItem(60);
+  // Headers of a large folder are scanned on every core; a few files are not worth a second child.
+  scan->SetNumberOfProcesses(files.size() >= 16 ? std::max(1u, std::thread::hardware_concurrency()) : 1u);
+  scan->SetProgress([](std::size_t ended, std::size_t count) { LoadingProgress::Report(0.1 * ended / count); });
   const auto start = std::chrono::steady_clock::now();
   const auto outcomes = scan->Run(files.size(),
                                   [&files](std::size_t i, const IsolatedScan::Send & send)
@@ -589,8 +593,9 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
     targets[plan.slices[s].file].sliceOfFrame[plan.slices[s].index] = s;
   }
   auto decode = IsolatedScan::New();
-  decode->SetNumberOfProcesses(series.files.size() > 2 ? std::min(2u, std::max(1u, std::thread::hardware_concurrency()))
-                                                       : 1u);
+  const unsigned int decoders = m_NumberOfDecoders > 0 ? m_NumberOfDecoders : std::thread::hardware_concurrency();
+  decode->SetNumberOfProcesses(
+    static_cast<unsigned int>(std::max<std::size_t>(1, std::min<std::size_t>(decoders, series.files.size()))));
   decode->SetAllowance(
     [&series, sliceVoxels](std::size_t f)
     {
@@ -598,6 +603,7 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
       const std::uint64_t size = std::filesystem::file_size(series.files[f]->file, error);
       return (std::uint64_t{ 128 } << 20) + 4 * size + 16 * sliceVoxels * SliceCount(series.files[f]->info);
     });
+  decode->SetProgress([](std::size_t ended, std::size_t count) { LoadingProgress::Report(0.1 + 0.9 * ended / count); });
   PixelType type = plan.type;
   ImageDataBuffer::Pointer buffer;
   for (int attempt = 0; attempt < 2; ++attempt)
@@ -809,6 +815,7 @@ DicomSeriesReader::PrintSelf(std::ostream & os, itk::Indent indent) const
   Superclass::PrintSelf(os, indent);
   os << indent << "FileName: " << this->GetFileName() << "\n";
   os << indent << "SeriesUID: " << m_SeriesUID << "\n";
+  os << indent << "NumberOfDecoders: " << m_NumberOfDecoders << "\n";
   os << indent << "Slices: " << m_SliceFiles.size() << "\n";
   os << indent << "SkippedFiles: " << m_SkippedFiles.size() << "\n";
 }

@@ -39,7 +39,7 @@ namespace vemo
  * Sequence, per frame or shared); they are ordered by their position along
  * the normal of their orientation (DicomSliceGeometry), whatever the file
  * names or frame order. The voxels are decoded once, in child processes
- * (two when there are more than two files) straight into the image's memory
+ * (one per core, see SetNumberOfDecoders) straight into the image's memory
  * (DicomVoxelDecoder): uncompressed ones read where the scan found them, the
  * others by the DICOM library, with every transfer syntax it decodes. They
  * carry each slice's rescale slope and intercept: when slope and intercept
@@ -75,6 +75,12 @@ public:
   /** The series instance UID to read (empty: chosen as described above). */
   itkSetMacro(SeriesUID, std::string);
   itkGetConstReferenceMacro(SeriesUID, std::string);
+
+  /** Files decoded at once (each by its own child process); 0 (the
+   * default): one per core. One makes the decoding serial, to measure what
+   * the others gain. */
+  itkSetMacro(NumberOfDecoders, unsigned int);
+  itkGetConstMacro(NumberOfDecoders, unsigned int);
 
   /** After an update: the series instance UIDs of the folder and the files
    * of the series read, in slice order. */
@@ -157,6 +163,7 @@ private:
   Skip(const std::string & file, const std::string & reason, bool failure);
 
   std::string m_SeriesUID;
+  unsigned int m_NumberOfDecoders = 0;
   std::vector<std::string> m_SeriesUIDs;
   std::vector<std::string> m_SliceFiles;
   std::vector<SkippedFile> m_SkippedFiles;

@@ -1,5 +1,6 @@
 #include "vemoDicomVoxelDecoder.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,10 @@
 #include <algorithm>
 #include <limits>
 #include <type_traits>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
@@ -92,8 +97,26 @@ Saturated(double value)
  * compiler turns the loops over a block into vector code. */
 constexpr std::size_t Block = 1024;
 
+/** The stored value of a raw word: the word itself, or (Masked) its stored
+ * bits, their sign extended when `sign` is their top bit. */
+template<typename S, bool Masked>
+inline std::int32_t
+StoredOf(S raw, std::uint32_t shift, std::uint32_t bits, std::int32_t sign)
+{
+  if (Masked)
+  {
+    using U = typename std::make_unsigned<S>::type;
+    const auto word = static_cast<std::int32_t>((std::uint32_t(static_cast<U>(raw)) >> shift) & bits);
+    return (word ^ sign) - sign;
+  }
+  return raw;
+}
+
 /** Converts `count` (at most Block) stored 8- or 16-bit values to voxels with
- * a whole rescale whose results fit 32 bits, tracking their range. */
+ * a whole rescale whose results fit 32 bits, tracking their range. The
+ * extremes of the block come first; when they fit T, as almost always, the
+ * values are converted without clamping (and, with slope 1, without
+ * multiplying), else each is clamped. */
 template<typename S, typename T, bool Masked>
 inline void
 ConvertBlock(const S * raw,
@@ -111,30 +134,45 @@ ConvertBlock(const S * raw,
     std::max<std::int64_t>(std::numeric_limits<T>::lowest(), std::numeric_limits<std::int32_t>::lowest()));
   constexpr std::int32_t largest = static_cast<std::int32_t>(
     std::min<std::int64_t>(std::numeric_limits<T>::max(), std::numeric_limits<std::int32_t>::max()));
-  std::int32_t a = low;
-  std::int32_t b = high;
+  std::int32_t smallest = std::numeric_limits<std::int32_t>::max();
+  std::int32_t greatest = std::numeric_limits<std::int32_t>::lowest();
   for (std::size_t i = 0; i < count; ++i)
   {
-    std::int32_t stored;
-    if (Masked)
+    const std::int32_t stored = StoredOf<S, Masked>(raw[i], shift, bits, sign);
+    smallest = stored < smallest ? stored : smallest;
+    greatest = stored > greatest ? stored : greatest;
+  }
+  std::int32_t a = smallest * slope + intercept;
+  std::int32_t b = greatest * slope + intercept;
+  if (a > b)
+  {
+    std::swap(a, b);
+  }
+  low = std::min(low, a);
+  high = std::max(high, b);
+  if (a >= lowest && b <= largest)
+  {
+    if (slope == 1)
     {
-      using U = typename std::make_unsigned<S>::type;
-      // The stored bits, their sign extended when `sign` is their top bit.
-      const std::int32_t word = static_cast<std::int32_t>((std::uint32_t(static_cast<U>(raw[i])) >> shift) & bits);
-      stored = (word ^ sign) - sign;
+      for (std::size_t i = 0; i < count; ++i)
+      {
+        voxels[i] = static_cast<T>(StoredOf<S, Masked>(raw[i], shift, bits, sign) + intercept);
+      }
     }
     else
     {
-      stored = raw[i];
+      for (std::size_t i = 0; i < count; ++i)
+      {
+        voxels[i] = static_cast<T>(StoredOf<S, Masked>(raw[i], shift, bits, sign) * slope + intercept);
+      }
     }
-    const std::int32_t value = stored * slope + intercept;
-    a = value < a ? value : a;
-    b = value > b ? value : b;
-    const std::int32_t clamped = value < lowest ? lowest : (value > largest ? largest : value);
-    voxels[i] = static_cast<T>(clamped);
+    return;
   }
-  low = a;
-  high = b;
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const std::int32_t value = StoredOf<S, Masked>(raw[i], shift, bits, sign) * slope + intercept;
+    voxels[i] = static_cast<T>(value < lowest ? lowest : (value > largest ? largest : value));
+  }
 }
 
 /** The common case of CT and MR: stored 8- or 16-bit values, whole slope and
@@ -202,6 +240,72 @@ ConvertFast(const void * from, void * to, std::size_t count, const Conversion & 
   }
 }
 
+/** Converts `count` (at most Block) stored 8- or 16-bit values to float or
+ * double voxels: value times slope plus intercept, in double. */
+template<typename S, typename T, bool Masked>
+inline void
+ConvertFloatBlock(const S * raw,
+                  T * voxels,
+                  std::size_t count,
+                  double slope,
+                  double intercept,
+                  std::uint32_t shift,
+                  std::uint32_t bits,
+                  std::int32_t sign)
+{
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    voxels[i] = static_cast<T>(static_cast<double>(StoredOf<S, Masked>(raw[i], shift, bits, sign)) * slope + intercept);
+  }
+}
+
+/** Stored 8- or 16-bit values to float or double voxels, block by block as
+ * ConvertFast does; the same values as the general conversion. False when
+ * the conversion is not of this kind. */
+template<typename S, typename T>
+bool
+ConvertFastFloat(const void * from, void * to, std::size_t count, const Conversion & conversion)
+{
+  if constexpr (sizeof(S) > 2 || !std::is_floating_point<T>::value)
+  {
+    return false;
+  }
+  else
+  {
+    if (conversion.mask && conversion.decoded)
+    {
+      return false;
+    }
+    const std::uint32_t bits = conversion.mask ? (std::uint32_t{ 1 } << conversion.bitsStored) - 1 : 0;
+    const std::int32_t sign =
+      conversion.mask && conversion.isSigned ? std::int32_t{ 1 } << (conversion.bitsStored - 1) : 0;
+    const auto * source = static_cast<const unsigned char *>(from);
+    auto * target = static_cast<unsigned char *>(to);
+    S raw[Block];
+    T voxels[Block];
+    for (std::size_t i = 0; i < count; i += Block)
+    {
+      const std::size_t n = std::min(Block, count - i);
+      std::memcpy(raw, source + i * sizeof(S), n * sizeof(S));
+      if (conversion.mask)
+      {
+        ConvertFloatBlock<S, T, true>(
+          raw, voxels, n, conversion.slope, conversion.intercept, conversion.shift, bits, sign);
+      }
+      else if (n == Block)
+      {
+        ConvertFloatBlock<S, T, false>(raw, voxels, Block, conversion.slope, conversion.intercept, 0, 0, 0);
+      }
+      else
+      {
+        ConvertFloatBlock<S, T, false>(raw, voxels, n, conversion.slope, conversion.intercept, 0, 0, 0);
+      }
+      std::memcpy(target + i * sizeof(T), voxels, n * sizeof(T));
+    }
+    return true;
+  }
+}
+
 /** Converts `count` stored values at `from` into voxels at `to`. The two may
  * overlap when `from` does not lie before `to` and T is at least as large as
  * S: each value is read before its voxel is written, and voxel i ends before
@@ -211,7 +315,7 @@ template<typename S, typename T>
 void
 Convert(const void * from, void * to, std::size_t count, const Conversion & conversion)
 {
-  if (ConvertFast<S, T>(from, to, count, conversion))
+  if (ConvertFast<S, T>(from, to, count, conversion) || ConvertFastFloat<S, T>(from, to, count, conversion))
   {
     return;
   }
@@ -500,29 +604,69 @@ public:
   void
   Convert(unsigned int bitsAllocated, unsigned int bitsStored, unsigned int highBit, bool isSigned, bool decoded)
   {
-    Conversion conversion;
-    conversion.range = &m_Range;
-    conversion.decoded = decoded;
-    conversion.bitsStored = bitsStored;
-    conversion.isSigned = isSigned;
-    conversion.mask = bitsStored < bitsAllocated && bitsStored > 0;
-    conversion.shift = highBit + 1 >= bitsStored && highBit < bitsAllocated ? highBit + 1 - bitsStored : 0;
-    const std::size_t frames = m_Target.sliceOfFrame.size();
-    const std::size_t sliceBytes = m_SliceVoxels * m_Target.type.GetSize();
-    auto * volume = static_cast<unsigned char *>(m_Target.volume);
-    for (std::size_t f = 0; f < frames; ++f)
+    this->SetFormat(bitsAllocated, bitsStored, highBit, isSigned, decoded);
+    for (std::size_t f = 0; f < m_Target.sliceOfFrame.size(); ++f)
     {
-      const DicomFrameInfo & frame = m_Info.frames.size() == frames ? m_Info.frames[f] : m_Info.frames.front();
-      conversion.slope = frame.slope;
-      conversion.intercept = frame.intercept;
-      ConvertStored(m_Bytes,
-                    conversion.isSigned,
-                    m_Target.type,
-                    m_Stored + f * m_SliceVoxels * m_Bytes,
-                    volume + m_Target.sliceOfFrame[f] * sliceBytes,
-                    m_SliceVoxels,
-                    conversion);
+      this->ConvertPart(m_Stored + f * m_SliceVoxels * m_Bytes, f, 0, m_SliceVoxels);
     }
+  }
+
+  /** The format of the stored values that ConvertPart converts. */
+  void
+  SetFormat(unsigned int bitsAllocated, unsigned int bitsStored, unsigned int highBit, bool isSigned, bool decoded)
+  {
+    m_Bytes = bitsAllocated / 8;
+    m_Conversion.range = &m_Range;
+    m_Conversion.decoded = decoded;
+    m_Conversion.bitsStored = bitsStored;
+    m_Conversion.isSigned = isSigned;
+    m_Conversion.mask = bitsStored < bitsAllocated && bitsStored > 0;
+    m_Conversion.shift = highBit + 1 >= bitsStored && highBit < bitsAllocated ? highBit + 1 - bitsStored : 0;
+  }
+
+  /** Converts `count` stored values, from voxel `first` of frame `frame` on, into its slice. */
+  void
+  ConvertPart(const char * stored, std::size_t frame, std::size_t first, std::size_t count)
+  {
+    const std::size_t frames = m_Target.sliceOfFrame.size();
+    const DicomFrameInfo & info = m_Info.frames.size() == frames ? m_Info.frames[frame] : m_Info.frames.front();
+    m_Conversion.slope = info.slope;
+    m_Conversion.intercept = info.intercept;
+    const std::size_t voxelBytes = m_Target.type.GetSize();
+    ConvertStored(m_Bytes,
+                  m_Conversion.isSigned,
+                  m_Target.type,
+                  stored,
+                  static_cast<unsigned char *>(m_Target.volume) +
+                    (m_Target.sliceOfFrame[frame] * m_SliceVoxels + first) * voxelBytes,
+                  count,
+                  m_Conversion);
+  }
+
+  /** Makes the memory of the file's slices present at once (one call
+   * instead of a page fault per page), where the system can. */
+  void
+  Populate() const
+  {
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t sliceBytes = m_SliceVoxels * m_Target.type.GetSize();
+    const auto volume = reinterpret_cast<std::uintptr_t>(m_Target.volume);
+    std::size_t begin = 0;
+    while (begin < m_Target.sliceOfFrame.size())
+    {
+      // A run of consecutive slices at a time.
+      std::size_t end = begin + 1;
+      while (end < m_Target.sliceOfFrame.size() && m_Target.sliceOfFrame[end] == m_Target.sliceOfFrame[end - 1] + 1)
+      {
+        ++end;
+      }
+      const std::uintptr_t from = (volume + m_Target.sliceOfFrame[begin] * sliceBytes) / page * page;
+      const std::uintptr_t to = volume + (m_Target.sliceOfFrame[begin] + (end - begin)) * sliceBytes;
+      madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+      begin = end;
+    }
+#endif
   }
 
   std::size_t
@@ -544,30 +688,69 @@ private:
   unsigned int m_Bytes = 1;
   std::vector<char> m_Buffer;
   char * m_Stored = nullptr;
+  Conversion m_Conversion;
   DicomVoxelDecoder::Range m_Range;
 };
 
-/** Uncompressed voxels, read from where the scan found them. */
+/** Uncompressed voxels, read from where the scan found them, a piece at a
+ * time into a small buffer and converted from there into their slices, so
+ * that the volume's memory is written once. */
 void
 ReadRaw(const std::string & fileName, const DicomFileInfo & info, StoredFrames & frames)
 {
   const unsigned int bytes = info.bitsAllocated / 8;
-  const std::size_t length = frames.SliceVoxels() * info.numberOfFrames * bytes;
-  char * stored = frames.Destination(bytes);
-  std::ifstream in(fileName, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(info.rawPixelOffset));
-  if (!in.read(stored, static_cast<std::streamsize>(length)))
+  const std::size_t sliceVoxels = frames.SliceVoxels();
+  const int file = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0)
+  {
+    vemoGenericExceptionMacro(<< "it cannot be opened any more (" << std::strerror(errno) << ")");
+  }
+  frames.SetFormat(info.bitsAllocated, info.bitsStored, info.highBit, info.pixelRepresentation == 1, false);
+  frames.Populate();
+  constexpr std::size_t PieceBytes = std::size_t{ 128 } << 10;
+  std::vector<char> piece(PieceBytes);
+  const std::size_t pieceVoxels = PieceBytes / bytes;
+  bool complete = true;
+  for (std::size_t f = 0; f < info.numberOfFrames && complete; ++f)
+  {
+    for (std::size_t first = 0; first < sliceVoxels && complete; first += pieceVoxels)
+    {
+      const std::size_t count = std::min(pieceVoxels, sliceVoxels - first);
+      const std::size_t length = count * bytes;
+      auto offset = static_cast<off_t>(info.rawPixelOffset + (f * sliceVoxels + first) * bytes);
+      std::size_t done = 0;
+      while (done < length)
+      {
+        const ssize_t got = pread(file, piece.data() + done, length - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+        {
+          continue;
+        }
+        if (got <= 0)
+        {
+          break;
+        }
+        done += static_cast<std::size_t>(got);
+      }
+      complete = done == length;
+      if (complete)
+      {
+        if (info.bigEndian && bytes > 1)
+        {
+          for (std::size_t i = 0; i < length; i += bytes)
+          {
+            std::reverse(piece.data() + i, piece.data() + i + bytes);
+          }
+        }
+        frames.ConvertPart(piece.data(), f, first, count);
+      }
+    }
+  }
+  close(file);
+  if (!complete)
   {
     vemoGenericExceptionMacro(<< "it holds fewer bytes of pixel data than when it was scanned");
   }
-  if (info.bigEndian && bytes > 1)
-  {
-    for (std::size_t i = 0; i < length; i += bytes)
-    {
-      std::reverse(stored + i, stored + i + bytes);
-    }
-  }
-  frames.Convert(info.bitsAllocated, info.bitsStored, info.highBit, info.pixelRepresentation == 1, false);
 }
 
 /** Voxels the DICOM library decodes (compressed, deflated). */
@@ -598,6 +781,7 @@ ReadWithLibrary(const std::string & fileName, const DicomFileInfo & info, Stored
     vemoGenericExceptionMacro(<< "its decoded pixel data (" << image.GetBufferLength() << " bytes of "
                               << format.GetBitsAllocated() << "-bit voxels) differs from what its header declares");
   }
+  frames.Populate();
   if (!image.GetBuffer(frames.Destination(bytes)))
   {
     vemoGenericExceptionMacro(<< "the DICOM library cannot decode its pixel data");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include <vtkCamera.h>
 #include <vtkDataArray.h>
@@ -63,6 +65,42 @@ SetMatrix(vtkMatrix4x4 * matrix, const double values[16])
       matrix->DeepCopy(values);
       return;
     }
+  }
+}
+
+/** The smallest and largest of `count` values (count > 0). Integers go in
+ * blocks of a fixed count, so that the compiler turns the loop over a block
+ * into vector code: a large CT's range takes a fraction of the time. */
+template<typename T>
+std::pair<T, T>
+ValueRange(const T * voxels, std::size_t count)
+{
+  if constexpr (!std::is_integral_v<T>)
+  {
+    const auto [lowest, highest] = std::minmax_element(voxels, voxels + count);
+    return { *lowest, *highest };
+  }
+  else
+  {
+    constexpr std::size_t Block = 4096;
+    T low = voxels[0];
+    T high = voxels[0];
+    std::size_t i = 0;
+    for (; i + Block <= count; i += Block)
+    {
+      const T * block = voxels + i;
+      for (std::size_t j = 0; j < Block; ++j)
+      {
+        low = block[j] < low ? block[j] : low;
+        high = block[j] > high ? block[j] : high;
+      }
+    }
+    for (; i < count; ++i)
+    {
+      low = voxels[i] < low ? voxels[i] : low;
+      high = voxels[i] > high ? voxels[i] : high;
+    }
+    return { low, high };
   }
 }
 
@@ -180,9 +218,9 @@ ImageVtkMapper2D::UpdateScalarRange() const
                       {
                         return;
                       }
-                      const auto [lowest, highest] = std::minmax_element(voxels, voxels + count);
-                      m_ScalarRange[0] = static_cast<double>(*lowest);
-                      m_ScalarRange[1] = static_cast<double>(*highest);
+                      const auto [lowest, highest] = ValueRange(voxels, count);
+                      m_ScalarRange[0] = static_cast<double>(lowest);
+                      m_ScalarRange[1] = static_cast<double>(highest);
                     });
   m_ScalarRangeTime = image->GetMTime();
 }
@@ -375,7 +413,11 @@ ImageVtkMapper2D::GenerateDataForRenderer(BaseRenderer * renderer)
       local.table->Modified();
     }
     local.colors->SetLookupTable(local.table);
-    local.reslice->SetBackgroundLevel(lower);
+    // Outside the image: the voxel type's lowest value, which maps to black
+    // whatever the window (at or below its lower bound) as long as the
+    // window lies within the type's values. A fixed value, so that a new
+    // window only recolours the picture and does not resample the volume.
+    local.reslice->SetBackgroundLevel(std::min(lower, volume->GetScalarTypeMin()));
   }
 
   float opacity = 1.0f;

@@ -237,12 +237,14 @@ public:
             std::size_t processes,
             const IsolatedScan::Work & work,
             IsolatedScan::Allowance allowance,
-            double secondsPerItem)
+            double secondsPerItem,
+            IsolatedScan::Progress progress)
     : m_Outcomes(count)
     , m_Workers(processes)
     , m_Work(work)
     , m_Allowance(std::move(allowance))
     , m_SecondsPerItem(secondsPerItem)
+    , m_Progress(std::move(progress))
   {
     for (std::size_t item = 0; item < count; ++item)
     {
@@ -302,10 +304,26 @@ public:
       {
         this->Check(*worker);
       }
+      if (m_Progress)
+      {
+        m_Progress(this->EndedItems(), m_Outcomes.size());
+      }
     }
   }
 
 private:
+  /** The items that have ended, done or failed. */
+  std::size_t
+  EndedItems() const
+  {
+    std::size_t ended = 0;
+    for (const Worker & worker : m_Workers)
+    {
+      ended += worker.finished ? worker.items.size() : worker.next - (worker.working && worker.next > 0 ? 1 : 0);
+    }
+    return std::min(ended, m_Outcomes.size());
+  }
+
   /** Fails the items of `worker` not yet begun: no child can work them. */
   void
   FailTheRest(Worker & worker, const std::string & reason)
@@ -543,6 +561,7 @@ private:
   const IsolatedScan::Work & m_Work;
   IsolatedScan::Allowance m_Allowance;
   double m_SecondsPerItem;
+  IsolatedScan::Progress m_Progress;
 };
 } // namespace
 
@@ -556,7 +575,7 @@ IsolatedScan::Run(std::size_t count, const Work & work) const
   const Allowance allowance =
     m_Allowance ? m_Allowance : Allowance([](std::size_t) { return std::uint64_t{ DefaultAllowance }; });
   const std::size_t processes = std::max<std::size_t>(1, std::min<std::size_t>(m_NumberOfProcesses, count));
-  return Scheduler(count, processes, work, allowance, m_SecondsPerItem).Run();
+  return Scheduler(count, processes, work, allowance, m_SecondsPerItem, m_Progress).Run();
 }
 
 void

@@ -93,6 +93,17 @@ public:
     m_Allowance = std::move(allowance);
   }
 
+  /** Called in this process with the items ended so far and the count,
+   * after items end and at least every 20 ms while children work. An
+   * exception it throws (a cancelled loading) stops the children and leaves
+   * Run with that exception. */
+  using Progress = std::function<void(std::size_t ended, std::size_t count)>;
+  void
+  SetProgress(Progress progress)
+  {
+    m_Progress = std::move(progress);
+  }
+
   static constexpr std::uint64_t DefaultAllowance = std::uint64_t{ 256 } << 20;
 
   /** Works items 0 to count - 1; one outcome per item. */
@@ -109,6 +120,7 @@ private:
   double m_SecondsPerItem = 300.0;
   unsigned int m_NumberOfProcesses = 1;
   Allowance m_Allowance;
+  Progress m_Progress;
 };
 } // namespace vemo
 

@@ -34,6 +34,7 @@
 
 #include "vemoCameraController.h"
 #include "vemoImage.h"
+#include "vemoImageVtkMapper2D.h"
 #include "vemoLevelWindowProperty.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoPatientInfo.h"
@@ -848,7 +849,31 @@ QvemoStdMultiWidget::GetLevelWindowNode() const
 
 namespace
 {
-/** The node's window, made from its image's value range when it has none. */
+/** The image's value range, found again only when the image changed: the
+ * texts of every slice view ask for it at each drawing, and a pass over a
+ * large CT takes longer than a frame. */
+std::pair<double, double>
+CachedValueRange(const vemo::Image * image)
+{
+  struct Cache
+  {
+    const vemo::Image * image = nullptr;
+    itk::ModifiedTimeType time = 0;
+    std::pair<double, double> range{ 0.0, 1.0 };
+  };
+  // Modified times are unique: another image at the same address differs in its time.
+  static Cache cache;
+  if (cache.image != image || cache.time != image->GetMTime())
+  {
+    cache.range = ValueRange(image);
+    cache.image = image;
+    cache.time = image->GetMTime();
+  }
+  return cache.range;
+}
+
+/** The node's window, made from its image's value range when it has none
+ * (the range the slice views' picture uses, once it has been drawn). */
 vemo::LevelWindow
 LevelWindowOf(vemo::DataNode * node)
 {
@@ -856,7 +881,11 @@ LevelWindowOf(vemo::DataNode * node)
   {
     return property->GetValue();
   }
-  const auto [lowest, highest] = ValueRange(static_cast<const vemo::Image *>(node->GetData()));
+  if (const auto * mapper = dynamic_cast<const vemo::ImageVtkMapper2D *>(node->GetMapper(vemo::DataNode::Standard2D)))
+  {
+    return mapper->GetLevelWindow();
+  }
+  const auto [lowest, highest] = CachedValueRange(static_cast<const vemo::Image *>(node->GetData()));
   vemo::LevelWindow levelWindow;
   levelWindow.SetRangeMinMax(lowest, highest);
   levelWindow.SetWindowBounds(lowest, highest);
@@ -902,7 +931,7 @@ QvemoStdMultiWidget::ApplyLevelWindowPreset(const QString & name)
   }
   if (name.compare("Full range", Qt::CaseInsensitive) == 0)
   {
-    const auto [lowest, highest] = ValueRange(static_cast<const vemo::Image *>(node->GetData()));
+    const auto [lowest, highest] = CachedValueRange(static_cast<const vemo::Image *>(node->GetData()));
     return this->SetLevelWindow((lowest + highest) / 2.0, highest - lowest);
   }
   for (const LevelWindowPreset & preset : GetLevelWindowPresets())

@@ -1,7 +1,9 @@
 #include "QvemoWorkbenchWindow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <exception>
@@ -16,9 +18,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <itkCommand.h>
 #include <itkMacro.h>
 
 #include "QvemoDataManagerView.h"
@@ -95,6 +99,20 @@ QvemoWorkbenchWindow::QvemoWorkbenchWindow(QWidget * parent)
   m_ProgressBar->setObjectName("progressBar");
   m_ProgressBar->setMaximumWidth(200);
   this->statusBar()->addPermanentWidget(m_ProgressBar);
+  // Files read in the background: how far, and a button to stop.
+  m_LoadingBar = new QProgressBar(this);
+  m_LoadingBar->setObjectName("loadingProgressBar");
+  m_LoadingBar->setRange(0, 1000);
+  m_LoadingBar->setFormat(tr("Opening %p%"));
+  m_LoadingBar->setMaximumWidth(200);
+  m_LoadingBar->setVisible(false);
+  this->statusBar()->addPermanentWidget(m_LoadingBar);
+  m_CancelLoading = new QPushButton(tr("Cancel"), this);
+  m_CancelLoading->setObjectName("cancelLoadingButton");
+  m_CancelLoading->setToolTip(tr("Stop opening the files; nothing of them is added"));
+  m_CancelLoading->setVisible(false);
+  connect(m_CancelLoading, &QPushButton::clicked, this, &QvemoWorkbenchWindow::CancelLoading);
+  this->statusBar()->addPermanentWidget(m_CancelLoading);
 
   m_DataManager = new QvemoDataManagerView(this);
   m_DataManager->setObjectName("dataManager");
@@ -129,6 +147,19 @@ QvemoWorkbenchWindow::QvemoWorkbenchWindow(QWidget * parent)
 
 QvemoWorkbenchWindow::~QvemoWorkbenchWindow()
 {
+  // A loading still running stops at its next report; what it read is dropped.
+  if (m_Loading)
+  {
+    m_Loading->Cancel();
+  }
+  if (m_LoadingThread.joinable())
+  {
+    m_LoadingThread.join();
+  }
+  if (m_Loading)
+  {
+    m_Loading->RemoveObserver(m_LoadingObserver);
+  }
   // Views go first, while the four views they were given still exist; their
   // widgets go with the docks.
   for (auto & view : m_OpenViews)
@@ -255,6 +286,18 @@ QvemoWorkbenchWindow::ReadFile(const std::string & fileName, std::string & error
     error = fileName + ": the file holds no data";
     return false;
   }
+  std::vector<vemo::DataNode::Pointer> nodes;
+  for (unsigned int i = 0; i < factory->GetNumberOfOutputs(); ++i)
+  {
+    nodes.emplace_back(factory->GetOutput(i));
+  }
+  this->AddReadNodes(nodes);
+  return true;
+}
+
+void
+QvemoWorkbenchWindow::AddReadNodes(const std::vector<vemo::DataNode::Pointer> & nodes)
+{
   // Masks read from plain image files are shown as coloured overlays.
   static const float palette[][3] = { { 0.8f, 0.4f, 0.3f }, { 1.0f, 1.0f, 0.0f }, { 0.3f, 0.6f, 1.0f },
                                       { 0.3f, 1.0f, 0.3f }, { 1.0f, 0.5f, 0.0f }, { 0.8f, 0.3f, 1.0f } };
@@ -263,9 +306,8 @@ QvemoWorkbenchWindow::ReadFile(const std::string & fileName, std::string & error
   m_Autosave->BeginQuiet();
   const std::unique_ptr<QvemoPlanningAutosave, void (*)(QvemoPlanningAutosave *)> quiet(
     m_Autosave, [](QvemoPlanningAutosave * autosave) { autosave->EndQuiet(); });
-  for (unsigned int i = 0; i < factory->GetNumberOfOutputs(); ++i)
+  for (const vemo::DataNode::Pointer & node : nodes)
   {
-    vemo::DataNode * node = factory->GetOutput(i);
     bool binary = false;
     if (!node->GetBoolProperty("binary", binary) && IsMask(dynamic_cast<vemo::Image *>(node->GetData())))
     {
@@ -275,7 +317,172 @@ QvemoWorkbenchWindow::ReadFile(const std::string & fileName, std::string & error
     }
     m_DataStorage->Add(node);
   }
+}
+
+/** What the loading thread read: the nodes of each file read, and the
+ * failure that stopped it (empty when none did). */
+struct QvemoWorkbenchWindow::Loaded
+{
+  std::vector<std::vector<vemo::DataNode::Pointer>> files;
+  std::string error;
+};
+
+bool
+QvemoWorkbenchWindow::OpenFilesInBackground(const std::vector<std::string> & fileNames,
+                                            std::string & error,
+                                            vemo::LoadingProgress * progress)
+{
+  error.clear();
+  if (m_Loading)
+  {
+    error = "files are being opened: wait until they are, or cancel that";
+    return false;
+  }
+  if (fileNames.empty())
+  {
+    error = "no files to open";
+    return false;
+  }
+  for (const std::string & fileName : fileNames)
+  {
+    if (this->IsSceneFile(fileName))
+    {
+      error = fileName + ": a scene opens at once, not in the background";
+      return false;
+    }
+  }
+  m_Loading = progress != nullptr ? progress : vemo::LoadingProgress::New().GetPointer();
+  // Progress arrives on the loading thread; the bar moves on the window's,
+  // once per tenth of a percent at most.
+  auto shown = std::make_shared<std::atomic<int>>(-1);
+  auto command = itk::CStyleCommand::New();
+  struct Forward
+  {
+    QvemoWorkbenchWindow * window;
+    std::shared_ptr<std::atomic<int>> shown;
+  };
+  auto forward = std::make_shared<Forward>(Forward{ this, shown });
+  command->SetClientData(forward.get());
+  command->SetCallback(
+    [](itk::Object * caller, const itk::EventObject &, void * data)
+    {
+      auto * forward = static_cast<Forward *>(data);
+      const int value =
+        static_cast<int>(std::lround(1000.0 * static_cast<vemo::LoadingProgress *>(caller)->GetFraction()));
+      if (forward->shown->exchange(value) != value)
+      {
+        QvemoWorkbenchWindow * window = forward->window;
+        QMetaObject::invokeMethod(
+          window, [window, value]() { window->m_LoadingBar->setValue(value); }, Qt::QueuedConnection);
+      }
+    });
+  // The forwarder lives until the loading has finished (m_LoadingForward).
+  m_LoadingObserver = m_Loading->AddObserver(itk::ProgressEvent(), command);
+  m_LoadingForward = forward;
+  m_LoadingBar->setValue(0);
+  m_LoadingBar->setVisible(true);
+  m_CancelLoading->setEnabled(true);
+  m_CancelLoading->setVisible(true);
+  this->statusBar()->showMessage(fileNames.size() == 1 ? tr("Opening %1").arg(QString::fromStdString(fileNames.front()))
+                                                       : tr("Opening %1 files").arg(fileNames.size()));
+
+  vemo::LoadingProgress::Pointer loading = m_Loading;
+  m_LoadingThread = std::thread(
+    [this, fileNames, loading]()
+    {
+      auto loaded = std::make_shared<Loaded>();
+      const double count = static_cast<double>(fileNames.size());
+      for (std::size_t i = 0; i < fileNames.size() && !loading->IsCancelled(); ++i)
+      {
+        const vemo::LoadingProgress::Scope scope(loading, i / count, (i + 1) / count);
+        auto factory = vemo::DataNodeFactory::New();
+        try
+        {
+          factory->SetFileName(fileNames[i]);
+          factory->Update();
+        }
+        catch (const itk::ExceptionObject & e)
+        {
+          loaded->error = e.GetDescription();
+          break;
+        }
+        catch (const std::exception & e)
+        {
+          loaded->error = fileNames[i] + ": " + e.what();
+          break;
+        }
+        if (factory->GetNumberOfOutputs() == 0)
+        {
+          loaded->error = fileNames[i] + ": the file holds no data";
+          break;
+        }
+        std::vector<vemo::DataNode::Pointer> nodes;
+        for (unsigned int o = 0; o < factory->GetNumberOfOutputs(); ++o)
+        {
+          nodes.emplace_back(factory->GetOutput(o));
+        }
+        loaded->files.push_back(std::move(nodes));
+        loading->SetFraction((i + 1) / count);
+      }
+      QMetaObject::invokeMethod(
+        this, [this, loaded]() { this->FinishLoading(*loaded); }, Qt::QueuedConnection);
+    });
   return true;
+}
+
+void
+QvemoWorkbenchWindow::CancelLoading()
+{
+  if (!m_Loading)
+  {
+    return;
+  }
+  m_Loading->Cancel();
+  m_CancelLoading->setEnabled(false);
+  this->statusBar()->showMessage(tr("Cancelling..."));
+}
+
+void
+QvemoWorkbenchWindow::FinishLoading(const Loaded & loaded)
+{
+  if (m_LoadingThread.joinable())
+  {
+    m_LoadingThread.join();
+  }
+  const bool cancelled = m_Loading->IsCancelled();
+  m_Loading->RemoveObserver(m_LoadingObserver);
+  m_Loading = nullptr;
+  m_LoadingForward.reset();
+  m_LoadingBar->setVisible(false);
+  m_CancelLoading->setVisible(false);
+  const bool fromDialog = m_LoadingFromDialog;
+  m_LoadingFromDialog = false;
+  if (cancelled)
+  {
+    // Nothing of a cancelled loading is added, not even the files read before.
+    this->statusBar()->showMessage(tr("Opening cancelled: nothing was added."), 10000);
+    Q_EMIT filesOpened(false, tr("cancelled"));
+    return;
+  }
+  for (const auto & nodes : loaded.files)
+  {
+    this->AddReadNodes(nodes);
+  }
+  if (!loaded.files.empty())
+  {
+    vemo::MaskSurfaceVtkMapper3D::ShowOpenedMasksAsSurfaces(m_DataStorage);
+    this->InitializeViews();
+  }
+  this->statusBar()->clearMessage();
+  if (!loaded.error.empty() && fromDialog)
+  {
+    this->ReportError(tr("Open data"), loaded.error);
+  }
+  else if (!loaded.error.empty())
+  {
+    this->statusBar()->showMessage(QString::fromStdString(vemo::UserMessage::FromText(loaded.error)), 10000);
+  }
+  Q_EMIT filesOpened(loaded.error.empty(), QString::fromStdString(loaded.error));
 }
 
 bool
@@ -319,7 +526,9 @@ QvemoWorkbenchWindow::SaveScene(const std::string & fileName, std::string & erro
 }
 
 bool
-QvemoWorkbenchWindow::OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error)
+QvemoWorkbenchWindow::OpenFilesOrRecovery(const std::vector<std::string> & fileNames,
+                                          std::string & error,
+                                          bool inBackground)
 {
   std::vector<std::string> scenes;
   std::copy_if(fileNames.begin(),
@@ -331,6 +540,11 @@ QvemoWorkbenchWindow::OpenFilesOrRecovery(const std::vector<std::string> & fileN
     this->InitializeViews();
     this->statusBar()->showMessage(tr("The plan was restored from its automatic copy."), 10000);
     return true;
+  }
+  if (inBackground && scenes.empty() && !fileNames.empty() && !m_Loading)
+  {
+    m_LoadingFromDialog = this->OpenFilesInBackground(fileNames, error);
+    return m_LoadingFromDialog;
   }
   return this->OpenFiles(fileNames, error);
 }
@@ -526,7 +740,18 @@ QvemoWorkbenchWindow::OpenDataDialog()
     names.push_back(file.toStdString());
   }
   std::string error;
-  if (!this->OpenFiles(names, error))
+  // Data files are read in the background; scenes, and files with them, at once.
+  const bool scene =
+    std::any_of(names.begin(), names.end(), [this](const auto & name) { return this->IsSceneFile(name); });
+  if (!scene && !m_Loading)
+  {
+    m_LoadingFromDialog = this->OpenFilesInBackground(names, error);
+  }
+  else if (m_Loading)
+  {
+    this->ReportError(tr("Open data"), "files are being opened: wait until they are, or cancel that");
+  }
+  else if (!this->OpenFiles(names, error))
   {
     this->ReportError(tr("Open data"), error);
   }
@@ -542,7 +767,11 @@ QvemoWorkbenchWindow::OpenFolderDialog()
     return;
   }
   std::string error;
-  if (!this->OpenFiles({ folder.toStdString() }, error))
+  if (this->OpenFilesInBackground({ folder.toStdString() }, error))
+  {
+    m_LoadingFromDialog = true;
+  }
+  else
   {
     this->ReportError(tr("Open DICOM folder"), error);
   }

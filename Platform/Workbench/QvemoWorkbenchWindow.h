@@ -4,18 +4,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QMainWindow>
 
 #include "vemoDataStorage.h"
 #include "vemoExtensionRegistry.h"
+#include "vemoLoadingProgress.h"
 #include "vemoPluginFramework.h"
 
 class QAction;
 class QDockWidget;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QvemoDataManagerView;
 class QvemoPlanningAutosave;
 class QvemoStdMultiWidget;
@@ -50,6 +53,11 @@ class QvemoStdMultiWidget;
  * see GetAutosave): the views' completed steps save it into a recovery
  * folder, OpenFilesOrRecovery offers the copy a crash left, and closing the
  * window with unsaved work asks Save / Discard / Cancel.
+ *
+ * Data files chosen in the menus (Open data…, Open DICOM folder…) are read
+ * on a worker thread while the window stays usable (OpenFilesInBackground):
+ * the status bar shows how far the reading is and a Cancel button, which
+ * stops the reading and adds nothing. Scenes open at once.
  *
  * Errors of opening and saving come back as text (OpenFile, SaveScene) and,
  * from the menus, in a message box and the status bar; the window keeps
@@ -98,11 +106,47 @@ public:
    * (the files before it stay open). */
   bool
   OpenFiles(const std::vector<std::string> & fileNames, std::string & error);
+  /** Reads data files (no scenes) on a worker thread and returns at once;
+   * the window goes on handling the user's events meanwhile. The status bar
+   * shows the reading's progress (GetLoadingProgressBar) and a Cancel
+   * button (GetCancelLoadingButton). When the reading ends, on the window's
+   * thread: what was read is added and the views fitted as OpenFiles does
+   * (the files before a failure stay open), and filesOpened is emitted;
+   * after Cancel (CancelLoading) nothing is added. `progress` (optional) is
+   * the loading's progress, so that its caller can watch it. False with a
+   * reason, starting nothing, for no files, a scene among them or while
+   * another loading runs. */
+  bool
+  OpenFilesInBackground(const std::vector<std::string> & fileNames,
+                        std::string & error,
+                        vemo::LoadingProgress * progress = nullptr);
+  /** True from OpenFilesInBackground until its filesOpened. */
+  bool
+  IsLoading() const
+  {
+    return m_Loading.IsNotNull();
+  }
+  /** Stops the running loading at its next report; nothing is added. */
+  void
+  CancelLoading();
+  QProgressBar *
+  GetLoadingProgressBar() const
+  {
+    return m_LoadingBar;
+  }
+  QPushButton *
+  GetCancelLoadingButton() const
+  {
+    return m_CancelLoading;
+  }
+
   /** At start: offers to restore the plan a crash left (in the user's data
    * folder or beside one of the scenes given); opens the files when there is
-   * none or the user declines (the restored plan takes their place). */
+   * none or the user declines (the restored plan takes their place). With
+   * `inBackground`, files without a scene among them are read as
+   * OpenFilesInBackground does (a failure then shows in a message box). */
   bool
-  OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error);
+  OpenFilesOrRecovery(const std::vector<std::string> & fileNames, std::string & error, bool inBackground = false);
   QvemoPlanningAutosave *
   GetAutosave() const
   {
@@ -171,6 +215,13 @@ public:
     return m_DataManager;
   }
 
+Q_SIGNALS:
+  /** A loading of OpenFilesInBackground ended: `opened` when every file was
+   * read and added; otherwise the reason (also after Cancel, with nothing
+   * added). */
+  void
+  filesOpened(bool opened, const QString & error);
+
 public Q_SLOTS:
   void
   OpenDataDialog();
@@ -190,6 +241,13 @@ private:
   /** OpenFile without the display choices made for what was opened. */
   bool
   ReadFile(const std::string & fileName, std::string & error);
+  /** Adds the nodes read from a data file; masks get a colour. */
+  void
+  AddReadNodes(const std::vector<vemo::DataNode::Pointer> & nodes);
+  struct Loaded;
+  /** The end of a loading, on the window's thread. */
+  void
+  FinishLoading(const Loaded & loaded);
   void
   CreateMenus();
   void
@@ -209,6 +267,15 @@ private:
   QProgressBar * m_ProgressBar = nullptr;
   QvemoDataManagerView * m_DataManager = nullptr;
   QvemoPlanningAutosave * m_Autosave = nullptr;
+  /** The loading of OpenFilesInBackground: its progress (null while none
+   * runs), its thread, its progress bar and Cancel button. */
+  vemo::LoadingProgress::Pointer m_Loading;
+  unsigned long m_LoadingObserver = 0;
+  std::shared_ptr<void> m_LoadingForward;
+  std::thread m_LoadingThread;
+  bool m_LoadingFromDialog = false;
+  QProgressBar * m_LoadingBar = nullptr;
+  QPushButton * m_CancelLoading = nullptr;
 };
 
 #endif

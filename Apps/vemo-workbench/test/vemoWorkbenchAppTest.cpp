@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -15,8 +16,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 #include <QVTKOpenGLNativeWidget.h>
+
+#include <itkCommand.h>
 
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
@@ -33,6 +40,7 @@
 #include "vemoIOUtil.h"
 #include "vemoImage.h"
 #include "vemoLiverPhantom.h"
+#include "vemoLoadingProgress.h"
 #include "vemoPointSet.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSliceNavigationController.h"
@@ -504,6 +512,109 @@ TEST_F(WorkbenchAppTest, DicomFolderOpensAsTheGreyImageOfItsSeries)
       EXPECT_EQ(seen[0], seen[1]);
       EXPECT_EQ(seen[1], seen[2]);
       if (bright(x, y))
+      {
+        EXPECT_GT(seen[0], 200);
+      }
+      else
+      {
+        EXPECT_LT(seen[0], 55);
+      }
+    }
+  }
+}
+
+TEST_F(WorkbenchAppTest, LargeSeriesLoadsInTheBackgroundWithProgressAndCancel)
+{
+  // 120 slices of 256 x 256: air (-1000 HU) on the left, on the right
+  // +1000 HU in the first slice and 0 HU in all others.
+  TestDicom::SeriesLayout layout;
+  layout.columns = 256;
+  layout.rows = 256;
+  layout.spacingX = layout.spacingY = 0.8;
+  layout.origin = { { -100, -100, 0 } };
+  layout.slicePositions.clear();
+  for (int k = 0; k < 120; ++k)
+  {
+    layout.slicePositions.push_back(1.5 * k);
+  }
+  const std::string series = folder + "/large";
+  TestDicom::WriteSeries(series, layout, [](int x, int, int k) { return x < 128 ? -1000.0 : (k == 0 ? 1000.0 : 0.0); });
+
+  // The reading is held up by a watcher of its progress: from the second
+  // report on, it waits until Cancel was clicked (30 s at most), as a reading
+  // from a slow disk would, so that Cancel can be clicked while it runs.
+  auto slowed = LoadingProgress::New();
+  auto wait = itk::CStyleCommand::New();
+  static int reports = 0;
+  reports = 0;
+  wait->SetCallback(
+    [](itk::Object * caller, const itk::EventObject &, void *)
+    {
+      const auto * progress = static_cast<LoadingProgress *>(caller);
+      if (++reports < 2)
+      {
+        return;
+      }
+      for (int waited = 0; !progress->IsCancelled() && waited < 3000; ++waited)
+      {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  slowed->AddObserver(itk::ProgressEvent(), wait);
+  QSignalSpy finished(window.get(), &QvemoWorkbenchWindow::filesOpened);
+  std::string error;
+  ASSERT_TRUE(window->OpenFilesInBackground({ series }, error, slowed)) << error;
+  QProgressBar * bar = window->GetLoadingProgressBar();
+  QPushButton * cancel = window->GetCancelLoadingButton();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 30000)) << "the progress bar never moved";
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(cancel->isVisible());
+  // A second loading waits for the first.
+  EXPECT_FALSE(window->OpenFilesInBackground({ series }, error));
+
+  // The window answers while the files are read: the 3D view's button shows it alone, and back.
+  QTest::mouseClick(Views()->GetMaximiseButton(QvemoStdMultiWidget::ThreeD), Qt::LeftButton);
+  EXPECT_EQ(Views()->GetMaximisedView(), QvemoStdMultiWidget::ThreeD);
+  QTest::mouseClick(Views()->GetMaximiseButton(QvemoStdMultiWidget::ThreeD), Qt::LeftButton);
+  EXPECT_EQ(Views()->GetMaximisedView(), -1);
+  ASSERT_TRUE(window->IsLoading()) << "the reading ended before Cancel could be clicked";
+
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_TRUE(finished.wait(30000) || finished.size() == 1);
+  ASSERT_EQ(finished.size(), 1);
+  EXPECT_FALSE(finished.front().at(0).toBool());
+  EXPECT_TRUE(window->GetDataStorage()->GetAll()->empty()) << "a cancelled loading added nodes";
+  EXPECT_LT(slowed->GetFraction(), 1.0);
+  EXPECT_FALSE(window->IsLoading());
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(cancel->isVisible());
+
+  // Opened again, to the end: the series is the grey image of the views.
+  ASSERT_TRUE(window->OpenFilesInBackground({ series }, error)) << error;
+  ASSERT_TRUE(finished.wait(60000) || finished.size() == 2);
+  ASSERT_EQ(finished.size(), 2);
+  EXPECT_TRUE(finished.back().at(0).toBool()) << finished.back().at(1).toString().toStdString();
+  const auto nodes = window->GetDataStorage()->GetAll();
+  ASSERT_EQ(nodes->size(), 1u);
+  const auto * image = dynamic_cast<const Image *>(nodes->front()->GetData());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetDimension(2), 120u);
+
+  // The first slice, with the crosshair away from the voxels looked at: the
+  // left half black, the right half white (grey on every other slice).
+  auto voxelCentre = [&](int x, int y, int k)
+  { return P(layout.origin[0] + x * 0.8, layout.origin[1] + y * 0.8, layout.origin[2] + 1.5 * k); };
+  Views()->MoveCrosshair(voxelCentre(20, 20, 0));
+  const QImage picture = Shot();
+  for (int x : { 60, 100, 160, 220 })
+  {
+    for (int y : { 60, 128, 200 })
+    {
+      const Rgb seen = ColourAt(picture, PixelOf(QvemoStdMultiWidget::Axial, voxelCentre(x, y, 0)));
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      EXPECT_EQ(seen[0], seen[1]);
+      EXPECT_EQ(seen[1], seen[2]);
+      if (x >= 128)
       {
         EXPECT_GT(seen[0], 200);
       }

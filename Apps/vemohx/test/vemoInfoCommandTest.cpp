@@ -4,6 +4,7 @@
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "vemoCommandLine.h"
 #include "vemoIOUtil.h"
+#include "vemoImageSummary.h"
 #include "vemoInfoCommand.h"
 
 namespace vemo
@@ -52,6 +54,116 @@ TEST_F(InfoCommandTest, PrintsGeometryAndValueRange)
             "origin: -12.5 4 100.75\n"
             "direction: 0 -1 0 1 0 0 0 0 1\n"
             "value range: -7 140\n");
+}
+
+/** The summary's range of an integer image of several thousand voxels, with
+ * its extremes placed at `lowAt` and `highAt`, against std::minmax_element. */
+template<typename T>
+void
+ExpectRangeOfLargeImage(std::size_t lowAt, std::size_t highAt)
+{
+  // 97 x 89 x 2 = 17,266 voxels: whole blocks of thousands and a remainder.
+  std::uint32_t state = 12345;
+  auto image = TestImages::Make<T>(97,
+                                   89,
+                                   2,
+                                   [&state](int, int, int)
+                                   {
+                                     state = state * 1664525u + 1013904223u;
+                                     return static_cast<double>(20 + (state >> 24) % 50);
+                                   });
+  T * voxels = static_cast<T *>(image->GetData());
+  const std::size_t count = image->GetNumberOfVoxelsPerVolume();
+  voxels[lowAt] = std::numeric_limits<T>::lowest() + 1;
+  voxels[highAt] = std::numeric_limits<T>::max() - 1;
+  const auto extremes = std::minmax_element(voxels, voxels + count);
+  const ImageSummary summary = ImageSummary::Of(image);
+  ASSERT_TRUE(summary.hasRange);
+  EXPECT_EQ(summary.minimum, static_cast<double>(*extremes.first)) << lowAt;
+  EXPECT_EQ(summary.maximum, static_cast<double>(*extremes.second)) << highAt;
+}
+
+TEST_F(InfoCommandTest, ValueRangeOfIntegerImagesFindsTheExtremesWhereverTheyLie)
+{
+  // First voxel, inside the second block, the last voxel of the last whole
+  // block, the last voxel (in the remainder), in both roles.
+  const std::size_t places[][2] = { { 0, 5000 }, { 16383, 17265 }, { 17265, 0 }, { 9000, 16383 } };
+  for (const auto & at : places)
+  {
+    ExpectRangeOfLargeImage<short>(at[0], at[1]);
+    ExpectRangeOfLargeImage<unsigned char>(at[0], at[1]);
+    ExpectRangeOfLargeImage<unsigned short>(at[0], at[1]);
+    ExpectRangeOfLargeImage<int>(at[0], at[1]);
+    ExpectRangeOfLargeImage<char>(at[0], at[1]);
+  }
+}
+
+TEST_F(InfoCommandTest, ValueRangeOfFloatImagesLeavesOutNaNAndInfinityWhereverTheyLie)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case
+  {
+    const char * what;
+    float offset; ///< added to every value of -500..523
+    std::vector<std::pair<std::size_t, float>> set;
+  };
+  // 97 x 89 x 2 = 17,266 voxels: whole blocks of thousands and a remainder.
+  const Case cases[] = {
+    { "extremes in whole blocks", 0, { { 5000, -7777.5f }, { 16383, 8888.25f } } },
+    { "extremes in the remainder and the first voxel", 0, { { 17265, -9999.0f }, { 0, 9999.0f } } },
+    { "NaN and infinities in blocks with the extremes",
+      0,
+      { { 100, nan }, { 101, -9000.0f }, { 8000, inf }, { 8001, 9000.0f }, { 16000, -inf }, { 17000, nan } } },
+    { "only negative values", -1000, { { 12000, -1500.5f } } },
+    { "only positive values", 1000, { { 3, nan } } },
+    { "negative zero is the largest", -524, { { 7, -0.0f }, { 9000, -0.0f } } },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::uint32_t state = 99;
+    auto image = TestImages::Make<float>(97,
+                                         89,
+                                         2,
+                                         [&](int, int, int)
+                                         {
+                                           state = state * 1664525u + 1013904223u;
+                                           return c.offset + static_cast<float>(state >> 22) - 500.0f;
+                                         });
+    float * voxels = static_cast<float *>(image->GetData());
+    const std::size_t count = image->GetNumberOfVoxelsPerVolume();
+    for (const auto & at : c.set)
+    {
+      voxels[at.first] = at.second;
+    }
+    // One by one, as plainly as it gets.
+    std::uint64_t nans = 0, infinities = 0;
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      if (std::isnan(voxels[i]))
+      {
+        ++nans;
+      }
+      else if (std::isinf(voxels[i]))
+      {
+        ++infinities;
+      }
+      else
+      {
+        low = std::min(low, static_cast<double>(voxels[i]));
+        high = std::max(high, static_cast<double>(voxels[i]));
+      }
+    }
+    const ImageSummary summary = ImageSummary::Of(image);
+    ASSERT_TRUE(summary.hasRange);
+    EXPECT_EQ(summary.minimum, low);
+    EXPECT_EQ(summary.maximum, high);
+    EXPECT_FALSE(std::signbit(summary.maximum) && summary.maximum == 0) << "negative zero";
+    EXPECT_EQ(summary.nanCount, nans);
+    EXPECT_EQ(summary.infiniteCount, infinities);
+  }
 }
 
 TEST_F(InfoCommandTest, ListsTheSegmentsOfASegmentation)

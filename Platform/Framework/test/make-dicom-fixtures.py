@@ -68,10 +68,10 @@ def write_series(folder, kind, syntax=ExplicitVRLittleEndian):
     return write_stored(folder, values, bits, slope, intercept, syntax)
 
 
-def write_stored(folder, values, bits, slope, intercept, syntax=ExplicitVRLittleEndian):
+def write_stored(folder, values, bits, slope, intercept, syntax=ExplicitVRLittleEndian, high_bit=None):
     """Stored values [z][y][x] of the numpy type to store, with (Bits
-    Allocated, Bits Stored, Pixel Representation) and the rescale; gives the
-    rescaled values written."""
+    Allocated, Bits Stored, Pixel Representation), the rescale and the High
+    Bit (by default Bits Stored - 1); gives the rescaled values written."""
     os.makedirs(folder, exist_ok=True)
     series = generate_uid()
     for k in range(NZ):
@@ -102,7 +102,7 @@ def write_stored(folder, values, bits, slope, intercept, syntax=ExplicitVRLittle
         ds.SamplesPerPixel = 1
         ds.PhotometricInterpretation = "MONOCHROME2"
         ds.BitsAllocated, ds.BitsStored, ds.PixelRepresentation = bits
-        ds.HighBit = ds.BitsStored - 1
+        ds.HighBit = ds.BitsStored - 1 if high_bit is None else high_bit
         ds.RescaleIntercept = intercept
         ds.RescaleSlope = slope
         dtype = values.dtype.newbyteorder(">" if syntax == ExplicitVRBigEndian else "<")
@@ -240,6 +240,21 @@ for name, values, bits, slope, intercept in voxel_types:
         # The same through the DICOM library's JPEG 2000 decoder (lossless).
         convert(folder, folder + "-j2k", ["gdcmconv", "-K"])
         write_expected(name + "-j2k", expected, 0, "pydicom")
+
+# Words that hold more than their stored bits: 12 bits with other bits set
+# above them (as overlays once were), and signed 12 bits stored at bits 2 to
+# 13 with both sides set. Expected: the stored bits, their sign extended,
+# rescaled here.
+z, y, x = np.mgrid[0:NZ, 0:NY, 0:NX]
+junk = (x * 5 + y * 3 + z) % 4
+unsigned12 = ramp(0, 4095, np.int64)
+signed12 = ramp(-2000, 2000, np.int64)
+for name, words, bits, slope, intercept, high_bit, values in [
+        ("type-uint12-overlay", unsigned12 | ((junk + 1) << 12), (16, 12, 0), 1, -1024, 11, unsigned12),
+        ("type-uint12-overlay-fraction", unsigned12 | ((junk + 1) << 12), (16, 12, 0), 0.25, -1024, 11, unsigned12),
+        ("type-int12-high13", ((signed12 & 0xFFF) << 2) | junk | (junk << 14), (16, 12, 1), 1, -1000, 13, signed12)]:
+    write_stored(os.path.join(out, name), words.astype(np.uint16), bits, slope, intercept, high_bit=high_bit)
+    write_expected(name, values.astype(np.float64) * slope + intercept, 0, "written")
 
 # One enhanced multi-frame CT of the int16 series, as gdcmtar writes it
 # (it places the frames 1 mm apart, whatever the slices' spacing: the

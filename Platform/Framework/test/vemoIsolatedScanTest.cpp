@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "vemoImage.h"
@@ -157,6 +160,70 @@ TEST(IsolatedScanTest, ChildrenFillSharedMemoryThatBecomesAnImage)
   }
   const unsigned int tooMany[3] = { 8, 4, slices + 1 };
   EXPECT_ANY_THROW(image->InitializeOnBuffer(MakePixelType<short>(), 3, tooMany, shared));
+}
+
+TEST(IsolatedScanTest, ProgressCountsEndedItemsAndItsExceptionStopsTheChildren)
+{
+  static constexpr std::size_t count = 100;
+  for (const unsigned int processes : { 1u, 2u })
+  {
+    SCOPED_TRACE(std::to_string(processes) + " processes");
+    // Item i marks byte i of shared memory: this process sees which items were worked.
+    auto marks = ImageDataBuffer::NewShared(count);
+    auto * marked = static_cast<unsigned char *>(marks->GetPointer());
+    std::fill(marked, marked + count, 0);
+    auto scan = IsolatedScan::New();
+    scan->SetNumberOfProcesses(processes);
+    std::vector<std::size_t> seen;
+    scan->SetProgress(
+      [&seen](std::size_t ended, std::size_t total)
+      {
+        EXPECT_EQ(total, count);
+        seen.push_back(ended);
+      });
+    // Items 7 and 8 fail: failed items count as ended too.
+    const auto outcomes = scan->Run(count,
+                                    [marked](std::size_t i, const IsolatedScan::Send &)
+                                    {
+                                      marked[i] = 1;
+                                      if (i == 7)
+                                      {
+                                        throw std::runtime_error("item 7");
+                                      }
+                                      if (i == 8)
+                                      {
+                                        std::abort();
+                                      }
+                                    });
+    ASSERT_EQ(outcomes.size(), count);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), count);
+    EXPECT_LE(*std::max_element(seen.begin(), seen.end()), count);
+
+    // The progress throws once two items have ended: the children are
+    // stopped, the exception leaves Run and the later items are never worked.
+    std::fill(marked, marked + count, 0);
+    scan->SetProgress(
+      [](std::size_t ended, std::size_t)
+      {
+        if (ended >= 2)
+        {
+          throw std::runtime_error("cancelled");
+        }
+      });
+    EXPECT_THROW(scan->Run(count,
+                           [marked](std::size_t i, const IsolatedScan::Send &)
+                           {
+                             marked[i] = 1;
+                             usleep(20000);
+                           }),
+                 std::runtime_error);
+    EXPECT_LT(std::count(marked, marked + count, 1), static_cast<long>(count) / 2);
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left behind";
+    EXPECT_EQ(errno, ECHILD);
+  }
 }
 } // namespace
 } // namespace vemo

@@ -1,6 +1,9 @@
 #include "vemoImageSummary.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <iomanip>
 #include <limits>
 #include <locale>
@@ -49,11 +52,104 @@ IntegerRange(const T * voxel, std::uint64_t count, T & low, T & high)
   high = b;
 }
 
+/** A finite float's bits as an integer of the same order (-0 before +0). */
+inline std::int32_t
+OrderedBits(float value)
+{
+  std::int32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits ^ ((bits >> 31) & 0x7FFFFFFF);
+}
+
+inline float
+FromOrderedBits(std::int32_t key)
+{
+  const std::int32_t bits = key ^ ((key >> 31) & 0x7FFFFFFF);
+  float value;
+  std::memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+/** The extremes of float voxels, NaN and infinities counted: a block
+ * without either (almost every block) by its values' bits as ordered
+ * integers, which the compiler turns into vector code; the others one by
+ * one. Gives false when no voxel is finite. */
+bool
+FloatRange(const float * voxel, std::uint64_t count, float & low, float & high, ImageSummary & summary)
+{
+  std::int32_t a = std::numeric_limits<std::int32_t>::max();
+  std::int32_t b = std::numeric_limits<std::int32_t>::lowest();
+  bool any = false;
+  for (std::uint64_t i = 0; i < count; i += Block)
+  {
+    const float * block = voxel + i;
+    const std::uint64_t n = std::min(Block, count - i);
+    std::uint32_t unusual = 0;
+    if (n == Block)
+    {
+      for (std::uint64_t j = 0; j < Block; ++j)
+      {
+        unusual += !(block[j] - block[j] == 0.0f); // NaN or infinite
+      }
+    }
+    else
+    {
+      unusual = 1;
+    }
+    if (unusual == 0)
+    {
+      std::int32_t c = a;
+      std::int32_t d = b;
+      for (std::uint64_t j = 0; j < Block; ++j)
+      {
+        const std::int32_t key = OrderedBits(block[j]);
+        c = key < c ? key : c;
+        d = key > d ? key : d;
+      }
+      a = c;
+      b = d;
+      any = true;
+      continue;
+    }
+    for (std::uint64_t j = 0; j < n; ++j)
+    {
+      if (std::isnan(block[j]))
+      {
+        ++summary.nanCount;
+      }
+      else if (std::isinf(block[j]))
+      {
+        ++summary.infiniteCount;
+      }
+      else
+      {
+        const std::int32_t key = OrderedBits(block[j]);
+        a = key < a ? key : a;
+        b = key > b ? key : b;
+        any = true;
+      }
+    }
+  }
+  // + 0 turns -0 into 0.
+  low = FromOrderedBits(a) + 0.0f;
+  high = FromOrderedBits(b) + 0.0f;
+  return any;
+}
+
 /** Range of the finite voxels, and the NaN and infinite ones counted. */
 template<typename T>
 void
 CountValues(const T * voxel, std::uint64_t count, ImageSummary & summary)
 {
+  if constexpr (std::is_same<T, float>::value)
+  {
+    float low = 0;
+    float high = 0;
+    summary.hasRange = FloatRange(voxel, count, low, high, summary);
+    summary.minimum = summary.hasRange ? static_cast<double>(low) : 0.0;
+    summary.maximum = summary.hasRange ? static_cast<double>(high) : 0.0;
+    return;
+  }
   T low = std::numeric_limits<T>::max();
   T high = std::numeric_limits<T>::lowest();
   std::uint64_t finite = count;

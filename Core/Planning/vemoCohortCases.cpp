@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "vemoExceptionText.h"
+#include "vemoHXVersion.h"
 #include "vemoIOUtil.h"
 #include "vemoLandmarkFile.h"
 #include "vemoMaskFile.h"
@@ -492,6 +493,7 @@ CohortCases::Fingerprint(const Case & item, const CasePlan::Options & options)
   char text[64];
   std::snprintf(text, sizeof(text), "margin %.17g draw %d", options.marginMm, options.draw ? 1 : 0);
   digest.Add(text);
+  digest.Add(std::string("version ") + GetHXVersion());
   std::vector<File> files = item.files;
   std::sort(files.begin(),
             files.end(),

@@ -65,7 +65,8 @@ public:
   Load(const Case & item, std::vector<CasePlan::Skipped> & notes);
 
   /** Hex digest of the roles, the contents of the case's files (every file
-   * of a folder, such as a DICOM series) and the options. */
+   * of a folder, such as a DICOM series), the options and the module's
+   * version. */
   static std::string
   Fingerprint(const Case & item, const CasePlan::Options & options);
 

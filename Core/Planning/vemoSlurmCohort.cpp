@@ -210,13 +210,17 @@ RememberSignal(int signal)
   g_Signal = signal;
 }
 
-/** Catches SIGINT and SIGTERM while it lives; the previous handlers come back after. */
+/** Catches SIGINT and SIGTERM while it lives; the previous handlers come
+ * back after. A catcher made while another lives keeps what that one caught. */
 class SignalCatcher
 {
 public:
   SignalCatcher()
   {
-    g_Signal = 0;
+    if (s_Depth++ == 0)
+    {
+      g_Signal = 0;
+    }
     struct sigaction action = {};
     action.sa_handler = RememberSignal;
     sigemptyset(&action.sa_mask);
@@ -227,6 +231,7 @@ public:
   {
     sigaction(SIGINT, &m_PreviousInt, nullptr);
     sigaction(SIGTERM, &m_PreviousTerm, nullptr);
+    --s_Depth;
   }
   SignalCatcher(const SignalCatcher &) = delete;
   SignalCatcher &
@@ -239,9 +244,12 @@ public:
   }
 
 private:
+  static int s_Depth;
   struct sigaction m_PreviousInt = {};
   struct sigaction m_PreviousTerm = {};
 };
+
+int SignalCatcher::s_Depth = 0;
 
 /** The jobs' tasks as squeue lists them. */
 struct QueueLook
@@ -387,6 +395,10 @@ SlurmCohort::BatchScript(const std::vector<std::string> & command,
   {
     script << "run+=(\"${SLURM_ARRAY_TASK_ID:?not run as an array task}\")\n";
   }
+  script << "# As many image-filter threads as the job has CPUs, not as the node has.\n"
+            "if [ -n \"${SLURM_CPUS_ON_NODE:-}\" ]; then\n"
+            "  export ITK_GLOBAL_DEFAULT_NUMBER_OF_THREADS=\"$SLURM_CPUS_ON_NODE\"\n"
+            "fi\n";
   if (virtualDisplay)
   {
     script << "# A display of the submitting shell is not this node's: drawing jobs get\n"
@@ -651,9 +663,16 @@ SlurmCohort::Run(const Request & request,
                  std::ostream & out,
                  const ProgressFunction & progress)
 {
+  // Ctrl-C while submitting cancels what was submitted, once it is.
+  const SignalCatcher signals;
   const Submission submission = Submit(request);
   out << FollowText(request, submission) << std::flush;
-  return wait ? Wait(request, submission, caseState, progress) : 0;
+  if (wait || signals.Caught() != 0)
+  {
+    // Wait() cancels at once for a signal already caught.
+    return Wait(request, submission, caseState, progress);
+  }
+  return 0;
 }
 
 std::string

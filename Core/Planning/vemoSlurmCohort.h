@@ -103,7 +103,8 @@ public:
   /** The batch script that runs `command` (arguments quoted for bash); with
    * `appendTaskId` the array task's index ($SLURM_ARRAY_TASK_ID) is its last
    * argument. With `virtualDisplay` the command runs under xvfb-run -a when
-   * the node has it. With a `statusFile`, the command's exit status is
+   * the node has it. Image filters get as many threads as the job has CPUs
+   * ($SLURM_CPUS_ON_NODE). With a `statusFile`, the command's exit status is
    * written there (under a temporary name, then renamed). The script exits
    * with the command's status. */
   static std::string

@@ -284,6 +284,8 @@ DicomSeriesReader::ScanFiles(const std::vector<std::string> & files) const
   }
   scan->SetAllowance([&sizes](std::size_t i) { return (std::uint64_t{ 128 } << 20) + 4 * sizes[i]; });
   scan->SetSecondsPerItem(60);
+  // Headers of a large folder are scanned on every core; a few files are not worth a second child.
+  scan->SetNumberOfProcesses(files.size() >= 16 ? std::max(1u, std::thread::hardware_concurrency()) : 1u);
   scan->SetProgress([](std::size_t ended, std::size_t count) { LoadingProgress::Report(0.1 * ended / count); });
   const auto start = std::chrono::steady_clock::now();
   const auto outcomes = scan->Run(files.size(),

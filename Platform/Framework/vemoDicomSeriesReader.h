@@ -39,7 +39,7 @@ namespace vemo
  * Sequence, per frame or shared); they are ordered by their position along
  * the normal of their orientation (DicomSliceGeometry), whatever the file
  * names or frame order. The voxels are decoded once, in child processes
- * (two when there are more than two files) straight into the image's memory
+ * (one per core, see SetNumberOfDecoders) straight into the image's memory
  * (DicomVoxelDecoder): uncompressed ones read where the scan found them, the
  * others by the DICOM library, with every transfer syntax it decodes. They
  * carry each slice's rescale slope and intercept: when slope and intercept

@@ -240,6 +240,72 @@ ConvertFast(const void * from, void * to, std::size_t count, const Conversion & 
   }
 }
 
+/** Converts `count` (at most Block) stored 8- or 16-bit values to float or
+ * double voxels: value times slope plus intercept, in double. */
+template<typename S, typename T, bool Masked>
+inline void
+ConvertFloatBlock(const S * raw,
+                  T * voxels,
+                  std::size_t count,
+                  double slope,
+                  double intercept,
+                  std::uint32_t shift,
+                  std::uint32_t bits,
+                  std::int32_t sign)
+{
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    voxels[i] = static_cast<T>(static_cast<double>(StoredOf<S, Masked>(raw[i], shift, bits, sign)) * slope + intercept);
+  }
+}
+
+/** Stored 8- or 16-bit values to float or double voxels, block by block as
+ * ConvertFast does; the same values as the general conversion. False when
+ * the conversion is not of this kind. */
+template<typename S, typename T>
+bool
+ConvertFastFloat(const void * from, void * to, std::size_t count, const Conversion & conversion)
+{
+  if constexpr (sizeof(S) > 2 || !std::is_floating_point<T>::value)
+  {
+    return false;
+  }
+  else
+  {
+    if (conversion.mask && conversion.decoded)
+    {
+      return false;
+    }
+    const std::uint32_t bits = conversion.mask ? (std::uint32_t{ 1 } << conversion.bitsStored) - 1 : 0;
+    const std::int32_t sign =
+      conversion.mask && conversion.isSigned ? std::int32_t{ 1 } << (conversion.bitsStored - 1) : 0;
+    const auto * source = static_cast<const unsigned char *>(from);
+    auto * target = static_cast<unsigned char *>(to);
+    S raw[Block];
+    T voxels[Block];
+    for (std::size_t i = 0; i < count; i += Block)
+    {
+      const std::size_t n = std::min(Block, count - i);
+      std::memcpy(raw, source + i * sizeof(S), n * sizeof(S));
+      if (conversion.mask)
+      {
+        ConvertFloatBlock<S, T, true>(
+          raw, voxels, n, conversion.slope, conversion.intercept, conversion.shift, bits, sign);
+      }
+      else if (n == Block)
+      {
+        ConvertFloatBlock<S, T, false>(raw, voxels, Block, conversion.slope, conversion.intercept, 0, 0, 0);
+      }
+      else
+      {
+        ConvertFloatBlock<S, T, false>(raw, voxels, n, conversion.slope, conversion.intercept, 0, 0, 0);
+      }
+      std::memcpy(target + i * sizeof(T), voxels, n * sizeof(T));
+    }
+    return true;
+  }
+}
+
 /** Converts `count` stored values at `from` into voxels at `to`. The two may
  * overlap when `from` does not lie before `to` and T is at least as large as
  * S: each value is read before its voxel is written, and voxel i ends before
@@ -249,7 +315,7 @@ template<typename S, typename T>
 void
 Convert(const void * from, void * to, std::size_t count, const Conversion & conversion)
 {
-  if (ConvertFast<S, T>(from, to, count, conversion))
+  if (ConvertFast<S, T>(from, to, count, conversion) || ConvertFastFloat<S, T>(from, to, count, conversion))
   {
     return;
   }

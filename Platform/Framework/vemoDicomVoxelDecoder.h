@@ -18,8 +18,11 @@ namespace vemo
  * the volume's voxel type. Of uncompressed voxels only Bits Stored count
  * (the others masked, the sign extended); of decoded ones, a signed value
  * given as Bits Stored bits has its sign extended, and unsigned values
- * beyond Bits Stored (a lossy codec's overshoot) are kept as decoded. When the file's frames are consecutive slices in
- * order (and the volume's voxels at least as large as the stored ones), the
+ * beyond Bits Stored (a lossy codec's overshoot) are kept as decoded.
+ * Uncompressed voxels are read a piece of 128 KiB at a time and converted
+ * from there into their slices, so that the volume's memory is written
+ * once. Decoded ones: when the file's frames are consecutive slices in order
+ * (and the volume's voxels at least as large as the stored ones), the
  * library decodes right into the end of their slices and the values are
  * converted in place; otherwise through a buffer of one file.
  *

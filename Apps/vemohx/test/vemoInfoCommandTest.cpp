@@ -98,6 +98,74 @@ TEST_F(InfoCommandTest, ValueRangeOfIntegerImagesFindsTheExtremesWhereverTheyLie
   }
 }
 
+TEST_F(InfoCommandTest, ValueRangeOfFloatImagesLeavesOutNaNAndInfinityWhereverTheyLie)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case
+  {
+    const char * what;
+    float offset; ///< added to every value of -500..523
+    std::vector<std::pair<std::size_t, float>> set;
+  };
+  // 97 x 89 x 2 = 17,266 voxels: whole blocks of thousands and a remainder.
+  const Case cases[] = {
+    { "extremes in whole blocks", 0, { { 5000, -7777.5f }, { 16383, 8888.25f } } },
+    { "extremes in the remainder and the first voxel", 0, { { 17265, -9999.0f }, { 0, 9999.0f } } },
+    { "NaN and infinities in blocks with the extremes",
+      0,
+      { { 100, nan }, { 101, -9000.0f }, { 8000, inf }, { 8001, 9000.0f }, { 16000, -inf }, { 17000, nan } } },
+    { "only negative values", -1000, { { 12000, -1500.5f } } },
+    { "only positive values", 1000, { { 3, nan } } },
+    { "negative zero is the largest", -524, { { 7, -0.0f }, { 9000, -0.0f } } },
+  };
+  for (const Case & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::uint32_t state = 99;
+    auto image = TestImages::Make<float>(97,
+                                         89,
+                                         2,
+                                         [&](int, int, int)
+                                         {
+                                           state = state * 1664525u + 1013904223u;
+                                           return c.offset + static_cast<float>(state >> 22) - 500.0f;
+                                         });
+    float * voxels = static_cast<float *>(image->GetData());
+    const std::size_t count = image->GetNumberOfVoxelsPerVolume();
+    for (const auto & at : c.set)
+    {
+      voxels[at.first] = at.second;
+    }
+    // One by one, as plainly as it gets.
+    std::uint64_t nans = 0, infinities = 0;
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      if (std::isnan(voxels[i]))
+      {
+        ++nans;
+      }
+      else if (std::isinf(voxels[i]))
+      {
+        ++infinities;
+      }
+      else
+      {
+        low = std::min(low, static_cast<double>(voxels[i]));
+        high = std::max(high, static_cast<double>(voxels[i]));
+      }
+    }
+    const ImageSummary summary = ImageSummary::Of(image);
+    ASSERT_TRUE(summary.hasRange);
+    EXPECT_EQ(summary.minimum, low);
+    EXPECT_EQ(summary.maximum, high);
+    EXPECT_FALSE(std::signbit(summary.maximum) && summary.maximum == 0) << "negative zero";
+    EXPECT_EQ(summary.nanCount, nans);
+    EXPECT_EQ(summary.infiniteCount, infinities);
+  }
+}
+
 TEST_F(InfoCommandTest, ListsTheSegmentsOfASegmentation)
 {
   WriteBytes(Path("s.seg.nrrd"),

@@ -283,6 +283,8 @@ TEST_F(SlurmCohortCommand, RunsTheCasesAsSlurmJobsWithTheResultsOfALocalRun)
                                         s_Root,
                                         s_Cluster.environment);
   EXPECT_EQ(slurm.exitStatus, 1) << "the gathering job's status: a case failed\n" << slurm.out << slurm.err;
+  // The progress lines (not a terminal: one per change) end with every case done.
+  EXPECT_NE(slurm.err.find("4/4 done, 1 failed, 0 running, 0 pending"), std::string::npos) << slurm.err;
 
   // The same rows, figures and statuses as the local run.
   std::vector<std::string> localHeader;
@@ -306,10 +308,12 @@ TEST_F(SlurmCohortCommand, RunsTheCasesAsSlurmJobsWithTheResultsOfALocalRun)
   // gathering job's log, all in OUT/slurm; the jobs have left the queue.
   const auto [arrayJob, gatherJob] = JobIds(slurm.out);
   ASSERT_FALSE(arrayJob.empty()) << slurm.out;
-  for (int task = 0; task < 4; ++task)
+  // Task i planned case i of the sorted cases and said so in its log.
+  const std::vector<std::string> sorted = { "broken", "phantom 1", "phantom 2", "phantom 3" };
+  for (std::size_t task = 0; task < sorted.size(); ++task)
   {
     const fs::path log = slurmOut / "slurm" / ("case-" + arrayJob + "_" + std::to_string(task) + ".out");
-    EXPECT_TRUE(fs::exists(log)) << log;
+    EXPECT_NE(ReadText(log).find(sorted[task] + ": "), std::string::npos) << log << ":\n" << ReadText(log);
   }
   EXPECT_TRUE(fs::exists(slurmOut / "slurm" / ("gather-" + gatherJob + ".out")));
   EXPECT_EQ(ReadText(slurmOut / "slurm" / "gather.status"), "1\n");
@@ -318,62 +322,67 @@ TEST_F(SlurmCohortCommand, RunsTheCasesAsSlurmJobsWithTheResultsOfALocalRun)
   EXPECT_FALSE(fs::exists(s_Root / "slurm out") || fs::exists(s_Root / "my cases"));
 }
 
-TEST_F(SlurmCohortCommand, CtrlCWhileWaitingCancelsTheCohortsJobs)
+TEST_F(SlurmCohortCommand, CtrlCOrTerminationWhileWaitingCancelsTheCohortsJobs)
 {
-  const fs::path out = s_Root / "interrupted out";
-  fs::create_directories(out);
-  const fs::path stdoutFile = s_Root / "interrupted.stdout";
-  const fs::path stderrFile = s_Root / "interrupted.stderr";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0)
+  const std::vector<std::pair<int, std::string>> signals = { { SIGINT, "interrupted" }, { SIGTERM, "terminated" } };
+  for (const auto & [signal, word] : signals)
   {
-    setenv("SLURM_CONF", s_Cluster.conf.c_str(), 1);
-    const int outFd = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(outFd, STDOUT_FILENO);
-    dup2(errFd, STDERR_FILENO);
-    const std::string cases = s_Cases.string();
-    const std::string outPath = out.string();
-    execl(VEMOHX_EXECUTABLE,
-          VEMOHX_EXECUTABLE,
-          "cohort",
-          cases.c_str(),
-          "--out",
-          outPath.c_str(),
-          "--slurm",
-          "--mem-per-case",
-          "1500",
-          static_cast<char *>(nullptr));
-    _exit(127);
-  }
+    SCOPED_TRACE(word);
+    const fs::path out = s_Root / (word + " out");
+    fs::create_directories(out);
+    const fs::path stdoutFile = s_Root / (word + ".stdout");
+    const fs::path stderrFile = s_Root / (word + ".stderr");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+      setenv("SLURM_CONF", s_Cluster.conf.c_str(), 1);
+      const int outFd = open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int errFd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(outFd, STDOUT_FILENO);
+      dup2(errFd, STDERR_FILENO);
+      const std::string cases = s_Cases.string();
+      const std::string outPath = out.string();
+      execl(VEMOHX_EXECUTABLE,
+            VEMOHX_EXECUTABLE,
+            "cohort",
+            cases.c_str(),
+            "--out",
+            outPath.c_str(),
+            "--slurm",
+            "--mem-per-case",
+            "1500",
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
 
-  // Interrupt once the jobs are submitted.
-  std::pair<std::string, std::string> jobs;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (jobs.first.empty() && std::chrono::steady_clock::now() < deadline)
-  {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    jobs = JobIds(ReadText(stdoutFile));
-  }
-  const bool submitted = !jobs.first.empty();
-  if (submitted)
-  {
-    EXPECT_NE(Queued(jobs.first, jobs.second), "") << "the jobs are queued before the interrupt";
-  }
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(submitted) << ReadText(stdoutFile) << ReadText(stderrFile);
+    // The signal comes once the jobs are submitted.
+    std::pair<std::string, std::string> jobs;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (jobs.first.empty() && std::chrono::steady_clock::now() < deadline)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      jobs = JobIds(ReadText(stdoutFile));
+    }
+    const bool submitted = !jobs.first.empty();
+    if (submitted)
+    {
+      EXPECT_NE(Queued(jobs.first, jobs.second), "") << "the jobs are queued before the signal";
+    }
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(submitted) << ReadText(stdoutFile) << ReadText(stderrFile);
 
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal instead of cancelling";
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::string err = ReadText(stderrFile);
-  EXPECT_NE(err.find("vemohx: error: interrupted; jobs " + jobs.first + " and " + jobs.second + " cancelled"),
-            std::string::npos)
-    << err;
-  EXPECT_TRUE(LeftTheQueue(jobs.first, jobs.second, 20.0)) << Queued(jobs.first, jobs.second);
-  EXPECT_FALSE(fs::exists(out / "cohort.csv")) << "the gathering job never ran";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of cancelling";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = ReadText(stderrFile);
+    EXPECT_NE(err.find("vemohx: error: " + word + "; jobs " + jobs.first + " and " + jobs.second + " cancelled"),
+              std::string::npos)
+      << err;
+    EXPECT_TRUE(LeftTheQueue(jobs.first, jobs.second, 20.0)) << Queued(jobs.first, jobs.second);
+    EXPECT_FALSE(fs::exists(out / "cohort.csv")) << "the gathering job never ran";
+  }
 }
 
 TEST_F(SlurmCohortCommand, NoWaitPrintsTheJobsAndLeavesThemQueued)

@@ -97,6 +97,16 @@ TEST_F(SlurmCohortScript, PassesEveryArgumentUnchangedAndTheArrayTaskLast)
   ExpectNothingInjected();
 }
 
+TEST_F(SlurmCohortScript, GivesTheImageFiltersAsManyThreadsAsTheJobHasCpus)
+{
+  const std::string script = SlurmCohort::BatchScript(
+    { "/bin/sh", "-c", "printf '%s' \"${ITK_GLOBAL_DEFAULT_NUMBER_OF_THREADS-unset}\"" }, false, false, "");
+  ASSERT_EQ(RunScript(script, "SLURM_CPUS_ON_NODE=3"), 0);
+  EXPECT_EQ(ReadBytes(Path("stdout.bin")), "3");
+  ASSERT_EQ(RunScript(script, "env -u SLURM_CPUS_ON_NODE -u ITK_GLOBAL_DEFAULT_NUMBER_OF_THREADS"), 0);
+  EXPECT_EQ(ReadBytes(Path("stdout.bin")), "unset");
+}
+
 TEST_F(SlurmCohortScript, RefusesToRunAsATaskOutsideAnArray)
 {
   const std::string script = SlurmCohort::BatchScript({ "/bin/true" }, true, false, "");

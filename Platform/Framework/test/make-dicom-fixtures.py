@@ -249,12 +249,12 @@ z, y, x = np.mgrid[0:NZ, 0:NY, 0:NX]
 junk = (x * 5 + y * 3 + z) % 4
 unsigned12 = ramp(0, 4095, np.int64)
 signed12 = ramp(-2000, 2000, np.int64)
-for name, words, bits, intercept, high_bit, values in [
-        ("type-uint12-overlay", unsigned12 | ((junk + 1) << 12), (16, 12, 0), -1024, 11, unsigned12),
-        ("type-int12-high13", ((signed12 & 0xFFF) << 2) | junk | (junk << 14), (16, 12, 1), -1000, 13, signed12)]:
-    written_values = write_stored(os.path.join(out, name), words.astype(np.uint16), bits, 1, intercept,
-                                  high_bit=high_bit)
-    write_expected(name, values.astype(np.float64) + intercept, 0, "written")
+for name, words, bits, slope, intercept, high_bit, values in [
+        ("type-uint12-overlay", unsigned12 | ((junk + 1) << 12), (16, 12, 0), 1, -1024, 11, unsigned12),
+        ("type-uint12-overlay-fraction", unsigned12 | ((junk + 1) << 12), (16, 12, 0), 0.25, -1024, 11, unsigned12),
+        ("type-int12-high13", ((signed12 & 0xFFF) << 2) | junk | (junk << 14), (16, 12, 1), 1, -1000, 13, signed12)]:
+    write_stored(os.path.join(out, name), words.astype(np.uint16), bits, slope, intercept, high_bit=high_bit)
+    write_expected(name, values.astype(np.float64) * slope + intercept, 0, "written")
 
 # One enhanced multi-frame CT of the int16 series, as gdcmtar writes it
 # (it places the frames 1 mm apart, whatever the slices' spacing: the

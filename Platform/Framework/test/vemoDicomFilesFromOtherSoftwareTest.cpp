@@ -268,21 +268,22 @@ TEST(DicomFilesFromOtherSoftwareTest, RescaledIntegersGetTheSmallestTypeOfTheirR
     PixelType::ComponentType type;
   };
   const Case cases[] = {
-    { "type-uint16-ct", PixelType::Short },            // uint16, 16 bits stored, -1024: -1024..3071
-    { "type-uint16-ct-j2k", PixelType::Short },        // the same, JPEG 2000 lossless
-    { "type-int16-ct", PixelType::Short },             // int16, -1024: -3024..1976
-    { "type-uint12-ct", PixelType::Short },            // uint16, 12 bits stored, -1024: -1024..3071
-    { "type-uint16-plain", PixelType::UShort },        // no rescale: 0..60000
-    { "type-uint16-wide", PixelType::Int },            // -1024..3071, one voxel 58976
-    { "type-uint16-wide-j2k", PixelType::Int },        // the same, JPEG 2000 lossless
-    { "type-int16-slope2-wide", PixelType::Int },      // slope 2, -1000: -41000..39000
-    { "type-uint16-positive", PixelType::UShort },     // +1000: 1000..5000
-    { "type-uint16-positive-wide", PixelType::UInt },  // +1000: 1000..5000, one voxel 66000
-    { "type-int16-negative-slope", PixelType::Short }, // slope -1: -3000..100
-    { "type-uint8-ct", PixelType::Short },             // uint8, -1024: -1024..-769
-    { "type-fraction", PixelType::Float },             // slope 0.5: -1024..1023.5
-    { "type-uint12-overlay", PixelType::Short },       // 12 of 16 bits, bits set above them: -1024..3071
-    { "type-int12-high13", PixelType::Short },         // signed 12 bits at bits 2..13, -1000: -3000..1000
+    { "type-uint16-ct", PixelType::Short },               // uint16, 16 bits stored, -1024: -1024..3071
+    { "type-uint16-ct-j2k", PixelType::Short },           // the same, JPEG 2000 lossless
+    { "type-int16-ct", PixelType::Short },                // int16, -1024: -3024..1976
+    { "type-uint12-ct", PixelType::Short },               // uint16, 12 bits stored, -1024: -1024..3071
+    { "type-uint16-plain", PixelType::UShort },           // no rescale: 0..60000
+    { "type-uint16-wide", PixelType::Int },               // -1024..3071, one voxel 58976
+    { "type-uint16-wide-j2k", PixelType::Int },           // the same, JPEG 2000 lossless
+    { "type-int16-slope2-wide", PixelType::Int },         // slope 2, -1000: -41000..39000
+    { "type-uint16-positive", PixelType::UShort },        // +1000: 1000..5000
+    { "type-uint16-positive-wide", PixelType::UInt },     // +1000: 1000..5000, one voxel 66000
+    { "type-int16-negative-slope", PixelType::Short },    // slope -1: -3000..100
+    { "type-uint8-ct", PixelType::Short },                // uint8, -1024: -1024..-769
+    { "type-fraction", PixelType::Float },                // slope 0.5: -1024..1023.5
+    { "type-uint12-overlay", PixelType::Short },          // 12 of 16 bits, bits set above them: -1024..3071
+    { "type-uint12-overlay-fraction", PixelType::Float }, // the same, slope 0.25: -1024..-0.25
+    { "type-int12-high13", PixelType::Short },            // signed 12 bits at bits 2..13, -1000: -3000..1000
   };
   for (const Case & c : cases)
   {

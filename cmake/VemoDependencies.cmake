@@ -66,6 +66,11 @@ find_package(VTK 9.1 REQUIRED COMPONENTS
 # The Qt render widget is for GUI hosts only: the framework and the module link
 # VTK_LIBRARIES, which therefore leaves it out; the workbench links it by name.
 list(REMOVE_ITEM VTK_LIBRARIES VTK::GUISupportQt)
+# The drawing modules: only the drawing libraries link them, so a program that
+# draws nothing does not load them (nor OpenGL and X).
+set(VEMO_VTK_RENDERING_LIBRARIES VTK::RenderingCore VTK::RenderingOpenGL2 VTK::RenderingFreeType VTK::InteractionStyle)
+set(VEMO_VTK_DATA_LIBRARIES ${VTK_LIBRARIES})
+list(REMOVE_ITEM VEMO_VTK_DATA_LIBRARIES ${VEMO_VTK_RENDERING_LIBRARIES})
 
 find_path(TinyXML_INCLUDE_DIR tinyxml.h REQUIRED)
 find_library(TinyXML_LIBRARY tinyxml REQUIRED)

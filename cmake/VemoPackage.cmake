@@ -1,5 +1,6 @@
 # Installation and the CMake package: find_package(VemoHX) gives VemoHX::VemoHX
-# (and VemoHX::vemoFramework, VemoHX::Ductra) from a build tree or an install prefix.
+# (and VemoHX::vemoFramework, VemoHX::vemoFrameworkRendering, VemoHX::VemoHXBase,
+# VemoHX::Ductra) from a build tree or an install prefix.
 include(CMakePackageConfigHelpers)
 
 set(VEMO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VemoHX)

@@ -109,7 +109,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   }
 
   Step(1, "synthetic liver, tumour and vessel trees");
-  const PhantomCase phantom = LiverPhantom::Generate(parameters);
+  PhantomCase phantom = LiverPhantom::Generate(parameters);
   PhantomCommand::WriteCase(phantom, directory);
   const auto liver = PhantomData::ToImage(phantom.volume, phantom.volume.liver);
   const auto tumor = PhantomData::ToImage(phantom.volume, phantom.volume.tumor);
@@ -119,14 +119,18 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   hepatic->SetVesselTreeData(PhantomData::ToVesselTree(phantom.hepatic), 0);
 
   Step(2, "portal vein tree rebuilt from its mask");
-  const auto portalMask = PhantomData::ToImage(phantom.volume, phantom.volume.portalMask);
-  const auto rebuilt = PlanningSteps::TreeFromMask(portalMask, PlanningSteps::SkeletonizationOptions{});
-  VesselTreeFiles::Write(rebuilt->GetVesselTreeData(0), base + "portal_from_mask.ves");
-  auto comparison = VesselTreeComparison::New();
-  comparison->SetTree(rebuilt->GetVesselTreeData(0));
-  comparison->SetReference(portal->GetVesselTreeData(0));
-  comparison->SetMask(portalMask);
-  comparison->Compute();
+  std::string comparisonFigures;
+  {
+    const auto portalMask = PhantomData::ToImage(phantom.volume, phantom.volume.portalMask);
+    const auto rebuilt = PlanningSteps::TreeFromMask(portalMask, PlanningSteps::SkeletonizationOptions{});
+    VesselTreeFiles::Write(rebuilt->GetVesselTreeData(0), base + "portal_from_mask.ves");
+    auto comparison = VesselTreeComparison::New();
+    comparison->SetTree(rebuilt->GetVesselTreeData(0));
+    comparison->SetReference(portal->GetVesselTreeData(0));
+    comparison->SetMask(portalMask);
+    comparison->Compute();
+    comparisonFigures = comparison->GetFigures().ToText();
+  }
 
   CasePlan::Inputs inputs;
   inputs.liver = liver;
@@ -134,6 +138,9 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   inputs.portal = portal;
   inputs.hepatic = hepatic;
   inputs.landmarks = PhantomCommand::CuttingLandmarks(phantom);
+  // The plan works on the images made above; the phantom's own voxel masks
+  // (four volumes) are not needed any more.
+  phantom.volume = PhantomVolume();
   CasePlan::Options options;
   options.draw = drawing;
   int stepNumber = 2;
@@ -196,7 +203,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     out << "  " << d.name << ": " << Millilitres(d.volume) << "\n";
   }
   out << "\nPortal vein tree rebuilt from its mask, against the true tree\n";
-  std::istringstream figures(comparison->GetFigures().ToText());
+  std::istringstream figures(comparisonFigures);
   for (std::string figure; std::getline(figures, figure);)
   {
     out << "  " << figure << "\n";
@@ -204,6 +211,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   out
     << "\nWritten to " << directory << ":\n"
     << "  liver.nii.gz, tumor.nii.gz, portal.ves, hepatic.ves, case.json   the synthetic case\n"
+    << "  landmarks.csv                                                   the points of the curved cut\n"
     << "  portal_mask.nii.gz, hepatic_mask.nii.gz                         the trees' vessel masks\n"
     << "  portal_from_mask.ves                                            the portal tree rebuilt from its mask\n"
     << "  supply_segments.nii.gz, margin.nii.gz                           supply areas, safety margin\n"

@@ -2,9 +2,17 @@
 //
 // Exit status: 0 on success, 2 on a usage error, 1 on any other failure, with
 // one line "vemohx: error: ..." on standard error.
+//
+// This file builds two programs. vemohx itself links only the libraries that
+// draw nothing, so the commands that only compute start without loading
+// OpenGL, X or VTK's rendering; for a command that draws (and for the list of
+// all commands) it runs vemohx-draw from its own folder with the same command
+// line. vemohx-draw (VEMOHX_WITH_DRAWING) holds every command.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -13,11 +21,9 @@
 #include <unistd.h>
 
 #include "vemoClassifyCommand.h"
-#include "vemoCohortCommand.h"
 #include "vemoCombineCommand.h"
 #include "vemoCommandLine.h"
 #include "vemoConvertCommand.h"
-#include "vemoDemoCommand.h"
 #include "vemoExceptionText.h"
 #include "vemoHXVersion.h"
 #include "vemoIOUtil.h"
@@ -25,20 +31,24 @@
 #include "vemoInfoCommand.h"
 #include "vemoMarginCommand.h"
 #include "vemoPhantomCommand.h"
-#include "vemoPickCommand.h"
 #include "vemoProgressBar.h"
 #include "vemoProposeCommand.h"
 #include "vemoRemnantCommand.h"
-#include "vemoRenderCommand.h"
-#include "vemoReportCommand.h"
 #include "vemoSceneCommand.h"
-#include "vemoScreenshotsCommand.h"
 #include "vemoSkeletonizeCommand.h"
 #include "vemoSmoothCommand.h"
 #include "vemoSupplyCommand.h"
 #include "vemoTreeCommand.h"
-#include "vemoValidateCommand.h"
 #include "vemoVolumetryCommand.h"
+#ifdef VEMOHX_WITH_DRAWING
+#include "vemoCohortCommand.h"
+#include "vemoDemoCommand.h"
+#include "vemoPickCommand.h"
+#include "vemoRenderCommand.h"
+#include "vemoReportCommand.h"
+#include "vemoScreenshotsCommand.h"
+#include "vemoValidateCommand.h"
+#endif
 
 namespace
 {
@@ -77,23 +87,35 @@ Commands()
 {
   static const std::vector<Command> commands = {
     { "classify", vemo::ClassifyCommand::Summary, vemo::ClassifyCommand::PrintHelp, vemo::ClassifyCommand::Run },
+#ifdef VEMOHX_WITH_DRAWING
     { "cohort", vemo::CohortCommand::Summary, vemo::CohortCommand::PrintHelp, vemo::CohortCommand::Run },
+#endif
     { "combine", vemo::CombineCommand::Summary, vemo::CombineCommand::PrintHelp, vemo::CombineCommand::Run },
     { "convert", vemo::ConvertCommand::Summary, vemo::ConvertCommand::PrintHelp, vemo::ConvertCommand::Run },
+#ifdef VEMOHX_WITH_DRAWING
     { "demo", vemo::DemoCommand::Summary, vemo::DemoCommand::PrintHelp, vemo::DemoCommand::Run },
+#endif
     { "info", vemo::InfoCommand::Summary, vemo::InfoCommand::PrintHelp, vemo::InfoCommand::Run },
     { "margin", vemo::MarginCommand::Summary, vemo::MarginCommand::PrintHelp, vemo::MarginCommand::Run },
     { "phantom", vemo::PhantomCommand::Summary, vemo::PhantomCommand::PrintHelp, vemo::PhantomCommand::Run },
+#ifdef VEMOHX_WITH_DRAWING
     { "pick", vemo::PickCommand::Summary, vemo::PickCommand::PrintHelp, vemo::PickCommand::Run },
+#endif
     { "propose", vemo::ProposeCommand::Summary, vemo::ProposeCommand::PrintHelp, vemo::ProposeCommand::Run },
     { "remnant", vemo::RemnantCommand::Summary, vemo::RemnantCommand::PrintHelp, vemo::RemnantCommand::Run },
+#ifdef VEMOHX_WITH_DRAWING
     { "render", vemo::RenderCommand::Summary, vemo::RenderCommand::PrintHelp, vemo::RenderCommand::Run },
+#endif
+#ifdef VEMOHX_WITH_DRAWING
     { "report", vemo::ReportCommand::Summary, vemo::ReportCommand::PrintHelp, vemo::ReportCommand::Run },
+#endif
     { "scene", vemo::SceneCommand::Summary, vemo::SceneCommand::PrintHelp, vemo::SceneCommand::Run },
+#ifdef VEMOHX_WITH_DRAWING
     { "screenshots",
       vemo::ScreenshotsCommand::Summary,
       vemo::ScreenshotsCommand::PrintHelp,
       vemo::ScreenshotsCommand::Run },
+#endif
     { "skeletonize",
       vemo::SkeletonizeCommand::Summary,
       vemo::SkeletonizeCommand::PrintHelp,
@@ -101,7 +123,9 @@ Commands()
     { "smooth", vemo::SmoothCommand::Summary, vemo::SmoothCommand::PrintHelp, vemo::SmoothCommand::Run },
     { "supply", vemo::SupplyCommand::Summary, vemo::SupplyCommand::PrintHelp, vemo::SupplyCommand::Run },
     { "tree", vemo::TreeCommand::Summary, vemo::TreeCommand::PrintHelp, vemo::TreeCommand::Run },
+#ifdef VEMOHX_WITH_DRAWING
     { "validate", vemo::ValidateCommand::Summary, vemo::ValidateCommand::PrintHelp, vemo::ValidateCommand::Run },
+#endif
     { "version", VersionSummary, VersionHelp, RunVersion },
     { "volumetry", vemo::VolumetryCommand::Summary, vemo::VolumetryCommand::PrintHelp, vemo::VolumetryCommand::Run },
   };
@@ -143,6 +167,53 @@ ShowProgressOnTerminal()
     });
 }
 
+#ifndef VEMOHX_WITH_DRAWING
+/** The commands that draw, or need the drawing libraries: vemohx-draw runs them. */
+bool
+IsDrawingCommand(const std::string & name)
+{
+  static const std::vector<std::string> drawing = { "cohort", "demo",        "pick",    "render",
+                                                    "report", "screenshots", "validate" };
+  return std::find(drawing.begin(), drawing.end(), name) != drawing.end();
+}
+
+/** The folder of this program (empty when unknown), with a trailing '/'. */
+std::string
+OwnFolder()
+{
+  std::vector<char> selfPath(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", selfPath.data(), selfPath.size() - 1);
+  if (length <= 0)
+  {
+    return "";
+  }
+  const std::string path(selfPath.data(), static_cast<size_t>(length));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+/** Replaces this process by vemohx-draw from the same folder, with the same
+ * command line; returns only when that fails. */
+int
+RunDrawingProgram(char * argv[])
+{
+  const std::string program = OwnFolder() + "vemohx-draw";
+  std::cout.flush();
+  execv(program.c_str(), argv);
+  const int error = errno;
+  if (error == ENOENT)
+  {
+    std::cerr << "vemohx: error: the commands that draw need " << program << ", which is missing\n";
+  }
+  else
+  {
+    std::cerr << "vemohx: error: cannot run " << program << ": " << std::strerror(error) << "\n";
+  }
+  return ExitFailure;
+}
+#endif
+
+#ifdef VEMOHX_WITH_DRAWING
 /** Runs this command line again under xvfb-run, for drawing without a display. */
 int
 RunUnderVirtualDisplay(int argc, char * argv[])
@@ -165,6 +236,7 @@ RunUnderVirtualDisplay(int argc, char * argv[])
   std::cerr << "vemohx: error: no X display, and xvfb-run could not be started\n";
   return ExitFailure;
 }
+#endif
 
 /** An error message on one line: line breaks that a library put into it become spaces. */
 std::string
@@ -207,6 +279,12 @@ main(int argc, char * argv[])
     {
       throw vemo::UsageError("no command given; run 'vemohx --help'");
     }
+#ifndef VEMOHX_WITH_DRAWING
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help" || IsDrawingCommand(args[0]))
+    {
+      return RunDrawingProgram(argv);
+    }
+#endif
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
     {
       PrintUsage(std::cout);
@@ -231,10 +309,12 @@ main(int argc, char * argv[])
     }
     return command->run(rest, std::cout);
   }
+#ifdef VEMOHX_WITH_DRAWING
   catch (const vemo::RenderCommand::VirtualDisplayNeeded &)
   {
     return RunUnderVirtualDisplay(argc, argv);
   }
+#endif
   catch (const vemo::UsageError & e)
   {
     std::cerr << "vemohx: error: " << e.what();

@@ -19,7 +19,6 @@ set(VEMO_AREA_SOURCES
   vemoShowSegmentationAsBinary.cpp
   vemoSafetyMarginImageFilter.cpp
   vemoResectionVolumetry.cpp
-  vemoCombineResectionProposalAndMarginAlgorithm.cpp
   vemoSupplyAreaBasedRPG.cpp
   vemoCouinaudBasedRPG.cpp
   vemoResectionStatusRPG.cpp
@@ -37,4 +36,8 @@ set(VEMO_AREA_SOURCES
   vemoTumourDistanceColouring.cpp
   vemoVesselCrossings.cpp
   vemoCombinedResectionRPG.cpp
+)
+# Sources that need the drawing library (they ask for views to be redrawn).
+set(VEMO_AREA_DRAWING_SOURCES
+  vemoCombineResectionProposalAndMarginAlgorithm.cpp
 )

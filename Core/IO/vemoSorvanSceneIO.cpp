@@ -10,7 +10,6 @@
 #include <vtkLookupTable.h>
 
 #include "vemoAtomicOutput.h"
-#include "vemoBaseRenderer.h"
 #include "vemoColorProperty.h"
 #include "vemoFileWriterRegistry.h"
 #include "vemoGroupTagProperty.h"
@@ -26,7 +25,7 @@
 #include "vemoPointSet.h"
 #include "vemoProgressBar.h"
 #include "vemoProperties.h"
-#include "vemoRenderingManager.h"
+#include "vemoRendererDirectory.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSafeFileName.h"
 #include "vemoSorvanSceneReaderV1.h"
@@ -345,20 +344,15 @@ template<typename TAppend>
 void
 AppendPropertyLists(const DataNode & node, const std::set<std::string> * names, TAppend append)
 {
-  for (vtkRenderWindow * window : RenderingManager::GetInstance()->GetAllRegisteredRenderWindows())
+  for (const RendererDirectory::Entry & entry : RendererDirectory::GetRegisteredRenderers())
   {
-    const BaseRenderer * renderer = BaseRenderer::GetInstance(window);
-    if (renderer == nullptr)
-    {
-      continue;
-    }
-    const PropertyList * list = node.GetRendererPropertyList(renderer);
+    const PropertyList * list = node.GetRendererPropertyList(entry.renderer);
     if (list == nullptr || list->IsEmpty())
     {
       continue;
     }
     TiXmlElement * element = PropertyListToXml(list, names);
-    element->SetAttribute("RenderWindow", renderer->GetName());
+    element->SetAttribute("RenderWindow", entry.name);
     append(element);
   }
   if (TiXmlElement * element = PropertyListToXml(node.GetPropertyList(), names))

@@ -10,7 +10,7 @@
 #include <vtkLookupTable.h>
 #include <vtkSmartPointer.h>
 
-#include "vemoBaseRenderer.h"
+#include "vemoRendererDirectory.h"
 #include "vemoColorProperty.h"
 #include "vemoGroupTagProperty.h"
 #include "vemoLevelWindowProperty.h"
@@ -352,7 +352,7 @@ const BaseRenderer *
 RendererOf(const TiXmlElement & list)
 {
   const char * name = list.Attribute("RenderWindow");
-  return name != nullptr ? BaseRenderer::GetByName(name) : nullptr;
+  return name != nullptr ? RendererDirectory::GetByName(name) : nullptr;
 }
 } // namespace
 

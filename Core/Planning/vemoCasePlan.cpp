@@ -477,7 +477,9 @@ CasePlan::Run(const Inputs & inputs,
                 const auto parts = PlanningSceneParts::Find(storage);
                 result.pictures = PlanningScreenshots::Write(storage, parts, base + "screenshots", {}, {});
                 result.reportFile = base + "report.html";
-                PlanningReport::Write(storage, parts, { result.sceneFile, loaded.dataFiles }, result.reportFile, {});
+                // The report shows the anatomical pictures just written.
+                PlanningReport::Write(
+                  storage, parts, { result.sceneFile, loaded.dataFiles }, result.reportFile, {}, result.pictures);
               });
   }
   return result;

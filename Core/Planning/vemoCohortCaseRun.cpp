@@ -1,6 +1,9 @@
 #include "vemoCohortCaseRun.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -209,8 +212,22 @@ CohortCaseRun::Run(const CohortCases::Case & item,
     }
   }
 
-  const fs::path fresh = fs::path(out) / ("." + item.name + ".running-" + std::to_string(static_cast<long>(getpid())));
+  const std::string runningPrefix = "." + item.name + ".running-";
+  const fs::path fresh = fs::path(out) / (runningPrefix + std::to_string(static_cast<long>(getpid())));
   std::error_code error;
+  // Half-made folders of this case whose process is gone (interrupted runs).
+  for (const auto & entry : fs::directory_iterator(out, error))
+  {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(runningPrefix, 0) == 0)
+    {
+      const long pid = std::strtol(name.c_str() + runningPrefix.size(), nullptr, 10);
+      if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      {
+        fs::remove_all(entry.path(), error);
+      }
+    }
+  }
   fs::remove_all(fresh, error);
   IOUtil::MakeDirectory(fresh.string());
   try

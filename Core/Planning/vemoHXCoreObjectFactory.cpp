@@ -1,5 +1,7 @@
 #include "vemoHXCoreObjectFactory.h"
 
+#include <utility>
+
 #include "vemoCoreObjectFactory.h"
 #include "vemoLogger.h"
 #include "vemoProperties.h"
@@ -9,7 +11,6 @@
 #include "vemoVesselTreeFileWriter.h"
 #include "vemoVesselTreeLookupTableProperty.h"
 #include "vemoVesselTreeToLookupTableFilter.h"
-#include "vemoYetAnotherVesselTreeMapper3D.h"
 
 namespace
 {
@@ -18,6 +19,14 @@ bool alreadyDone = false;
 /** Set by the first RegisterHXCoreObjectFactory(); never reset. */
 bool oneHXCoreObjectFactoryRegistered = false;
 vemo::HXCoreObjectFactory::Pointer registeredFactory;
+
+/** Installed by the module's drawing part when it loads. */
+std::function<vemo::VtkMapper::Pointer(vemo::DataNode *)> &
+VesselTreeMapperCreator()
+{
+  static std::function<vemo::VtkMapper::Pointer(vemo::DataNode *)> creator;
+  return creator;
+}
 } // namespace
 
 namespace vemo
@@ -86,9 +95,18 @@ HXCoreObjectFactory::CreateMapper(DataNode * node, DataNode::MapperSlotId slot)
   {
     return nullptr;
   }
-  auto mapper = YetAnotherVesselTreeMapper3D::New();
-  mapper->SetDataNode(node);
-  return mapper.GetPointer();
+  const auto & creator = VesselTreeMapperCreator();
+  if (!creator)
+  {
+    return nullptr;
+  }
+  return creator(node);
+}
+
+void
+HXCoreObjectFactory::SetVesselTreeMapperCreator(std::function<VtkMapper::Pointer(DataNode *)> creator)
+{
+  VesselTreeMapperCreator() = std::move(creator);
 }
 
 void

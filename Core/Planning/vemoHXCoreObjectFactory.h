@@ -1,6 +1,8 @@
 #ifndef vemoHXCoreObjectFactory_h
 #define vemoHXCoreObjectFactory_h
 
+#include <functional>
+
 #include "vemoCoreObjectFactoryBase.h"
 
 namespace vemo
@@ -21,9 +23,14 @@ public:
   vemoNewMacro(Self);
 
   /** A new vessel tree 3D mapper bound to the node for a VesselTreeData in
-   * the 3D slot; null otherwise. */
+   * the 3D slot; null otherwise, and null while the module's drawing part is
+   * not loaded (nothing can draw then). */
   VtkMapper::Pointer
   CreateMapper(DataNode * node, DataNode::MapperSlotId slot) override;
+  /** How CreateMapper makes a vessel tree 3D mapper bound to a node: the
+   * module's drawing part installs it when it loads (HXRenderingRegistration). */
+  static void
+  SetVesselTreeMapperCreator(std::function<VtkMapper::Pointer(DataNode *)> creator);
   /** For a node holding a VesselTreeData: "visible" true, "VesselTreeLookupTable"
    * computed from the tree, "Render skeleton" false. Other nodes are left alone. */
   void

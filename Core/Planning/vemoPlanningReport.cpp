@@ -400,6 +400,31 @@ PlanningReport::Write(DataStorage * storage,
 }
 
 void
+PlanningReport::Write(DataStorage * storage,
+                      const PlanningSceneParts & parts,
+                      const Inputs & inputs,
+                      const std::string & fileName,
+                      const Options & options,
+                      const std::vector<std::string> & anatomyPictures)
+{
+  Check(fileName, options);
+  if (anatomyPictures.size() != ResectionScreenshotGenerator::GetViewNames().size())
+  {
+    throw std::runtime_error("the report needs " + std::to_string(ResectionScreenshotGenerator::GetViewNames().size()) +
+                             " anatomical pictures, not " + std::to_string(anatomyPictures.size()));
+  }
+  ScratchFolder pictures;
+  PlanningScreenshots::Options proposalsOnly = options.pictures;
+  proposalsOnly.anatomy = false;
+  std::vector<std::string> files = anatomyPictures;
+  const auto drawn = PlanningScreenshots::Write(storage, parts, pictures.Path(), PictureSeriesOf(parts), proposalsOnly);
+  files.insert(files.end(), drawn.begin(), drawn.end());
+  Inputs withPatient = inputs;
+  withPatient.patient = PlanningScreenshots::PatientOf(storage);
+  Compose(parts, withPatient, files, fileName, options);
+}
+
+void
 PlanningReport::Compose(const PlanningSceneParts & parts,
                         const Inputs & inputs,
                         const std::vector<std::string> & files,

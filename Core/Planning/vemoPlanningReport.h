@@ -74,6 +74,18 @@ public:
         const std::string & fileName,
         const Options & options);
 
+  /** The same with the six anatomical views drawn before (the files of
+   * PlanningScreenshots::Write without proposals, in its order): only the
+   * proposals' views are drawn. Refuses as Write does, and a number of
+   * anatomical pictures other than six. */
+  static void
+  Write(DataStorage * storage,
+        const PlanningSceneParts & parts,
+        const Inputs & inputs,
+        const std::string & fileName,
+        const Options & options,
+        const std::vector<std::string> & anatomyPictures);
+
   /** Refuses (std::runtime_error) options and an output file that Write
    * would refuse, without drawing. */
   static void

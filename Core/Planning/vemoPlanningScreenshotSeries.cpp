@@ -79,7 +79,8 @@ PlanningScreenshotSeries::Prepare(DataStorage * storage,
   m_Generator->SetPortalVeinTree(copyOf(parts.portalVeinTree));
   m_Generator->SetBileDuctTree(copyOf(parts.bileDuctTree));
 
-  m_Groups.assign(1, std::string());
+  // The anatomy is the group without a proposal's name.
+  m_Groups.assign(options.anatomy ? 1 : 0, std::string());
   m_Groups.insert(m_Groups.end(), proposalNames.begin(), proposalNames.end());
   m_WrittenFiles.clear();
   m_PreparedSeries = static_cast<std::size_t>(-1);

@@ -20,7 +20,8 @@ namespace vemo
  * window draws on its GUI thread. The patient of the storage (PatientOf) is
  * written in the upper-left corner of every picture when known; pictures of
  * data that name no patient carry no corner text.
- * Gives the files written: the anatomical series ("anatomy_VIEW.png"), then
+ * Gives the files written: the anatomical series ("anatomy_VIEW.png", unless
+ * Options::anatomy is off), then
  * per proposal its series ("WORD_VIEW.png", WORD from FileWordOf). Refuses,
  * with std::runtime_error, an unknown proposal name and a size or
  * magnification out of range, before the folder is made (when missing); the generator's errors pass as
@@ -33,6 +34,9 @@ public:
     int width = 800;
     int height = 600;
     unsigned int magnification = 1;
+    /** Whether the anatomical series comes first; without it only the
+     * proposals' series are drawn (for pictures of the anatomy drawn before). */
+    bool anatomy = true;
   };
 
   static std::vector<std::string>

@@ -84,6 +84,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoIOFactory.cpp
   vemoCommandLineParser.cpp
   vemoImageWriter.cpp
+  vemoGzipFile.cpp
   vemoSparseNrrdFile.cpp
   vemoSurfaceVtkWriter.cpp
   vemoPointSetWriter.cpp
@@ -104,9 +105,18 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoGlobalInteraction.cpp
   vemoTool.cpp
   vemoToolManager.cpp
-  vemoWorldPointPicker.cpp
-  vemoRenderWindowInteractorAdapter.cpp
-  # rendering
+  vemoSliceNavigationController.cpp
+  # module registration
+  vemoCoreObjectFactoryBase.cpp
+  vemoCoreObjectFactory.cpp
+  vemoModuleRegistry.cpp
+  # mapper creators and renderer names, filled in by the drawing library
+  vemoMapperCreators.cpp
+  vemoRendererDirectory.cpp
+)
+
+# The drawing library: renderers, mappers, picking in a window, pictures.
+set(VEMO_FRAMEWORK_RENDERING_SOURCES
   vemoBaseRenderer.cpp
   vemoVtkPropRenderer.cpp
   vemoRenderingManager.cpp
@@ -119,11 +129,8 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoGeometry2DDataVtkMapper3D.cpp
   vemoImageVtkMapper2D.cpp
   vemoPointSetVtkMapper.cpp
-  vemoSliceNavigationController.cpp
   vemoMapperFactory.cpp
-  # module registration
-  vemoCoreObjectFactoryBase.cpp
-  vemoCoreObjectFactory.cpp
-  vemoModuleRegistry.cpp
+  vemoWorldPointPicker.cpp
+  vemoRenderWindowInteractorAdapter.cpp
   vemoScenePngWriter.cpp
 )

@@ -9,6 +9,7 @@
 #include <vtkRenderer.h>
 
 #include "vemoCameraController.h"
+#include "vemoRendererDirectory.h"
 #include "vemoRenderingManager.h"
 #include "vemoSliceNavigationController.h"
 
@@ -38,6 +39,26 @@ SharedDisplay()
   }
   return display;
 }
+
+/** Loading the drawing library tells the renderer directory where the renderers are. */
+const bool directoryInstalled = []
+{
+  RendererDirectory::SetLookups(
+    { []
+      {
+        std::vector<RendererDirectory::Entry> entries;
+        for (vtkRenderWindow * window : RenderingManager::GetInstance()->GetAllRegisteredRenderWindows())
+        {
+          if (const BaseRenderer * renderer = BaseRenderer::GetInstance(window))
+          {
+            entries.push_back({ renderer, renderer->GetName() });
+          }
+        }
+        return entries;
+      },
+      [](const std::string & name) -> const BaseRenderer * { return BaseRenderer::GetByName(name); } });
+  return true;
+}();
 } // namespace
 
 BaseRenderer *

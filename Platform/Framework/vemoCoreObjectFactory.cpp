@@ -50,7 +50,7 @@ CoreObjectFactory::RegisterExtraFactory(CoreObjectFactoryBase * factory)
   }
   // The creator holds the factory alive until it is unregistered below.
   CoreObjectFactoryBase::Pointer held = factory;
-  const MapperFactory::CreatorId creator = MapperFactory::RegisterCreator(
+  const MapperCreators::CreatorId creator = MapperCreators::Register(
     [held](DataNode * node, DataNode::MapperSlotId slot) { return held->CreateMapper(node, slot); });
   m_ExtraFactories.push_back({ held, creator });
   this->Modified();
@@ -66,7 +66,7 @@ CoreObjectFactory::UnRegisterExtraFactory(CoreObjectFactoryBase * factory)
   {
     return;
   }
-  MapperFactory::UnregisterCreator(known->creator);
+  MapperCreators::Unregister(known->creator);
   m_ExtraFactories.erase(known);
   this->Modified();
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "vemoCoreObjectFactoryBase.h"
-#include "vemoMapperFactory.h"
+#include "vemoMapperCreators.h"
 
 namespace vemo
 {
@@ -12,7 +12,7 @@ namespace vemo
  * factories that modules register.
  *
  * Registering an extra factory also registers a creator with the
- * MapperFactory that asks the factory's CreateMapper, so renderers find the
+ * MapperCreators (asked by the MapperFactory) that asks the factory's CreateMapper, so renderers find the
  * module's mappers (a factory registered later is asked first);
  * unregistering removes that creator again. SetDefaultProperties passes a
  * node to every extra factory in registration order; the data node factory
@@ -60,7 +60,7 @@ private:
   struct ExtraFactory
   {
     CoreObjectFactoryBase::Pointer factory;
-    MapperFactory::CreatorId creator;
+    MapperCreators::CreatorId creator;
   };
   std::vector<ExtraFactory> m_ExtraFactories;
   MultimapType m_FileExtensionsMap;

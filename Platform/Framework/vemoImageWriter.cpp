@@ -1,6 +1,7 @@
 #include "vemoImageWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "vemoAtomicOutput.h"
 #include "vemoImageGeometryLimits.h"
 #include "vemoFrameworkIOFactory.h"
+#include "vemoGzipFile.h"
 #include "vemoImageFileHeaderCheck.h"
 #include "vemoPicFile.h"
 #include "vemoSparseNrrdFile.h"
@@ -228,6 +230,40 @@ ImageWriter::GenerateData()
                           else if (extension == ".png")
                           {
                             WritePngFile(image, temporaryPath, path);
+                          }
+                          else if (extension == ".nii.gz" && temporaryPath.size() > 3 &&
+                                   temporaryPath.compare(temporaryPath.size() - 3, 3, ".gz") == 0)
+                          {
+                            // ITK's NIfTI writer compresses at zlib's default
+                            // level on one thread: the plain file is written and
+                            // checked, then compressed fast on two.
+                            const std::string plain = temporaryPath.substr(0, temporaryPath.size() - 3);
+                            try
+                            {
+                              this->WriteWithItk(image, plain);
+                            }
+                            catch (itk::ExceptionObject & exception)
+                            {
+                              // The user knows only the target.
+                              std::string text = exception.GetDescription();
+                              for (auto at = text.find(plain); at != std::string::npos;
+                                   at = text.find(plain, at + path.size()))
+                              {
+                                text.replace(at, plain.size(), path);
+                              }
+                              exception.SetDescription(text);
+                              throw;
+                            }
+                            try
+                            {
+                              GzipFile::Compress(plain, temporaryPath);
+                            }
+                            catch (const std::runtime_error & error)
+                            {
+                              std::remove(plain.c_str());
+                              vemoExceptionMacro(<< "cannot write image \"" << path << "\": " << error.what());
+                            }
+                            std::remove(plain.c_str());
                           }
                           else
                           {

@@ -1,6 +1,5 @@
 #include "vemoMapperFactory.h"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -44,50 +43,18 @@ CreateFrameworkMapper(DataNode * node, DataNode::MapperSlotId slot)
   return nullptr;
 }
 
-struct Registry
-{
-  std::mutex mutex;
-  /** In order of registration; the framework's creator first. */
-  std::vector<std::pair<MapperFactory::CreatorId, MapperFactory::Creator>> creators{ { 0, CreateFrameworkMapper } };
-  MapperFactory::CreatorId nextId = 1;
-};
-
-Registry &
-GetRegistry()
-{
-  static Registry registry;
-  return registry;
-}
 } // namespace
 
 MapperFactory::CreatorId
 MapperFactory::RegisterCreator(Creator creator)
 {
-  if (!creator)
-  {
-    return 0;
-  }
-  Registry & registry = GetRegistry();
-  std::lock_guard<std::mutex> lock(registry.mutex);
-  const CreatorId id = registry.nextId++;
-  registry.creators.emplace_back(id, std::move(creator));
-  return id;
+  return MapperCreators::Register(std::move(creator));
 }
 
 bool
 MapperFactory::UnregisterCreator(CreatorId id)
 {
-  Registry & registry = GetRegistry();
-  std::lock_guard<std::mutex> lock(registry.mutex);
-  for (auto it = registry.creators.begin(); it != registry.creators.end(); ++it)
-  {
-    if (it->first == id && id != 0)
-    {
-      registry.creators.erase(it);
-      return true;
-    }
-  }
-  return false;
+  return MapperCreators::Unregister(id);
 }
 
 VtkMapper::Pointer
@@ -97,16 +64,13 @@ MapperFactory::CreateMapper(DataNode * node, DataNode::MapperSlotId slot)
   {
     return nullptr;
   }
-  decltype(Registry::creators) creators;
-  {
-    // Creators run outside the lock: they may register or create mappers themselves.
-    Registry & registry = GetRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    creators = registry.creators;
-  }
+  // Creators run outside the registry's lock: they may register or create mappers themselves.
+  std::vector<Creator> creators = MapperCreators::GetAll();
+  // The framework's own creator is asked last.
+  creators.insert(creators.begin(), CreateFrameworkMapper);
   for (auto it = creators.rbegin(); it != creators.rend(); ++it)
   {
-    if (VtkMapper::Pointer mapper = it->second(node, slot))
+    if (VtkMapper::Pointer mapper = (*it)(node, slot))
     {
       mapper->SetDataNode(node);
       return mapper;

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "vemoMapperCreators.h"
 #include "vemoVtkMapper.h"
 
 namespace vemo
@@ -16,7 +17,8 @@ namespace vemo
  * bound to the node and kept in the node's slot. So a module registers a
  * creator for its own data types (and may override the framework's choice
  * for others) at start-up, and unregisters it with the handle it got when it
- * is unloaded.
+ * is unloaded. The creators are kept in MapperCreators, which a module may
+ * also use directly without loading the drawing library.
  *
  * The framework's own creator is always there and is asked last: a
  * SurfaceVtkMapper3D for Surface data and a Geometry2DDataVtkMapper3D for
@@ -27,8 +29,8 @@ namespace vemo
 class MapperFactory
 {
 public:
-  using Creator = std::function<VtkMapper::Pointer(DataNode * node, DataNode::MapperSlotId slot)>;
-  using CreatorId = unsigned int;
+  using Creator = MapperCreators::Creator;
+  using CreatorId = MapperCreators::CreatorId;
 
   /** Registers a creator (an empty function is ignored and gets id 0). */
   static CreatorId

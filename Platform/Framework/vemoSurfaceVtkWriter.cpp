@@ -130,6 +130,9 @@ SurfaceVtkWriter::GenerateData()
     writer->SetInputData(polyData);
     writer->SetDataModeToBinary();
     writer->SetCompressorTypeToZLib();
+    // Mesh coordinates shrink little more at slower levels; level 1 writes a
+    // proposal's surfaces in about half the time of the default.
+    writer->SetCompressionLevel(1);
     run(
       writer, [&writer]() { return writer->Write(); }, errors);
     this->WriteAtomically(path, CannotWrite("surface", path), writer->GetOutputString());

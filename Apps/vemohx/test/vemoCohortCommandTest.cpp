@@ -538,9 +538,13 @@ TEST(CohortUsage, UsageErrorsAndMissingCases)
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
-  // A case folder without a liver fails in its row; the run goes on to the tables.
+  // A case folder without a liver fails in its row; the run goes on to the
+  // tables. A half-made folder of the case left by a process that is gone
+  // (no process has that id) is cleared away.
+  fs::create_directories(folder / "out" / ".only.running-2147483000");
   const auto run = RunVemohx({ "cohort", "cases", "--out", "out", "--no-pictures" }, folder);
   EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_FALSE(fs::exists(folder / "out" / ".only.running-2147483000"));
   EXPECT_NE(ReadText(folder / "out" / "cohort.csv").find("only,failed,the case has no liver file"), std::string::npos);
   std::error_code ignored;
   fs::remove_all(folder, ignored);

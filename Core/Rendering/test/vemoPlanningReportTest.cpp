@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include <vtkSphereSource.h>
@@ -7,6 +8,7 @@
 #include "vemoBaseRenderer.h"
 #include "vemoHostScene.h"
 #include "vemoPlanningReport.h"
+#include "vemoPlanningScreenshots.h"
 #include "vemoResectionProposalDescriptorProperty.h"
 #include "vemoSurface.h"
 #include "vemoTemporaryDirectory.h"
@@ -49,6 +51,16 @@ protected:
   std::string
   Report(double remnantMl, const PlanningReport::Options & options, double tumourInRemnantMl = -1.0)
   {
+    auto storage = Scene(remnantMl, tumourInRemnantMl);
+    const auto parts = PlanningSceneParts::Find(storage);
+    PlanningReport::Write(storage, parts, { "case.rs", { "liver.vtp" } }, Path("report.html"), options);
+    return ReadBytes(Path("report.html"));
+  }
+
+  /** The scene of Report(). */
+  static DataStorage::Pointer
+  Scene(double remnantMl, double tumourInRemnantMl = -1.0)
+  {
     auto storage = DataStorage::New();
     HostScene::Add(storage, Sphere(0), "liver");
     auto descriptor = ResectionProposalDescriptorProperty::New();
@@ -75,9 +87,7 @@ protected:
     {
       add(2, ResectionProposalDescriptorProperty::ResectedPart, 1000.0 - remnantMl);
     }
-    const auto parts = PlanningSceneParts::Find(storage);
-    PlanningReport::Write(storage, parts, { "case.rs", { "liver.vtp" } }, Path("report.html"), options);
-    return ReadBytes(Path("report.html"));
+    return storage;
   }
 
   /** The class attribute of the paragraph of that kind, or "" when absent. */
@@ -201,6 +211,37 @@ TEST_F(PlanningReportTest, MeasuresTheTumourMaskOfTheSceneAgainstTheProposalsLab
   // x = 7, 8, 9 of the block lie in the remnant: 3 x 3 x 3 voxels of 8 ul.
   EXPECT_NE(html.find("leaves <strong>0.2 ml of tumour</strong>"), std::string::npos);
   EXPECT_NE(html.find("data-value=\"0.216"), std::string::npos);
+}
+
+TEST_F(PlanningReportTest, AnatomyDrawnBeforeGivesTheSameReport)
+{
+  // The report drawn whole, and drawn with the anatomical pictures of a
+  // screenshot series written before, hold the same bytes.
+  auto storage = Scene(400);
+  const auto parts = PlanningSceneParts::Find(storage);
+  const PlanningReport::Options options = SmallPictures();
+  PlanningReport::Write(storage, parts, { "case.rs", { "liver.vtp" } }, Path("whole.html"), options);
+  const auto anatomy = PlanningScreenshots::Write(storage, parts, Path("screenshots"), {}, options.pictures);
+  ASSERT_EQ(anatomy.size(), 6u);
+  PlanningReport::Write(storage, parts, { "case.rs", { "liver.vtp" } }, Path("reused.html"), options, anatomy);
+  const std::string whole = ReadBytes(Path("whole.html"));
+  EXPECT_NE(whole.find("data:image/png;base64,"), std::string::npos);
+  EXPECT_EQ(ReadBytes(Path("reused.html")), whole);
+  // Only the anatomy was written beside the pictures given.
+  std::size_t written = 0;
+  for (const auto & entry : std::filesystem::directory_iterator(Path("screenshots")))
+  {
+    written += entry.is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(written, 6u);
+  EXPECT_THROW(PlanningReport::Write(storage,
+                                     parts,
+                                     { "case.rs", { "liver.vtp" } },
+                                     Path("short.html"),
+                                     options,
+                                     { anatomy.begin(), anatomy.begin() + 5 }),
+               std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(Path("short.html")));
 }
 
 TEST_F(PlanningReportTest, RefusesBadThresholdsBeforeWriting)

@@ -6,6 +6,7 @@
 
 #include "vemoCoreObjectFactory.h"
 #include "vemoDataStorage.h"
+#include "vemoMapperFactory.h"
 #include "vemoModuleRegistry.h"
 #include "vemoProperties.h"
 #include "vemoSafeFileName.h"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -35,6 +36,16 @@ double
 SecondsSince(WorkbenchBenchmark::Clock::time_point start)
 {
   return std::chrono::duration<double>(WorkbenchBenchmark::Clock::now() - start).count();
+}
+
+/** CPU seconds of all threads of the process so far (the software
+ * renderer's drawing threads included). */
+double
+ProcessCpuSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 /** Waits until the window's GPU work has finished. */
@@ -154,7 +165,7 @@ PressKey(QWidget * widget, Qt::Key key)
  * presses PageDown until the last one, each press drawn before the next.
  * Returns the frames per second; the slices scrolled go to `slices`. */
 double
-ScrollAxialView(QvemoStdMultiWidget * views, int & slices, int draws[4])
+ScrollAxialView(QvemoStdMultiWidget * views, int & slices, int draws[4], double & cpuMilliseconds)
 {
   const vemo::SliceNavigationController * navigation =
     views->GetRenderer(QvemoStdMultiWidget::Axial)->GetSliceNavigationController();
@@ -170,6 +181,7 @@ ScrollAxialView(QvemoStdMultiWidget * views, int & slices, int draws[4])
   QWidget * widget = views->GetRenderWidget(QvemoStdMultiWidget::Axial);
   widget->setFocus();
   const DrawCounter counter(views);
+  const double cpu = ProcessCpuSeconds();
   const WorkbenchBenchmark::Clock::time_point start = WorkbenchBenchmark::Clock::now();
   for (int frame = 0; frame < slices; ++frame)
   {
@@ -177,6 +189,7 @@ ScrollAxialView(QvemoStdMultiWidget * views, int & slices, int draws[4])
     ShowFrame(views);
   }
   const double seconds = SecondsSince(start);
+  cpuMilliseconds = 1000.0 * (ProcessCpuSeconds() - cpu) / slices;
   for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
   {
     draws[v] = counter.Count(v);
@@ -188,7 +201,7 @@ ScrollAxialView(QvemoStdMultiWidget * views, int & slices, int draws[4])
  * right and one up per move (wider window, higher level), each move drawn
  * before the next. Returns the frames per second, 0 without a grey image. */
 double
-DragLevelWindow(QvemoStdMultiWidget * views, int frames)
+DragLevelWindow(QvemoStdMultiWidget * views, int frames, double & cpuMilliseconds, int draws[4])
 {
   if (views->GetLevelWindowNode() == nullptr)
   {
@@ -199,6 +212,8 @@ DragLevelWindow(QvemoStdMultiWidget * views, int frames)
   QMouseEvent press(QEvent::MouseButtonPress, middle, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &press);
   ShowFrame(views);
+  const DrawCounter counter(views);
+  const double cpu = ProcessCpuSeconds();
   const WorkbenchBenchmark::Clock::time_point start = WorkbenchBenchmark::Clock::now();
   for (int frame = 1; frame <= frames; ++frame)
   {
@@ -210,6 +225,11 @@ DragLevelWindow(QvemoStdMultiWidget * views, int frames)
     ShowFrame(views);
   }
   const double seconds = SecondsSince(start);
+  cpuMilliseconds = 1000.0 * (ProcessCpuSeconds() - cpu) / frames;
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    draws[v] = counter.Count(v);
+  }
   QMouseEvent release(QEvent::MouseButtonRelease, middle, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
   ShowFrame(views);
@@ -290,8 +310,10 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   result.residentMegabytesFirst = ResidentMegabytes();
   result.voxelMegabytes = VoxelMegabytes(window);
 
-  result.scrollFramesPerSecond = ScrollAxialView(views, result.scrolledSlices, result.drawsWhileScrolling);
-  result.levelWindowFramesPerSecond = DragLevelWindow(views, options.frames);
+  result.scrollFramesPerSecond =
+    ScrollAxialView(views, result.scrolledSlices, result.drawsWhileScrolling, result.scrollCpuMilliseconds);
+  result.levelWindowFramesPerSecond =
+    DragLevelWindow(views, options.frames, result.levelWindowCpuMilliseconds, result.drawsWhileDragging);
 
   vtkRenderWindow * threeD = views->GetRenderWindow(QvemoStdMultiWidget::ThreeD);
   result.framesPerSecond = TurnByMouse(threeD, options.frames);
@@ -315,8 +337,9 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   {
     const int * draws = result.drawsWhileScrolling;
     out << std::setprecision(1) << "axial view scrolling (PageDown): " << result.scrollFramesPerSecond
-        << " frames/s over " << result.scrolledSlices << " slices; views drawn: axial " << draws[0] << ", sagittal "
-        << draws[1] << ", coronal " << draws[2] << ", 3D " << draws[3] << "\n";
+        << " frames/s over " << result.scrolledSlices << " slices, CPU of all threads " << result.scrollCpuMilliseconds
+        << " ms a frame; views drawn: axial " << draws[0] << ", sagittal " << draws[1] << ", coronal " << draws[2]
+        << ", 3D " << draws[3] << "\n";
   }
   else
   {
@@ -325,7 +348,10 @@ WorkbenchBenchmark::Run(QvemoWorkbenchWindow & window,
   if (result.levelWindowFramesPerSecond > 0.0)
   {
     out << std::setprecision(1) << "grey-value window drag (right button): " << result.levelWindowFramesPerSecond
-        << " frames/s over " << options.frames << " mouse moves\n";
+        << " frames/s over " << options.frames << " mouse moves, CPU of all threads "
+        << result.levelWindowCpuMilliseconds << " ms a frame; views drawn: axial " << result.drawsWhileDragging[0]
+        << ", sagittal " << result.drawsWhileDragging[1] << ", coronal " << result.drawsWhileDragging[2] << ", 3D "
+        << result.drawsWhileDragging[3] << "\n";
   }
   else
   {

@@ -44,10 +44,15 @@ public:
     /** Scrolling the axial view; 0 without slices to scroll. */
     double scrollFramesPerSecond = 0.0;
     int scrolledSlices = 0;
+    /** CPU time of all the process's threads per frame, in milliseconds. */
+    double scrollCpuMilliseconds = 0.0;
     /** Times each view (axial, sagittal, coronal, 3D) was drawn while scrolling. */
     int drawsWhileScrolling[4] = { 0, 0, 0, 0 };
     /** Dragging the grey-value window; 0 without a grey image. */
     double levelWindowFramesPerSecond = 0.0;
+    double levelWindowCpuMilliseconds = 0.0;
+    /** Times each view was drawn while dragging the window. */
+    int drawsWhileDragging[4] = { 0, 0, 0, 0 };
     double framesPerSecond = 0.0;
     double secondsOfStillFrame = 0.0;
     double residentMegabytesFirst = 0.0;

@@ -721,8 +721,9 @@ QvemoStdMultiWidget::PrepareView(int view)
 }
 
 void
-QvemoStdMultiWidget::RequestRender()
+QvemoStdMultiWidget::RequestRender(bool allViews)
 {
+  m_RenderAllPending = m_RenderAllPending || allViews;
   // Several changes in one pass of the event loop draw once.
   if (m_RenderPending)
   {
@@ -734,17 +735,29 @@ QvemoStdMultiWidget::RequestRender()
                      [this]()
                      {
                        // A drawing since the request has shown the changes already.
-                       if (m_RenderPending)
+                       if (!m_RenderPending)
+                       {
+                         return;
+                       }
+                       if (m_RenderAllPending)
                        {
                          this->RenderViews();
+                         return;
                        }
+                       m_RenderPending = false;
+                       m_Monitor->Poll();
+                       this->DrawMarkedViews();
                      });
 }
 
 void
 QvemoStdMultiWidget::RenderViews(bool complete)
 {
+  // Changes of data made until now are drawn here, not once more at the
+  // monitor's next look (what its look asks for is drawn here too).
+  m_Monitor->Poll();
   m_RenderPending = false;
+  m_RenderAllPending = false;
   for (View * view : m_Views)
   {
     if (view->widget->isVisible())
@@ -917,7 +930,8 @@ QvemoStdMultiWidget::SetLevelWindow(double level, double window)
   const double step = std::max(levelWindow.GetRange(), 1.0) * LevelWindowStepPerPixel;
   levelWindow.SetLevelWindow(level, std::max(std::abs(window), step));
   node->SetProperty("levelwindow", vemo::LevelWindowProperty::New(levelWindow));
-  this->RequestRender();
+  // Only the views showing the image are drawn again.
+  this->RequestRender(false);
   return true;
 }
 

@@ -248,8 +248,11 @@ private:
   /** Called before a view's window draws. */
   void
   PrepareView(int view);
+  /** Draws soon, once for all requests of one pass of the event loop: every
+   * shown view, or with `allViews` false only those showing data that
+   * changed (the storage monitor's marks). */
   void
-  RequestRender();
+  RequestRender(bool allViews = true);
   /** Draws the shown views that the RenderingManager marked. */
   void
   DrawMarkedViews();
@@ -272,6 +275,7 @@ private:
   bool m_WidgetPlanesVisible = true;
   bool m_Dragging = false;
   bool m_RenderPending = false;
+  bool m_RenderAllPending = false;
   int m_Maximised = -1;
   vemo::DataStorageMonitor::Pointer m_Monitor;
   int m_MonitorObserver = 0;

@@ -798,6 +798,47 @@ TEST_F(StdMultiWidgetTest, RightDragAndPresetsChangeTheGreyValueWindow)
   EXPECT_EQ(widget->GetLevelWindowButton(QvemoStdMultiWidget::ThreeD), nullptr);
 }
 
+TEST_F(StdMultiWidgetTest, AWindowDragDrawsEachSliceViewOncePerMoveAndNotThe3DView)
+{
+  Grab();
+  std::array<int, QvemoStdMultiWidget::NumberOfViews> drawings{};
+  std::array<vtkNew<vtkCallbackCommand>, QvemoStdMultiWidget::NumberOfViews> counters;
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    counters[v]->SetClientData(&drawings[v]);
+    counters[v]->SetCallback([](vtkObject *, unsigned long, void * count, void *) { ++*static_cast<int *>(count); });
+  }
+  QVTKOpenGLNativeWidget * axial = widget->GetRenderWidget(QvemoStdMultiWidget::Axial);
+  const QPoint start(axial->width() / 2, axial->height() / 2);
+  QTest::mousePress(axial, Qt::RightButton, Qt::NoModifier, start);
+  QTest::qWait(3 * QvemoStdMultiWidget::PollInterval);
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    widget->GetRenderWindow(v)->AddObserver(vtkCommand::EndEvent, counters[v]);
+  }
+  // Each move is followed by time for the storage monitor to look at the
+  // changed window: what the move drew must not be drawn again then.
+  constexpr int moves = 5;
+  for (int step = 1; step <= moves; ++step)
+  {
+    const QPoint at = start + QPoint(10 * step, -5 * step);
+    QMouseEvent move(QEvent::MouseMove, at, axial->mapToGlobal(at), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(axial, &move);
+    QTest::qWait(3 * QvemoStdMultiWidget::PollInterval);
+  }
+  for (int v = 0; v < QvemoStdMultiWidget::NumberOfViews; ++v)
+  {
+    widget->GetRenderWindow(v)->RemoveObserver(counters[v]);
+  }
+  QTest::mouseRelease(axial, Qt::RightButton, Qt::NoModifier, start + QPoint(10 * moves, -5 * moves));
+  for (int v = 0; v < QvemoStdMultiWidget::ThreeD; ++v)
+  {
+    EXPECT_EQ(drawings[v], moves) << QvemoStdMultiWidget::GetViewName(v).toStdString();
+  }
+  EXPECT_EQ(drawings[QvemoStdMultiWidget::ThreeD], 0) << "the 3D view shows no grey image";
+  EXPECT_NE(widget->GetLevelWindowText(), QString("W 200 L 100")) << "the drag changed the window";
+}
+
 TEST_F(StdMultiWidgetTest, ViewsMaximiseAndResetWithTheirButtons)
 {
   Grab();

@@ -1,13 +1,18 @@
 #include "vemoDicomSeriesReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include <itkMetaDataObject.h>
@@ -497,6 +502,96 @@ WithoutErrorPrefix(const std::string & text)
   const auto error = text.find("itk::ERROR: ");
   return error == std::string::npos ? text : text.substr(error + 12);
 }
+
+/** Runs `decode` on items 0 to count - 1 in `threads` threads of this
+ * process, with outcomes as IsolatedScan gives them: for uncompressed files,
+ * which DicomVoxelDecoder reads by itself, without the DICOM library. The
+ * calling thread waits and reports the progress each time items have ended;
+ * when the loading is cancelled there, the threads stop after their current
+ * item and the cancel is thrown. */
+std::vector<IsolatedScan::Outcome>
+DecodeInThreads(std::size_t count, unsigned int threads, const std::function<std::string(std::size_t)> & decode)
+{
+  std::vector<IsolatedScan::Outcome> outcomes(count);
+  std::atomic<std::size_t> next{ 0 };
+  std::atomic<bool> stop{ false };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t ended = 0;
+  auto work = [&]
+  {
+    for (std::size_t item = next++; item < count && !stop; item = next++)
+    {
+      IsolatedScan::Outcome & outcome = outcomes[item];
+      try
+      {
+        outcome.records.push_back(decode(item));
+      }
+      catch (const itk::ExceptionObject & exception)
+      {
+        outcome.failure = IsolatedScan::Failure::Error;
+        outcome.reason = exception.GetDescription();
+      }
+      catch (const std::exception & exception)
+      {
+        outcome.failure = IsolatedScan::Failure::Error;
+        outcome.reason = exception.what();
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++ended;
+      }
+      changed.notify_one();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned int t = 0; t < threads; ++t)
+  {
+    try
+    {
+      pool.emplace_back(work);
+    }
+    catch (const std::system_error &) // no more threads: the others do the work
+    {
+      break;
+    }
+  }
+  auto joinAll = [&pool]
+  {
+    for (std::thread & thread : pool)
+    {
+      thread.join();
+    }
+  };
+  if (pool.empty())
+  {
+    work();
+  }
+  try
+  {
+    std::size_t reported = 0;
+    while (reported < count)
+    {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return ended != reported; });
+        reported = ended;
+      }
+      LoadingProgress::Report(0.1 + 0.9 * double(reported) / double(count));
+    }
+    // A cancel asked for at the last report still counts.
+    LoadingProgress::Report(1.0);
+  }
+  catch (...)
+  {
+    stop = true;
+    joinAll();
+    throw;
+  }
+  joinAll();
+  return outcomes;
+}
+
 } // namespace
 
 void
@@ -592,10 +687,20 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
   {
     targets[plan.slices[s].file].sliceOfFrame[plan.slices[s].index] = s;
   }
-  auto decode = IsolatedScan::New();
+  // Uncompressed voxels are read by this class's own code, never by the
+  // DICOM library: threads of this process read them into private memory.
+  // All others are decoded by the library in child processes, into memory
+  // shared with them.
+  bool inProcess = true;
+  for (const Scanned * file : series.files)
+  {
+    inProcess = inProcess && file->info.rawPixelOffset > 0;
+  }
   const unsigned int decoders = m_NumberOfDecoders > 0 ? m_NumberOfDecoders : std::thread::hardware_concurrency();
-  decode->SetNumberOfProcesses(
-    static_cast<unsigned int>(std::max<std::size_t>(1, std::min<std::size_t>(decoders, series.files.size()))));
+  const auto workers =
+    static_cast<unsigned int>(std::max<std::size_t>(1, std::min<std::size_t>(decoders, series.files.size())));
+  auto decode = IsolatedScan::New();
+  decode->SetNumberOfProcesses(workers);
   decode->SetAllowance(
     [&series, sliceVoxels](std::size_t f)
     {
@@ -614,21 +719,23 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
       vemoExceptionMacro(<< "cannot read DICOM series \"" << path << "\": " << type.GetSize() * voxels
                          << " bytes of voxels are more than " << ImageFileHeaderCheck::MaxVoxelBytes);
     }
-    buffer = ImageDataBuffer::NewShared(voxels * type.GetSize());
+    buffer =
+      inProcess ? ImageDataBuffer::New(voxels * type.GetSize()) : ImageDataBuffer::NewShared(voxels * type.GetSize());
     for (auto & target : targets)
     {
       target.volume = buffer->GetPointer();
       target.type = type;
     }
     const auto start = std::chrono::steady_clock::now();
-    const auto outcomes =
-      decode->Run(series.files.size(),
-                  [&](std::size_t f, const IsolatedScan::Send & send) {
-                    send(DicomVoxelDecoder::Decode(series.files[f]->file, series.files[f]->info, targets[f]).Encode());
-                  });
+    const auto decodeFile = [&](std::size_t f)
+    { return DicomVoxelDecoder::Decode(series.files[f]->file, series.files[f]->info, targets[f]).Encode(); };
+    const auto outcomes = inProcess
+                            ? DecodeInThreads(series.files.size(), workers, decodeFile)
+                            : decode->Run(series.files.size(),
+                                          [&](std::size_t f, const IsolatedScan::Send & send) { send(decodeFile(f)); });
     ornlog_info << "DICOM: decoded " << series.files.size() << " files (" << voxels * type.GetSize() << " bytes of "
-                << type.GetTypeAsString() << " voxels) in "
-                << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s";
+                << type.GetTypeAsString() << " voxels, " << workers << (inProcess ? " threads" : " child processes")
+                << ") in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s";
     DicomVoxelDecoder::Range range;
     for (std::size_t f = 0; f < outcomes.size(); ++f)
     {

@@ -38,10 +38,14 @@ namespace vemo
  * orientation from the Plane Orientation and spacing from the Pixel Measures
  * Sequence, per frame or shared); they are ordered by their position along
  * the normal of their orientation (DicomSliceGeometry), whatever the file
- * names or frame order. The voxels are decoded once, in child processes
- * (one per core, see SetNumberOfDecoders) straight into the image's memory
- * (DicomVoxelDecoder): uncompressed ones read where the scan found them, the
- * others by the DICOM library, with every transfer syntax it decodes. They
+ * names or frame order. The voxels are decoded once, straight into the
+ * image's memory, one file per decoder and one decoder per core (see
+ * SetNumberOfDecoders), by DicomVoxelDecoder: a series of uncompressed files
+ * by threads of this process, which read the voxels where the scan found
+ * them without the DICOM library; any other by the DICOM library, with
+ * every transfer syntax it decodes, in child processes that write into
+ * memory shared with this process. The decoding reports its progress
+ * (LoadingProgress) and stops at a cancel. They
  * carry each slice's rescale slope and intercept: when slope and intercept
  * are one pair of whole numbers, in an integer type chosen from the stored
  * format (DicomVoxelDecoder::VoxelType: 16-bit words with an intercept stay
@@ -76,9 +80,9 @@ public:
   itkSetMacro(SeriesUID, std::string);
   itkGetConstReferenceMacro(SeriesUID, std::string);
 
-  /** Files decoded at once (each by its own child process); 0 (the
-   * default): one per core. One makes the decoding serial, to measure what
-   * the others gain. */
+  /** Files decoded at once (threads or child processes); 0 (the default):
+   * one per core. One makes the decoding serial, to measure what the others
+   * gain. */
   itkSetMacro(NumberOfDecoders, unsigned int);
   itkGetConstMacro(NumberOfDecoders, unsigned int);
 

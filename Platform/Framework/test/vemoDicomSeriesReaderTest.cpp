@@ -2,6 +2,7 @@
 
 #include "vemoDicomTestSeries.h"
 #include "vemoErrorOf.h"
+#include "vemoLogCapture.h"
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
 
@@ -10,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <itkCommand.h>
+#include <itkEventObject.h>
+
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomSeriesReader.h"
 #include "vemoIOUtil.h"
+#include "vemoLoadingProgress.h"
 #include "vemoPatientInfo.h"
 
 namespace vemo
@@ -89,6 +94,59 @@ TEST_F(DicomSeriesReaderTest, AxialSeriesWithShuffledNamesAndRescaleReadsBackExa
   // One file of the series stands for the series.
   ExpectSeries(IOUtil::ReadImage(Path("ct/img0.dcm")), layout);
   EXPECT_EQ(DataNodeFactory::GetNameFromFileName(Path("ct") + "/"), "ct");
+}
+
+TEST_F(DicomSeriesReaderTest, EveryNumberOfDecodersReadsTheSameVoxelsAndACancelStopsThemAll)
+{
+  SeriesLayout layout;
+  layout.slicePositions.clear();
+  for (int k = 0; k < 24; ++k)
+  {
+    layout.slicePositions.push_back(1.25 * k);
+  }
+  WriteSeries("ct", layout);
+  for (const unsigned int decoders : { 1u, 2u, 3u, 0u })
+  {
+    SCOPED_TRACE(decoders);
+    auto reader = DicomSeriesReader::New();
+    reader->SetFileName(Path("ct"));
+    reader->SetNumberOfDecoders(decoders);
+    reader->Update();
+    ExpectSeries(reader->GetOutput(), layout);
+  }
+  // Cancelled once the voxels are being read (past the scan's share, the
+  // first tenth of the progress): the reader stops every decoder and gives
+  // nothing.
+  for (const unsigned int decoders : { 1u, 2u, 3u })
+  {
+    SCOPED_TRACE(decoders);
+    auto progress = LoadingProgress::New();
+    auto command = itk::CStyleCommand::New();
+    command->SetCallback(
+      [](itk::Object * caller, const itk::EventObject &, void *)
+      {
+        auto * watched = static_cast<LoadingProgress *>(caller);
+        if (watched->GetFraction() > 0.1 + 1e-9)
+        {
+          watched->Cancel();
+        }
+      });
+    progress->AddObserver(itk::ProgressEvent(), command);
+    auto reader = DicomSeriesReader::New();
+    reader->SetFileName(Path("ct"));
+    reader->SetNumberOfDecoders(decoders);
+    std::string error;
+    LogCapture log;
+    {
+      const LoadingProgress::Scope scope(progress);
+      error = ErrorOf([&] { reader->Update(); });
+    }
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    EXPECT_TRUE(log.HasLog("DICOM: scanned 24 files")); // the scan ended
+    EXPECT_FALSE(log.HasLog("DICOM: decoded"));         // the decoding did not
+    EXPECT_TRUE(progress->IsCancelled());
+    EXPECT_FALSE(reader->GetOutput()->IsInitialized());
+  }
 }
 
 TEST_F(DicomSeriesReaderTest, ObliqueSeriesKeepsItsOrientation)

@@ -118,8 +118,9 @@ FiguresOf(const std::string & key, const VolumetryReport & report)
 }
 
 /** The case as a scene: masks, trees with their colours, supply areas, margin
- * and the proposals with their surfaces, with their source relations. */
-void
+ * and the proposals with their surfaces, with their source relations. Gives
+ * the storage saved. */
+DataStorage::Pointer
 SaveScene(const CasePlan::Inputs & inputs,
           const CasePlan::Options & options,
           const CasePlan::Result & result,
@@ -190,6 +191,7 @@ SaveScene(const CasePlan::Inputs & inputs,
     }
   }
   HostScene::Save(storage, sceneFile);
+  return storage;
 }
 } // namespace
 
@@ -459,12 +461,15 @@ CasePlan::Run(const Inputs & inputs,
     steps.Skip("functional remnant", "no portal or hepatic tree");
   }
 
+  // The scene as saved, drawn below without reading it back: its nodes hold
+  // the very data its files were written from.
+  DataStorage::Pointer scene;
   steps.Run("scene",
             [&]
             {
               IOUtil::MakeDirectory(base + "scene");
               result.sceneFile = base + "scene/case.rs";
-              SaveScene(inputs, options, result, result.sceneFile);
+              scene = SaveScene(inputs, options, result, result.sceneFile);
             });
 
   if (options.draw)
@@ -472,14 +477,16 @@ CasePlan::Run(const Inputs & inputs,
     steps.Run("screenshots and report",
               [&]
               {
-                auto storage = DataStorage::New();
-                const auto loaded = HostScene::Load(storage, result.sceneFile);
-                const auto parts = PlanningSceneParts::Find(storage);
-                result.pictures = PlanningScreenshots::Write(storage, parts, base + "screenshots", {}, {});
+                const auto parts = PlanningSceneParts::Find(scene);
+                result.pictures = PlanningScreenshots::Write(scene, parts, base + "screenshots", {}, {});
                 result.reportFile = base + "report.html";
                 // The report shows the anatomical pictures just written.
-                PlanningReport::Write(
-                  storage, parts, { result.sceneFile, loaded.dataFiles }, result.reportFile, {}, result.pictures);
+                PlanningReport::Write(scene,
+                                      parts,
+                                      { result.sceneFile, HostScene::DataFiles(result.sceneFile) },
+                                      result.reportFile,
+                                      {},
+                                      result.pictures);
               });
   }
   return result;

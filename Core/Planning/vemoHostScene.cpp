@@ -444,6 +444,23 @@ HostScene::Snapshot(const DataStorage * storage)
   return copy;
 }
 
+std::vector<std::string>
+HostScene::DataFiles(const std::string & sceneFile)
+{
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(sceneFile, error))
+  {
+    throw std::runtime_error(sceneFile + ": no such file");
+  }
+  std::vector<std::string> files;
+  std::string problem;
+  if (!DataFilesOf(sceneFile, files, problem))
+  {
+    throw std::runtime_error(sceneFile + ": not a scene file (" + problem + ")");
+  }
+  return files;
+}
+
 HostScene::LoadedScene
 HostScene::Load(DataStorage * storage, const std::string & sceneFile)
 {

@@ -128,6 +128,13 @@ public:
   static LoadedScene
   Load(DataStorage * storage, const std::string & sceneFile);
 
+  /** The data file of every object of a scene file, in file order ("" for
+   * an object without data), as Load() gives them, without loading any.
+   * Throws std::runtime_error as Load() does for a file that is missing or
+   * not a scene file. */
+  static std::vector<std::string>
+  DataFiles(const std::string & sceneFile);
+
   /** A copy of the storage to save while the user goes on working: new
    * nodes in the same order and relations, with copies of their properties,
    * of vessel trees and of point sets (the data the user edits in place), and

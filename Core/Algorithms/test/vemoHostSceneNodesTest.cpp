@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include <vtkNew.h>
 #include <vtkSphereSource.h>
 
@@ -112,6 +115,23 @@ TEST_F(HostSceneNodesTest, SupplyAreasAreALabelOverlayInTheTreesColoursAndAScene
       }
     }
   }
+}
+
+TEST_F(HostSceneNodesTest, DataFilesOfASceneAreThoseItLoadsFrom)
+{
+  HostScene::AddMargin(storage, Labels(1), "safety margin (10 mm)", tumourNode);
+  HostScene::Save(storage, Path("case.rs"));
+  auto loaded = DataStorage::New();
+  const auto scene = HostScene::Load(loaded, Path("case.rs"));
+  const auto files = HostScene::DataFiles(Path("case.rs"));
+  EXPECT_EQ(files, scene.dataFiles);
+  EXPECT_EQ(files.size(), storage->GetAll()->size());
+  EXPECT_NE(std::find(files.begin(), files.end(), "portal vein.ves"), files.end());
+  EXPECT_THROW(HostScene::DataFiles(Path("missing.rs")), std::runtime_error);
+  {
+    std::ofstream(Path("text.rs")) << "not a scene";
+  }
+  EXPECT_THROW(HostScene::DataFiles(Path("text.rs")), std::runtime_error);
 }
 
 TEST_F(HostSceneNodesTest, AMarginIsAnOrangeBinarySegmentationWithItsSurfaceBelowIt)

@@ -160,7 +160,10 @@ DataNodeFactory::GenerateData()
     std::array<double, 3> color{};
     if (itk::ExposeMetaData<std::array<double, 3>>(dictionary, NodeColorKey, color))
     {
+      // Only a segment of a segmentation carries its own colour: it is a
+      // mask, so hosts show it as one in that colour instead of choosing one.
       node->SetColor(static_cast<float>(color[0]), static_cast<float>(color[1]), static_cast<float>(color[2]));
+      node->SetBoolProperty("binary", true);
     }
     for (const auto & [key, property] : { std::pair{ PatientInfo::NameKey, PatientInfo::NameProperty },
                                           std::pair{ PatientInfo::IdKey, PatientInfo::IdProperty } })

@@ -21,7 +21,8 @@ namespace vemo
  * (CoreObjectFactory::SetDefaultProperties). A reader that reads several
  * named parts of one file names each output in its meta-data dictionary:
  * NodeNameKey (std::string) replaces the name from the file name and
- * NodeColorKey (std::array<double, 3>, 0 to 1) sets the node's colour. A
+ * NodeColorKey (std::array<double, 3>, 0 to 1) sets the node's colour and
+ * marks it a mask ("binary"), since only segments carry a colour. A
  * reader without outputs (one that
  * adds nodes elsewhere) gives no node.
  *

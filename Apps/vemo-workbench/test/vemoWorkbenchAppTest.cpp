@@ -657,16 +657,18 @@ TEST_F(WorkbenchAppTest, DicomSegmentationOpensAsNamedColouredMasksOverItsSeries
   auto descriptor = ResectionProposalDescriptorProperty::New();
   ResectionProposalDescriptorProperty::LabelDescriptor d;
   d.label = 1;
+  // Colours none of the workbench's own mask colours: the segments must keep
+  // what the file says, whatever was opened before.
   d.name = "Liver";
-  d.r = 0.8f;
-  d.g = 0.4f;
-  d.b = 0.3f;
+  d.r = 0.6f;
+  d.g = 0.2f;
+  d.b = 0.4f;
   descriptor->AddLabelDescriptor(d);
   d.label = 2;
   d.name = "Tumour";
-  d.r = 1.0f;
-  d.g = 1.0f;
-  d.b = 0.0f;
+  d.r = 0.2f;
+  d.g = 0.8f;
+  d.b = 0.8f;
   descriptor->AddLabelDescriptor(d);
   const std::string segmentation = folder + "/segmentation.dcm";
   DicomSegmentationWriter::Write(labels, descriptor, segmentation, series);
@@ -675,7 +677,7 @@ TEST_F(WorkbenchAppTest, DicomSegmentationOpensAsNamedColouredMasksOverItsSeries
   ASSERT_TRUE(window->OpenFiles({ series, segmentation }, error)) << error;
   const auto nodes = window->GetDataStorage()->GetAll();
   ASSERT_EQ(nodes->size(), 3u);
-  const std::map<std::string, Rgb> colours = { { "Liver", Rgb{ 204, 102, 76 } }, { "Tumour", Rgb{ 255, 255, 0 } } };
+  const std::map<std::string, Rgb> colours = { { "Liver", Rgb{ 153, 51, 102 } }, { "Tumour", Rgb{ 51, 204, 204 } } };
   for (const auto & [name, colour] : colours)
   {
     DataNode * node = window->GetDataStorage()->GetNamedNode(name);

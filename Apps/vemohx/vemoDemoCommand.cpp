@@ -1,9 +1,11 @@
 #include "vemoDemoCommand.h"
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <unistd.h>
 
@@ -110,7 +112,6 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
 
   Step(1, "synthetic liver, tumour and vessel trees");
   PhantomCase phantom = LiverPhantom::Generate(parameters);
-  PhantomCommand::WriteCase(phantom, directory);
   const auto liver = PhantomData::ToImage(phantom.volume, phantom.volume.liver);
   const auto tumor = PhantomData::ToImage(phantom.volume, phantom.volume.tumor);
   auto portal = VesselTreeData::New();
@@ -119,6 +120,34 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   hepatic->SetVesselTreeData(PhantomData::ToVesselTree(phantom.hepatic), 0);
 
   Step(2, "portal vein tree rebuilt from its mask");
+  // The case's files are written on the other core while the portal tree is
+  // rebuilt; both only read the phantom. (Started after the step's line: the
+  // image writers capture the standard streams while they write.)
+  IOUtil::MakeDirectory(directory);
+  std::exception_ptr caseWriteFailure;
+  std::thread caseWriter(
+    [&phantom, &directory, &caseWriteFailure]
+    {
+      try
+      {
+        PhantomCommand::WriteCase(phantom, directory);
+      }
+      catch (...)
+      {
+        caseWriteFailure = std::current_exception();
+      }
+    });
+  struct JoinAtExit
+  {
+    std::thread & thread;
+    ~JoinAtExit()
+    {
+      if (thread.joinable())
+      {
+        thread.join();
+      }
+    }
+  } joinCaseWriter{ caseWriter };
   std::string comparisonFigures;
   {
     const auto portalMask = PhantomData::ToImage(phantom.volume, phantom.volume.portalMask);
@@ -138,6 +167,11 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   inputs.portal = portal;
   inputs.hepatic = hepatic;
   inputs.landmarks = PhantomCommand::CuttingLandmarks(phantom);
+  caseWriter.join();
+  if (caseWriteFailure)
+  {
+    std::rethrow_exception(caseWriteFailure);
+  }
   // The plan works on the images made above; the phantom's own voxel masks
   // (four volumes) are not needed any more.
   phantom.volume = PhantomVolume();

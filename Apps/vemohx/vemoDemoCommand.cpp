@@ -13,6 +13,7 @@
 #include "vemoCommandLine.h"
 #include "vemoCutFeedbackSteps.h"
 #include "vemoDataStorage.h"
+#include "vemoFrameworkIOFactory.h"
 #include "vemoHostScene.h"
 #include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
@@ -124,6 +125,9 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   // rebuilt; both only read the phantom. (Started after the step's line: the
   // image writers capture the standard streams while they write.)
   IOUtil::MakeDirectory(directory);
+  // The image file formats join ITK's factories here, not on the writing
+  // thread while this one creates ITK objects from them.
+  RegisterFrameworkIOFactories();
   std::exception_ptr caseWriteFailure;
   std::thread caseWriter(
     [&phantom, &directory, &caseWriteFailure]

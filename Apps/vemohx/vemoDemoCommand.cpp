@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "vemoCasePlan.h"
@@ -32,13 +33,28 @@ namespace vemo
 {
 namespace
 {
+/** Standard error as it was when the demo started, kept aside: the image
+ * writers point the standard streams into the log while they write, and the
+ * plan writes some files on a thread of its own while the next step runs. */
+int
+ProgressStream()
+{
+  static const int stream = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  return stream;
+}
+
 /** Progress of the demo's steps on standard error, while it is a terminal. */
 void
 Step(int number, const char * text)
 {
-  if (isatty(STDERR_FILENO))
+  const int stream = ProgressStream();
+  if (stream >= 0 && isatty(stream))
   {
-    std::cerr << "[" << number << "/14] " << text << "\n";
+    const std::string line = "[" + std::to_string(number) + "/14] " + text + "\n";
+    if (::write(stream, line.data(), line.size()) < 0)
+    {
+      // Progress is only shown; a terminal that went away is no failure.
+    }
   }
 }
 
@@ -111,6 +127,7 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     drawing = false;
   }
 
+  ProgressStream();
   Step(1, "synthetic liver, tumour and vessel trees");
   PhantomCase phantom = LiverPhantom::Generate(parameters);
   const auto liver = PhantomData::ToImage(phantom.volume, phantom.volume.liver);

@@ -1,16 +1,20 @@
 #include "vemoDemoCommand.h"
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "vemoCasePlan.h"
 #include "vemoCommandLine.h"
 #include "vemoCutFeedbackSteps.h"
 #include "vemoDataStorage.h"
+#include "vemoFrameworkIOFactory.h"
 #include "vemoHostScene.h"
 #include "vemoIOUtil.h"
 #include "vemoLiverPhantom.h"
@@ -29,13 +33,28 @@ namespace vemo
 {
 namespace
 {
+/** Standard error as it was when the demo started, kept aside: the image
+ * writers point the standard streams into the log while they write, and the
+ * plan writes some files on a thread of its own while the next step runs. */
+int
+ProgressStream()
+{
+  static const int stream = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  return stream;
+}
+
 /** Progress of the demo's steps on standard error, while it is a terminal. */
 void
 Step(int number, const char * text)
 {
-  if (isatty(STDERR_FILENO))
+  const int stream = ProgressStream();
+  if (stream >= 0 && isatty(stream))
   {
-    std::cerr << "[" << number << "/14] " << text << "\n";
+    const std::string line = "[" + std::to_string(number) + "/14] " + text + "\n";
+    if (::write(stream, line.data(), line.size()) < 0)
+    {
+      // Progress is only shown; a terminal that went away is no failure.
+    }
   }
 }
 
@@ -108,9 +127,9 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
     drawing = false;
   }
 
+  ProgressStream();
   Step(1, "synthetic liver, tumour and vessel trees");
   PhantomCase phantom = LiverPhantom::Generate(parameters);
-  PhantomCommand::WriteCase(phantom, directory);
   const auto liver = PhantomData::ToImage(phantom.volume, phantom.volume.liver);
   const auto tumor = PhantomData::ToImage(phantom.volume, phantom.volume.tumor);
   auto portal = VesselTreeData::New();
@@ -119,6 +138,37 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   hepatic->SetVesselTreeData(PhantomData::ToVesselTree(phantom.hepatic), 0);
 
   Step(2, "portal vein tree rebuilt from its mask");
+  // The case's files are written on the other core while the portal tree is
+  // rebuilt; both only read the phantom. (Started after the step's line: the
+  // image writers capture the standard streams while they write.)
+  IOUtil::MakeDirectory(directory);
+  // The image file formats join ITK's factories here, not on the writing
+  // thread while this one creates ITK objects from them.
+  RegisterFrameworkIOFactories();
+  std::exception_ptr caseWriteFailure;
+  std::thread caseWriter(
+    [&phantom, &directory, &caseWriteFailure]
+    {
+      try
+      {
+        PhantomCommand::WriteCase(phantom, directory);
+      }
+      catch (...)
+      {
+        caseWriteFailure = std::current_exception();
+      }
+    });
+  struct JoinAtExit
+  {
+    std::thread & thread;
+    ~JoinAtExit()
+    {
+      if (thread.joinable())
+      {
+        thread.join();
+      }
+    }
+  } joinCaseWriter{ caseWriter };
   std::string comparisonFigures;
   {
     const auto portalMask = PhantomData::ToImage(phantom.volume, phantom.volume.portalMask);
@@ -138,6 +188,11 @@ DemoCommand::Run(const std::vector<std::string> & arguments, std::ostream & out)
   inputs.portal = portal;
   inputs.hepatic = hepatic;
   inputs.landmarks = PhantomCommand::CuttingLandmarks(phantom);
+  caseWriter.join();
+  if (caseWriteFailure)
+  {
+    std::rethrow_exception(caseWriteFailure);
+  }
   // The plan works on the images made above; the phantom's own voxel masks
   // (four volumes) are not needed any more.
   phantom.volume = PhantomVolume();

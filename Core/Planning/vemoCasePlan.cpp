@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "vemoCombineSteps.h"
 #include "vemoDataStorage.h"
@@ -90,6 +91,74 @@ private:
   CasePlan::Result & m_Result;
   CasePlan::StepObserver m_Observer;
   void * m_Context;
+};
+
+/** Writes one step's files on a thread of its own while the next step
+ * computes: the files of a step only read what that step made, which no later
+ * step changes. One write at a time: Start() and Finish() first wait for the
+ * one in flight, whose failure then counts as its step's (skipped, as when
+ * the step itself fails). */
+class BackgroundWrite
+{
+public:
+  explicit BackgroundWrite(StepRunner & steps)
+    : m_Steps(steps)
+  {
+  }
+  ~BackgroundWrite()
+  {
+    if (m_Thread.joinable())
+    {
+      m_Thread.join();
+    }
+  }
+  BackgroundWrite(const BackgroundWrite &) = delete;
+  BackgroundWrite &
+  operator=(const BackgroundWrite &) = delete;
+
+  void
+  Start(const std::string & step, std::function<void()> write)
+  {
+    this->Finish();
+    m_Step = step;
+    m_Thread = std::thread(
+      [this, write = std::move(write)]
+      {
+        try
+        {
+          write();
+        }
+        catch (const itk::ExceptionObject & e)
+        {
+          m_Failure = "failed: " + ExceptionText(e);
+        }
+        catch (const std::exception & e)
+        {
+          m_Failure = std::string("failed: ") + e.what();
+        }
+      });
+  }
+
+  void
+  Finish()
+  {
+    if (!m_Thread.joinable())
+    {
+      return;
+    }
+    m_Thread.join();
+    if (!m_Failure.empty())
+    {
+      m_Steps.Skip(m_Step, m_Failure);
+      m_Failure.clear();
+    }
+  }
+
+private:
+  StepRunner & m_Steps;
+  std::thread m_Thread;
+  std::string m_Step;
+  std::string m_Failure;
 };
 
 std::string
@@ -258,6 +327,9 @@ CasePlan::Run(const Inputs & inputs,
   IOUtil::MakeDirectory(directory);
   const std::string base = directory + "/";
   StepRunner steps(result, observer, context);
+  // The supply areas' and the Couinaud and status proposals' files are
+  // written while the next step computes, all before the combined proposal.
+  BackgroundWrite writing(steps);
 
   // Trees: a given tree wins; else the tree of the vessel mask.
   struct TreeRole
@@ -302,7 +374,9 @@ CasePlan::Run(const Inputs & inputs,
                       {
                         result.areas = PlanningSteps::SupplyAreas(
                           inputs.liver, result.portal, VascularSupplyAreasCalculator::OnlyDefinedPortaBySegment);
-                        IOUtil::WriteImage(result.areas, base + "supply_segments.nii.gz");
+                        writing.Start("supply areas",
+                                      [areas = result.areas, file = base + "supply_segments.nii.gz"]
+                                      { IOUtil::WriteImage(areas, file); });
                       });
   }
   else
@@ -341,7 +415,9 @@ CasePlan::Run(const Inputs & inputs,
                       {
                         result.couinaud =
                           PlanningSteps::Propose("couinaud", inputs.liver, result.portal, result.margin, tumours);
-                        PlanningSteps::WriteProposal(result.couinaud, base + "couinaud");
+                        writing.Start("couinaud proposal",
+                                      [generator = result.couinaud, folder = base + "couinaud"]
+                                      { PlanningSteps::WriteProposal(generator, folder); });
                       });
   }
 
@@ -352,7 +428,9 @@ CasePlan::Run(const Inputs & inputs,
                       {
                         result.status =
                           PlanningSteps::Propose("status", inputs.liver, result.hepatic, nullptr, tumours);
-                        PlanningSteps::WriteProposal(result.status, base + "status");
+                        writing.Start("status proposal",
+                                      [generator = result.status, folder = base + "status"]
+                                      { PlanningSteps::WriteProposal(generator, folder); });
                       });
   }
   else
@@ -390,6 +468,9 @@ CasePlan::Run(const Inputs & inputs,
   {
     steps.Skip("plane proposal", "no landmarks");
   }
+  // The combined proposal reads the status proposal's labels, the functional
+  // remnants read the proposals' folders.
+  writing.Finish();
 
   if (result.plane && result.status)
   {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,10 +17,11 @@ namespace vemo
 {
 namespace
 {
-/** Deflates the bytes into one complete gzip member appended to `out`;
- * false when zlib fails. */
+/** Deflates the bytes `from` .. `to` of the open file into one complete gzip
+ * member appended to `out`, reading them a chunk at a time (so that a large
+ * input never sits in memory whole); false when reading or zlib fails. */
 bool
-DeflateMember(const unsigned char * bytes, std::size_t size, int level, std::vector<unsigned char> & out)
+DeflateMember(int file, std::size_t from, std::size_t to, int level, std::vector<unsigned char> & out)
 {
   z_stream stream;
   std::memset(&stream, 0, sizeof(stream));
@@ -31,16 +31,28 @@ DeflateMember(const unsigned char * bytes, std::size_t size, int level, std::vec
     return false;
   }
   constexpr std::size_t Chunk = 1u << 20;
+  std::vector<unsigned char> input(std::min(Chunk, std::max<std::size_t>(to - from, 1)));
   unsigned char buffer[1 << 14];
-  std::size_t done = 0;
+  std::size_t done = from;
   int status = Z_OK;
   do
   {
-    const std::size_t piece = std::min(Chunk, size - done);
-    stream.next_in = const_cast<unsigned char *>(bytes + done);
+    const std::size_t piece = std::min(Chunk, to - done);
+    std::size_t read = 0;
+    while (read < piece)
+    {
+      const ssize_t n = ::pread(file, input.data() + read, piece - read, static_cast<off_t>(done + read));
+      if (n <= 0)
+      {
+        deflateEnd(&stream);
+        return false;
+      }
+      read += static_cast<std::size_t>(n);
+    }
+    stream.next_in = input.data();
     stream.avail_in = static_cast<uInt>(piece);
     done += piece;
-    const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+    const int flush = done == to ? Z_FINISH : Z_NO_FLUSH;
     do
     {
       stream.next_out = buffer;
@@ -53,16 +65,16 @@ DeflateMember(const unsigned char * bytes, std::size_t size, int level, std::vec
       }
       out.insert(out.end(), buffer, buffer + (sizeof(buffer) - stream.avail_out));
     } while (stream.avail_out == 0);
-  } while (done < size);
+  } while (done < to);
   deflateEnd(&stream);
   return status == Z_STREAM_END;
 }
 
-/** The input's bytes, mapped read-only, unmapped and closed at the end. */
-class MappedInput
+/** The input, open for reading, with its size; closed at the end. */
+class OpenInput
 {
 public:
-  explicit MappedInput(const std::string & path)
+  explicit OpenInput(const std::string & path)
   {
     m_File = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status;
@@ -83,43 +95,21 @@ public:
       fail(EISDIR);
     }
     m_Size = static_cast<std::size_t>(status.st_size);
-    if (m_Size > 0)
-    {
-      void * mapped = ::mmap(nullptr, m_Size, PROT_READ, MAP_PRIVATE, m_File, 0);
-      if (mapped == MAP_FAILED)
-      {
-        fail(errno);
-      }
-      m_Bytes = static_cast<const unsigned char *>(mapped);
-    }
   }
-  ~MappedInput()
-  {
-    if (m_Bytes != nullptr)
-    {
-      ::munmap(const_cast<unsigned char *>(m_Bytes), m_Size);
-    }
-    if (m_File >= 0)
-    {
-      ::close(m_File);
-    }
-  }
-  MappedInput(const MappedInput &) = delete;
-  MappedInput &
-  operator=(const MappedInput &) = delete;
+  ~OpenInput() { ::close(m_File); }
+  OpenInput(const OpenInput &) = delete;
+  OpenInput &
+  operator=(const OpenInput &) = delete;
 
-  const unsigned char * m_Bytes = nullptr;
-  std::size_t m_Size = 0;
-
-private:
   int m_File = -1;
+  std::size_t m_Size = 0;
 };
 } // namespace
 
 void
 GzipFile::Compress(const std::string & input, const std::string & output, int level, unsigned int threads)
 {
-  const MappedInput in(input);
+  const OpenInput in(input);
   // Pieces of at least 4 MiB: a member per thread on large files only.
   constexpr std::size_t MinimumPiece = 4u << 20;
   const std::size_t pieces =
@@ -130,7 +120,7 @@ GzipFile::Compress(const std::string & input, const std::string & output, int le
   {
     const std::size_t from = in.m_Size * p / pieces;
     const std::size_t to = in.m_Size * (p + 1) / pieces;
-    succeeded[p] = DeflateMember(in.m_Bytes + from, to - from, level, members[p]) ? 1 : 0;
+    succeeded[p] = DeflateMember(in.m_File, from, to, level, members[p]) ? 1 : 0;
   };
   std::vector<std::thread> workers;
   for (std::size_t p = 1; p < pieces; ++p)

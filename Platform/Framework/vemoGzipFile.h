@@ -10,7 +10,7 @@ namespace vemo
  * Takes a readable regular file and the name of the file to write; gives a
  * gzip file whose data decompress to the input's bytes exactly. The input is
  * cut into pieces, each deflated on a thread of its own into a gzip member of
- * its own; the members follow each other in the file, which zlib's gzread,
+ * its own (reading the input a chunk at a time); the members follow each other in the file, which zlib's gzread,
  * gzip and every gzip reader read as one stream. Refuses (std::runtime_error,
  * a message naming the file) an input that cannot be read and an output that
  * cannot be written, flushed or closed completely; a partly written output is

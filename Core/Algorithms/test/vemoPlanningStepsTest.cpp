@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 
+#include "vemoCasePlan.h"
 #include "vemoCouinaudBasedRPG.h"
 #include "vemoLiverPhantom.h"
 #include "vemoPhantomData.h"
@@ -177,6 +180,42 @@ TEST_F(PlanningStepsTest, SupplyAreaColoursGiveEachLabelValueTheTreesColourForIt
   plain->GetVtkLookupTable()->GetColor(5.0, rgb);
   EXPECT_NEAR(rgb[0], defaults[5][0], Byte);
   EXPECT_NEAR(rgb[2], defaults[5][2], Byte);
+}
+
+TEST_F(PlanningStepsTest, APlanWhoseProposalFilesCannotBeWrittenGoesOnWithTheOthers)
+{
+  // The Couinaud proposal's folder is taken by a file, so writing its files
+  // fails (they are written while the next step computes); the step counts as
+  // skipped with the reason, and the other proposals still run and write.
+  const PhantomCase phantom = LiverPhantom::Generate(PhantomParameters{});
+  CasePlan::Inputs inputs;
+  inputs.liver = s_Liver;
+  inputs.tumour = s_Tumor;
+  inputs.portal = s_Portal;
+  inputs.hepatic = VesselTreeData::New();
+  inputs.hepatic->SetVesselTreeData(PhantomData::ToVesselTree(phantom.hepatic), 0);
+  CasePlan::Options options;
+  options.draw = false;
+  std::filesystem::create_directories(Path("case"));
+  std::ofstream(Path("case/couinaud")) << "in the way";
+  const CasePlan::Result result = CasePlan::Run(inputs, options, Path("case"));
+  std::map<std::string, std::string> skipped;
+  for (const auto & s : result.skipped)
+  {
+    skipped[s.step] = s.reason;
+  }
+  ASSERT_EQ(skipped.count("couinaud proposal"), 1u);
+  EXPECT_EQ(skipped["couinaud proposal"].rfind("failed: ", 0), 0u) << skipped["couinaud proposal"];
+  EXPECT_EQ(skipped.count("plane proposal"), 1u) << "no landmarks";
+  // Its functional remnant reads the proposal's folder, so it fails too.
+  EXPECT_EQ(skipped.count("couinaud functional remnant"), 1u);
+  EXPECT_EQ(skipped.size(), 3u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("case/supply_segments.nii.gz")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("case/margin.nii.gz")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("case/status/labels.nii.gz")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("case/status/remnant/remnant.nii.gz")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("case/scene/case.rs")));
+  EXPECT_NE(result.Find("status"), nullptr);
 }
 } // namespace
 } // namespace vemo

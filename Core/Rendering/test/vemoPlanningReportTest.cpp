@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -9,10 +10,14 @@
 #include "vemoHostScene.h"
 #include "vemoPlanningReport.h"
 #include "vemoPlanningScreenshots.h"
+#include "vemoRemnantStep.h"
 #include "vemoResectionProposalDescriptorProperty.h"
+#include "vemoSupplyAreaTestTrees.h"
 #include "vemoSurface.h"
 #include "vemoTemporaryDirectory.h"
 #include "vemoTestImages.h"
+#include "vemoVesselClassification.h"
+#include "vemoVesselTreeData.h"
 
 // The remnant figures of the planning report and their marking against the
 // clinician's thresholds, on a small scene whose volumes are given. Needs an
@@ -242,6 +247,76 @@ TEST_F(PlanningReportTest, AnatomyDrawnBeforeGivesTheSameReport)
                                      { anatomy.begin(), anatomy.begin() + 5 }),
                std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(Path("short.html")));
+}
+
+TEST_F(PlanningReportTest, FunctionalRemnantsComputedBeforeAreShownOnlyWhereTheyFit)
+{
+  // A slab of 24 x 12 x 3 voxels of 1 mm whose columns x = 10 and 11 are
+  // resected, and a portal vein along it, as the label proposal of a scene.
+  auto storage = DataStorage::New();
+  HostScene::Add(storage, Sphere(0), "liver");
+  const Image::Pointer labels =
+    TestImages::Make<std::uint8_t>(24, 12, 3, [](int x, int, int) { return x == 10 || x == 11 ? 1 : 2; });
+  auto descriptor = ResectionProposalDescriptorProperty::New();
+  for (const auto & [label, type] : { std::pair<int, int>{ 1, ResectionProposalDescriptorProperty::ResectedPart },
+                                      std::pair<int, int>{ 2, ResectionProposalDescriptorProperty::RemainingPart } })
+  {
+    ResectionProposalDescriptorProperty::LabelDescriptor d;
+    d.label = label;
+    d.name = "part " + std::to_string(label);
+    d.resectionType = type;
+    d.volume = label == 1 ? 0.072 : 0.792;
+    descriptor->AddLabelDescriptor(d);
+  }
+  auto proposal = HostScene::Add(storage, labels, "plan");
+  proposal->SetProperty("ResectionProposalDescriptor", descriptor);
+  std::vector<std::array<float, 3>> along;
+  for (int x = -4; x <= 23; ++x)
+  {
+    along.push_back({ static_cast<float>(x), 6.0f, 1.0f });
+  }
+  const VesselTreeHandle portal = supplytest::MakeTree({ { 1, -1, VesselClassification::VT_PortalVein, 0, 0, along } });
+  auto tree = VesselTreeData::New();
+  tree->SetVesselTreeData(portal, 0);
+  HostScene::Add(storage, tree, "portal vein");
+  const auto parts = PlanningSceneParts::Find(storage);
+  ASSERT_EQ(parts.proposals.size(), 1u);
+
+  // The remnant as the report computes it, and a stand-in told apart from it
+  // by its largest body weight.
+  const PlanningReport::Options options = SmallPictures();
+  const RemnantStep::Result computed = RemnantStep::Compute(
+    labels, descriptor, {}, portal, {}, { options.minimumRemnantPercent, options.minimumRemnantBodyWeightPercent });
+  RemnantStep::Result given = computed;
+  given.functionalMaxBodyWeightCorrected1 = 777.7;
+  char ownFigure[64];
+  std::snprintf(
+    ownFigure, sizeof(ownFigure), "supports is %.1f kg (corrected 1)", computed.functionalMaxBodyWeightCorrected1);
+  ASSERT_NE(std::string(ownFigure), "supports is 777.7 kg (corrected 1)");
+
+  PlanningReport::Options otherThreshold = options;
+  otherThreshold.minimumRemnantPercent = 40.0;
+  const struct
+  {
+    const char * what;
+    std::string name;
+    PlanningReport::Options options;
+    bool givenShown;
+  } cases[] = {
+    { "named as the scene's proposal, same thresholds", "plan", options, true },
+    { "named after another proposal", "other plan", options, false },
+    { "computed at other thresholds", "plan", otherThreshold, false },
+  };
+  for (const auto & c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    PlanningReport::Inputs inputs{ "case.rs", { "liver.vtp" }, {}, { { c.name, given } } };
+    PlanningReport::Write(storage, parts, inputs, Path("report.html"), c.options);
+    const std::string html = ReadBytes(Path("report.html"));
+    ASSERT_NE(html.find("functional-remnant-losses"), std::string::npos);
+    EXPECT_EQ(html.find("supports is 777.7 kg (corrected 1)") != std::string::npos, c.givenShown);
+    EXPECT_EQ(html.find(ownFigure) != std::string::npos, !c.givenShown);
+  }
 }
 
 TEST_F(PlanningReportTest, RefusesBadThresholdsBeforeWriting)

@@ -54,8 +54,7 @@ DicomLibrary::Open(const std::string & fileName)
   const void * functions = entry ? entry() : nullptr;
   if (!functions)
   {
-    vemoGenericExceptionMacro(<< "cannot load the DICOM support library " << fileName << ": it has no "
-                              << EntryName);
+    vemoGenericExceptionMacro(<< "cannot load the DICOM support library " << fileName << ": it has no " << EntryName);
   }
   return functions;
 }

@@ -13,7 +13,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-
 #include "vemoDicomLibrary.h"
 #include "vemoMacros.h"
 
@@ -755,11 +754,14 @@ ReadRaw(const std::string & fileName, const DicomFileInfo & info, StoredFrames &
 void
 ReadWithLibrary(const std::string & fileName, const DicomFileInfo & info, StoredFrames & frames)
 {
-  const DicomLibrary::DecodedFormat format =
-    DicomLibrary::Get().decode(fileName, info, frames.SliceVoxels(), [&frames](unsigned int bytes) {
-      frames.Populate();
-      return frames.Destination(bytes);
-    });
+  const DicomLibrary::DecodedFormat format = DicomLibrary::Get().decode(fileName,
+                                                                        info,
+                                                                        frames.SliceVoxels(),
+                                                                        [&frames](unsigned int bytes)
+                                                                        {
+                                                                          frames.Populate();
+                                                                          return frames.Destination(bytes);
+                                                                        });
   frames.Convert(format.bitsAllocated, format.bitsStored, format.highBit, format.isSigned, true);
 }
 } // namespace

@@ -111,6 +111,13 @@ FunctionalRemnant::SetProposal(const Image * labels, const ResectionProposalDesc
 }
 
 void
+FunctionalRemnant::ReleaseVoxels()
+{
+  m_Proposal = nullptr;
+  m_Labels = nullptr;
+}
+
+void
 FunctionalRemnant::SetCut(const CuttingSurface * cut, bool resectAbove)
 {
   m_Cut = cut;

@@ -89,6 +89,13 @@ public:
   void
   Compute();
 
+  /** Lets go of the proposal's label image and the output labels (GetLabels()
+   * is null afterwards); the figures stay. For holders that keep only the
+   * figures once the labels are written, so that the volumes do not stay in
+   * memory. */
+  void
+  ReleaseVoxels();
+
   /** A vessel through which remnant voxels lose their inflow or outflow. */
   struct SeveredVessel
   {

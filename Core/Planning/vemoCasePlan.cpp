@@ -169,6 +169,21 @@ MarginName(double millimetres)
   return text;
 }
 
+/** The scene node name of a proposal key. */
+std::string
+SceneNameOf(const std::string & key)
+{
+  if (key == "couinaud")
+  {
+    return "Couinaud proposal";
+  }
+  if (key == "status")
+  {
+    return "resection-status proposal";
+  }
+  return "cutting-plane proposal";
+}
+
 CasePlan::ProposalFigures
 FiguresOf(const std::string & key, const VolumetryReport & report)
 {
@@ -242,21 +257,20 @@ SaveScene(const CasePlan::Inputs & inputs,
   }
   if (result.couinaud)
   {
-    HostScene::AddProposal(storage, result.couinaud, "Couinaud proposal", marginNode);
+    HostScene::AddProposal(storage, result.couinaud, SceneNameOf("couinaud"), marginNode);
   }
   if (result.status)
   {
-    HostScene::AddProposal(storage, result.status, "resection-status proposal", hepaticNode);
+    HostScene::AddProposal(storage, result.status, SceneNameOf("status"), hepaticNode);
   }
   if (result.plane)
   {
     auto planeNode = HostScene::AddPlaneProposal(
-      storage, *result.plane, inputs.liver, inputs.landmarks, "cutting-plane proposal", liverNode);
+      storage, *result.plane, inputs.liver, inputs.landmarks, SceneNameOf("plane"), liverNode);
     if (result.cutFeedback)
     {
       // The cut in the bands of its distance to the tumour, and where vessels cross it.
-      CutFeedbackSteps::AddToStorage(
-        storage, planeNode, "cutting-plane proposal", *result.cutFeedback, options.marginMm);
+      CutFeedbackSteps::AddToStorage(storage, planeNode, SceneNameOf("plane"), *result.cutFeedback, options.marginMm);
     }
   }
   HostScene::Save(storage, sceneFile);
@@ -523,18 +537,34 @@ CasePlan::Run(const Inputs & inputs,
   {
     for (auto & figures : result.proposals)
     {
-      steps.RunOptional(figures.key + " functional remnant",
-                        [&]
-                        {
-                          const VesselTreeHandle portal =
-                            result.portal ? result.portal->GetVesselTreeData(0) : VesselTreeHandle();
-                          const VesselTreeHandle hepatic =
-                            result.hepatic ? result.hepatic->GetVesselTreeData(0) : VesselTreeHandle();
-                          auto remnant = RemnantStep::Compute(base + figures.key, portal, hepatic);
-                          RemnantStep::Write(remnant, base + figures.key + "/remnant");
-                          figures.functionalRemnantMl = remnant.Figures().functionalMl;
-                          result.remnants.emplace_back(figures.key, remnant);
-                        });
+      steps.RunOptional(
+        figures.key + " functional remnant",
+        [&]
+        {
+          const VesselTreeHandle portal = result.portal ? result.portal->GetVesselTreeData(0) : VesselTreeHandle();
+          const VesselTreeHandle hepatic = result.hepatic ? result.hepatic->GetVesselTreeData(0) : VesselTreeHandle();
+          // On the proposal in memory, as the report computes
+          // it from the scene: the plane proposal's side by the
+          // cut through the landmarks.
+          ResectionProposalSource * generator = nullptr;
+          for (const auto & [key, source] : made)
+          {
+            if (key == figures.key)
+            {
+              generator = source;
+            }
+          }
+          const std::vector<Point3D> cutPoints = figures.key == "plane" ? inputs.landmarks : std::vector<Point3D>();
+          auto remnant = RemnantStep::Compute(
+            generator->GetResectionImage(), generator->GetRPDescriptor(), cutPoints, portal, hepatic);
+          RemnantStep::Write(remnant, base + figures.key + "/remnant");
+          // Only the figures are kept: the labels are in the
+          // files, and the volumes held through the drawing
+          // would raise its memory peak.
+          remnant.remnant->ReleaseVoxels();
+          figures.functionalRemnantMl = remnant.Figures().functionalMl;
+          result.remnants.emplace_back(figures.key, remnant);
+        });
     }
   }
   else if (!result.proposals.empty())
@@ -561,13 +591,16 @@ CasePlan::Run(const Inputs & inputs,
                 const auto parts = PlanningSceneParts::Find(scene);
                 result.pictures = PlanningScreenshots::Write(scene, parts, base + "screenshots", {}, {});
                 result.reportFile = base + "report.html";
-                // The report shows the anatomical pictures just written.
-                PlanningReport::Write(scene,
-                                      parts,
-                                      { result.sceneFile, HostScene::DataFiles(result.sceneFile) },
-                                      result.reportFile,
-                                      {},
-                                      result.pictures);
+                // The report shows the anatomical pictures just written and
+                // the functional remnants computed above.
+                PlanningReport::Inputs reportInputs;
+                reportInputs.sceneFile = result.sceneFile;
+                reportInputs.dataFiles = HostScene::DataFiles(result.sceneFile);
+                for (const auto & [key, remnant] : result.remnants)
+                {
+                  reportInputs.functionalRemnants.emplace_back(SceneNameOf(key), remnant);
+                }
+                PlanningReport::Write(scene, parts, reportInputs, result.reportFile, {}, result.pictures);
               });
   }
   return result;

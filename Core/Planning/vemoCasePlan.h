@@ -108,6 +108,7 @@ public:
     CombinedResectionRPG::Pointer combined;
     /** Per proposal key, in the order couinaud, status, plane. */
     std::vector<std::pair<std::string, VolumetryReport>> volumetry;
+    /** The figures only: their label volumes are released once written. */
     std::vector<std::pair<std::string, RemnantStep::Result>> remnants;
     std::string sceneFile;
     std::vector<std::string> pictures;

@@ -1,5 +1,7 @@
 #include "vemoPlanningReport.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +173,20 @@ Threshold(const char * what,
          (below ? " %</strong>" : " %)") + "</p>\n";
 }
 
+/** Whether the volumetry is the one RemnantStep uses when given none: the
+ * defaults at the thresholds' minimal liver mass. */
+bool
+IsDefaultVolumetry(const ResectionVolumetry & volumetry, const VolumetryReport::RemnantThresholds & thresholds)
+{
+  auto defaults = ResectionVolumetry::New();
+  defaults->SetMinimumLivermass(thresholds.MinimumLivermass());
+  return volumetry.GetMinimumLivermass() == defaults->GetMinimumLivermass() &&
+         volumetry.GetLiverDensity() == defaults->GetLiverDensity() &&
+         volumetry.GetCorrectionFactor() == defaults->GetCorrectionFactor() &&
+         volumetry.GetRegressionFactor() == defaults->GetRegressionFactor() &&
+         volumetry.GetRegressionIncercept() == defaults->GetRegressionIncercept();
+}
+
 /** The functional remnant beside the geometric one: its share of the organ
  * and, with a body weight, its weight as a share of it, each marked below its
  * threshold, and what loses inflow and outflow; nothing without a portal or
@@ -180,7 +196,8 @@ FunctionalRemnantLines(const PlanningSceneParts & parts,
                        const PlanningSceneParts::Proposal & proposal,
                        const ResectionProposalDescriptorProperty & descriptor,
                        const ResectionVolumetry & volumetry,
-                       const PlanningReport::Options & options)
+                       const PlanningReport::Options & options,
+                       const std::vector<std::pair<std::string, RemnantStep::Result>> & computed)
 {
   const auto treeOf = [](const DataNode::Pointer & node)
   {
@@ -205,9 +222,24 @@ FunctionalRemnantLines(const PlanningSceneParts & parts,
   const VolumetryReport::RemnantThresholds thresholds{ options.minimumRemnantPercent,
                                                        options.minimumRemnantBodyWeightPercent };
   RemnantStep::Result result;
+  // One computed before counts when its thresholds are these and its
+  // volumetry the default one at their minimal liver mass, as here.
+  const auto given =
+    std::find_if(computed.begin(),
+                 computed.end(),
+                 [&](const auto & named)
+                 {
+                   const auto & t = named.second.thresholds;
+                   return named.first == proposal.name && named.second.remnant &&
+                          t.minimumRemnantPercent == thresholds.minimumRemnantPercent &&
+                          t.minimumRemnantBodyWeightPercent == thresholds.minimumRemnantBodyWeightPercent &&
+                          IsDefaultVolumetry(volumetry, thresholds);
+                 });
   try
   {
-    result = RemnantStep::Compute(labels, &descriptor, cutPoints, portal, hepatic, thresholds, &volumetry);
+    result = given != computed.end()
+               ? given->second
+               : RemnantStep::Compute(labels, &descriptor, cutPoints, portal, hepatic, thresholds, &volumetry);
   }
   catch (const std::exception & e)
   {
@@ -548,7 +580,7 @@ PlanningReport::Compose(const PlanningSceneParts & parts,
     {
       html += "<p class=\"note\">No body weight given: the remnant-to-body-weight ratio is not shown.</p>\n";
     }
-    html += FunctionalRemnantLines(parts, proposal, *descriptor, *volumetry, options);
+    html += FunctionalRemnantLines(parts, proposal, *descriptor, *volumetry, options, inputs.functionalRemnants);
     html += "</section>\n";
   }
   if (parts.proposals.empty())

@@ -2,10 +2,12 @@
 #define vemoPlanningReport_h
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vemoPlanningSceneParts.h"
 #include "vemoPlanningScreenshots.h"
+#include "vemoRemnantStep.h"
 #include "vemoVolumetryReport.h"
 
 namespace vemo
@@ -65,6 +67,11 @@ public:
     std::vector<std::string> dataFiles;
     /** The patient shown at the top (Compose); Write takes it from the storage. */
     PatientInfo patient;
+    /** Functional remnants computed before, by proposal name (the scene
+     * node's): used for that proposal when computed with the options'
+     * thresholds and the default volumetry, instead of computing it again;
+     * other proposals are computed. */
+    std::vector<std::pair<std::string, RemnantStep::Result>> functionalRemnants;
   };
 
   static void

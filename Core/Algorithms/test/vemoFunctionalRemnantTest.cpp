@@ -212,7 +212,8 @@ TEST_P(FunctionalRemnantByHand, LabelsAndFiguresMatchTheWorkedAnswer)
 {
   const HandCase & c = GetParam();
   auto remnant = FunctionalRemnant::New();
-  remnant->SetProposal(SlabLabels(), MakeDescriptor());
+  const Image::Pointer proposal = SlabLabels();
+  remnant->SetProposal(proposal, MakeDescriptor());
   if (!c.portal.empty())
     remnant->SetTree(FunctionalRemnant::Tree::Portal, MakeTree(c.portal));
   if (!c.hepatic.empty())
@@ -235,6 +236,16 @@ TEST_P(FunctionalRemnantByHand, LabelsAndFiguresMatchTheWorkedAnswer)
     EXPECT_EQ(f.byVessel[i].vesselId, std::get<1>(c.byVessel[i])) << i;
     EXPECT_EQ(f.byVessel[i].voxels, std::get<2>(c.byVessel[i])) << i;
   }
+
+  // Released, the labels go and the proposal's image is no longer held; the
+  // figures stay as computed.
+  const double functionalMl = f.functionalMl;
+  const std::size_t severed = f.byVessel.size();
+  remnant->ReleaseVoxels();
+  EXPECT_EQ(remnant->GetLabels(), nullptr);
+  EXPECT_EQ(proposal->GetReferenceCount(), 1);
+  EXPECT_DOUBLE_EQ(remnant->GetFigures().functionalMl, functionalMl);
+  EXPECT_EQ(remnant->GetFigures().byVessel.size(), severed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases,

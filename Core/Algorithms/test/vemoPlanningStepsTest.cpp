@@ -207,7 +207,7 @@ TEST_F(PlanningStepsTest, APlanWhoseProposalFilesCannotBeWrittenGoesOnWithTheOth
   ASSERT_EQ(skipped.count("couinaud proposal"), 1u);
   EXPECT_EQ(skipped["couinaud proposal"].rfind("failed: ", 0), 0u) << skipped["couinaud proposal"];
   EXPECT_EQ(skipped.count("plane proposal"), 1u) << "no landmarks";
-  // Its functional remnant reads the proposal's folder, so it fails too.
+  // Its functional remnant is written into the proposal's folder, so it fails too.
   EXPECT_EQ(skipped.count("couinaud functional remnant"), 1u);
   EXPECT_EQ(skipped.size(), 3u);
   EXPECT_TRUE(std::filesystem::is_regular_file(Path("case/supply_segments.nii.gz")));

@@ -15,6 +15,7 @@ set(VEMO_AREA_SOURCES
   vemoSegmentationFile.cpp
   vemoDicomSegmentationReader.cpp
   vemoDicomSegmentationWriter.cpp
+  vemoDicomSegmentationLibrary.cpp
   vemoDicomLabColor.cpp
   vemoImageSummary.cpp
   vemoFileConversion.cpp

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef VEMO_DICOM_LIBRARY_PART
 #include <gdcmDataSet.h>
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
@@ -20,10 +21,12 @@
 #include <gdcmSequenceOfItems.h>
 #include <gdcmTag.h>
 #include <gdcmTransferSyntax.h>
+#endif
 #include <itkMetaDataObject.h>
 
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomLabColor.h"
+#include "vemoDicomSegmentationLibrary.h"
 #include "vemoExceptionText.h"
 #include "vemoImageFileHeaderCheck.h"
 #include "vemoIsolatedScan.h"
@@ -39,6 +42,7 @@ namespace
 using Vec3 = std::array<double, 3>;
 using Segment = SegmentationFile::Segment;
 
+#ifdef VEMO_DICOM_LIBRARY_PART
 const gdcm::Tag SopClassTag(0x0008, 0x0016);
 const gdcm::Tag MediaStorageTag(0x0002, 0x0002);
 const gdcm::Tag PatientNameTag(0x0010, 0x0010);
@@ -67,6 +71,7 @@ const gdcm::Tag PixelSpacingTag(0x0028, 0x0030);
 const gdcm::Tag SliceThicknessTag(0x0018, 0x0050);
 const gdcm::Tag SpacingBetweenSlicesTag(0x0018, 0x0088);
 const gdcm::Tag PixelDataTag(0x7fe0, 0x0010);
+#endif
 
 /** A fault of the file, in words for the message "cannot read DICOM segmentation FILE: ...". */
 class Fault : public std::runtime_error
@@ -207,6 +212,7 @@ private:
   std::uint64_t m_At = 0;
 };
 
+#ifdef VEMO_DICOM_LIBRARY_PART
 std::string
 Encode(const Parsed & parsed)
 {
@@ -265,6 +271,9 @@ Encode(const Parsed & parsed)
   return std::move(out.Bytes());
 }
 
+#endif
+
+#ifndef VEMO_DICOM_LIBRARY_PART
 Parsed
 Decode(const std::string & bytes)
 {
@@ -329,6 +338,8 @@ Decode(const std::string & bytes)
   return parsed;
 }
 
+#endif
+
 std::string
 Trimmed(std::string value)
 {
@@ -337,6 +348,7 @@ Trimmed(std::string value)
   return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
 }
 
+#ifdef VEMO_DICOM_LIBRARY_PART
 std::string
 Text(const gdcm::DataSet & dataSet, const gdcm::Tag & tag)
 {
@@ -988,6 +1000,9 @@ Parse(const std::string & fileName, const std::string & segmentName, bool withFr
   return parsed;
 }
 
+#endif
+
+#ifndef VEMO_DICOM_LIBRARY_PART
 /** The voxels of the chosen segments from the pixel data (see the class
  * description); checks what a child process sent before it is used. */
 std::vector<Volume>
@@ -1076,11 +1091,13 @@ ParseWithLibrary(const std::string & fileName,
 {
   std::error_code error;
   const std::uint64_t fileBytes = std::filesystem::file_size(fileName, error);
+  // The DICOM library is opened here, once, and not in each child.
+  const DicomSegmentationLibrary::Functions & library = DicomSegmentationLibrary::Get();
   auto scan = IsolatedScan::New();
   scan->SetAllowance([fileBytes, frameBytes](std::size_t)
                      { return IsolatedScan::DefaultAllowance + 8 * fileBytes + 3 * frameBytes; });
   const auto outcomes = scan->Run(
-    1, [&](std::size_t, const IsolatedScan::Send & send) { send(Encode(Parse(fileName, segmentName, withFrames))); });
+    1, [&](std::size_t, const IsolatedScan::Send & send) { send(library.parse(fileName, segmentName, withFrames)); });
   const IsolatedScan::Outcome & outcome = outcomes.front();
   switch (outcome.failure)
   {
@@ -1281,4 +1298,13 @@ DicomSegmentationReader::PrintSelf(std::ostream & os, itk::Indent indent) const
   os << indent << "SegmentName: " << m_SegmentName << "\n";
   os << indent << "Segments: " << m_Segments.size() << "\n";
 }
+#else
+} // namespace
+
+std::string
+DicomSegmentationLibrary::ParseFile(const std::string & fileName, const std::string & segmentName, bool withFrames)
+{
+  return Encode(Parse(fileName, segmentName, withFrames));
+}
+#endif
 } // namespace vemo

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef VEMO_DICOM_LIBRARY_PART
 #include <gdcmDataSet.h>
 #include <gdcmFile.h>
 #include <gdcmReader.h>
@@ -19,10 +20,12 @@
 #include <gdcmTransferSyntax.h>
 #include <gdcmUIDGenerator.h>
 #include <gdcmWriter.h>
+#endif
 #include <itkMetaDataObject.h>
 
 #include "vemoDataNodeFactory.h"
 #include "vemoDicomLabColor.h"
+#include "vemoDicomSegmentationLibrary.h"
 #include "vemoDicomSegmentationReader.h"
 #include "vemoExceptionText.h"
 #include "vemoHXVersion.h"
@@ -44,6 +47,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+#ifdef VEMO_DICOM_LIBRARY_PART
 /** One segment to write. */
 struct SegmentToWrite
 {
@@ -588,6 +592,409 @@ Now(const char * format)
   std::strftime(text, sizeof(text), format, &local);
   return text;
 }
+
+/** The file's bytes (see DicomSegmentationLibrary::EncodeFile). */
+std::string
+EncodeWithLibrary(const std::vector<const Image *> & inputs,
+                  const ResectionProposalDescriptorProperty * descriptor,
+                  const std::string & referenceSeries)
+{
+  const Image * labels = inputs.front();
+  // The grid; DICOM frames need orthogonal axes.
+  Grid grid;
+  const Geometry3D * geometry = labels->GetGeometry(0);
+  const Matrix3D direction = geometry->GetDirection();
+  const Vector3D spacing = geometry->GetSpacing();
+  const Point3D origin = geometry->GetOrigin();
+  for (unsigned int a = 0; a < 3; ++a)
+  {
+    grid.size[a] = labels->GetDimension(a);
+    grid.spacing[a] = spacing[a];
+    grid.origin[a] = origin[a];
+    for (unsigned int r = 0; r < 3; ++r)
+    {
+      grid.axes[a][r] = direction[r][a];
+    }
+  }
+  if (std::abs(Dot(grid.axes[0], grid.axes[1])) > 1e-4 || std::abs(Dot(grid.axes[0], grid.axes[2])) > 1e-4 ||
+      std::abs(Dot(grid.axes[1], grid.axes[2])) > 1e-4)
+  {
+    throw Fault("the labels' axes are not orthogonal (a sheared grid)");
+  }
+  if (grid.size[0] > 65535 || grid.size[1] > 65535)
+  {
+    throw Fault("slices of more than 65535 rows or columns");
+  }
+  const std::size_t slicePixels = std::size_t(grid.size[0]) * grid.size[1];
+  const auto * voxels = static_cast<const unsigned char *>(const_cast<Image *>(labels)->GetData());
+
+  // The segments: one per mask, or the labels of one image.
+  std::vector<SegmentToWrite> segments;
+  for (std::size_t m = 0; inputs.size() > 1 && m < inputs.size(); ++m)
+  {
+    const Geometry3D * other = inputs[m]->GetGeometry(0);
+    const Matrix3D difference =
+      other->GetIndexToWorldTransform()->GetMatrix() - geometry->GetIndexToWorldTransform()->GetMatrix();
+    bool same = other->GetOrigin().EuclideanDistanceTo(origin) < 1e-6;
+    for (unsigned int a = 0; a < 3; ++a)
+    {
+      same = same && inputs[m]->GetDimension(a) == grid.size[a];
+      for (unsigned int b = 0; b < 3; ++b)
+      {
+        same = same && std::abs(difference[a][b]) < 1e-9;
+      }
+    }
+    if (!same)
+    {
+      throw Fault("the masks do not share one grid (mask " + std::to_string(m + 1) + " differs from the first)");
+    }
+    SegmentToWrite segment;
+    segment.name = "Segment " + std::to_string(m + 1);
+    itk::ExposeMetaData<std::string>(inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, segment.name);
+    itk::ExposeMetaData<std::array<double, 3>>(
+      inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey, segment.color);
+    segment.voxels = static_cast<const unsigned char *>(const_cast<Image *>(inputs[m])->GetData());
+    segment.mask = true;
+    segments.push_back(segment);
+  }
+  std::array<std::size_t, 256> counts{};
+  for (std::size_t i = 0; i < slicePixels * grid.size[2]; ++i)
+  {
+    ++counts[voxels[i]];
+  }
+  if (inputs.size() == 1 && descriptor)
+  {
+    for (const auto & d : descriptor->GetLabelDesriptorSet())
+    {
+      if (d.label > 0 && d.label < 256)
+      {
+        segments.push_back({ static_cast<unsigned char>(d.label), d.name, { { d.r, d.g, d.b } }, voxels, false });
+      }
+    }
+  }
+  else if (inputs.size() == 1)
+  {
+    std::string carriedName;
+    std::array<double, 3> carriedColor{ { 0.5, 0.5, 0.5 } };
+    const itk::MetaDataDictionary & carried = labels->GetMetaDataDictionary();
+    const auto labelCount = std::count_if(counts.begin() + 1, counts.end(), [](std::size_t n) { return n > 0; });
+    const bool named = labelCount <= 1 &&
+                       itk::ExposeMetaData<std::string>(carried, DataNodeFactory::NodeNameKey, carriedName) &&
+                       !carriedName.empty();
+    if (named)
+    {
+      itk::ExposeMetaData<std::array<double, 3>>(carried, DataNodeFactory::NodeColorKey, carriedColor);
+    }
+    for (unsigned int label = 1; label < 256; ++label)
+    {
+      if (counts[label] > 0)
+      {
+        segments.push_back({ static_cast<unsigned char>(label),
+                             named ? carriedName : "Label " + std::to_string(label),
+                             carriedColor,
+                             voxels,
+                             false });
+      }
+    }
+    // An empty mask of a named segment stays that segment.
+    if (named && labelCount == 0)
+    {
+      segments.push_back({ 1, carriedName, carriedColor, voxels, false });
+    }
+  }
+  if (segments.empty())
+  {
+    throw Fault("the labels hold no segment (every voxel is 0, and neither a descriptor nor a node name names one)");
+  }
+  if (segments.size() > 65535)
+  {
+    throw Fault("more than 65535 segments");
+  }
+
+  // The frames: (segment index, slice) of every slice holding a voxel of the segment.
+  std::vector<std::pair<std::size_t, unsigned int>> frames;
+  for (std::size_t s = 0; s < segments.size(); ++s)
+  {
+    const std::size_t before = frames.size();
+    for (unsigned int k = 0; k < grid.size[2]; ++k)
+    {
+      std::size_t p = k * slicePixels;
+      while (p < (k + 1) * slicePixels && !segments[s].Inside(p))
+      {
+        ++p;
+      }
+      if (p < (k + 1) * slicePixels)
+      {
+        frames.emplace_back(s, k);
+      }
+    }
+    if (frames.size() == before)
+    {
+      frames.emplace_back(s, 0);
+    }
+  }
+
+  if ((std::uint64_t(frames.size()) * slicePixels + 7) / 8 >= 0xfffffff0u)
+  {
+    throw Fault("the frames need more than the 4 GiB a DICOM element holds");
+  }
+
+  Reference reference;
+  if (!referenceSeries.empty())
+  {
+    reference = FindReference(referenceSeries, grid);
+  }
+  const bool referenced = !reference.slices.empty();
+  const Fields none{};
+  const Fields & ct = referenced ? reference.instances[reference.slices.front().file] : none;
+
+  gdcm::UIDGenerator uids;
+  // The writer holds the file by reference count: it must live on the heap.
+  const gdcm::SmartPointer<gdcm::File> file = new gdcm::File;
+  file->GetHeader().SetDataSetTransferSyntax(gdcm::TransferSyntax::ExplicitVRLittleEndian);
+  gdcm::DataSet & ds = file->GetDataSet();
+  const std::string sopInstance = uids.Generate();
+  const std::string now = Now("%Y%m%d");
+  const std::string time = Now("%H%M%S");
+
+  // Character set: the reference's, else UTF-8 when a name needs it.
+  bool utf8 = !referenced;
+  std::string characterSet = referenced ? ct[CharacterSet] : std::string();
+  if (referenced)
+  {
+    utf8 = characterSet.find("ISO_IR 192") != std::string::npos;
+  }
+  else
+  {
+    for (const auto & segment : segments)
+    {
+      for (const char c : segment.name)
+      {
+        characterSet = static_cast<unsigned char>(c) >= 0x80 ? "ISO_IR 192" : characterSet;
+      }
+    }
+  }
+  if (!characterSet.empty())
+  {
+    PutText(ds, gdcm::Tag(0x0008, 0x0005), gdcm::VR::CS, characterSet);
+  }
+
+  // SOP common, patient, study, series, frame of reference, equipment.
+  PutText(ds, gdcm::Tag(0x0008, 0x0016), gdcm::VR::UI, DicomSegmentationReader::SopClassUID);
+  PutText(ds, gdcm::Tag(0x0008, 0x0018), gdcm::VR::UI, sopInstance);
+  PutText(ds, gdcm::Tag(0x0008, 0x0008), gdcm::VR::CS, "DERIVED\\PRIMARY");
+  PutText(ds, gdcm::Tag(0x0008, 0x0012), gdcm::VR::DA, now);
+  PutText(ds, gdcm::Tag(0x0008, 0x0013), gdcm::VR::TM, time);
+  PutText(ds, gdcm::Tag(0x0008, 0x0020), gdcm::VR::DA, referenced ? ct[StudyDate] : now);
+  PutText(ds, gdcm::Tag(0x0008, 0x0021), gdcm::VR::DA, now);
+  PutText(ds, gdcm::Tag(0x0008, 0x0023), gdcm::VR::DA, now);
+  PutText(ds, gdcm::Tag(0x0008, 0x0030), gdcm::VR::TM, referenced ? ct[StudyTime] : time);
+  PutText(ds, gdcm::Tag(0x0008, 0x0031), gdcm::VR::TM, time);
+  PutText(ds, gdcm::Tag(0x0008, 0x0033), gdcm::VR::TM, time);
+  PutText(ds, gdcm::Tag(0x0008, 0x0050), gdcm::VR::SH, ct[Accession]);
+  PutText(ds, gdcm::Tag(0x0008, 0x0060), gdcm::VR::CS, "SEG");
+  PutText(ds, gdcm::Tag(0x0008, 0x0070), gdcm::VR::LO, "VemoHX");
+  PutText(ds, gdcm::Tag(0x0008, 0x0090), gdcm::VR::PN, ct[ReferringPhysician]);
+  PutText(ds, gdcm::Tag(0x0008, 0x103e), gdcm::VR::LO, "Segmentation");
+  PutText(ds, gdcm::Tag(0x0008, 0x1090), gdcm::VR::LO, "VemoHX");
+  std::string patientName = ct[PatientName];
+  std::string patientId = ct[PatientId];
+  if (!referenced)
+  {
+    itk::ExposeMetaData<std::string>(labels->GetMetaDataDictionary(), PatientInfo::NameKey, patientName);
+    itk::ExposeMetaData<std::string>(labels->GetMetaDataDictionary(), PatientInfo::IdKey, patientId);
+    patientName = LongString(patientName, 64, utf8);
+    patientId = LongString(patientId, 64, utf8);
+  }
+  PutText(ds, gdcm::Tag(0x0010, 0x0010), gdcm::VR::PN, patientName);
+  PutText(ds, gdcm::Tag(0x0010, 0x0020), gdcm::VR::LO, patientId);
+  PutText(ds, gdcm::Tag(0x0010, 0x0030), gdcm::VR::DA, ct[PatientBirthDate]);
+  PutText(ds, gdcm::Tag(0x0010, 0x0040), gdcm::VR::CS, ct[PatientSex]);
+  PutText(ds, gdcm::Tag(0x0018, 0x1000), gdcm::VR::LO, "0");
+  PutText(ds, gdcm::Tag(0x0018, 0x1020), gdcm::VR::LO, GetHXVersion());
+  PutText(ds, gdcm::Tag(0x0020, 0x000d), gdcm::VR::UI, referenced ? ct[StudyUid] : uids.Generate());
+  PutText(ds, gdcm::Tag(0x0020, 0x000e), gdcm::VR::UI, uids.Generate());
+  PutText(ds, gdcm::Tag(0x0020, 0x0010), gdcm::VR::SH, ct[StudyId]);
+  PutText(ds, gdcm::Tag(0x0020, 0x0011), gdcm::VR::IS, "300");
+  PutText(ds, gdcm::Tag(0x0020, 0x0013), gdcm::VR::IS, "1");
+  PutText(ds,
+          gdcm::Tag(0x0020, 0x0052),
+          gdcm::VR::UI,
+          referenced && !ct[FrameOfReference].empty() ? ct[FrameOfReference] : uids.Generate());
+  PutText(ds, gdcm::Tag(0x0020, 0x1040), gdcm::VR::LO, "");
+
+  if (referenced)
+  {
+    // The series the labels were drawn on, with all its instances.
+    std::vector<gdcm::DataSet> instances;
+    for (const Fields & fields : reference.instances)
+    {
+      gdcm::DataSet instance;
+      PutText(instance, gdcm::Tag(0x0008, 0x1150), gdcm::VR::UI, fields[SopClass]);
+      PutText(instance, gdcm::Tag(0x0008, 0x1155), gdcm::VR::UI, fields[SopInstance]);
+      instances.push_back(instance);
+    }
+    gdcm::DataSet series;
+    PutSequence(series, gdcm::Tag(0x0008, 0x114a), instances);
+    PutText(series, gdcm::Tag(0x0020, 0x000e), gdcm::VR::UI, ct[SeriesUid]);
+    PutSequence(ds, gdcm::Tag(0x0008, 0x1115), { series });
+  }
+
+  // Dimensions: segment number, then position.
+  const std::string organization = uids.Generate();
+  gdcm::DataSet organizationItem;
+  PutText(organizationItem, gdcm::Tag(0x0020, 0x9164), gdcm::VR::UI, organization);
+  PutSequence(ds, gdcm::Tag(0x0020, 0x9221), { organizationItem });
+  std::vector<gdcm::DataSet> dimensions;
+  const std::pair<gdcm::Tag, gdcm::Tag> pointers[2] = { { gdcm::Tag(0x0062, 0x000b), gdcm::Tag(0x0062, 0x000a) },
+                                                        { gdcm::Tag(0x0020, 0x0032), gdcm::Tag(0x0020, 0x9113) } };
+  const char * dimensionLabels[2] = { "ReferencedSegmentNumber", "ImagePositionPatient" };
+  for (int d = 0; d < 2; ++d)
+  {
+    gdcm::DataSet dimension;
+    PutText(dimension, gdcm::Tag(0x0020, 0x9164), gdcm::VR::UI, organization);
+    PutTag(dimension, gdcm::Tag(0x0020, 0x9165), pointers[d].first);
+    PutTag(dimension, gdcm::Tag(0x0020, 0x9167), pointers[d].second);
+    PutText(dimension, gdcm::Tag(0x0020, 0x9421), gdcm::VR::LO, dimensionLabels[d]);
+    dimensions.push_back(dimension);
+  }
+  PutSequence(ds, gdcm::Tag(0x0020, 0x9222), dimensions);
+
+  // Image pixel and segmentation image modules.
+  PutUShort(ds, gdcm::Tag(0x0028, 0x0002), { 1 });
+  PutText(ds, gdcm::Tag(0x0028, 0x0004), gdcm::VR::CS, "MONOCHROME2");
+  PutText(ds, gdcm::Tag(0x0028, 0x0008), gdcm::VR::IS, std::to_string(frames.size()));
+  PutUShort(ds, gdcm::Tag(0x0028, 0x0010), { static_cast<std::uint16_t>(grid.size[1]) });
+  PutUShort(ds, gdcm::Tag(0x0028, 0x0011), { static_cast<std::uint16_t>(grid.size[0]) });
+  PutUShort(ds, gdcm::Tag(0x0028, 0x0100), { 1 });
+  PutUShort(ds, gdcm::Tag(0x0028, 0x0101), { 1 });
+  PutUShort(ds, gdcm::Tag(0x0028, 0x0102), { 0 });
+  PutUShort(ds, gdcm::Tag(0x0028, 0x0103), { 0 });
+  PutText(ds, gdcm::Tag(0x0028, 0x2110), gdcm::VR::CS, "00");
+  PutText(ds, gdcm::Tag(0x0062, 0x0001), gdcm::VR::CS, "BINARY");
+  PutText(ds, gdcm::Tag(0x0070, 0x0080), gdcm::VR::CS, "SEGMENTATION");
+  PutText(ds, gdcm::Tag(0x0070, 0x0081), gdcm::VR::LO, "Segmentation");
+  PutText(ds, gdcm::Tag(0x0070, 0x0084), gdcm::VR::PN, "");
+  std::vector<gdcm::DataSet> segmentItems;
+  for (std::size_t s = 0; s < segments.size(); ++s)
+  {
+    gdcm::DataSet item;
+    PutSequence(item, gdcm::Tag(0x0062, 0x0003), { Code("85756007", "SCT", "Tissue") });
+    PutUShort(item, gdcm::Tag(0x0062, 0x0004), { static_cast<std::uint16_t>(s + 1) });
+    PutText(item, gdcm::Tag(0x0062, 0x0005), gdcm::VR::LO, LongString(segments[s].name, 64, utf8));
+    PutText(item, gdcm::Tag(0x0062, 0x0008), gdcm::VR::CS, "SEMIAUTOMATIC");
+    PutText(item, gdcm::Tag(0x0062, 0x0009), gdcm::VR::LO, "VemoHX");
+    const DicomLabColor::Scaled lab = DicomLabColor::FromRgb(segments[s].color);
+    PutUShort(item, gdcm::Tag(0x0062, 0x000d), { lab[0], lab[1], lab[2] });
+    PutSequence(item, gdcm::Tag(0x0062, 0x000f), { Code("85756007", "SCT", "Tissue") });
+    segmentItems.push_back(item);
+  }
+  PutSequence(ds, gdcm::Tag(0x0062, 0x0002), segmentItems);
+
+  // Shared functional groups: axes and spacing.
+  gdcm::DataSet shared;
+  gdcm::DataSet orientation;
+  PutText(
+    orientation,
+    gdcm::Tag(0x0020, 0x0037),
+    gdcm::VR::DS,
+    Decimals({ grid.axes[0][0], grid.axes[0][1], grid.axes[0][2], grid.axes[1][0], grid.axes[1][1], grid.axes[1][2] }));
+  PutSequence(shared, gdcm::Tag(0x0020, 0x9116), { orientation });
+  gdcm::DataSet measures;
+  PutText(measures, gdcm::Tag(0x0018, 0x0050), gdcm::VR::DS, Decimal(grid.spacing[2]));
+  PutText(measures, gdcm::Tag(0x0018, 0x0088), gdcm::VR::DS, Decimal(grid.spacing[2]));
+  PutText(measures, gdcm::Tag(0x0028, 0x0030), gdcm::VR::DS, Decimals({ grid.spacing[1], grid.spacing[0] }));
+  PutSequence(shared, gdcm::Tag(0x0028, 0x9110), { measures });
+  PutSequence(ds, gdcm::Tag(0x5200, 0x9229), { shared });
+
+  // Per-frame functional groups and the frames' bits.
+  std::vector<gdcm::DataSet> perFrame;
+  const std::uint64_t bits = std::uint64_t(frames.size()) * slicePixels;
+  std::vector<char> pixels(((bits + 7) / 8 + 1) / 2 * 2, 0);
+  for (std::size_t f = 0; f < frames.size(); ++f)
+  {
+    const auto & [s, k] = frames[f];
+    gdcm::DataSet group;
+    if (referenced)
+    {
+      gdcm::DataSet source;
+      const SourceImage & image = reference.slices[k];
+      PutText(source, gdcm::Tag(0x0008, 0x1150), gdcm::VR::UI, reference.instances[image.file][SopClass]);
+      PutText(source, gdcm::Tag(0x0008, 0x1155), gdcm::VR::UI, reference.instances[image.file][SopInstance]);
+      if (image.frame > 0)
+      {
+        PutText(source, gdcm::Tag(0x0008, 0x1160), gdcm::VR::IS, std::to_string(image.frame));
+      }
+      PutSequence(
+        source, gdcm::Tag(0x0040, 0xa170), { Code("121322", "DCM", "Source image for image processing operation") });
+      gdcm::DataSet derivation;
+      PutSequence(derivation, gdcm::Tag(0x0008, 0x2112), { source });
+      PutSequence(derivation, gdcm::Tag(0x0008, 0x9215), { Code("113076", "DCM", "Segmentation") });
+      PutSequence(group, gdcm::Tag(0x0008, 0x9124), { derivation });
+    }
+    gdcm::DataSet content;
+    PutBinary(content,
+              gdcm::Tag(0x0020, 0x9157),
+              gdcm::VR::UL,
+              std::vector<std::uint32_t>{ static_cast<std::uint32_t>(s + 1), k + 1 });
+    PutSequence(group, gdcm::Tag(0x0020, 0x9111), { content });
+    gdcm::DataSet position;
+    const Vec3 p = grid.SlicePosition(k);
+    PutText(position, gdcm::Tag(0x0020, 0x0032), gdcm::VR::DS, Decimals({ p[0], p[1], p[2] }));
+    PutSequence(group, gdcm::Tag(0x0020, 0x9113), { position });
+    gdcm::DataSet identification;
+    PutUShort(identification, gdcm::Tag(0x0062, 0x000b), { static_cast<std::uint16_t>(s + 1) });
+    PutSequence(group, gdcm::Tag(0x0062, 0x000a), { identification });
+    perFrame.push_back(group);
+
+    // One bit per pixel, least significant bit first, continuously across frames.
+    const std::uint64_t first = std::uint64_t(f) * slicePixels;
+    for (std::size_t p = 0; p < slicePixels; ++p)
+    {
+      if (segments[s].Inside(k * slicePixels + p))
+      {
+        pixels[(first + p) >> 3] = static_cast<char>(pixels[(first + p) >> 3] | (1 << ((first + p) & 7)));
+      }
+    }
+  }
+  PutSequence(ds, gdcm::Tag(0x5200, 0x9230), perFrame);
+  gdcm::DataElement pixelData(gdcm::Tag(0x7fe0, 0x0010));
+  pixelData.SetVR(gdcm::VR::OB);
+  pixelData.SetByteValue(pixels.data(), static_cast<std::uint32_t>(pixels.size()));
+  ds.Replace(pixelData);
+
+  // Encoded into memory: the DICOM library stops the process when its file
+  // stream fails (a full disk). The bytes are then written with every step
+  // checked, under a temporary name.
+  std::ostringstream encoded;
+  gdcm::Writer writer;
+  writer.SetFile(*file);
+  writer.SetStream(encoded);
+  if (!writer.Write() || !encoded)
+  {
+    throw Fault("the DICOM library cannot write the file");
+  }
+  return encoded.str();
+}
+} // namespace
+
+std::string
+DicomSegmentationLibrary::EncodeFile(const std::vector<const Image *> & inputs,
+                                     const ResectionProposalDescriptorProperty * descriptor,
+                                     const std::string & referenceSeries,
+                                     std::string & fault)
+{
+  try
+  {
+    return EncodeWithLibrary(inputs, descriptor, referenceSeries);
+  }
+  catch (const Fault & failure)
+  {
+    fault = failure.what();
+    return std::string();
+  }
+}
+#else
 } // namespace
 
 void
@@ -697,7 +1104,6 @@ void
 DicomSegmentationWriter::GenerateData()
 {
   this->SetSuccess(false);
-  const Image * labels = this->GetInput();
   const std::string & fileName = this->GetFileName();
   if (fileName.empty())
   {
@@ -707,6 +1113,10 @@ DicomSegmentationWriter::GenerateData()
   for (itk::ProcessObject::DataObjectPointerArraySizeType i = 0; i < this->GetNumberOfIndexedInputs(); ++i)
   {
     inputs.push_back(dynamic_cast<const Image *>(this->itk::ProcessObject::GetInput(i)));
+  }
+  if (inputs.empty())
+  {
+    inputs.push_back(nullptr);
   }
   for (const Image * input : inputs)
   {
@@ -720,382 +1130,13 @@ DicomSegmentationWriter::GenerateData()
   const StandardStreamCapture capture("DICOM segmentation IO");
   try
   {
-    // The grid; DICOM frames need orthogonal axes.
-    Grid grid;
-    const Geometry3D * geometry = labels->GetGeometry(0);
-    const Matrix3D direction = geometry->GetDirection();
-    const Vector3D spacing = geometry->GetSpacing();
-    const Point3D origin = geometry->GetOrigin();
-    for (unsigned int a = 0; a < 3; ++a)
+    std::string fault;
+    const std::string encoded = DicomSegmentationLibrary::Get().encode(inputs, m_Descriptor, m_ReferenceSeries, fault);
+    if (!fault.empty())
     {
-      grid.size[a] = labels->GetDimension(a);
-      grid.spacing[a] = spacing[a];
-      grid.origin[a] = origin[a];
-      for (unsigned int r = 0; r < 3; ++r)
-      {
-        grid.axes[a][r] = direction[r][a];
-      }
+      throw Fault(fault);
     }
-    if (std::abs(Dot(grid.axes[0], grid.axes[1])) > 1e-4 || std::abs(Dot(grid.axes[0], grid.axes[2])) > 1e-4 ||
-        std::abs(Dot(grid.axes[1], grid.axes[2])) > 1e-4)
-    {
-      throw Fault("the labels' axes are not orthogonal (a sheared grid)");
-    }
-    if (grid.size[0] > 65535 || grid.size[1] > 65535)
-    {
-      throw Fault("slices of more than 65535 rows or columns");
-    }
-    const std::size_t slicePixels = std::size_t(grid.size[0]) * grid.size[1];
-    const auto * voxels = static_cast<const unsigned char *>(const_cast<Image *>(labels)->GetData());
-
-    // The segments: one per mask, or the labels of one image.
-    std::vector<SegmentToWrite> segments;
-    for (std::size_t m = 0; inputs.size() > 1 && m < inputs.size(); ++m)
-    {
-      const Geometry3D * other = inputs[m]->GetGeometry(0);
-      const Matrix3D difference =
-        other->GetIndexToWorldTransform()->GetMatrix() - geometry->GetIndexToWorldTransform()->GetMatrix();
-      bool same = other->GetOrigin().EuclideanDistanceTo(origin) < 1e-6;
-      for (unsigned int a = 0; a < 3; ++a)
-      {
-        same = same && inputs[m]->GetDimension(a) == grid.size[a];
-        for (unsigned int b = 0; b < 3; ++b)
-        {
-          same = same && std::abs(difference[a][b]) < 1e-9;
-        }
-      }
-      if (!same)
-      {
-        throw Fault("the masks do not share one grid (mask " + std::to_string(m + 1) + " differs from the first)");
-      }
-      SegmentToWrite segment;
-      segment.name = "Segment " + std::to_string(m + 1);
-      itk::ExposeMetaData<std::string>(inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeNameKey, segment.name);
-      itk::ExposeMetaData<std::array<double, 3>>(
-        inputs[m]->GetMetaDataDictionary(), DataNodeFactory::NodeColorKey, segment.color);
-      segment.voxels = static_cast<const unsigned char *>(const_cast<Image *>(inputs[m])->GetData());
-      segment.mask = true;
-      segments.push_back(segment);
-    }
-    std::array<std::size_t, 256> counts{};
-    for (std::size_t i = 0; i < slicePixels * grid.size[2]; ++i)
-    {
-      ++counts[voxels[i]];
-    }
-    if (inputs.size() == 1 && m_Descriptor)
-    {
-      for (const auto & d : m_Descriptor->GetLabelDesriptorSet())
-      {
-        if (d.label > 0 && d.label < 256)
-        {
-          segments.push_back({ static_cast<unsigned char>(d.label), d.name, { { d.r, d.g, d.b } }, voxels, false });
-        }
-      }
-    }
-    else if (inputs.size() == 1)
-    {
-      std::string carriedName;
-      std::array<double, 3> carriedColor{ { 0.5, 0.5, 0.5 } };
-      const itk::MetaDataDictionary & carried = labels->GetMetaDataDictionary();
-      const auto labelCount = std::count_if(counts.begin() + 1, counts.end(), [](std::size_t n) { return n > 0; });
-      const bool named = labelCount <= 1 &&
-                         itk::ExposeMetaData<std::string>(carried, DataNodeFactory::NodeNameKey, carriedName) &&
-                         !carriedName.empty();
-      if (named)
-      {
-        itk::ExposeMetaData<std::array<double, 3>>(carried, DataNodeFactory::NodeColorKey, carriedColor);
-      }
-      for (unsigned int label = 1; label < 256; ++label)
-      {
-        if (counts[label] > 0)
-        {
-          segments.push_back({ static_cast<unsigned char>(label),
-                               named ? carriedName : "Label " + std::to_string(label),
-                               carriedColor,
-                               voxels,
-                               false });
-        }
-      }
-      // An empty mask of a named segment stays that segment.
-      if (named && labelCount == 0)
-      {
-        segments.push_back({ 1, carriedName, carriedColor, voxels, false });
-      }
-    }
-    if (segments.empty())
-    {
-      throw Fault("the labels hold no segment (every voxel is 0, and neither a descriptor nor a node name names one)");
-    }
-    if (segments.size() > 65535)
-    {
-      throw Fault("more than 65535 segments");
-    }
-
-    // The frames: (segment index, slice) of every slice holding a voxel of the segment.
-    std::vector<std::pair<std::size_t, unsigned int>> frames;
-    for (std::size_t s = 0; s < segments.size(); ++s)
-    {
-      const std::size_t before = frames.size();
-      for (unsigned int k = 0; k < grid.size[2]; ++k)
-      {
-        std::size_t p = k * slicePixels;
-        while (p < (k + 1) * slicePixels && !segments[s].Inside(p))
-        {
-          ++p;
-        }
-        if (p < (k + 1) * slicePixels)
-        {
-          frames.emplace_back(s, k);
-        }
-      }
-      if (frames.size() == before)
-      {
-        frames.emplace_back(s, 0);
-      }
-    }
-
-    if ((std::uint64_t(frames.size()) * slicePixels + 7) / 8 >= 0xfffffff0u)
-    {
-      throw Fault("the frames need more than the 4 GiB a DICOM element holds");
-    }
-
-    Reference reference;
-    if (!m_ReferenceSeries.empty())
-    {
-      reference = FindReference(m_ReferenceSeries, grid);
-    }
-    const bool referenced = !reference.slices.empty();
-    const Fields none{};
-    const Fields & ct = referenced ? reference.instances[reference.slices.front().file] : none;
-
-    gdcm::UIDGenerator uids;
-    // The writer holds the file by reference count: it must live on the heap.
-    const gdcm::SmartPointer<gdcm::File> file = new gdcm::File;
-    file->GetHeader().SetDataSetTransferSyntax(gdcm::TransferSyntax::ExplicitVRLittleEndian);
-    gdcm::DataSet & ds = file->GetDataSet();
-    const std::string sopInstance = uids.Generate();
-    const std::string now = Now("%Y%m%d");
-    const std::string time = Now("%H%M%S");
-
-    // Character set: the reference's, else UTF-8 when a name needs it.
-    bool utf8 = !referenced;
-    std::string characterSet = referenced ? ct[CharacterSet] : std::string();
-    if (referenced)
-    {
-      utf8 = characterSet.find("ISO_IR 192") != std::string::npos;
-    }
-    else
-    {
-      for (const auto & segment : segments)
-      {
-        for (const char c : segment.name)
-        {
-          characterSet = static_cast<unsigned char>(c) >= 0x80 ? "ISO_IR 192" : characterSet;
-        }
-      }
-    }
-    if (!characterSet.empty())
-    {
-      PutText(ds, gdcm::Tag(0x0008, 0x0005), gdcm::VR::CS, characterSet);
-    }
-
-    // SOP common, patient, study, series, frame of reference, equipment.
-    PutText(ds, gdcm::Tag(0x0008, 0x0016), gdcm::VR::UI, DicomSegmentationReader::SopClassUID);
-    PutText(ds, gdcm::Tag(0x0008, 0x0018), gdcm::VR::UI, sopInstance);
-    PutText(ds, gdcm::Tag(0x0008, 0x0008), gdcm::VR::CS, "DERIVED\\PRIMARY");
-    PutText(ds, gdcm::Tag(0x0008, 0x0012), gdcm::VR::DA, now);
-    PutText(ds, gdcm::Tag(0x0008, 0x0013), gdcm::VR::TM, time);
-    PutText(ds, gdcm::Tag(0x0008, 0x0020), gdcm::VR::DA, referenced ? ct[StudyDate] : now);
-    PutText(ds, gdcm::Tag(0x0008, 0x0021), gdcm::VR::DA, now);
-    PutText(ds, gdcm::Tag(0x0008, 0x0023), gdcm::VR::DA, now);
-    PutText(ds, gdcm::Tag(0x0008, 0x0030), gdcm::VR::TM, referenced ? ct[StudyTime] : time);
-    PutText(ds, gdcm::Tag(0x0008, 0x0031), gdcm::VR::TM, time);
-    PutText(ds, gdcm::Tag(0x0008, 0x0033), gdcm::VR::TM, time);
-    PutText(ds, gdcm::Tag(0x0008, 0x0050), gdcm::VR::SH, ct[Accession]);
-    PutText(ds, gdcm::Tag(0x0008, 0x0060), gdcm::VR::CS, "SEG");
-    PutText(ds, gdcm::Tag(0x0008, 0x0070), gdcm::VR::LO, "VemoHX");
-    PutText(ds, gdcm::Tag(0x0008, 0x0090), gdcm::VR::PN, ct[ReferringPhysician]);
-    PutText(ds, gdcm::Tag(0x0008, 0x103e), gdcm::VR::LO, "Segmentation");
-    PutText(ds, gdcm::Tag(0x0008, 0x1090), gdcm::VR::LO, "VemoHX");
-    std::string patientName = ct[PatientName];
-    std::string patientId = ct[PatientId];
-    if (!referenced)
-    {
-      itk::ExposeMetaData<std::string>(labels->GetMetaDataDictionary(), PatientInfo::NameKey, patientName);
-      itk::ExposeMetaData<std::string>(labels->GetMetaDataDictionary(), PatientInfo::IdKey, patientId);
-      patientName = LongString(patientName, 64, utf8);
-      patientId = LongString(patientId, 64, utf8);
-    }
-    PutText(ds, gdcm::Tag(0x0010, 0x0010), gdcm::VR::PN, patientName);
-    PutText(ds, gdcm::Tag(0x0010, 0x0020), gdcm::VR::LO, patientId);
-    PutText(ds, gdcm::Tag(0x0010, 0x0030), gdcm::VR::DA, ct[PatientBirthDate]);
-    PutText(ds, gdcm::Tag(0x0010, 0x0040), gdcm::VR::CS, ct[PatientSex]);
-    PutText(ds, gdcm::Tag(0x0018, 0x1000), gdcm::VR::LO, "0");
-    PutText(ds, gdcm::Tag(0x0018, 0x1020), gdcm::VR::LO, GetHXVersion());
-    PutText(ds, gdcm::Tag(0x0020, 0x000d), gdcm::VR::UI, referenced ? ct[StudyUid] : uids.Generate());
-    PutText(ds, gdcm::Tag(0x0020, 0x000e), gdcm::VR::UI, uids.Generate());
-    PutText(ds, gdcm::Tag(0x0020, 0x0010), gdcm::VR::SH, ct[StudyId]);
-    PutText(ds, gdcm::Tag(0x0020, 0x0011), gdcm::VR::IS, "300");
-    PutText(ds, gdcm::Tag(0x0020, 0x0013), gdcm::VR::IS, "1");
-    PutText(ds,
-            gdcm::Tag(0x0020, 0x0052),
-            gdcm::VR::UI,
-            referenced && !ct[FrameOfReference].empty() ? ct[FrameOfReference] : uids.Generate());
-    PutText(ds, gdcm::Tag(0x0020, 0x1040), gdcm::VR::LO, "");
-
-    if (referenced)
-    {
-      // The series the labels were drawn on, with all its instances.
-      std::vector<gdcm::DataSet> instances;
-      for (const Fields & fields : reference.instances)
-      {
-        gdcm::DataSet instance;
-        PutText(instance, gdcm::Tag(0x0008, 0x1150), gdcm::VR::UI, fields[SopClass]);
-        PutText(instance, gdcm::Tag(0x0008, 0x1155), gdcm::VR::UI, fields[SopInstance]);
-        instances.push_back(instance);
-      }
-      gdcm::DataSet series;
-      PutSequence(series, gdcm::Tag(0x0008, 0x114a), instances);
-      PutText(series, gdcm::Tag(0x0020, 0x000e), gdcm::VR::UI, ct[SeriesUid]);
-      PutSequence(ds, gdcm::Tag(0x0008, 0x1115), { series });
-    }
-
-    // Dimensions: segment number, then position.
-    const std::string organization = uids.Generate();
-    gdcm::DataSet organizationItem;
-    PutText(organizationItem, gdcm::Tag(0x0020, 0x9164), gdcm::VR::UI, organization);
-    PutSequence(ds, gdcm::Tag(0x0020, 0x9221), { organizationItem });
-    std::vector<gdcm::DataSet> dimensions;
-    const std::pair<gdcm::Tag, gdcm::Tag> pointers[2] = { { gdcm::Tag(0x0062, 0x000b), gdcm::Tag(0x0062, 0x000a) },
-                                                          { gdcm::Tag(0x0020, 0x0032), gdcm::Tag(0x0020, 0x9113) } };
-    const char * dimensionLabels[2] = { "ReferencedSegmentNumber", "ImagePositionPatient" };
-    for (int d = 0; d < 2; ++d)
-    {
-      gdcm::DataSet dimension;
-      PutText(dimension, gdcm::Tag(0x0020, 0x9164), gdcm::VR::UI, organization);
-      PutTag(dimension, gdcm::Tag(0x0020, 0x9165), pointers[d].first);
-      PutTag(dimension, gdcm::Tag(0x0020, 0x9167), pointers[d].second);
-      PutText(dimension, gdcm::Tag(0x0020, 0x9421), gdcm::VR::LO, dimensionLabels[d]);
-      dimensions.push_back(dimension);
-    }
-    PutSequence(ds, gdcm::Tag(0x0020, 0x9222), dimensions);
-
-    // Image pixel and segmentation image modules.
-    PutUShort(ds, gdcm::Tag(0x0028, 0x0002), { 1 });
-    PutText(ds, gdcm::Tag(0x0028, 0x0004), gdcm::VR::CS, "MONOCHROME2");
-    PutText(ds, gdcm::Tag(0x0028, 0x0008), gdcm::VR::IS, std::to_string(frames.size()));
-    PutUShort(ds, gdcm::Tag(0x0028, 0x0010), { static_cast<std::uint16_t>(grid.size[1]) });
-    PutUShort(ds, gdcm::Tag(0x0028, 0x0011), { static_cast<std::uint16_t>(grid.size[0]) });
-    PutUShort(ds, gdcm::Tag(0x0028, 0x0100), { 1 });
-    PutUShort(ds, gdcm::Tag(0x0028, 0x0101), { 1 });
-    PutUShort(ds, gdcm::Tag(0x0028, 0x0102), { 0 });
-    PutUShort(ds, gdcm::Tag(0x0028, 0x0103), { 0 });
-    PutText(ds, gdcm::Tag(0x0028, 0x2110), gdcm::VR::CS, "00");
-    PutText(ds, gdcm::Tag(0x0062, 0x0001), gdcm::VR::CS, "BINARY");
-    PutText(ds, gdcm::Tag(0x0070, 0x0080), gdcm::VR::CS, "SEGMENTATION");
-    PutText(ds, gdcm::Tag(0x0070, 0x0081), gdcm::VR::LO, "Segmentation");
-    PutText(ds, gdcm::Tag(0x0070, 0x0084), gdcm::VR::PN, "");
-    std::vector<gdcm::DataSet> segmentItems;
-    for (std::size_t s = 0; s < segments.size(); ++s)
-    {
-      gdcm::DataSet item;
-      PutSequence(item, gdcm::Tag(0x0062, 0x0003), { Code("85756007", "SCT", "Tissue") });
-      PutUShort(item, gdcm::Tag(0x0062, 0x0004), { static_cast<std::uint16_t>(s + 1) });
-      PutText(item, gdcm::Tag(0x0062, 0x0005), gdcm::VR::LO, LongString(segments[s].name, 64, utf8));
-      PutText(item, gdcm::Tag(0x0062, 0x0008), gdcm::VR::CS, "SEMIAUTOMATIC");
-      PutText(item, gdcm::Tag(0x0062, 0x0009), gdcm::VR::LO, "VemoHX");
-      const DicomLabColor::Scaled lab = DicomLabColor::FromRgb(segments[s].color);
-      PutUShort(item, gdcm::Tag(0x0062, 0x000d), { lab[0], lab[1], lab[2] });
-      PutSequence(item, gdcm::Tag(0x0062, 0x000f), { Code("85756007", "SCT", "Tissue") });
-      segmentItems.push_back(item);
-    }
-    PutSequence(ds, gdcm::Tag(0x0062, 0x0002), segmentItems);
-
-    // Shared functional groups: axes and spacing.
-    gdcm::DataSet shared;
-    gdcm::DataSet orientation;
-    PutText(
-      orientation,
-      gdcm::Tag(0x0020, 0x0037),
-      gdcm::VR::DS,
-      Decimals(
-        { grid.axes[0][0], grid.axes[0][1], grid.axes[0][2], grid.axes[1][0], grid.axes[1][1], grid.axes[1][2] }));
-    PutSequence(shared, gdcm::Tag(0x0020, 0x9116), { orientation });
-    gdcm::DataSet measures;
-    PutText(measures, gdcm::Tag(0x0018, 0x0050), gdcm::VR::DS, Decimal(grid.spacing[2]));
-    PutText(measures, gdcm::Tag(0x0018, 0x0088), gdcm::VR::DS, Decimal(grid.spacing[2]));
-    PutText(measures, gdcm::Tag(0x0028, 0x0030), gdcm::VR::DS, Decimals({ grid.spacing[1], grid.spacing[0] }));
-    PutSequence(shared, gdcm::Tag(0x0028, 0x9110), { measures });
-    PutSequence(ds, gdcm::Tag(0x5200, 0x9229), { shared });
-
-    // Per-frame functional groups and the frames' bits.
-    std::vector<gdcm::DataSet> perFrame;
-    const std::uint64_t bits = std::uint64_t(frames.size()) * slicePixels;
-    std::vector<char> pixels(((bits + 7) / 8 + 1) / 2 * 2, 0);
-    for (std::size_t f = 0; f < frames.size(); ++f)
-    {
-      const auto & [s, k] = frames[f];
-      gdcm::DataSet group;
-      if (referenced)
-      {
-        gdcm::DataSet source;
-        const SourceImage & image = reference.slices[k];
-        PutText(source, gdcm::Tag(0x0008, 0x1150), gdcm::VR::UI, reference.instances[image.file][SopClass]);
-        PutText(source, gdcm::Tag(0x0008, 0x1155), gdcm::VR::UI, reference.instances[image.file][SopInstance]);
-        if (image.frame > 0)
-        {
-          PutText(source, gdcm::Tag(0x0008, 0x1160), gdcm::VR::IS, std::to_string(image.frame));
-        }
-        PutSequence(
-          source, gdcm::Tag(0x0040, 0xa170), { Code("121322", "DCM", "Source image for image processing operation") });
-        gdcm::DataSet derivation;
-        PutSequence(derivation, gdcm::Tag(0x0008, 0x2112), { source });
-        PutSequence(derivation, gdcm::Tag(0x0008, 0x9215), { Code("113076", "DCM", "Segmentation") });
-        PutSequence(group, gdcm::Tag(0x0008, 0x9124), { derivation });
-      }
-      gdcm::DataSet content;
-      PutBinary(content,
-                gdcm::Tag(0x0020, 0x9157),
-                gdcm::VR::UL,
-                std::vector<std::uint32_t>{ static_cast<std::uint32_t>(s + 1), k + 1 });
-      PutSequence(group, gdcm::Tag(0x0020, 0x9111), { content });
-      gdcm::DataSet position;
-      const Vec3 p = grid.SlicePosition(k);
-      PutText(position, gdcm::Tag(0x0020, 0x0032), gdcm::VR::DS, Decimals({ p[0], p[1], p[2] }));
-      PutSequence(group, gdcm::Tag(0x0020, 0x9113), { position });
-      gdcm::DataSet identification;
-      PutUShort(identification, gdcm::Tag(0x0062, 0x000b), { static_cast<std::uint16_t>(s + 1) });
-      PutSequence(group, gdcm::Tag(0x0062, 0x000a), { identification });
-      perFrame.push_back(group);
-
-      // One bit per pixel, least significant bit first, continuously across frames.
-      const std::uint64_t first = std::uint64_t(f) * slicePixels;
-      for (std::size_t p = 0; p < slicePixels; ++p)
-      {
-        if (segments[s].Inside(k * slicePixels + p))
-        {
-          pixels[(first + p) >> 3] = static_cast<char>(pixels[(first + p) >> 3] | (1 << ((first + p) & 7)));
-        }
-      }
-    }
-    PutSequence(ds, gdcm::Tag(0x5200, 0x9230), perFrame);
-    gdcm::DataElement pixelData(gdcm::Tag(0x7fe0, 0x0010));
-    pixelData.SetVR(gdcm::VR::OB);
-    pixelData.SetByteValue(pixels.data(), static_cast<std::uint32_t>(pixels.size()));
-    ds.Replace(pixelData);
-
-    // Encoded into memory: the DICOM library stops the process when its file
-    // stream fails (a full disk). The bytes are then written with every step
-    // checked, under a temporary name.
-    std::ostringstream encoded;
-    gdcm::Writer writer;
-    writer.SetFile(*file);
-    writer.SetStream(encoded);
-    if (!writer.Write() || !encoded)
-    {
-      throw Fault("the DICOM library cannot write the file");
-    }
-    this->WriteAtomically(fileName, CannotWrite("DICOM segmentation", fileName), encoded.str());
+    this->WriteAtomically(fileName, CannotWrite("DICOM segmentation", fileName), encoded);
   }
   catch (const Fault & fault)
   {
@@ -1111,4 +1152,5 @@ DicomSegmentationWriter::PrintSelf(std::ostream & os, itk::Indent indent) const
   os << indent << "Descriptor: " << (m_Descriptor ? "set" : "none") << "\n";
   os << indent << "ReferenceSeries: " << m_ReferenceSeries << "\n";
 }
+#endif
 } // namespace vemo

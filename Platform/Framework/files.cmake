@@ -65,6 +65,7 @@ set(VEMO_FRAMEWORK_SOURCES
   vemoIsolatedScan.cpp
   vemoDicomFileInfo.cpp
   vemoDicomFileScan.cpp
+  vemoDicomLibrary.cpp
   vemoDicomSliceGeometry.cpp
   vemoDicomVoxelDecoder.cpp
   vemoDicomSeriesReader.cpp

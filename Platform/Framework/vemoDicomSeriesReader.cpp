@@ -18,6 +18,7 @@
 #include <itkMetaDataObject.h>
 
 #include "vemoDicomFileScan.h"
+#include "vemoDicomLibrary.h"
 #include "vemoDicomSliceGeometry.h"
 #include "vemoDicomVoxelDecoder.h"
 #include "vemoImageFileHeaderCheck.h"
@@ -292,6 +293,8 @@ DicomSeriesReader::ScanFiles(const std::vector<std::string> & files) const
   // Headers of a large folder are scanned on every core; a few files are not worth a second child.
   scan->SetNumberOfProcesses(files.size() >= 16 ? std::max(1u, std::thread::hardware_concurrency()) : 1u);
   scan->SetProgress([](std::size_t ended, std::size_t count) { LoadingProgress::Report(0.1 * ended / count); });
+  // The DICOM library is opened here, once, and not in each child.
+  DicomLibrary::Get();
   const auto start = std::chrono::steady_clock::now();
   const auto outcomes = scan->Run(files.size(),
                                   [&files](std::size_t i, const IsolatedScan::Send & send)
@@ -726,6 +729,7 @@ DicomSeriesReader::ReadVoxels(const Series & series, const Plan & plan, const st
       target.volume = buffer->GetPointer();
       target.type = type;
     }
+    DicomLibrary::Get();
     const auto start = std::chrono::steady_clock::now();
     const auto decodeFile = [&](std::size_t f)
     { return DicomVoxelDecoder::Decode(series.files[f]->file, series.files[f]->info, targets[f]).Encode(); };

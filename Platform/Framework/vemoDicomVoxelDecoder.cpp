@@ -13,10 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <gdcmImage.h>
-#include <gdcmImageReader.h>
-#include <gdcmPixelFormat.h>
-
+#include "vemoDicomLibrary.h"
 #include "vemoMacros.h"
 
 namespace vemo
@@ -757,37 +754,15 @@ ReadRaw(const std::string & fileName, const DicomFileInfo & info, StoredFrames &
 void
 ReadWithLibrary(const std::string & fileName, const DicomFileInfo & info, StoredFrames & frames)
 {
-  gdcm::ImageReader reader;
-  reader.SetFileName(fileName.c_str());
-  if (!reader.Read())
-  {
-    vemoGenericExceptionMacro(<< "the DICOM library cannot decode its pixel data");
-  }
-  const gdcm::Image & image = reader.GetImage();
-  const unsigned int * dimensions = image.GetDimensions();
-  const unsigned int count = image.GetNumberOfDimensions() > 2 ? dimensions[2] : 1;
-  const gdcm::PixelFormat & format = image.GetPixelFormat();
-  if (dimensions[0] != info.columns || dimensions[1] != info.rows || count != info.numberOfFrames ||
-      format.GetSamplesPerPixel() != 1)
-  {
-    vemoGenericExceptionMacro(<< "its decoded image (" << dimensions[0] << " x " << dimensions[1] << " x " << count
-                              << ", " << format.GetSamplesPerPixel()
-                              << " samples) differs from what its header declares");
-  }
-  const unsigned int bytes = format.GetBitsAllocated() / 8;
-  if ((bytes != 1 && bytes != 2 && bytes != 4) || format.GetBitsAllocated() % 8 != 0 ||
-      image.GetBufferLength() != frames.SliceVoxels() * count * bytes)
-  {
-    vemoGenericExceptionMacro(<< "its decoded pixel data (" << image.GetBufferLength() << " bytes of "
-                              << format.GetBitsAllocated() << "-bit voxels) differs from what its header declares");
-  }
-  frames.Populate();
-  if (!image.GetBuffer(frames.Destination(bytes)))
-  {
-    vemoGenericExceptionMacro(<< "the DICOM library cannot decode its pixel data");
-  }
-  frames.Convert(
-    format.GetBitsAllocated(), format.GetBitsStored(), format.GetHighBit(), format.GetPixelRepresentation() == 1, true);
+  const DicomLibrary::DecodedFormat format = DicomLibrary::Get().decode(fileName,
+                                                                        info,
+                                                                        frames.SliceVoxels(),
+                                                                        [&frames](unsigned int bytes)
+                                                                        {
+                                                                          frames.Populate();
+                                                                          return frames.Destination(bytes);
+                                                                        });
+  frames.Convert(format.bitsAllocated, format.bitsStored, format.highBit, format.isSigned, true);
 }
 } // namespace
 

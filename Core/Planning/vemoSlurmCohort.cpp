@@ -468,8 +468,8 @@ SlurmCohort::Submit(const Request & request)
     throw std::runtime_error("the cohort has no case to submit");
   }
 
-  // sbatch's own refusal of a too large array says only "Invalid job array
-  // specification".
+  // sbatch's own refusal of a too large array does not say which limit the
+  // cohort broke, so the limit is checked here first.
   const std::size_t maxArraySize = MaxArraySize();
   if (maxArraySize > 0 && request.caseCount > maxArraySize)
   {

@@ -145,4 +145,39 @@ Utf8Text::OneLine(const std::string & bytes)
   }
   return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
+
+std::string
+Utf8Text::EscapeMarkup(const std::string & bytes)
+{
+  std::string escaped;
+  for (const char c : Of(bytes))
+  {
+    if (static_cast<unsigned char>(c) < 0x20)
+    {
+      escaped += ' ';
+      continue;
+    }
+    switch (c)
+    {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
 } // namespace vemo

@@ -31,6 +31,12 @@ public:
    * for a caption or a report's header. */
   static std::string
   OneLine(const std::string & bytes);
+
+  /** Of(), fit for XML and HTML text and attributes: the control characters
+   * below U+0020 (which XML does not allow) as spaces, and & < > " ' as
+   * character references. */
+  static std::string
+  EscapeMarkup(const std::string & bytes);
 };
 } // namespace vemo
 

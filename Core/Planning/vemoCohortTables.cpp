@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "vemoIOUtil.h"
+#include "vemoUtf8Text.h"
 
 namespace vemo
 {
@@ -139,7 +140,7 @@ RemnantScatterSvg(const std::vector<CohortCaseRun::Record> & records)
         continue;
       }
       svg << "<circle class=\"case\" cx=\"" << x(p->remnantMl) << "\" cy=\"" << y(*p->functionalRemnantMl)
-          << "\" r=\"4\" fill=\"" << ColourOf(k) << "\"><title>" << CohortTables::EscapeHtml(record.name) << ", "
+          << "\" r=\"4\" fill=\"" << ColourOf(k) << "\"><title>" << Utf8Text::EscapeMarkup(record.name) << ", "
           << keys[k] << ": remnant " << Number(p->remnantMl) << " ml, functional " << Number(*p->functionalRemnantMl)
           << " ml</title></circle>\n";
     }
@@ -173,36 +174,6 @@ CohortTables::CsvField(const std::string & text)
     quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   }
   return quoted + "\"";
-}
-
-std::string
-CohortTables::EscapeHtml(const std::string & text)
-{
-  std::string escaped;
-  for (const char c : text)
-  {
-    switch (c)
-    {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
 }
 
 std::vector<CohortCaseRun::Record>
@@ -303,9 +274,10 @@ CohortTables::Html(const std::vector<CohortCaseRun::Record> & records)
   html << "</tr>\n";
   for (const auto & record : records)
   {
-    html << "<tr" << (record.Ok() ? "" : " class=\"failed\"") << "><td class=\"name\">" << EscapeHtml(record.name)
-         << "</td><td>" << (record.Ok() ? "ok" : "failed") << "</td><td class=\"error\">" << EscapeHtml(record.error)
-         << "</td><td>" << Optional(record.organMl) << "</td>";
+    html << "<tr" << (record.Ok() ? "" : " class=\"failed\"") << "><td class=\"name\">"
+         << Utf8Text::EscapeMarkup(record.name) << "</td><td>" << (record.Ok() ? "ok" : "failed")
+         << "</td><td class=\"error\">" << Utf8Text::EscapeMarkup(record.error) << "</td><td>"
+         << Optional(record.organMl) << "</td>";
     for (const auto & key : CasePlan::ProposalKeys())
     {
       const auto * p = record.Ok() ? FindProposal(record, key) : nullptr;

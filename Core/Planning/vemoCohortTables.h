@@ -44,9 +44,6 @@ public:
   /** A CSV field: quoted when it holds a comma, a quote or a line break. */
   static std::string
   CsvField(const std::string & text);
-  /** Text for HTML and SVG: & < > " ' as character references. */
-  static std::string
-  EscapeHtml(const std::string & text);
 };
 } // namespace vemo
 

@@ -62,39 +62,11 @@ private:
   std::string m_Path;
 };
 
-/** The text for XHTML: well-formed UTF-8 (names from files may be Latin-1),
- * markup characters escaped, control characters (which XML does not allow)
- * as spaces. */
+/** The text for XHTML (Utf8Text::EscapeMarkup). */
 std::string
 Escape(const std::string & text)
 {
-  std::string escaped;
-  for (const char c : Utf8Text::Of(text))
-  {
-    if (static_cast<unsigned char>(c) < 0x20)
-    {
-      escaped += ' ';
-      continue;
-    }
-    switch (c)
-    {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
+  return Utf8Text::EscapeMarkup(text);
 }
 
 std::string

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vemoCsvRows.h"
 #include "vemoIOUtil.h"
 #include "vemoImageAccess.h"
 #include "vemoRunVemohx.h"
@@ -41,49 +42,7 @@ WriteText(const fs::path & path, const std::string & text)
 std::vector<std::map<std::string, std::string>>
 ParseCsv(const std::string & text)
 {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-  {
-    const char c = text[i];
-    if (quoted)
-    {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-      {
-        field += '"';
-        ++i;
-      }
-      else if (c == '"')
-      {
-        quoted = false;
-      }
-      else
-      {
-        field += c;
-      }
-    }
-    else if (c == '"')
-    {
-      quoted = true;
-    }
-    else if (c == ',')
-    {
-      rows.back().push_back(field);
-      field.clear();
-    }
-    else if (c == '\n')
-    {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-    }
-    else
-    {
-      field += c;
-    }
-  }
-  rows.pop_back();
+  const std::vector<std::vector<std::string>> rows = CsvRows(text);
   std::vector<std::map<std::string, std::string>> records;
   for (std::size_t r = 1; r < rows.size(); ++r)
   {

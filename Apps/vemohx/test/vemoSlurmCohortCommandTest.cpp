@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "vemoCsvRows.h"
 #include "vemoRunVemohx.h"
 
 namespace vemo
@@ -74,56 +75,7 @@ std::map<std::string, std::vector<std::string>>
 CsvRowsByFirstColumn(const fs::path & path, std::vector<std::string> * header)
 {
   const std::string text = ReadText(path);
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-  {
-    const char c = text[i];
-    if (quoted)
-    {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-      {
-        field += '"';
-        ++i;
-      }
-      else if (c == '"')
-      {
-        quoted = false;
-      }
-      else
-      {
-        field += c;
-      }
-    }
-    else if (c == '"')
-    {
-      quoted = true;
-    }
-    else if (c == ',')
-    {
-      rows.back().push_back(field);
-      field.clear();
-    }
-    else if (c == '\n')
-    {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-    }
-    else if (c != '\r')
-    {
-      field += c;
-    }
-  }
-  if (!field.empty() || !rows.back().empty())
-  {
-    rows.back().push_back(field);
-  }
-  else
-  {
-    rows.pop_back();
-  }
+  const std::vector<std::vector<std::string>> rows = CsvRows(text);
   std::map<std::string, std::vector<std::string>> byCase;
   for (std::size_t i = 0; i < rows.size(); ++i)
   {

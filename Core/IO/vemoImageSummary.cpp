@@ -17,40 +17,15 @@
 #include "vemoMaskFile.h"
 #include "vemoDicomSeriesReader.h"
 #include "vemoSegmentationFile.h"
+#include "vemoVoxelRange.h"
 
 namespace vemo
 {
 namespace
 {
-/** Voxels per block: a fixed count, so that the compiler turns the loops
- * over a whole block into vector code. */
+/** Float voxels per block: a fixed count, so that the compiler turns the
+ * loops over a whole block into vector code. */
 constexpr std::uint64_t Block = 4096;
-
-/** The smallest and largest of `count` integers. */
-template<typename T>
-void
-IntegerRange(const T * voxel, std::uint64_t count, T & low, T & high)
-{
-  T a = std::numeric_limits<T>::max();
-  T b = std::numeric_limits<T>::lowest();
-  std::uint64_t i = 0;
-  for (; i + Block <= count; i += Block)
-  {
-    const T * block = voxel + i;
-    for (std::uint64_t j = 0; j < Block; ++j)
-    {
-      a = block[j] < a ? block[j] : a;
-      b = block[j] > b ? block[j] : b;
-    }
-  }
-  for (; i < count; ++i)
-  {
-    a = voxel[i] < a ? voxel[i] : a;
-    b = voxel[i] > b ? voxel[i] : b;
-  }
-  low = a;
-  high = b;
-}
 
 /** A finite float's bits as an integer of the same order (-0 before +0). */
 inline std::int32_t
@@ -176,7 +151,7 @@ CountValues(const T * voxel, std::uint64_t count, ImageSummary & summary)
   }
   else
   {
-    IntegerRange(voxel, count, low, high);
+    VoxelRange::OfIntegers(voxel, count, low, high);
   }
   summary.hasRange = finite > 0;
   summary.minimum = summary.hasRange ? static_cast<double>(low) : 0.0;

@@ -24,6 +24,7 @@
 #include "vemoLevelWindowProperty.h"
 #include "vemoLookupTableProperty.h"
 #include "vemoPlaneGeometry.h"
+#include "vemoVoxelRange.h"
 
 namespace vemo
 {
@@ -68,9 +69,8 @@ SetMatrix(vtkMatrix4x4 * matrix, const double values[16])
   }
 }
 
-/** The smallest and largest of `count` values (count > 0). Integers go in
- * blocks of a fixed count, so that the compiler turns the loop over a block
- * into vector code: a large CT's range takes a fraction of the time. */
+/** The smallest and largest of `count` values (count > 0); integers by
+ * VoxelRange, which a large CT's range takes a fraction of the time. */
 template<typename T>
 std::pair<T, T>
 ValueRange(const T * voxels, std::size_t count)
@@ -82,24 +82,9 @@ ValueRange(const T * voxels, std::size_t count)
   }
   else
   {
-    constexpr std::size_t Block = 4096;
-    T low = voxels[0];
-    T high = voxels[0];
-    std::size_t i = 0;
-    for (; i + Block <= count; i += Block)
-    {
-      const T * block = voxels + i;
-      for (std::size_t j = 0; j < Block; ++j)
-      {
-        low = block[j] < low ? block[j] : low;
-        high = block[j] > high ? block[j] : high;
-      }
-    }
-    for (; i < count; ++i)
-    {
-      low = voxels[i] < low ? voxels[i] : low;
-      high = voxels[i] > high ? voxels[i] : high;
-    }
+    T low;
+    T high;
+    VoxelRange::OfIntegers(voxels, count, low, high);
     return { low, high };
   }
 }

@@ -15,6 +15,7 @@
 #include "vemoFileWriterRegistry.h"
 #include "vemoGeometry3D.h"
 #include "vemoHXFileIOFactory.h"
+#include "vemoIOUtil.h"
 #include "vemoImage.h"
 #include "vemoMaskFile.h"
 #include "vemoPointSet.h"
@@ -100,33 +101,12 @@ RefuseKind(const std::string & input, const std::string & kind, const std::strin
                            Joined(plurals, " or ") + ", not " + WithArticle(kind));
 }
 
-/** Every data object file loading makes of the file. */
+/** Every data object file loading makes of the file; refuses a file that
+ * holds none. */
 std::vector<BaseData::Pointer>
 ReadAll(const std::string & fileName)
 {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error) && !std::filesystem::is_directory(fileName, error))
-  {
-    throw std::runtime_error(fileName + ": no such file or folder");
-  }
-  auto factory = DataNodeFactory::New();
-  factory->SetFileName(fileName);
-  try
-  {
-    factory->Update();
-  }
-  catch (const itk::ExceptionObject & e)
-  {
-    throw std::runtime_error(ExceptionTextNamingFile(e, fileName));
-  }
-  std::vector<BaseData::Pointer> data;
-  for (unsigned int i = 0; i < factory->GetNumberOfOutputs(); ++i)
-  {
-    if (DataNode * node = factory->GetOutput(i); node && node->GetData())
-    {
-      data.push_back(node->GetData());
-    }
-  }
+  std::vector<BaseData::Pointer> data = IOUtil::ReadAll(fileName);
   if (data.empty())
   {
     throw std::runtime_error(fileName + ": holds no data");

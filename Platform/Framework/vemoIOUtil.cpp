@@ -31,6 +31,14 @@ namespace
 BaseData::Pointer
 ReadData(const std::string & fileName)
 {
+  const std::vector<BaseData::Pointer> data = IOUtil::ReadAll(fileName);
+  return data.empty() ? nullptr : data.front();
+}
+} // namespace
+
+std::vector<BaseData::Pointer>
+IOUtil::ReadAll(const std::string & fileName)
+{
   std::error_code error;
   // A folder is data too: a DICOM series.
   if (!std::filesystem::is_regular_file(fileName, error) && !std::filesystem::is_directory(fileName, error))
@@ -47,10 +55,16 @@ ReadData(const std::string & fileName)
   {
     throw std::runtime_error(ExceptionTextNamingFile(e, fileName));
   }
-  auto * node = factory->GetNumberOfOutputs() > 0 ? factory->GetOutput(0) : nullptr;
-  return node ? node->GetData() : nullptr;
+  std::vector<BaseData::Pointer> data;
+  for (unsigned int i = 0; i < factory->GetNumberOfOutputs(); ++i)
+  {
+    if (DataNode * node = factory->GetOutput(i); node && node->GetData())
+    {
+      data.push_back(node->GetData());
+    }
+  }
+  return data;
 }
-} // namespace
 
 Image::Pointer
 IOUtil::ReadImage(const std::string & fileName)

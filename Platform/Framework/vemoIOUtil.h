@@ -29,6 +29,13 @@ public:
   static Image::Pointer
   ReadImage(const std::string & fileName);
 
+  /** Every data object file loading makes of a file or a folder (several for
+   * a segmentation's segments), in the reader's order; refuses a missing file,
+   * a file no reader accepts and a reader's failure. Empty when the reader
+   * made nothing. */
+  static std::vector<BaseData::Pointer>
+  ReadAll(const std::string & fileName);
+
   /** Loads a point set the same way; refuses a file that holds no point set. */
   static PointSet::Pointer
   ReadPointSet(const std::string & fileName);
